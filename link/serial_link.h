@@ -1,0 +1,45 @@
+// The serial port layer: list ports, open one, collect a reply within a budget, exchange a frame.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tcs {
+
+// An open port (a file descriptor on Linux) or kInvalidPort.
+using PortHandle = int;
+constexpr PortHandle kInvalidPort = -1;
+
+// The serial devices the kernel knows, as device paths ("/dev/ttyS0", "/dev/ttyUSB0"), in
+// natural order (ttyS2 before ttyS10).
+std::vector<std::string> ListPorts();
+// Test seam: where ListPorts looks (defaults "/sys/class/tty" and "/dev"); empty restores.
+void SetPortListRootsForTest(const std::string& sys_class_tty, const std::string& dev_dir);
+
+// Opens the port named by its device path, exclusively, raw, with the given line settings
+// (parity codes: 0 none, 1 odd, 2 even, 3 mark, 4 space; stop bits 2 means two, else one).
+// kInvalidPort when it cannot be opened or configured; nothing is logged.
+PortHandle OpenPort(const std::string& name, int baud, int stop_bits, int data_bits, int parity);
+// Closes the port if open and sets the handle to kInvalidPort.
+void ClosePort(PortHandle& handle);
+
+// Bytes waiting in the input queue (0..1024); more than 1024 are all discarded and 0 returned.
+int BytesWaiting(PortHandle handle);
+
+// Everything received within the budget as hex text. Lasts the whole budget unless fast
+// receive is on, in which case it returns as soon as the text forms a complete frame.
+std::string ReceiveFrame(PortHandle handle, uint32_t budget_ms);
+
+// Sends the frame, receives within the budget, returns CheckReply(frame, reply).
+std::string ExchangeFrame(PortHandle handle, const std::string& frame, uint32_t budget_ms);
+
+// Fast receive: on when the program's first argument is exactly "vexotest".
+void SetFastReceive(bool on);
+bool FastReceive();
+
+// Milliseconds tick, unsigned 32-bit; differences are taken modulo 2^32.
+uint32_t TickCount();
+inline uint32_t TicksSince(uint32_t start, uint32_t now) { return now - start; }
+
+}  // namespace tcs

@@ -1,0 +1,85 @@
+// The contents of the main window's grids as plain objects: the channel list (std1), the value
+// map (std3) and the data table (std2). The window's models only present them.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace tcs {
+
+// A small grid of texts with column widths and row heights in pixels.
+class TextGrid {
+ public:
+  TextGrid(int columns, int rows, int column_width, int row_height);
+  int ColumnCount() const { return columns_; }
+  int RowCount() const { return static_cast<int>(cells_.size() / columns_); }
+  const std::string& Cell(int column, int row) const;  // empty text outside the grid
+  void SetCell(int column, int row, const std::string& text);  // ignored outside the grid
+  int ColumnWidth(int column) const;
+  void SetColumnWidth(int column, int width);
+  int RowHeight(int row) const;
+  void SetRowHeight(int row, int height);
+
+ private:
+  int columns_;
+  std::vector<std::string> cells_;
+  std::vector<int> widths_;
+  std::vector<int> heights_;
+};
+
+// Channel list std1: 2 x 80, column 0 labels, column 1 values.
+class ChannelList : public TextGrid {
+ public:
+  ChannelList();
+  // Labels of rows 0..10 and the "CH" rows for the module count; rows past them emptied.
+  void LayOut(int module_count);
+  // Rows the user may edit in place: column 1, rows 0..9 except 5 and 6.
+  static bool IsEditable(int column, int row);
+};
+
+// Value map std3: 8 x 16, label rows 2k (30 px), value rows 2k+1 (60 px), columns 120 px.
+class ValueMap : public TextGrid {
+ public:
+  ValueMap();
+  // "CH" + n + "    " + type letter + "    " + "℃" in every label row, for all 8 modules.
+  void LayOutLabels();
+};
+
+// Data table std2: 66 columns, 20 rows at first, row 0 headings, row r cycle r. Cells are kept
+// compactly (a cycle number, a time, and values as scaled integers) so that a test of many days
+// stays small; any other text is kept exactly as given.
+class DataTable {
+ public:
+  static constexpr int kColumns = 66;
+  static constexpr int kInitialRows = 20;
+  static constexpr int kDefaultColumnWidth = 100;
+  static constexpr int kRowHeight = 24;
+
+  DataTable();
+  int ColumnCount() const { return kColumns; }
+  int RowCount() const { return row_count_; }
+  void SetRowCount(int rows);
+  std::string Cell(int column, int row) const;
+  void SetCell(int column, int row, const std::string& text);
+  int ColumnWidth(int column) const;
+  void SetColumnWidth(int column, int width);
+  // Headings and widths of row 0 for the module count ("序号", "时间/通道", "CH1"...).
+  void LayOutHeadings(int module_count);
+  // clear_std2: every cell of rows 1.. becomes empty; row 0 and the row count stay.
+  void ClearDataRows();
+  // Bytes held for the cells (for the memory benchmark).
+  size_t MemoryBytes() const;
+
+ private:
+  struct Row;
+  int row_count_;
+  std::vector<std::string> headings_;
+  std::vector<int> widths_;
+  std::vector<Row> rows_;  // rows 1.. that were ever written
+  std::unordered_map<uint64_t, std::string> odd_texts_;
+};
+
+}  // namespace tcs

@@ -1,0 +1,93 @@
+// The database file AppDir() + "ZEB_DATA.db": schema, the shared connection with DbLock, the
+// guarded statements OpenQuery/ExecSql, and short-lived DirectConnections.
+#pragma once
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+struct sqlite3;
+
+namespace tcs {
+
+// Raised by CreateTables, ConnectDatabase and DirectConnection; what() carries SQLite's text.
+class DbError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+std::string DatabasePath();  // AppDir() + "ZEB_DATA.db"
+
+// One column value as read from SQLite: NULL, or its text form.
+using DbValue = std::optional<std::string>;
+
+struct DbRows {
+  std::vector<std::string> columns;
+  std::vector<std::vector<DbValue>> rows;
+};
+
+// The rows of one SELECT, read completely while the statement runs, then read by name.
+class ResultSet {
+ public:
+  bool IsOpen() const { return open_; }
+  void Close();
+  // Row cursor: open on the first row after OpenQuery.
+  bool Eof() const { return !open_ || row_ >= data_.rows.size(); }
+  void Next() { ++row_; }
+  void First() { row_ = 0; }
+  size_t RowCount() const { return data_.rows.size(); }
+  const std::string& Sql() const { return sql_; }
+  // Index of a column by name (ignoring case), -1 when absent.
+  int ColumnIndex(const std::string& name) const;
+  // Values of the current row; a missing column or NULL gives the empty text / 0 / true.
+  bool IsNull(const std::string& name) const;
+  std::string AsString(const std::string& name) const;
+  long long AsInt(const std::string& name) const;
+  double AsDouble(const std::string& name) const;
+  const DbRows& Data() const { return data_; }
+
+ private:
+  friend bool OpenQuery(const std::string& sql, ResultSet& rs);
+  bool open_ = false;
+  size_t row_ = 0;
+  std::string sql_;
+  DbRows data_;
+};
+
+// Makes sure config (with its default row), newdata and olddata exist. Throws DbError.
+void CreateTables();
+// Opens the shared connection (serialized, safe for two threads). Throws DbError; true otherwise.
+bool ConnectDatabase();
+// Closes the shared connection; the next statement on it opens it again.
+void CloseSharedConnection();
+// Runs one SELECT under DbLock into rs (closed first). False after one "Except" log line.
+bool OpenQuery(const std::string& sql, ResultSet& rs);
+// Runs one statement under DbLock. False after one "Except" log line.
+bool ExecSql(const std::string& sql);
+// Converts a text of the system code page to UTF-8 (our texts are UTF-8 already).
+std::string AnsiToUtf8(const std::string& text);
+
+// A connection of its own on the database file, opened, used and closed within one operation.
+class DirectConnection {
+ public:
+  DirectConnection() = default;
+  ~DirectConnection();  // closes (rolling back an open transaction)
+  DirectConnection(const DirectConnection&) = delete;
+  DirectConnection& operator=(const DirectConnection&) = delete;
+
+  void Open(const std::string& path);
+  bool TableExists(const std::string& name);
+  void Exec(const std::string& sql);
+  void BeginTransaction();
+  void Commit();
+  DbRows SelectAll(const std::string& sql);
+  void Close();
+  bool InTransaction() const { return in_transaction_; }
+
+ private:
+  sqlite3* db_ = nullptr;
+  bool in_transaction_ = false;
+};
+
+}  // namespace tcs
