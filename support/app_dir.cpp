@@ -1,0 +1,22 @@
+#include "support/app_dir.h"
+
+#include <mutex>
+
+namespace tcs {
+namespace {
+std::mutex g_mutex;
+std::string g_dir;
+}  // namespace
+
+void SetAppDir(const std::string& dir) {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  g_dir = dir;
+  if (!g_dir.empty() && g_dir.back() != '/') g_dir += '/';
+}
+
+std::string AppDir() {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  return g_dir;
+}
+
+}  // namespace tcs

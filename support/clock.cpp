@@ -1,0 +1,39 @@
+#include "support/clock.h"
+
+#include <chrono>
+#include <ctime>
+#include <mutex>
+
+namespace tcs {
+namespace {
+std::mutex g_mutex;
+std::function<LocalTime()> g_clock;
+}  // namespace
+
+LocalTime Now() {
+  {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    if (g_clock) return g_clock();
+  }
+  const auto now = std::chrono::system_clock::now();
+  const std::time_t secs = std::chrono::system_clock::to_time_t(now);
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()) % 1000;
+  std::tm tm{};
+  localtime_r(&secs, &tm);
+  LocalTime t;
+  t.year = tm.tm_year + 1900;
+  t.month = tm.tm_mon + 1;
+  t.day = tm.tm_mday;
+  t.hour = tm.tm_hour;
+  t.minute = tm.tm_min;
+  t.second = tm.tm_sec;
+  t.millisecond = static_cast<int>(ms.count());
+  return t;
+}
+
+void SetClockForTest(std::function<LocalTime()> clock) {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  g_clock = std::move(clock);
+}
+
+}  // namespace tcs
