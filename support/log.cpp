@@ -1,0 +1,116 @@
+#include "support/log.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <mutex>
+#include <system_error>
+
+#include "support/app_dir.h"
+#include "support/clock.h"
+#include "support/codepage.h"
+
+namespace tcs {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The log lock: held for the whole of each WriteLog call, clean-up included.
+std::mutex g_log_mutex;
+
+std::string TwoDigits(int value) {
+  std::string text = std::to_string(value);
+  return text.size() < 2 ? "0" + text : text;
+}
+
+std::string ThreeDigits(int value) {
+  std::string text = std::to_string(value);
+  while (text.size() < 3) text = "0" + text;
+  return text;
+}
+
+std::string DateText(const LocalTime& t) {
+  return std::to_string(t.year) + "-" + TwoDigits(t.month) + "-" + TwoDigits(t.day);
+}
+
+std::string PrefixText(const LocalTime& t) {
+  return "[" + DateText(t) + " " + TwoDigits(t.hour) + ":" + TwoDigits(t.minute) + ":" +
+         TwoDigits(t.second) + ":" + ThreeDigits(t.millisecond) + "] ";
+}
+
+std::string Trim(const std::string& text) {
+  size_t first = 0;
+  size_t last = text.size();
+  while (first < last && static_cast<unsigned char>(text[first]) <= ' ') ++first;
+  while (last > first && static_cast<unsigned char>(text[last - 1]) <= ' ') --last;
+  return text.substr(first, last - first);
+}
+
+bool Exists(const std::string& path) {
+  std::error_code ec;
+  return fs::exists(fs::symlink_status(path, ec));
+}
+
+// Appends the bytes to the file, creating it when missing; false when any step fails.
+bool AppendToFile(const std::string& path, const std::string& bytes) {
+  std::FILE* file = std::fopen(path.c_str(), "ab");
+  if (file == nullptr) return false;
+  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+  const bool closed = std::fclose(file) == 0;
+  return written && closed;
+}
+
+void WriteLogLocked(const std::string& text, const std::string& name) {
+  const LocalTime now = Now();
+  const std::string log_dir = AppDir() + "Log/";
+  DeleteFolderTree(log_dir + std::to_string(now.year - 2));
+
+  const std::string month_dir =
+      log_dir + std::to_string(now.year) + "/" + std::to_string(now.month);
+  if (!Exists(month_dir)) {
+    std::error_code ec;
+    fs::create_directories(month_dir, ec);
+    if (ec || !Exists(month_dir)) return;
+  }
+  const std::string path = month_dir + "/" + DateText(now) + "__" + name + ".log";
+  AppendToFile(path, PrefixText(now) + Utf8ToCp936(text) + "\r\n");
+}
+
+}  // namespace
+
+void WriteLog(const std::string& text, const std::string& name) {
+  try {
+    std::lock_guard<std::mutex> lock(g_log_mutex);
+    WriteLogLocked(text, name);
+  } catch (...) {
+    // The log never fails towards its caller: the line is lost.
+  }
+}
+
+bool DeleteFolderTree(const std::string& folder) {
+  try {
+    if (!Exists(folder)) return true;
+    std::string path = Trim(folder);
+    if (path.empty() || path.back() != '/') path += '/';
+
+    std::error_code ec;
+    fs::directory_iterator it(path, ec);
+    if (ec) return false;
+    for (const fs::directory_iterator end; it != end; it.increment(ec)) {
+      const fs::path entry = it->path();
+      const fs::file_status status = fs::symlink_status(entry, ec);
+      if (ec) return false;
+      // A link is removed as a link; only real sub-folders are entered.
+      if (fs::is_directory(status)) {
+        if (!DeleteFolderTree(entry.string())) return false;
+      } else if (!fs::remove(entry, ec) || ec) {
+        return false;
+      }
+    }
+    if (ec) return false;
+    return fs::remove(path, ec) && !ec;
+  } catch (...) {
+    return false;
+  }
+}
+
+}  // namespace tcs
