@@ -2,6 +2,7 @@
 // guarded statements OpenQuery/ExecSql, and short-lived DirectConnections.
 #pragma once
 
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -18,6 +19,11 @@ class DbError : public std::runtime_error {
 };
 
 std::string DatabasePath();  // AppDir() + "ZEB_DATA.db"
+
+// How long a statement waits for the file while another connection holds it locked, before it
+// fails with SQLite's "database is locked" (default 5000 ms). Applies to connections opened later.
+void SetBusyTimeoutMs(int ms);
+int BusyTimeoutMs();
 
 // One column value as read from SQLite: NULL, or its text form.
 using DbValue = std::optional<std::string>;
@@ -61,6 +67,9 @@ void CreateTables();
 bool ConnectDatabase();
 // Closes the shared connection; the next statement on it opens it again.
 void CloseSharedConnection();
+// The process-wide lock held while one statement runs on the shared connection (never while
+// logging, never across statements). OpenQuery and ExecSql take it; callers don't.
+std::mutex& DbLock();
 // Runs one SELECT under DbLock into rs (closed first). False after one "Except" log line.
 bool OpenQuery(const std::string& sql, ResultSet& rs);
 // Runs one statement under DbLock. False after one "Except" log line.

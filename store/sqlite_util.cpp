@@ -1,0 +1,104 @@
+#include "store/sqlite_util.h"
+
+#include <charconv>
+#include <cstring>
+
+namespace tcs {
+namespace store_detail {
+
+sqlite3* OpenFile(const std::string& path, bool serialized, std::string* error) {
+  sqlite3* db = nullptr;
+  const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE |
+                    (serialized ? SQLITE_OPEN_FULLMUTEX : SQLITE_OPEN_NOMUTEX);
+  const int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
+  if (rc != SQLITE_OK) {
+    *error = db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+    sqlite3_close_v2(db);
+    return nullptr;
+  }
+  sqlite3_busy_timeout(db, BusyTimeoutMs());
+  // The default config row quotes its type letters with double quotes: keep SQLite reading
+  // those as texts even where the library was built to refuse them.
+  sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 1, nullptr);
+  sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 1, nullptr);
+  return db;
+}
+
+void CloseFile(sqlite3* db) {
+  if (db != nullptr) sqlite3_close_v2(db);
+}
+
+namespace {
+
+void ReadRow(sqlite3_stmt* stmt, int columns, DbRows* rows) {
+  std::vector<DbValue> row;
+  row.reserve(columns);
+  for (int i = 0; i < columns; ++i) {
+    if (sqlite3_column_type(stmt, i) == SQLITE_NULL) {
+      row.emplace_back(std::nullopt);
+      continue;
+    }
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, i));
+    const int bytes = sqlite3_column_bytes(stmt, i);
+    row.emplace_back(std::string(text != nullptr ? text : "", bytes));
+  }
+  rows->rows.push_back(std::move(row));
+}
+
+}  // namespace
+
+bool RunStatement(sqlite3* db, const std::string& sql, DbRows* rows, bool allow_rows,
+                  std::string* error) {
+  if (db == nullptr) {
+    *error = "the database is not open";
+    return false;
+  }
+  sqlite3_stmt* stmt = nullptr;
+  if (sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()), &stmt, nullptr) !=
+      SQLITE_OK) {
+    *error = sqlite3_errmsg(db);
+    sqlite3_finalize(stmt);
+    return false;
+  }
+  if (stmt == nullptr) return true;  // only blanks or comments: nothing to run
+
+  const int columns = sqlite3_column_count(stmt);
+  if (rows != nullptr) {
+    rows->columns.clear();
+    rows->rows.clear();
+    for (int i = 0; i < columns; ++i) {
+      const char* name = sqlite3_column_name(stmt, i);
+      rows->columns.emplace_back(name != nullptr ? name : "");
+    }
+  }
+  int rc;
+  while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+    if (rows != nullptr) {
+      ReadRow(stmt, columns, rows);
+    } else if (!allow_rows) {
+      *error = sqlite3_errstr(SQLITE_ROW);
+      sqlite3_finalize(stmt);
+      return false;
+    }
+  }
+  if (rc != SQLITE_DONE) {
+    *error = sqlite3_errmsg(db);
+    sqlite3_finalize(stmt);
+    return false;
+  }
+  sqlite3_finalize(stmt);
+  return true;
+}
+
+bool ParseDouble(const std::string& text, double* out) {
+  const char* begin = text.data();
+  const char* end = begin + text.size();
+  while (begin < end && (*begin == ' ' || *begin == '\t')) ++begin;
+  while (end > begin && (end[-1] == ' ' || end[-1] == '\t')) --end;
+  if (begin < end && *begin == '+') ++begin;
+  const auto result = std::from_chars(begin, end, *out);
+  return result.ec == std::errc() && result.ptr == end && begin != end;
+}
+
+}  // namespace store_detail
+}  // namespace tcs

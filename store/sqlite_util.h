@@ -1,0 +1,31 @@
+// Small helpers over the SQLite C interface shared by the store's connections.
+#pragma once
+
+#include <sqlite3.h>
+
+#include <string>
+
+#include "store/database.h"
+
+namespace tcs {
+namespace store_detail {
+
+// Opens (creating when missing) a database file, sets the busy timeout and the connection
+// options every connection of the program uses. On failure *error holds SQLite's text and the
+// result is null.
+sqlite3* OpenFile(const std::string& path, bool serialized, std::string* error);
+
+// Closes a connection (finishing any statements SQLite still holds); null is allowed.
+void CloseFile(sqlite3* db);
+
+// Prepares and steps one statement to its end. With rows != nullptr every row is kept
+// (column names included); without it, a row is an error unless allow_rows is set.
+// False on failure with SQLite's text in *error.
+bool RunStatement(sqlite3* db, const std::string& sql, DbRows* rows, bool allow_rows,
+                  std::string* error);
+
+// Parses a text as a number without regard to the process locale; false when it is not one.
+bool ParseDouble(const std::string& text, double* out);
+
+}  // namespace store_detail
+}  // namespace tcs
