@@ -40,6 +40,8 @@ bool FastReceive();
 
 // Milliseconds tick, unsigned 32-bit; differences are taken modulo 2^32.
 uint32_t TickCount();
+// Test seam: added to every TickCount(), so a test can run a receive across the wrap of the tick.
+void SetTickOffsetForTest(uint32_t offset);
 inline uint32_t TicksSince(uint32_t start, uint32_t now) { return now - start; }
 
 }  // namespace tcs
