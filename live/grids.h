@@ -16,7 +16,7 @@ class TextGrid {
   TextGrid(int columns, int rows, int column_width, int row_height);
   int ColumnCount() const { return columns_; }
   int RowCount() const { return static_cast<int>(cells_.size() / columns_); }
-  const std::string& Cell(int column, int row) const;  // empty text outside the grid
+  const std::string& Cell(int column, int row) const;          // empty text outside the grid
   void SetCell(int column, int row, const std::string& text);  // ignored outside the grid
   int ColumnWidth(int column) const;
   void SetColumnWidth(int column, int width);
@@ -74,12 +74,25 @@ class DataTable {
   size_t MemoryBytes() const;
 
  private:
-  struct Row;
+  // One data row: column 0 and columns 2..65 as scaled integers, column 1 as a packed time
+  // (yyyymmddhhmmss), and per column its form: empty, odd (text in odd_texts_), a time, or a
+  // number written with (form - kNumberForm) decimals.
+  struct Row {
+    int64_t time = 0;
+    int32_t number[kColumns - 1] = {};
+    uint8_t form[kColumns] = {};
+  };
+  static constexpr int kChunkRows = 1024;
+  Row* FindRow(int row);
+  const Row* FindRow(int row) const;
+
   int row_count_;
   std::vector<std::string> headings_;
   std::vector<int> widths_;
-  std::vector<Row> rows_;  // rows 1.. that were ever written
-  std::unordered_map<uint64_t, std::string> odd_texts_;
+  // Rows 1.. in chunks of kChunkRows (row r at chunk (r - 1) / kChunkRows); a chunk that was
+  // never written is an empty vector, so growth never copies the rows already held.
+  std::vector<std::vector<Row>> chunks_;
+  std::unordered_map<uint64_t, std::string> odd_texts_;  // key: row << 8 | column
 };
 
 }  // namespace tcs

@@ -22,6 +22,12 @@ extern std::atomic<int> PointCount;   // 2: readings "0.00", anything else "0.0"
 std::string ModuleType(int m);
 void SetModuleType(int m, const std::string& letter);
 
+// StopRequested := true, and wakes the acquisition thread while it waits for its next cycle.
+// (A plain store to StopRequested is seen too, within a few milliseconds.)
+void RequestStop();
+// Waits up to ms milliseconds or until StopRequested is set; true when it is set.
+bool WaitForStopRequest(int ms);
+
 // Fills the cache from the config table's first row (OpenQuery); false when that fails, which
 // leaves the cache as it was.
 bool LoadConfigCache();

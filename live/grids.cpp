@@ -1,0 +1,283 @@
+// The channel list, value map and data table as plain objects of texts.
+#include "live/grids.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "live/test_state.h"
+
+namespace tcs {
+
+namespace {
+
+const std::string kEmptyText;
+
+int ClampModules(int module_count) { return std::clamp(module_count, 0, kMaxModules); }
+
+}  // namespace
+
+// ---- TextGrid -------------------------------------------------------------------------------
+
+TextGrid::TextGrid(int columns, int rows, int column_width, int row_height)
+    : columns_(std::max(columns, 1)),
+      cells_(static_cast<size_t>(columns_) * std::max(rows, 0)),
+      widths_(columns_, column_width),
+      heights_(std::max(rows, 0), row_height) {}
+
+const std::string& TextGrid::Cell(int column, int row) const {
+  if (column < 0 || column >= columns_ || row < 0 || row >= RowCount()) return kEmptyText;
+  return cells_[static_cast<size_t>(row) * columns_ + column];
+}
+
+void TextGrid::SetCell(int column, int row, const std::string& text) {
+  if (column < 0 || column >= columns_ || row < 0 || row >= RowCount()) return;
+  cells_[static_cast<size_t>(row) * columns_ + column] = text;
+}
+
+int TextGrid::ColumnWidth(int column) const {
+  return column >= 0 && column < columns_ ? widths_[column] : 0;
+}
+
+void TextGrid::SetColumnWidth(int column, int width) {
+  if (column >= 0 && column < columns_) widths_[column] = width;
+}
+
+int TextGrid::RowHeight(int row) const { return row >= 0 && row < RowCount() ? heights_[row] : 0; }
+
+void TextGrid::SetRowHeight(int row, int height) {
+  if (row >= 0 && row < RowCount()) heights_[row] = height;
+}
+
+// ---- ChannelList ----------------------------------------------------------------------------
+
+ChannelList::ChannelList() : TextGrid(2, 80, 150, 25) {}
+
+void ChannelList::LayOut(int module_count) {
+  static const char* const kLabels[] = {"报告编号", "产品编号", "产品型号", "生产厂家",
+                                        "操作人员", "测试信息", "测试时间", "测试设备",
+                                        "环境温度", "环境湿度", "测试数据"};
+  for (int row = 0; row < 11; ++row) SetCell(0, row, kLabels[row]);
+  SetCell(1, 10, " Max,Min,Ave");
+  const int channels = ClampModules(module_count) * 8;
+  for (int i = 0; i < channels; ++i) SetCell(0, 11 + i, "CH" + std::to_string(i + 1));
+  for (int row = 11 + channels; row < RowCount(); ++row) {
+    SetCell(0, row, "");
+    SetCell(1, row, "");
+  }
+}
+
+bool ChannelList::IsEditable(int column, int row) {
+  return column == 1 && row >= 0 && row < 10 && row != 5 && row != 6;
+}
+
+// ---- ValueMap -------------------------------------------------------------------------------
+
+ValueMap::ValueMap() : TextGrid(8, 16, 120, 30) {
+  for (int k = 0; k < 8; ++k) SetRowHeight(2 * k + 1, 60);
+}
+
+void ValueMap::LayOutLabels() {
+  for (int k = 0; k < 8; ++k) {
+    const std::string type = ModuleType(k + 1);
+    for (int c = 0; c < 8; ++c) {
+      SetCell(c, 2 * k, "CH" + std::to_string(8 * k + c + 1) + "    " + type + "    " + "℃");
+    }
+  }
+}
+
+// ---- DataTable ------------------------------------------------------------------------------
+
+namespace {
+
+constexpr uint8_t kEmptyForm = 0;
+constexpr uint8_t kOddForm = 1;
+constexpr uint8_t kTimeForm = 2;    // column 1 only
+constexpr uint8_t kNumberForm = 2;  // numbers: kNumberForm + decimals
+constexpr int kMaxDecimals = 9;
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+std::string FormatScaled(int32_t value, int decimals) {
+  int64_t magnitude = value < 0 ? -static_cast<int64_t>(value) : value;
+  int64_t scale = 1;
+  for (int i = 0; i < decimals; ++i) scale *= 10;
+  std::string text = value < 0 ? "-" : "";
+  text += std::to_string(magnitude / scale);
+  if (decimals > 0) {
+    std::string fraction = std::to_string(magnitude % scale);
+    text += '.';
+    text.append(decimals - fraction.size(), '0');
+    text += fraction;
+  }
+  return text;
+}
+
+// A decimal number that reads back exactly as written ("25.30", "-0.05", "12"), as a scaled
+// 32-bit integer and its count of decimals.
+bool PackNumber(const std::string& text, int32_t* value, int* decimals) {
+  size_t pos = 0;
+  const bool negative = !text.empty() && text[0] == '-';
+  if (negative) pos = 1;
+  int64_t scaled = 0;
+  int digits = 0;
+  int places = -1;
+  for (; pos < text.size(); ++pos) {
+    const char c = text[pos];
+    if (c == '.') {
+      if (places >= 0 || digits == 0) return false;
+      places = 0;
+      continue;
+    }
+    if (!IsDigit(c)) return false;
+    if (++digits > 10) return false;
+    scaled = scaled * 10 + (c - '0');
+    if (places >= 0) ++places;
+  }
+  if (digits == 0 || places == 0 || places > kMaxDecimals) return false;
+  if (negative) scaled = -scaled;
+  if (scaled > INT32_MAX || scaled < INT32_MIN) return false;
+  const int d = places < 0 ? 0 : places;
+  if (FormatScaled(static_cast<int32_t>(scaled), d) != text) return false;  // "007", "-0.0"
+  *value = static_cast<int32_t>(scaled);
+  *decimals = d;
+  return true;
+}
+
+std::string FormatPackedTime(int64_t packed) {
+  char buffer[32];
+  const int second = static_cast<int>(packed % 100);
+  const int minute = static_cast<int>(packed / 100 % 100);
+  const int hour = static_cast<int>(packed / 10000 % 100);
+  const int day = static_cast<int>(packed / 1000000 % 100);
+  const int month = static_cast<int>(packed / 100000000 % 100);
+  const int year = static_cast<int>(packed / 10000000000LL);
+  std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d %02d:%02d:%02d", year, month, day, hour,
+                minute, second);
+  return buffer;
+}
+
+// "yyyy-mm-dd hh:mm:ss" as the integer yyyymmddhhmmss.
+bool PackTime(const std::string& text, int64_t* packed) {
+  static const char kPattern[] = "dddd-dd-dd dd:dd:dd";
+  if (text.size() != sizeof kPattern - 1) return false;
+  int64_t value = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (kPattern[i] == 'd') {
+      if (!IsDigit(text[i])) return false;
+      value = value * 10 + (text[i] - '0');
+    } else if (text[i] != kPattern[i]) {
+      return false;
+    }
+  }
+  *packed = value;
+  return true;
+}
+
+uint64_t OddKey(int column, int row) {
+  return (static_cast<uint64_t>(row) << 8) | static_cast<uint64_t>(column);
+}
+
+int NumberIndex(int column) { return column == 0 ? 0 : column - 1; }
+
+}  // namespace
+
+DataTable::DataTable()
+    : row_count_(kInitialRows), headings_(kColumns), widths_(kColumns, kDefaultColumnWidth) {}
+
+void DataTable::SetRowCount(int rows) { row_count_ = std::max(rows, 1); }
+
+DataTable::Row* DataTable::FindRow(int row) {
+  const size_t chunk = static_cast<size_t>(row - 1) / kChunkRows;
+  if (chunk >= chunks_.size()) chunks_.resize(chunk + 1);
+  if (chunks_[chunk].empty()) chunks_[chunk].resize(kChunkRows);
+  return &chunks_[chunk][static_cast<size_t>(row - 1) % kChunkRows];
+}
+
+const DataTable::Row* DataTable::FindRow(int row) const {
+  const size_t chunk = static_cast<size_t>(row - 1) / kChunkRows;
+  if (chunk >= chunks_.size() || chunks_[chunk].empty()) return nullptr;
+  return &chunks_[chunk][static_cast<size_t>(row - 1) % kChunkRows];
+}
+
+std::string DataTable::Cell(int column, int row) const {
+  if (column < 0 || column >= kColumns || row < 0) return "";
+  if (row == 0) return headings_[column];
+  const Row* r = FindRow(row);
+  if (r == nullptr) return "";
+  const uint8_t form = r->form[column];
+  if (form == kEmptyForm) return "";
+  if (form == kOddForm) {
+    auto it = odd_texts_.find(OddKey(column, row));
+    return it == odd_texts_.end() ? "" : it->second;
+  }
+  if (column == 1) return FormatPackedTime(r->time);
+  return FormatScaled(r->number[NumberIndex(column)], form - kNumberForm);
+}
+
+void DataTable::SetCell(int column, int row, const std::string& text) {
+  if (column < 0 || column >= kColumns || row < 0) return;
+  if (row == 0) {
+    headings_[column] = text;
+    return;
+  }
+  if (text.empty() && static_cast<const DataTable*>(this)->FindRow(row) == nullptr) return;
+  Row* r = FindRow(row);
+  if (r->form[column] == kOddForm) odd_texts_.erase(OddKey(column, row));
+  int32_t value = 0;
+  int decimals = 0;
+  int64_t packed = 0;
+  if (text.empty()) {
+    r->form[column] = kEmptyForm;
+  } else if (column == 1 && PackTime(text, &packed)) {
+    r->time = packed;
+    r->form[column] = kTimeForm;
+  } else if (column != 1 && PackNumber(text, &value, &decimals)) {
+    r->number[NumberIndex(column)] = value;
+    r->form[column] = static_cast<uint8_t>(kNumberForm + decimals);
+  } else {
+    odd_texts_[OddKey(column, row)] = text;
+    r->form[column] = kOddForm;
+  }
+}
+
+int DataTable::ColumnWidth(int column) const {
+  return column >= 0 && column < kColumns ? widths_[column] : 0;
+}
+
+void DataTable::SetColumnWidth(int column, int width) {
+  if (column >= 0 && column < kColumns) widths_[column] = width;
+}
+
+void DataTable::LayOutHeadings(int module_count) {
+  const int channels = ClampModules(module_count) * 8;
+  headings_[0] = "序号";
+  widths_[0] = 80;
+  headings_[1] = "时间/通道";
+  widths_[1] = 180;
+  for (int column = 2; column < kColumns; ++column) {
+    const bool channel = column - 2 < channels;
+    headings_[column] = channel ? "CH" + std::to_string(column - 1) : "";
+    widths_[column] = channel ? 80 : kDefaultColumnWidth;
+  }
+}
+
+void DataTable::ClearDataRows() {
+  std::vector<std::vector<Row>>().swap(chunks_);
+  std::unordered_map<uint64_t, std::string>().swap(odd_texts_);
+}
+
+size_t DataTable::MemoryBytes() const {
+  size_t bytes = sizeof(*this) + chunks_.capacity() * sizeof(chunks_[0]);
+  for (const auto& chunk : chunks_) bytes += chunk.capacity() * sizeof(Row);
+  for (const auto& heading : headings_) bytes += sizeof(heading) + heading.capacity();
+  bytes += widths_.capacity() * sizeof(int);
+  bytes += odd_texts_.bucket_count() * sizeof(void*);
+  for (const auto& entry : odd_texts_) {
+    // Node: next pointer, key, string object, cached hash; plus the text when not inline.
+    bytes += sizeof(void*) * 2 + sizeof(entry);
+    if (entry.second.capacity() > 15) bytes += entry.second.capacity() + 1;
+  }
+  return bytes;
+}
+
+}  // namespace tcs
