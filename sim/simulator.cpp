@@ -1,0 +1,240 @@
+// The simulator's serving thread: reads requests from the pseudo-terminal's master side and
+// writes the instrument's answers back, with delays, line pacing and the hang-up fault.
+#include "simulator.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+#include "instrument.h"
+#include "pty.h"
+#include "request_parser.h"
+
+namespace tcs::sim {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+// One byte at 115200 baud with a start bit, 8 data bits and a stop bit.
+constexpr std::chrono::nanoseconds kByteTime(86806);
+// How long a hang-up waits for the client to take the last reply off the line.
+constexpr std::chrono::milliseconds kDrainLimit(1000);
+
+int MillisUntil(Clock::time_point when, Clock::time_point now) {
+  if (when <= now) return 0;
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(when - now).count();
+  return static_cast<int>(std::min<long long>(ms + 1, 60000));
+}
+
+}  // namespace
+
+struct Simulator::State {
+  SimOptions options;
+  mutable std::mutex mutex;  // guards pty_path and last_values
+  std::string pty_path;
+  std::vector<double> last_values;
+  std::atomic<int> measurement_replies{0};
+  std::atomic<int> requests_seen{0};
+  std::atomic<bool> stop{false};
+  std::thread thread;
+  int wake[2] = {-1, -1};
+  Pty pty;  // opened by Start, then owned by the serving thread
+
+  void SetPath(const std::string& path) {
+    std::lock_guard<std::mutex> lock(mutex);
+    pty_path = path;
+  }
+  void Serve();
+};
+
+Simulator::Simulator(SimOptions options) : state_(std::make_unique<State>()) {
+  state_->options = std::move(options);
+}
+
+Simulator::~Simulator() { Stop(); }
+
+bool Simulator::Start() {
+  State& s = *state_;
+  if (s.thread.joinable()) return false;
+  std::string error;
+  if (!OpenPty(&s.pty, &error)) {
+    std::fprintf(stderr, "tcscan-sim: %s\n", error.c_str());
+    return false;
+  }
+  if (!s.options.link_path.empty() && !PointLink(s.options.link_path, s.pty.path)) {
+    std::fprintf(stderr, "tcscan-sim: cannot create the link %s\n", s.options.link_path.c_str());
+    ClosePty(&s.pty);
+    return false;
+  }
+  if (pipe2(s.wake, O_CLOEXEC | O_NONBLOCK) != 0) {
+    ClosePty(&s.pty);
+    return false;
+  }
+  s.SetPath(s.pty.path);
+  s.stop = false;
+  s.measurement_replies = 0;
+  s.requests_seen = 0;
+  s.thread = std::thread([&s] { s.Serve(); });
+  return true;
+}
+
+void Simulator::Stop() {
+  State& s = *state_;
+  if (!s.thread.joinable()) return;
+  s.stop = true;
+  const char byte = 1;
+  [[maybe_unused]] ssize_t ignored = write(s.wake[1], &byte, 1);
+  s.thread.join();
+  close(s.wake[0]);
+  close(s.wake[1]);
+  s.wake[0] = s.wake[1] = -1;
+  if (!s.options.link_path.empty()) RemoveLink(s.options.link_path);
+  s.SetPath("");
+}
+
+std::string Simulator::PtyPath() const {
+  std::lock_guard<std::mutex> lock(state_->mutex);
+  return state_->pty_path;
+}
+
+int Simulator::MeasurementReplies() const { return state_->measurement_replies; }
+
+int Simulator::RequestsSeen() const { return state_->requests_seen; }
+
+std::vector<double> Simulator::LastValues() const {
+  std::lock_guard<std::mutex> lock(state_->mutex);
+  return state_->last_values;
+}
+
+void Simulator::State::Serve() {
+  Instrument instrument(options);
+  RequestParser parser;
+  struct Pending {
+    Clock::time_point due;
+    Answer answer;
+  };
+  std::deque<Pending> queue;  // answers waiting for their delay, in request order
+  Answer out;                 // the answer being written
+  size_t out_pos = 0;
+  bool writing = false;
+  bool blocked = false;  // the last write found the line full
+  Clock::time_point out_start;
+  bool hangup_done = false, draining = false, hung_up = false, returning = false;
+  Clock::time_point drain_deadline, return_at;
+
+  while (!stop) {
+    Clock::time_point now = Clock::now();
+
+    if (!writing && !queue.empty() && queue.front().due <= now) {
+      out = std::move(queue.front().answer);
+      queue.pop_front();
+      out_pos = 0;
+      writing = true;
+      out_start = now;
+    }
+    if (writing) {
+      size_t allowed = out.bytes.size();
+      if (options.pace) {
+        allowed = std::min<size_t>(allowed, (now - out_start) / kByteTime);
+      }
+      if (allowed > out_pos) {
+        const ssize_t n = write(pty.master, out.bytes.data() + out_pos, allowed - out_pos);
+        if (n > 0) out_pos += static_cast<size_t>(n);
+        blocked = n < static_cast<ssize_t>(allowed - out_pos);
+      }
+      if (out_pos == out.bytes.size()) {
+        writing = false;
+        if (out.measurement) {
+          {
+            std::lock_guard<std::mutex> lock(mutex);
+            last_values = out.values;
+          }
+          const int count = ++measurement_replies;
+          if (options.hangup_after > 0 && !hangup_done && count >= options.hangup_after) {
+            hangup_done = true;
+            draining = true;
+            drain_deadline = now + kDrainLimit;
+          }
+        }
+      }
+    }
+    if (draining) {
+      int waiting = 0;
+      if (ioctl(pty.slave, FIONREAD, &waiting) != 0 || waiting == 0 || now >= drain_deadline) {
+        // Both ends close: the client's reads now fail as on an unplugged adapter.
+        draining = false;
+        hung_up = true;
+        ClosePty(&pty);
+        SetPath("");
+        queue.clear();
+        writing = false;
+        parser = RequestParser();
+        returning = options.return_after_s >= 0;
+        return_at = now + std::chrono::seconds(std::max(options.return_after_s, 0));
+      }
+    }
+    if (hung_up && returning && now >= return_at) {
+      std::string error;
+      if (OpenPty(&pty, &error)) {
+        hung_up = false;
+        returning = false;
+        if (!options.link_path.empty()) PointLink(options.link_path, pty.path);
+        SetPath(pty.path);
+      } else {
+        std::fprintf(stderr, "tcscan-sim: %s\n", error.c_str());
+        return_at = now + std::chrono::seconds(1);
+      }
+    }
+
+    // Sleep until something arrives or the next thing is due.
+    int timeout = -1;
+    const auto sooner = [&timeout](int ms) { timeout = timeout < 0 ? ms : std::min(timeout, ms); };
+    if (writing && options.pace && out_pos < out.bytes.size()) {
+      sooner(MillisUntil(out_start + kByteTime * static_cast<long long>(out_pos + 1), now));
+    }
+    if (!writing && !queue.empty()) sooner(MillisUntil(queue.front().due, now));
+    if (draining) sooner(5);
+    if (hung_up && returning) sooner(MillisUntil(return_at, now));
+
+    pollfd fds[2] = {{wake[0], POLLIN, 0}, {-1, 0, 0}};
+    nfds_t count = 1;
+    if (!hung_up) {
+      fds[1].fd = pty.master;
+      fds[1].events = POLLIN;
+      if (writing && blocked) fds[1].events |= POLLOUT;
+      count = 2;
+    }
+    if (poll(fds, count, timeout) < 0) continue;  // interrupted: look again
+    if (fds[0].revents & POLLIN) {
+      char drain[64];
+      while (read(wake[0], drain, sizeof drain) > 0) {
+      }
+    }
+    if (count == 2 && (fds[1].revents & POLLIN)) {
+      char buffer[4096];
+      const ssize_t n = read(pty.master, buffer, sizeof buffer);
+      if (n > 0) {
+        const Clock::time_point arrived = Clock::now();
+        for (const Request& request : parser.Feed(std::string(buffer, static_cast<size_t>(n)))) {
+          std::optional<Answer> answer = instrument.Handle(request);
+          requests_seen = instrument.RequestsSeen();
+          if (answer) {
+            queue.push_back(
+                {arrived + std::chrono::milliseconds(options.delay_ms), std::move(*answer)});
+          }
+        }
+      }
+    }
+  }
+  ClosePty(&pty);
+}
+
+}  // namespace tcs::sim

@@ -1,0 +1,251 @@
+// The simulator: reply bytes, request framing, faults, the pseudo-terminal service and the
+// executable.
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "link/device_float.h"
+#include "link/frame.h"
+#include "sim/instrument.h"
+#include "sim/request_parser.h"
+#include "sim/simulator.h"
+#include "sim/value_model.h"
+#include "support/app_dir.h"
+
+namespace tcs::sim {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::string Bytes(const std::string& hex) { return HexToBytes(hex); }
+std::string Hex(const std::string& bytes) { return BytesToHex(bytes); }
+
+// The command frame as the program sends it, as bytes.
+std::string Command(const std::string& payload) { return HexToBytes(BuildFrame(payload)); }
+
+double Decode(const std::string& four_bytes) {
+  return DecodeDeviceFloat(WireToDeviceFloat(Hex(four_bytes)));
+}
+
+// A log folder of its own: rejected replies write a "crc err" line.
+class LogInTemp : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    char dir[] = "/tmp/sim_test_XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    SetAppDir(dir);
+  }
+};
+const auto* const kLogEnv = ::testing::AddGlobalTestEnvironment(new LogInTemp);
+
+// ---- pure reply bytes ---------------------------------------------------------------------
+
+TEST(ReplyFrameTest, PassesTheProgramsReplyCheckForEveryCommand) {
+  const struct {
+    std::string payload;
+    uint8_t command;
+    std::string data;
+  } cases[] = {
+      {"000122", 0x22, Bytes("08")},
+      {"000121", 0x21, "TC20240001"},
+      {"000120", 0x20, "TCS-6400"},
+      {"000123", 0x23, Bytes("01")},
+      {"00026103", 0x61, Bytes("0305")},
+      {"00026002", 0x60, Bytes("02") + EncodeDeviceFloat(25.5) + EncodeDeviceFloat(-3.1)},
+  };
+  for (const auto& c : cases) {
+    const std::string reply = Hex(ReplyFrame(c.command, c.data));
+    EXPECT_EQ(CheckReply(BuildFrame(c.payload), reply), reply) << c.payload;
+    EXPECT_TRUE(IsCompleteFrame(reply)) << c.payload;
+    EXPECT_EQ(reply.substr(0, 4), "FE00") << c.payload;
+    EXPECT_EQ(HexToBytes(reply.substr(8, reply.size() - 12)), c.data) << c.payload;
+  }
+  EXPECT_EQ(Hex(ReplyFrame(0x22, Bytes("08"))), "FE00022208B882");
+}
+
+TEST(ReplyFrameTest, EightModulesOfReadingsSendTheLowByteOfTheLength) {
+  std::string data = Bytes("40");
+  for (int c = 0; c < 64; ++c) data += EncodeDeviceFloat(20.0 + c);
+  const std::string reply = ReplyFrame(0x60, data);
+  ASSERT_EQ(reply.size(), 3u + 258u + 2u);
+  EXPECT_EQ(static_cast<uint8_t>(reply[2]), 0x02);
+  // The checksum still covers everything sent, so the reply passes once it is all in.
+  EXPECT_FALSE(IsCompleteFrame(Hex(reply)));
+  EXPECT_EQ(CheckReply(BuildFrame("00026040"), Hex(reply)), Hex(reply));
+}
+
+TEST(EncodeDeviceFloatTest, RoundTripsThroughTheProgramsDecoding) {
+  for (double v : {0.0, 1.0, 25.0, -10.0, 100.0, 0.1, 3.14, -123.456, 25.3, 1234.5}) {
+    const std::string bytes = EncodeDeviceFloat(v);
+    ASSERT_EQ(bytes.size(), 4u);
+    EXPECT_DOUBLE_EQ(Decode(bytes), v) << v;
+  }
+  EXPECT_EQ(Hex(EncodeDeviceFloat(25.0)), "0000C841");  // least significant byte first
+}
+
+// ---- request framing ----------------------------------------------------------------------
+
+TEST(RequestParserTest, FindsFramesInANoisyByteStream) {
+  const std::string probe = Command("000122");
+  const std::string module3 = Command("00026103");
+  std::string bad_crc = probe;
+  bad_crc[4] ^= 1;
+  const struct {
+    const char* name;
+    std::vector<std::string> feeds;
+    std::vector<std::string> expected;  // command byte + params, as hex
+    int rejected;
+  } cases[] = {
+      {"one frame", {probe}, {"22"}, 0},
+      {"two in one read", {probe + module3}, {"22", "6103"}, 0},
+      {"split in three",
+       {module3.substr(0, 2), module3.substr(2, 3), module3.substr(5)},
+       {"6103"},
+       0},
+      {"noise first", {Bytes("0A0055") + probe}, {"22"}, 0},
+      {"stray FE first", {Bytes("FE") + probe}, {"22"}, 0},
+      {"FE and huge length first", {Bytes("FE00F0") + probe}, {"22"}, 0},
+      {"bad checksum skipped", {bad_crc + probe}, {"22"}, 1},
+      {"missing end code", {probe.substr(0, 6) + "\x0B" + probe}, {"22"}, 1},
+  };
+  for (const auto& c : cases) {
+    RequestParser parser;
+    std::vector<std::string> got;
+    for (const std::string& feed : c.feeds) {
+      for (const Request& r : parser.Feed(feed)) {
+        got.push_back(Hex(std::string(1, static_cast<char>(r.command)) + r.params));
+      }
+    }
+    EXPECT_EQ(got, c.expected) << c.name;
+    EXPECT_EQ(parser.Rejected(), c.rejected) << c.name;
+  }
+}
+
+TEST(RequestParserTest, WaitsForTheRestOfAFrame) {
+  RequestParser parser;
+  const std::string frame = Command("00026040");
+  EXPECT_TRUE(parser.Feed(frame.substr(0, 7)).empty());
+  const std::vector<Request> got = parser.Feed(frame.substr(7));
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].command, 0x60);
+  EXPECT_EQ(got[0].params, Bytes("40"));
+  EXPECT_EQ(parser.Buffered(), 0u);
+}
+
+// ---- over the pseudo-terminal -----------------------------------------------------------
+
+// A raw client on the slave side, as the program's serial layer would be.
+class PtyClient {
+ public:
+  explicit PtyClient(const std::string& path) {
+    fd_ = open(path.c_str(), O_RDWR | O_NOCTTY);
+    if (fd_ < 0) return;
+    termios tio{};
+    tcgetattr(fd_, &tio);
+    cfmakeraw(&tio);
+    tcsetattr(fd_, TCSANOW, &tio);
+  }
+  ~PtyClient() {
+    if (fd_ >= 0) close(fd_);
+  }
+  bool ok() const { return fd_ >= 0; }
+  void Send(const std::string& bytes) {
+    ASSERT_EQ(write(fd_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
+  // Everything that arrives until `size` bytes are in or `ms` have passed (or the line hangs
+  // up, which sets hung_up()).
+  std::string Read(size_t size, int ms) {
+    std::string got;
+    const auto end = Clock::now() + std::chrono::milliseconds(ms);
+    while (got.size() < size) {
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
+      if (left <= 0) break;
+      pollfd p{fd_, POLLIN, 0};
+      if (poll(&p, 1, static_cast<int>(left)) <= 0) continue;
+      char buffer[1024];
+      const ssize_t n = read(fd_, buffer, sizeof buffer);
+      if (n <= 0) {
+        hung_up_ = true;
+        break;
+      }
+      got.append(buffer, static_cast<size_t>(n));
+    }
+    return got;
+  }
+  // The reply to one command: its expected size comes from the reply's own layout unless given.
+  std::string Exchange(const std::string& payload, size_t size, int ms = 2000) {
+    Send(Command(payload));
+    return Read(size, ms);
+  }
+  bool hung_up() const { return hung_up_; }
+
+ private:
+  int fd_ = -1;
+  bool hung_up_ = false;
+};
+
+// Reply sizes: 5 framing bytes plus command code and data.
+size_t ReplySize(size_t data) { return 3 + 1 + data + 2; }
+
+TEST(SimulatorTest, AnswersEveryCommandOverThePseudoTerminal) {
+  SimOptions options;
+  options.modules = 3;
+  options.decimals_code = 1;
+  options.sensor_types = {0, 5, 7};
+  options.product_number = "P-77";
+  options.model = "M1";
+  options.value_fn = [](int channel, int reply) { return 20.0 + channel + reply * 0.004; };
+  Simulator sim(options);
+  ASSERT_TRUE(sim.Start());
+  ASSERT_EQ(sim.PtyPath().rfind("/dev/pts/", 0), 0u) << sim.PtyPath();
+  PtyClient client(sim.PtyPath());
+  ASSERT_TRUE(client.ok());
+
+  EXPECT_EQ(Hex(client.Exchange("000122", 7)), Hex(ReplyFrame(0x22, Bytes("03"))));
+  EXPECT_EQ(client.Exchange("000121", ReplySize(4)), ReplyFrame(0x21, "P-77"));
+  EXPECT_EQ(client.Exchange("000120", ReplySize(2)), ReplyFrame(0x20, "M1"));
+  EXPECT_EQ(Hex(client.Exchange("000123", 7)), Hex(ReplyFrame(0x23, Bytes("01"))));
+  EXPECT_EQ(Hex(client.Exchange("00026102", 8)), Hex(ReplyFrame(0x61, Bytes("0205"))));
+  EXPECT_EQ(Hex(client.Exchange("00026103", 8)), Hex(ReplyFrame(0x61, Bytes("0307"))));
+  // A module without a configured type reads code 00.
+  EXPECT_EQ(Hex(client.Exchange("00026105", 8)), Hex(ReplyFrame(0x61, Bytes("0500"))));
+
+  // Readings: two decimals, channels past the modules read 0.
+  for (int k = 0; k < 2; ++k) {
+    const std::string reply = client.Exchange("0002601A", ReplySize(1 + 26 * 4));
+    ASSERT_EQ(reply.size(), ReplySize(1 + 26 * 4));
+    EXPECT_EQ(CheckReply(BuildFrame("0002601A"), Hex(reply)), Hex(reply));
+    EXPECT_EQ(Hex(reply.substr(4, 1)), "1A");
+    for (int c = 0; c < 26; ++c) {
+      const double expected = c < 24 ? RoundToDecimals(20.0 + c + k * 0.004, 2) : 0.0;
+      EXPECT_DOUBLE_EQ(Decode(reply.substr(5 + 4 * c, 4)), expected) << k << " " << c;
+    }
+  }
+  EXPECT_EQ(sim.MeasurementReplies(), 2);
+  EXPECT_EQ(sim.RequestsSeen(), 9);
+  ASSERT_EQ(sim.LastValues().size(), 26u);
+  EXPECT_DOUBLE_EQ(sim.LastValues()[1], 21.0);
+  EXPECT_DOUBLE_EQ(sim.LastValues()[25], 0.0);
+
+  // Unknown commands and bad checksums get no answer; the next good frame does.
+  client.Send(Command("000130"));
+  std::string bad = Command("000122");
+  bad[5] ^= 0x10;
+  client.Send(bad);
+  EXPECT_EQ(client.Read(1, 300), "");
+  EXPECT_EQ(client.Exchange("000122", 7).size(), 7u);
+  sim.Stop();
+  EXPECT_EQ(sim.PtyPath(), "");
+}
+
+}  // namespace
+}  // namespace tcs::sim
