@@ -1,0 +1,82 @@
+// Owner drawing of the grid cells: the channel list's rules and the centred cells of the others.
+#include "ui/grid_delegates.h"
+
+#include <QPainter>
+#include <utility>
+
+namespace tcs::ui {
+
+namespace {
+
+QPalette::ColorGroup GroupOf(const QStyleOptionViewItem& o) {
+  if (!(o.state & QStyle::State_Enabled)) return QPalette::Disabled;
+  return (o.state & QStyle::State_Active) ? QPalette::Active : QPalette::Inactive;
+}
+
+// The colours the grid itself prepares for a cell: normal, or selection colours.
+void GridColours(const QStyleOptionViewItem& o, QColor* fill, QColor* text) {
+  const QPalette::ColorGroup cg = GroupOf(o);
+  if (o.state & QStyle::State_Selected) {
+    *fill = o.palette.color(cg, QPalette::Highlight);
+    *text = o.palette.color(cg, QPalette::HighlightedText);
+  } else {
+    *fill = o.palette.color(cg, QPalette::Base);
+    *text = o.palette.color(cg, QPalette::Text);
+  }
+}
+
+}  // namespace
+
+ChannelListDelegate::ChannelListDelegate(std::function<int()> highlight_row, QObject* parent)
+    : QStyledItemDelegate(parent), highlight_row_(std::move(highlight_row)) {}
+
+void ChannelListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                                const QModelIndex& index) const {
+  QStyleOptionViewItem o(option);
+  initStyleOption(&o, index);
+  QColor fill;
+  QColor text;
+  GridColours(o, &fill, &text);
+  const int column = index.column();
+  const int row = index.row();
+  if (column == 0) {
+    fill = kLabelFill;
+    text = Qt::black;
+    if (row == 5 || row == 10) text = kHeadingText;
+  }
+  const bool selected = o.state & QStyle::State_Selected;
+  const bool focused = o.state & QStyle::State_HasFocus;
+  if (!selected && !focused && highlight_row_ && row == highlight_row_()) fill = kHighlightFill;
+
+  painter->save();
+  painter->fillRect(o.rect, fill);
+  painter->setFont(o.font);
+  painter->setPen(text);
+  painter->drawText(o.rect, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, o.text);
+  painter->restore();
+}
+
+void CenteredCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                                 const QModelIndex& index) const {
+  QStyleOptionViewItem o(option);
+  initStyleOption(&o, index);
+  QColor fill;
+  QColor text;
+  GridColours(o, &fill, &text);
+
+  painter->save();
+  painter->fillRect(o.rect, fill);
+  painter->setFont(o.font);
+  painter->setPen(text);
+  painter->drawText(o.rect, Qt::AlignCenter | Qt::TextSingleLine, o.text);
+  if (o.state & QStyle::State_HasFocus) {
+    // A rectangle 1 pixel inside the border: its outline lies on the second pixel of each side.
+    const QRect r = o.rect.adjusted(1, 1, -2, -2);
+    painter->setPen(QPen(text, 1, Qt::DotLine));
+    painter->setBrush(Qt::NoBrush);
+    painter->drawRect(r);
+  }
+  painter->restore();
+}
+
+}  // namespace tcs::ui

@@ -1,0 +1,124 @@
+// Qt table models that present the core grid objects (channel list, value map, data table).
+#include "ui/grid_models.h"
+
+#include <QString>
+
+namespace tcs::ui {
+
+namespace {
+
+QString ToQString(const std::string& text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+}  // namespace
+
+TextGridModel::TextGridModel(tcs::TextGrid* grid, EditablePredicate editable, bool selectable,
+                             QObject* parent)
+    : QAbstractTableModel(parent),
+      grid_(grid),
+      editable_(editable),
+      selectable_(selectable),
+      rows_(grid->RowCount()),
+      columns_(grid->ColumnCount()) {}
+
+int TextGridModel::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : rows_;
+}
+
+int TextGridModel::columnCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : columns_;
+}
+
+QVariant TextGridModel::data(const QModelIndex& index, int role) const {
+  if (!index.isValid()) return QVariant();
+  if (role == Qt::DisplayRole || role == Qt::EditRole) {
+    return ToQString(grid_->Cell(index.column(), index.row()));
+  }
+  return QVariant();
+}
+
+bool TextGridModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+  if (!index.isValid() || role != Qt::EditRole) return false;
+  if (!IsEditable(index.column(), index.row())) return false;
+  grid_->SetCell(index.column(), index.row(), value.toString().toStdString());
+  emit dataChanged(index, index, {Qt::DisplayRole, Qt::EditRole});
+  return true;
+}
+
+Qt::ItemFlags TextGridModel::flags(const QModelIndex& index) const {
+  if (!index.isValid()) return Qt::NoItemFlags;
+  Qt::ItemFlags f = Qt::ItemIsEnabled;
+  if (editable_ != nullptr) {
+    if (IsEditable(index.column(), index.row())) f |= Qt::ItemIsSelectable | Qt::ItemIsEditable;
+  } else if (selectable_) {
+    f |= Qt::ItemIsSelectable;
+  }
+  return f;
+}
+
+bool TextGridModel::IsEditable(int column, int row) const {
+  return editable_ != nullptr && editable_(column, row);
+}
+
+void TextGridModel::CellChanged(int column, int row) {
+  if (column < 0 || row < 0 || column >= columns_ || row >= rows_) return;
+  QModelIndex i = index(row, column);
+  emit dataChanged(i, i, {Qt::DisplayRole, Qt::EditRole});
+}
+
+void TextGridModel::Reload() {
+  beginResetModel();
+  rows_ = grid_->RowCount();
+  columns_ = grid_->ColumnCount();
+  endResetModel();
+}
+
+DataTableModel::DataTableModel(tcs::DataTable* table, QObject* parent)
+    : QAbstractTableModel(parent), table_(table), rows_(table->RowCount()) {}
+
+int DataTableModel::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : rows_;
+}
+
+int DataTableModel::columnCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : tcs::DataTable::kColumns;
+}
+
+QVariant DataTableModel::data(const QModelIndex& index, int role) const {
+  if (!index.isValid() || role != Qt::DisplayRole) return QVariant();
+  return ToQString(table_->Cell(index.column(), index.row()));
+}
+
+Qt::ItemFlags DataTableModel::flags(const QModelIndex& index) const {
+  if (!index.isValid()) return Qt::NoItemFlags;
+  return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+}
+
+void DataTableModel::CellChanged(int column, int row) {
+  if (row >= rows_) RefreshRowCount();
+  if (column < 0 || row < 0 || column >= tcs::DataTable::kColumns || row >= rows_) return;
+  QModelIndex i = index(row, column);
+  emit dataChanged(i, i, {Qt::DisplayRole});
+}
+
+void DataTableModel::RefreshRowCount() {
+  const int now = table_->RowCount();
+  if (now > rows_) {
+    beginInsertRows(QModelIndex(), rows_, now - 1);
+    rows_ = now;
+    endInsertRows();
+  } else if (now < rows_) {
+    beginRemoveRows(QModelIndex(), now, rows_ - 1);
+    rows_ = now;
+    endRemoveRows();
+  }
+}
+
+void DataTableModel::Reload() {
+  beginResetModel();
+  rows_ = table_->RowCount();
+  endResetModel();
+}
+
+}  // namespace tcs::ui

@@ -1,0 +1,62 @@
+// Qt table models that present the core grid objects (channel list, value map, data table).
+#pragma once
+
+#include <QAbstractTableModel>
+
+#include "live/grids.h"
+
+namespace tcs::ui {
+
+// A fixed-size text grid (channel list or value map). Cells are read from the core object on
+// demand. When `editable` is set, the cells it accepts are selectable and editable and user
+// edits are written back into the grid.
+class TextGridModel : public QAbstractTableModel {
+  Q_OBJECT
+
+ public:
+  using EditablePredicate = bool (*)(int column, int row);
+
+  TextGridModel(tcs::TextGrid* grid, EditablePredicate editable, bool selectable,
+                QObject* parent = nullptr);
+
+  int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+  int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+  QVariant data(const QModelIndex& index, int role) const override;
+  bool setData(const QModelIndex& index, const QVariant& value, int role) override;
+  Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+  bool IsEditable(int column, int row) const;
+  void CellChanged(int column, int row);  // the core cell was written
+  void Reload();                          // the core grid was laid out again
+
+ private:
+  tcs::TextGrid* grid_;
+  EditablePredicate editable_;
+  bool selectable_;
+  int rows_;
+  int columns_;
+};
+
+// The data table. Rows are announced to views only through RefreshRowCount, which turns the
+// difference to the core object's row count into row insertions or removals.
+class DataTableModel : public QAbstractTableModel {
+  Q_OBJECT
+
+ public:
+  explicit DataTableModel(tcs::DataTable* table, QObject* parent = nullptr);
+
+  int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+  int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+  QVariant data(const QModelIndex& index, int role) const override;
+  Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+  void CellChanged(int column, int row);
+  void RefreshRowCount();
+  void Reload();
+
+ private:
+  tcs::DataTable* table_;
+  int rows_;
+};
+
+}  // namespace tcs::ui

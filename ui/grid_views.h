@@ -1,0 +1,76 @@
+// The main window's three grids: the channel list std1, the value map std3, the data table std2.
+#pragma once
+
+#include <QPointer>
+#include <QTableView>
+
+#include "live/grids.h"
+
+namespace tcs::ui {
+
+class TextGridModel;
+class DataTableModel;
+
+// The channel list. Only column 1, rows 0..9 except 5 and 6, can be selected and is then edited
+// in place; moving to any other cell is refused and the keyboard focus goes to the focus target.
+// A left click marks the row under the pointer (HighlightRow, -1 outside the cells), which is
+// drawn yellow where a cell is neither selected nor focused.
+class ChannelListView : public QTableView {
+  Q_OBJECT
+
+ public:
+  ChannelListView(tcs::ChannelList* grid, QWidget* parent = nullptr);
+  void RefreshCell(int column, int row);  // after the core object changed
+  void RefreshAll();                      // after LayOut
+  int HighlightRow() const { return highlight_row_; }
+  void SetHighlightRow(int row);    // -1 none
+  void SetFocusTarget(QWidget* w);  // where focus goes when a cell is refused (r1)
+
+ protected:
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
+
+ private:
+  void Refuse();  // std1SelectCell's answer for a cell that may not be selected
+
+  tcs::ChannelList* grid_;
+  TextGridModel* model_;
+  int highlight_row_ = -1;
+  QPointer<QWidget> focus_target_;
+};
+
+// The value map: 8 x 16 cells, label rows 30 px, value rows 60 px, text centred.
+class ValueMapView : public QTableView {
+  Q_OBJECT
+
+ public:
+  ValueMapView(tcs::ValueMap* grid, QWidget* parent = nullptr);
+  void RefreshCell(int column, int row);
+  void RefreshAll();
+
+ private:
+  tcs::ValueMap* grid_;
+  TextGridModel* model_;
+};
+
+// The data table: row 0 the headings, row r cycle r, all drawn alike; cells are read from the
+// core object when painted, so many thousands of rows stay cheap.
+class DataTableView : public QTableView {
+  Q_OBJECT
+
+ public:
+  DataTableView(tcs::DataTable* table, QWidget* parent = nullptr);
+  void RefreshCell(int column, int row);
+  void RefreshRowCount();
+  void RefreshAll();  // also re-reads widths and headings
+
+ private:
+  void ApplyWidths();
+
+  tcs::DataTable* table_;
+  DataTableModel* model_;
+};
+
+}  // namespace tcs::ui
