@@ -1,0 +1,77 @@
+// Record times.
+#include "record_time.h"
+
+#include <cstdio>
+
+namespace tcs::sim {
+namespace {
+
+// Days since 1970-01-01 of a date in the proleptic Gregorian calendar, and back.
+long long DaysFromCivil(long long y, int m, int d) {
+  y -= m <= 2;
+  const long long era = (y >= 0 ? y : y - 399) / 400;
+  const long long yoe = y - era * 400;
+  const long long doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  const long long doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + doe - 719468;
+}
+
+void CivilFromDays(long long z, int* y, int* m, int* d) {
+  z += 719468;
+  const long long era = (z >= 0 ? z : z - 146096) / 146097;
+  const long long doe = z - era * 146097;
+  const long long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const long long doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const long long mp = (5 * doy + 2) / 153;
+  *d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+  *m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+  *y = static_cast<int>(yoe + era * 400 + (*m <= 2));
+}
+
+}  // namespace
+
+bool ParseRecordTime(const std::string& text, RecordTime* out) {
+  RecordTime t;
+  char tail = 0;
+  if (std::sscanf(text.c_str(), "%d-%d-%d %d:%d:%d%c", &t.year, &t.month, &t.day, &t.hour,
+                  &t.minute, &t.second, &tail) != 6) {
+    return false;
+  }
+  if (t.year < 0 || t.year > 65535 || t.month < 1 || t.month > 12 || t.day < 1 || t.hour < 0 ||
+      t.hour > 23 || t.minute < 0 || t.minute > 59 || t.second < 0 || t.second > 59) {
+    return false;
+  }
+  int y = 0, m = 0, d = 0;
+  CivilFromDays(DaysFromCivil(t.year, t.month, t.day), &y, &m, &d);
+  if (y != t.year || m != t.month || d != t.day) return false;  // 2023-02-30 and the like
+  *out = t;
+  return true;
+}
+
+RecordTime AddSeconds(const RecordTime& t, long long s) {
+  long long total = DaysFromCivil(t.year, t.month, t.day) * 86400 + t.hour * 3600LL +
+                    t.minute * 60LL + t.second + s;
+  long long days = total / 86400;
+  long long rest = total % 86400;
+  if (rest < 0) {
+    rest += 86400;
+    --days;
+  }
+  RecordTime r;
+  CivilFromDays(days, &r.year, &r.month, &r.day);
+  r.hour = static_cast<int>(rest / 3600);
+  r.minute = static_cast<int>(rest % 3600 / 60);
+  r.second = static_cast<int>(rest % 60);
+  return r;
+}
+
+std::string RecordHeader(uint32_t tag, const RecordTime& t) {
+  std::string h;
+  for (int shift = 24; shift >= 0; shift -= 8) h.push_back(static_cast<char>(tag >> shift));
+  h.push_back(static_cast<char>((t.year >> 8) & 0xFF));
+  h.push_back(static_cast<char>(t.year & 0xFF));
+  for (int v : {t.month, t.day, t.hour, t.minute, t.second}) h.push_back(static_cast<char>(v));
+  return h;
+}
+
+}  // namespace tcs::sim
