@@ -1,0 +1,108 @@
+// The port choice and its file com.set, byte for byte in code page 936.
+#include "link/port_choice.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "support/app_dir.h"
+
+namespace tcs {
+namespace {
+
+namespace fs = std::filesystem;
+
+// "自动选择" in code page 936.
+const char kAutoSelectGbk[] = "\xD7\xD4\xB6\xAF\xD1\xA1\xD4\xF1";
+
+class PortChoiceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/port_choice_test_XXXXXX";
+    dir_ = mkdtemp(pattern);
+    SetAppDir(dir_);
+    SetPortChoice("");
+  }
+  void TearDown() override {
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+  }
+
+  std::string ComSet() const { return dir_ + "/com.set"; }
+  void WriteComSet(const std::string& bytes) const {
+    std::ofstream(ComSet(), std::ios::binary) << bytes;
+  }
+  std::string ReadComSet() const {
+    std::ifstream in(ComSet(), std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  }
+
+  std::string dir_;
+};
+
+TEST_F(PortChoiceTest, SaveWritesOneCrLfLineInCodePage936AndLoadReadsItBack) {
+  struct Case {
+    std::string choice;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {kAutoSelect, std::string(kAutoSelectGbk) + "\r\n"},
+      {"/dev/ttyUSB0", "/dev/ttyUSB0\r\n"},
+      {"", "\r\n"},  // OK with nothing selected
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.choice);
+    WriteComSet("a longer line that must be replaced entirely\r\nsecond\r\n");
+    ASSERT_TRUE(SavePortChoice(c.choice));
+    EXPECT_EQ(PortChoice(), c.choice);
+    EXPECT_EQ(ReadComSet(), c.bytes);
+
+    SetPortChoice("something else");
+    EXPECT_EQ(LoadPortChoice(), c.choice);
+    EXPECT_EQ(PortChoice(), c.choice);
+  }
+}
+
+TEST_F(PortChoiceTest, LoadTakesTheFirstLineWithoutItsLineEnd) {
+  struct Case {
+    const char* label;
+    std::string bytes;
+    std::string choice;
+  };
+  const Case cases[] = {
+      {"CR LF, more lines", "/dev/ttyS1\r\n/dev/ttyS2\r\n", "/dev/ttyS1"},
+      {"LF", "/dev/pts/5\n", "/dev/pts/5"},
+      {"lone CR", "/dev/ttyS1\r/dev/ttyS2", "/dev/ttyS1"},
+      {"no line end", "/dev/ttyACM0", "/dev/ttyACM0"},
+      {"code page 936", std::string(kAutoSelectGbk) + "\r\n", kAutoSelect},
+      {"empty first line", "\r\n/dev/ttyS1\r\n", ""},
+      {"empty file", "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    WriteComSet(c.bytes);
+    SetPortChoice("previous");
+    EXPECT_EQ(LoadPortChoice(), c.choice);
+    EXPECT_EQ(PortChoice(), c.choice);
+  }
+}
+
+TEST_F(PortChoiceTest, MissingFileClearsTheChoice) {
+  SetPortChoice("previous");
+  EXPECT_EQ(LoadPortChoice(), "");
+  EXPECT_EQ(PortChoice(), "");
+}
+
+TEST_F(PortChoiceTest, SaveReportsAFileItCannotWrite) {
+  SetAppDir(dir_ + "/no-such-folder");
+  EXPECT_FALSE(SavePortChoice("/dev/ttyS0"));
+  EXPECT_FALSE(fs::exists(dir_ + "/no-such-folder"));
+  EXPECT_EQ(PortChoice(), "/dev/ttyS0");  // the choice holds for this run all the same
+}
+
+}  // namespace
+}  // namespace tcs
