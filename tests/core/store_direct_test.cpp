@@ -1,0 +1,131 @@
+// DirectConnection: transactions, statements, table look-up and its errors.
+#include <string>
+#include <vector>
+
+#include "store/database.h"
+#include "tests/core/store_fixture.h"
+
+namespace tcs {
+namespace {
+
+using DirectTest = StoreTest;
+
+std::string Count(DirectConnection& db, const std::string& table) {
+  return db.SelectAll("SELECT count(*) FROM " + table).rows[0][0].value_or("NULL");
+}
+
+TEST_F(DirectTest, OpenTransactionIsRolledBackOnCloseAndDestruction) {
+  CreateTables();
+  {
+    DirectConnection db;
+    db.Open(DatabasePath());
+    db.BeginTransaction();
+    EXPECT_TRUE(db.InTransaction());
+    db.Exec("INSERT INTO olddata(val1) VALUES (1)");
+    db.Close();
+    EXPECT_FALSE(db.InTransaction());
+    db.Close();  // closing twice is harmless
+
+    db.Open(DatabasePath());
+    EXPECT_EQ(Count(db, "olddata"), "0");
+    db.BeginTransaction();
+    db.Exec("INSERT INTO olddata(val1) VALUES (1)");
+  }  // destroyed with the transaction open
+  DirectConnection db;
+  db.Open(DatabasePath());
+  EXPECT_EQ(Count(db, "olddata"), "0");
+
+  db.BeginTransaction();
+  db.Exec("INSERT INTO olddata(val1) VALUES (1)");
+  db.Exec("INSERT INTO olddata(val1) VALUES (2)");
+  db.Commit();
+  EXPECT_FALSE(db.InTransaction());
+  db.Close();
+  db.Open(DatabasePath());
+  EXPECT_EQ(Count(db, "olddata"), "2");
+}
+
+TEST_F(DirectTest, SecondBeginIsAnErrorAndKeepsTheFirstTransaction) {
+  CreateTables();
+  DirectConnection db;
+  db.Open(DatabasePath());
+  db.BeginTransaction();
+  db.Exec("INSERT INTO olddata(val1) VALUES (1)");
+  try {
+    db.BeginTransaction();
+    FAIL() << "no error";
+  } catch (const DbError& e) {
+    EXPECT_STREQ(e.what(), "cannot start a transaction within a transaction");
+  }
+  EXPECT_TRUE(db.InTransaction());
+  db.Commit();
+  EXPECT_EQ(Count(db, "olddata"), "1");
+}
+
+TEST_F(DirectTest, FailuresCarrySqliteText) {
+  CreateTables();
+  DirectConnection db;
+  struct Case {
+    std::string sql;
+    std::string error;
+  };
+  const std::vector<Case> exec_cases = {
+      {"CREAT TABLE x (a)", "near \"CREAT\": syntax error"},
+      {"INSERT INTO nosuch VALUES (1)", "no such table: nosuch"},
+      {"INSERT INTO config(ID) VALUES (1)", "UNIQUE constraint failed: config.ID"},
+      {"COMMIT", "cannot commit - no transaction is active"},
+      {"SELECT 1", "another row available"},  // exec wants a statement that completes
+  };
+  EXPECT_THROW(db.Exec("SELECT 1"), DbError);  // not open yet
+  EXPECT_THROW(db.TableExists("config"), DbError);
+  db.Open(DatabasePath());
+  for (const Case& c : exec_cases) {
+    SCOPED_TRACE(c.sql);
+    try {
+      db.Exec(c.sql);
+      ADD_FAILURE() << "no error";
+    } catch (const DbError& e) {
+      EXPECT_EQ(e.what(), c.error);
+    }
+  }
+  try {
+    db.SelectAll("SELECT nosuch FROM config");
+    ADD_FAILURE() << "no error";
+  } catch (const DbError& e) {
+    EXPECT_STREQ(e.what(), "no such column: nosuch");
+  }
+  // The connection is still usable after its errors.
+  EXPECT_EQ(Count(db, "config"), "1");
+}
+
+TEST_F(DirectTest, TableExistsIgnoresCaseAndOnlyCountsTables) {
+  DirectConnection db;
+  db.Open(DatabasePath());  // creates the file
+  db.Exec("CREATE TABLE Config (a)");
+  db.Exec("CREATE VIEW newdata AS SELECT a FROM Config");
+  db.Exec("CREATE INDEX olddata ON Config(a)");
+  EXPECT_TRUE(db.TableExists("config"));
+  EXPECT_TRUE(db.TableExists("CONFIG"));
+  EXPECT_FALSE(db.TableExists("newdata"));
+  EXPECT_FALSE(db.TableExists("olddata"));
+  EXPECT_FALSE(db.TableExists("conf"));
+  EXPECT_FALSE(db.TableExists("config' OR '1'='1"));
+}
+
+TEST_F(DirectTest, SelectAllGivesColumnsAndRowsWithNulls) {
+  CreateTables();
+  DirectConnection db;
+  db.Open(DatabasePath());
+  db.Exec("INSERT INTO olddata(dtime, val1, val3) VALUES ('2024-01-02 03:04:05', 1.25, -3)");
+  db.Exec("INSERT INTO olddata(dtime, val2) VALUES ('2024-01-02 03:04:06', 0)");
+  const DbRows rows = db.SelectAll("SELECT dtime, val1, val2, val3 FROM olddata ORDER BY ID");
+  EXPECT_EQ(rows.columns, (std::vector<std::string>{"dtime", "val1", "val2", "val3"}));
+  EXPECT_EQ(rows.rows, (std::vector<std::vector<DbValue>>{
+                           {"2024-01-02 03:04:05", "1.25", std::nullopt, "-3.0"},
+                           {"2024-01-02 03:04:06", std::nullopt, "0.0", std::nullopt}}));
+  EXPECT_TRUE(db.SelectAll("SELECT * FROM newdata").rows.empty());
+  EXPECT_EQ(db.SelectAll("SELECT * FROM newdata").columns.size(), 67u);
+}
+
+}  // namespace
+}  // namespace tcs

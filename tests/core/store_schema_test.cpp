@@ -1,0 +1,157 @@
+// CreateTables: the tables and default row of a new database, existing tables left alone,
+// errors carrying SQLite's text and the file name.
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "store/database.h"
+#include "tests/core/store_fixture.h"
+
+namespace tcs {
+namespace {
+
+using Row = std::vector<DbValue>;
+
+std::vector<std::string> ColumnNames(DirectConnection& db, const std::string& table) {
+  std::vector<std::string> names;
+  for (const auto& row : db.SelectAll("PRAGMA table_info(" + table + ")").rows) {
+    names.push_back(row[1].value_or("") + " " + row[2].value_or(""));  // name and type
+  }
+  return names;
+}
+
+using SchemaTest = StoreTest;
+
+TEST_F(SchemaTest, NewDatabaseGetsThreeTablesAndTheDefaultConfigRow) {
+  CreateTables();
+  DirectConnection db;
+  db.Open(DatabasePath());
+
+  std::vector<std::string> data_columns = {"ID INTEGER", "dtime TimeStamp", "dtime2 TimeStamp"};
+  for (int n = 1; n <= 64; ++n) data_columns.push_back("val" + std::to_string(n) + " FLOAT");
+  EXPECT_EQ(ColumnNames(db, "newdata"), data_columns);
+  EXPECT_EQ(ColumnNames(db, "olddata"), data_columns);
+  EXPECT_EQ(ColumnNames(db, "config"),
+            (std::vector<std::string>{"ID INTEGER", "modecnt INTEGER", "pointcnt INTEGER",
+                                      "mode1type varchar (5)", "mode2type varchar (5)",
+                                      "mode3type varchar (5)", "mode4type varchar (5)",
+                                      "mode5type varchar (5)", "mode6type varchar (5)",
+                                      "mode7type varchar (5)", "mode8type varchar (5)"}));
+
+  const DbRows config = db.SelectAll("SELECT * FROM config");
+  ASSERT_EQ(config.rows.size(), 1u);
+  EXPECT_EQ(config.rows[0], (Row{"1", "1", "1", "J", "K", "K", "K", "K", "K", "K", "K"}));
+  // The default row's letters are texts, not identifiers or numbers.
+  EXPECT_EQ(db.SelectAll("SELECT typeof(mode1type) FROM config").rows[0][0], DbValue("text"));
+  EXPECT_FALSE(db.InTransaction());
+}
+
+TEST_F(SchemaTest, SecondStartChangesNothing) {
+  CreateTables();
+  {
+    DirectConnection db;
+    db.Open(DatabasePath());
+    db.Exec("UPDATE config SET modecnt = 3, mode1type = 'T'");
+    db.Exec("INSERT INTO newdata(val1) VALUES (1.5)");
+  }
+  const auto schema_version = [this] {
+    DirectConnection db;
+    db.Open(DatabasePath());
+    return db.SelectAll("PRAGMA schema_version").rows[0][0];
+  };
+  const DbValue before = schema_version();
+
+  CreateTables();
+
+  EXPECT_EQ(schema_version(), before);  // no CREATE ran
+  DirectConnection db;
+  db.Open(DatabasePath());
+  const DbRows config = db.SelectAll("SELECT modecnt, mode1type FROM config");
+  EXPECT_EQ(config.rows, (std::vector<Row>{{"3", "T"}}));  // no INSERT ran
+  EXPECT_EQ(db.SelectAll("SELECT count(*) FROM newdata").rows[0][0], DbValue("1"));
+}
+
+TEST_F(SchemaTest, ExistingTablesMatchIgnoringCaseAndAreNotAltered) {
+  {
+    DirectConnection db;
+    db.Open(DatabasePath());
+    db.Exec("CREATE TABLE CONFIG (modecnt INTEGER)");  // present but empty
+    db.Exec("CREATE TABLE NewData (ID INTEGER PRIMARY KEY, val1 FLOAT)");
+  }
+  CreateTables();
+
+  DirectConnection db;
+  db.Open(DatabasePath());
+  EXPECT_EQ(db.SelectAll("SELECT count(*) FROM config").rows[0][0], DbValue("0"));
+  EXPECT_EQ(ColumnNames(db, "config"), std::vector<std::string>{"modecnt INTEGER"});
+  EXPECT_EQ(ColumnNames(db, "newdata").size(), 2u);
+  EXPECT_EQ(ColumnNames(db, "olddata").size(), 67u);
+  const DbRows tables = db.SelectAll("SELECT name FROM sqlite_master WHERE type = 'table'");
+  EXPECT_EQ(tables.rows.size(), 3u);
+}
+
+TEST_F(SchemaTest, InsertNamingEightChannelsLeavesTheRestNullAndStampsTheRow) {
+  StartDatabase();
+  std::string sql = "INSERT INTO newdata(dtime2";
+  for (int n = 1; n <= 8; ++n) sql += ",val" + std::to_string(n);
+  sql += ") VALUES ('2024-03-05 09:00:00',1,2,3,4,5,6,7,8.25)";
+  ASSERT_TRUE(ExecSql(sql));
+
+  ResultSet rs;
+  ASSERT_TRUE(OpenQuery("SELECT * FROM newdata", rs));
+  ASSERT_EQ(rs.RowCount(), 1u);
+  EXPECT_EQ(rs.AsString("dtime2"), "2024-03-05 09:00:00");
+  EXPECT_EQ(rs.AsDouble("val8"), 8.25);
+  EXPECT_EQ(rs.AsString("val1"), "1.0");  // a FLOAT column keeps a whole number as REAL
+  for (int n = 9; n <= 64; ++n) EXPECT_TRUE(rs.IsNull("val" + std::to_string(n))) << n;
+  // dtime is the moment of insertion, as local time text.
+  EXPECT_EQ(rs.AsString("dtime"), Scalar("SELECT datetime(dtime) FROM newdata"));
+  const long long age = std::stoll(Scalar(
+      "SELECT abs(strftime('%s', dtime) - strftime('%s', 'now', 'localtime')) FROM newdata"));
+  EXPECT_LE(age, 5);
+}
+
+TEST_F(SchemaTest, FileThatCannotBeCreatedGivesAClearError) {
+  // A folder below a plain file cannot exist, whoever runs the test.
+  std::ofstream(dir_ + "/plain") << "x";
+  SetAppDir(dir_ + "/plain/sub");
+  try {
+    CreateTables();
+    FAIL() << "no error";
+  } catch (const DbError& e) {
+    const std::string what = e.what();
+    EXPECT_NE(what.find("unable to open database file"), std::string::npos) << what;
+    EXPECT_NE(what.find(dir_ + "/plain/sub/ZEB_DATA.db"), std::string::npos) << what;
+  }
+  EXPECT_THROW(ConnectDatabase(), DbError);
+}
+
+TEST_F(SchemaTest, FailingCreateNamesTheFileAndSqliteText) {
+  {
+    DirectConnection db;
+    db.Open(DatabasePath());
+    db.Exec("CREATE TABLE t (a)");
+    db.Exec("CREATE VIEW newdata AS SELECT a FROM t");  // not a table, but takes the name
+  }
+  try {
+    CreateTables();
+    FAIL() << "no error";
+  } catch (const DbError& e) {
+    const std::string what = e.what();
+    EXPECT_NE(what.find("newdata already exists"), std::string::npos) << what;
+    EXPECT_NE(what.find(DatabasePath()), std::string::npos) << what;
+  }
+  // config was created before the failure and is complete; the file is not left locked.
+  DirectConnection db;
+  db.Open(DatabasePath());
+  EXPECT_EQ(db.SelectAll("SELECT count(*) FROM config").rows[0][0], DbValue("1"));
+  EXPECT_FALSE(db.TableExists("olddata"));
+}
+
+TEST_F(SchemaTest, NonDatabaseFileIsAnError) {
+  std::ofstream(DatabasePath()) << std::string(4096, 'x');
+  EXPECT_THROW(CreateTables(), DbError);
+}
+
+}  // namespace
+}  // namespace tcs

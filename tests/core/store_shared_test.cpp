@@ -1,0 +1,215 @@
+// The shared connection: OpenQuery and ExecSql, their log lines, reopening, result sets, and
+// use from several threads.
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "store/database.h"
+#include "tests/core/store_fixture.h"
+
+namespace tcs {
+namespace {
+
+using SharedTest = StoreTest;
+
+TEST_F(SharedTest, EachFailureIsOneLogLineAndTheConnectionStaysUsable) {
+  StartDatabase();
+  struct Case {
+    bool query;
+    std::string sql;
+    std::string line;
+  };
+  const std::vector<Case> cases = {
+      {true, "select nosuch from newdata",
+       "select nosuch from newdata sql异常.\rno such column: nosuch"},
+      {true, "selec 1", "selec 1 sql异常.\rnear \"selec\": syntax error"},
+      {false, "INSERT INTO nosuch VALUES (1)",
+       "INSERT INTO nosuch VALUES (1) 异常.\rno such table: nosuch"},
+      {false, "INSERT INTO config(ID) VALUES (1)",
+       "INSERT INTO config(ID) VALUES (1) 异常.\rUNIQUE constraint failed: config.ID"},
+      {false, "INSERT INTO newdata(dtime) VALUES (NULL)",
+       "INSERT INTO newdata(dtime) VALUES (NULL) 异常.\rNOT NULL constraint failed: "
+       "newdata.dtime"},
+  };
+  std::vector<std::string> expected;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sql);
+    ResultSet rs;
+    ASSERT_TRUE(OpenQuery("select modecnt from config", rs));
+    EXPECT_FALSE(c.query ? OpenQuery(c.sql, rs) : ExecSql(c.sql));
+    if (c.query) {
+      EXPECT_FALSE(rs.IsOpen());
+      EXPECT_TRUE(rs.Eof());
+      EXPECT_EQ(rs.AsString("modecnt"), "");
+    }
+    expected.push_back(c.line);
+    EXPECT_EQ(LogLines("Except"), expected);
+    // The lock was released and the next statements work.
+    ASSERT_TRUE(DbLock().try_lock());
+    DbLock().unlock();
+    EXPECT_TRUE(ExecSql("UPDATE config SET pointcnt = 2"));
+    EXPECT_EQ(Scalar("select pointcnt from config"), "2");
+  }
+  EXPECT_EQ(LogLines("Except").size(), cases.size());
+}
+
+TEST_F(SharedTest, ResultSetReadsColumnsByNameAndWalksRows) {
+  StartDatabase();
+  ASSERT_TRUE(
+      ExecSql("INSERT INTO newdata(dtime2, val1, val2) VALUES ('2024-01-01 00:00:00', "
+              "-12.5, NULL)"));
+  ASSERT_TRUE(ExecSql("INSERT INTO newdata(dtime2, val1) VALUES ('2024-01-01 00:00:01', 7)"));
+  ResultSet rs;
+  ASSERT_TRUE(OpenQuery("select ID, val1, val2, dtime2 from newdata order by ID", rs));
+  ASSERT_TRUE(rs.IsOpen());
+  EXPECT_EQ(rs.RowCount(), 2u);
+  EXPECT_EQ(rs.Sql(), "select ID, val1, val2, dtime2 from newdata order by ID");
+  EXPECT_EQ(rs.ColumnIndex("VAL2"), 2);
+  EXPECT_EQ(rs.ColumnIndex("val3"), -1);
+  EXPECT_EQ(rs.AsInt("id"), 1);
+  EXPECT_EQ(rs.AsDouble("Val1"), -12.5);
+  EXPECT_EQ(rs.AsInt("val1"), -12);
+  EXPECT_TRUE(rs.IsNull("val2"));
+  EXPECT_EQ(rs.AsDouble("val2"), 0);
+  EXPECT_TRUE(rs.IsNull("nosuch"));
+  EXPECT_EQ(rs.AsString("nosuch"), "");
+  rs.Next();
+  EXPECT_FALSE(rs.Eof());
+  EXPECT_EQ(rs.AsString("dtime2"), "2024-01-01 00:00:01");
+  EXPECT_EQ(rs.AsInt("val1"), 7);
+  rs.Next();
+  EXPECT_TRUE(rs.Eof());
+  EXPECT_EQ(rs.AsString("dtime2"), "");  // past the last row reads as empty
+  rs.First();
+  EXPECT_EQ(rs.AsInt("ID"), 1);
+
+  // Reopening an open result set replaces its statement, columns and rows.
+  ASSERT_TRUE(OpenQuery("select modecnt from config", rs));
+  EXPECT_EQ(rs.RowCount(), 1u);
+  EXPECT_EQ(rs.ColumnIndex("val1"), -1);
+  EXPECT_EQ(rs.AsInt("modecnt"), 1);
+
+  rs.Close();
+  EXPECT_FALSE(rs.IsOpen());
+  EXPECT_TRUE(rs.Eof());
+}
+
+TEST_F(SharedTest, ClosedConnectionReopensOnTheNextStatement) {
+  StartDatabase();
+  ResultSet rs;
+  ASSERT_TRUE(OpenQuery("select modecnt from config", rs));
+
+  CloseSharedConnection();
+  // Rows already read stay readable; statements reopen the connection.
+  EXPECT_EQ(rs.AsInt("modecnt"), 1);
+  EXPECT_TRUE(ExecSql("UPDATE config SET modecnt = 4"));
+  CloseSharedConnection();
+  CloseSharedConnection();  // closing twice is harmless
+  ASSERT_TRUE(OpenQuery("select modecnt from config", rs));
+  EXPECT_EQ(rs.AsInt("modecnt"), 4);
+  EXPECT_TRUE(LogLines("Except").empty());
+}
+
+TEST_F(SharedTest, ConnectionThatCannotReopenLogsAndRecovers) {
+  StartDatabase();
+  CloseSharedConnection();
+  const std::string path = DatabasePath();
+  std::filesystem::rename(path, path + ".away");
+  std::filesystem::create_directory(path);  // a folder where the file should be
+
+  EXPECT_FALSE(ExecSql("UPDATE config SET modecnt = 2"));
+  ResultSet rs;
+  EXPECT_FALSE(OpenQuery("select modecnt from config", rs));
+  EXPECT_EQ(LogLines("Except"),
+            (std::vector<std::string>{
+                "UPDATE config SET modecnt = 2 异常.\runable to open database file",
+                "select modecnt from config sql异常.\runable to open database file"}));
+
+  std::filesystem::remove(path);
+  std::filesystem::rename(path + ".away", path);
+  EXPECT_TRUE(ExecSql("UPDATE config SET modecnt = 2"));
+  EXPECT_EQ(Scalar("select modecnt from config"), "2");
+}
+
+TEST_F(SharedTest, StatementsFromSeveralThreadsAllRun) {
+  StartDatabase();
+  constexpr int kRows = 400;
+  std::atomic<bool> writing{true};
+  std::atomic<int> failures{0};
+
+  std::thread writer([&] {
+    for (int i = 0; i < kRows; ++i) {
+      if (!ExecSql("INSERT INTO newdata(dtime2, val1) VALUES ('2024-01-01 00:00:00', " +
+                   std::to_string(i) + ")")) {
+        ++failures;
+      }
+    }
+    writing = false;
+  });
+  std::thread reader([&] {
+    long long seen = 0;
+    ResultSet rs;
+    while (writing) {
+      if (!OpenQuery("select count(*) as n, max(val1) as top from newdata", rs)) {
+        ++failures;
+        continue;
+      }
+      const long long n = rs.AsInt("n");
+      if (n < seen || (n > 0 && rs.AsInt("top") != n - 1)) ++failures;  // rows arrive in order
+      seen = n;
+    }
+  });
+  std::thread closer([&] {
+    while (writing) {
+      CloseSharedConnection();
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  });
+  writer.join();
+  reader.join();
+  closer.join();
+
+  EXPECT_EQ(failures, 0);
+  EXPECT_EQ(Scalar("select count(*) from newdata"), std::to_string(kRows));
+  EXPECT_TRUE(LogLines("Except").empty());
+}
+
+TEST_F(SharedTest, WriterWaitsForAnotherConnectionsTransaction) {
+  StartDatabase();
+  DirectConnection other;
+  other.Open(DatabasePath());
+  other.BeginTransaction();
+  other.Exec("INSERT INTO olddata(val1) VALUES (1)");  // holds the write lock
+
+  std::thread committer([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    other.Commit();
+  });
+  EXPECT_TRUE(ExecSql("INSERT INTO newdata(val1) VALUES (2)"));
+  committer.join();
+  EXPECT_EQ(Scalar("select count(*) from olddata"), "1");
+  EXPECT_TRUE(LogLines("Except").empty());
+}
+
+TEST_F(SharedTest, FileLockedPastTheTimeoutGivesTheFailureLine) {
+  SetBusyTimeoutMs(100);
+  StartDatabase();
+  DirectConnection other;
+  other.Open(DatabasePath());
+  other.BeginTransaction();
+  other.Exec("INSERT INTO olddata(val1) VALUES (1)");
+
+  EXPECT_FALSE(ExecSql("INSERT INTO newdata(val1) VALUES (2)"));
+  EXPECT_EQ(
+      LogLines("Except"),
+      std::vector<std::string>{"INSERT INTO newdata(val1) VALUES (2) 异常.\rdatabase is locked"});
+  other.Close();  // rolls back
+  EXPECT_TRUE(ExecSql("INSERT INTO newdata(val1) VALUES (2)"));
+  EXPECT_EQ(Scalar("select count(*) from olddata"), "0");
+}
+
+}  // namespace
+}  // namespace tcs
