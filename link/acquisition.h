@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "link/acquisition_view.h"
+#include "link/serial_link.h"
 
 namespace tcs {
 
@@ -27,6 +28,8 @@ class TsmThread_gz {
   void Run();
   AcquisitionView* view_;
   std::thread thread_;
+  bool started_ = false;
+  PortHandle port_ = kInvalidPort;  // closed when the object is destroyed
 };
 
 }  // namespace tcs

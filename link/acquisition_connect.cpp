@@ -1,0 +1,143 @@
+// The connect phase: find the instrument on a candidate port, read its identity and
+// configuration, store the configuration, and prepare the views.
+#include "link/acquisition_run.h"
+#include "live/test_state.h"
+#include "store/database.h"
+#include "support/log.h"
+
+namespace tcs {
+
+namespace {
+
+constexpr uint32_t kConnectBudgetMs = 300;
+
+ViewChange Panel(int panel, const std::string& text) {
+  return ViewChange{ViewChange::kStatusPanel, panel, 0, text};
+}
+
+}  // namespace
+
+AcquisitionRun::Outcome AcquisitionRun::ConnectPhase() {
+  const Outcome scanned = Scan();
+  if (scanned != Outcome::kDone) return scanned;
+  return ReadConfiguration();
+}
+
+AcquisitionRun::Outcome AcquisitionRun::Scan() {
+  if (candidates_.empty() && StopRequested) return End();
+  for (size_t i = 0; i < candidates_.size(); ++i) {
+    if (StopRequested) return End();
+    const std::string& name = candidates_[i];
+    // On Linux the whole name is the device path of the port.
+    *port_ = OpenPort(name, 115200, 1, 8, 0);
+    if (*port_ == kInvalidPort) continue;
+    Show({Panel(0, name)});
+    last_reply_ = Request("000122", kConnectBudgetMs);
+    if (last_reply_.empty()) {
+      ClosePort(*port_);
+      Show({Panel(1, "连接失败")});
+      WriteLog("串口不通" + name, "except");
+      continue;
+    }
+    current_ = i;
+    return Outcome::kDone;
+  }
+  *port_ = kInvalidPort;
+  return Outcome::kGaveUp;
+}
+
+AcquisitionRun::Outcome AcquisitionRun::LostWhileConnecting() {
+  ClosePort(*port_);
+  Show({Panel(1, "连接失败")});
+  WriteLog("串口不通" + candidates_[current_], "except");
+  *port_ = kInvalidPort;
+  return Outcome::kGaveUp;
+}
+
+AcquisitionRun::Outcome AcquisitionRun::ReadConfiguration() {
+  Show({Panel(1, "连接成功")});
+
+  // Identity: product number (command 21) and model (command 20) into the channel list.
+  last_reply_ = Request("000121", kConnectBudgetMs);
+  if (last_reply_.empty()) return LostWhileConnecting();
+  Show({ViewChange{ViewChange::kChannelListCell, 1, 1, ReplyDataText(last_reply_)}});
+  last_reply_ = Request("000120", kConnectBudgetMs);
+  if (last_reply_.empty()) return LostWhileConnecting();
+  Show({ViewChange{ViewChange::kChannelListCell, 1, 2, ReplyDataText(last_reply_)}});
+
+  // Module count (command 22 again). A reply too short to carry it counts as no reply.
+  last_reply_ = Request("000122", kConnectBudgetMs);
+  int modules = ReplyByte(last_reply_, 9);
+  if (last_reply_.empty() || modules < 0) return LostWhileConnecting();
+  TestRunning = 1;
+  if (modules > kMaxModules) {
+    // Nothing past the 64 channels of the grids, the statistics and newdata.
+    WriteLog("模块数超出范围:" + std::to_string(modules) + ",按8处理", "except");
+    modules = kMaxModules;
+  }
+  if (modules != ModuleCount) {
+    if (!ExecSql("update config set modecnt='" + std::to_string(modules) + "'")) return End();
+  }
+  ModuleCount = modules;
+  std::vector<ViewChange> headings;
+  for (int c = 0; c < modules * 8; ++c) {
+    headings.push_back(
+        ViewChange{ViewChange::kDataHeading, c + 2, 80, "CH" + std::to_string(c + 1)});
+  }
+  Show(std::move(headings));
+
+  // Decimal places (command 23).
+  last_reply_ = Request("000123", kConnectBudgetMs);
+  if (last_reply_.empty()) {
+    ClosePort(*port_);
+    WriteLog("通讯失败", "except");
+    *port_ = kInvalidPort;
+    return Outcome::kGaveUp;
+  }
+  const int places = last_reply_.size() >= 10 && last_reply_.compare(8, 2, "01") == 0 ? 2 : 1;
+  if (places != PointCount) {
+    if (!ExecSql("update config set pointcnt='" + std::to_string(places) + "'")) return End();
+  }
+  PointCount = places;
+
+  // Sensor type of every module (command 61). A module that does not answer leaves the port
+  // closed; the later ones then fail at once and the first measurement request sends the
+  // thread back to the scan.
+  for (int m = 1; m <= ModuleCount; ++m) {
+    last_reply_ = Request("000261" + HexByteText(m), kConnectBudgetMs);
+    if (last_reply_.empty()) {
+      ClosePort(*port_);
+      WriteLog("通讯失败", "except");
+      *port_ = kInvalidPort;
+      continue;
+    }
+    const std::string letter =
+        SensorTypeLetter(last_reply_.size() >= 12 ? last_reply_.substr(10, 2) : "");
+    if (!ExecSql("update config set mode" + std::to_string(m) + "type='" + letter + "'")) {
+      return End();
+    }
+    SetModuleType(m, letter);
+  }
+
+  // The test's readings: emptied when the test first connects. A reconnection within the same
+  // test keeps the rows already stored, as the data table and the statistics carry on.
+  if (!newdata_emptied_) {
+    if (!ExecSql("delete from newdata")) return End();
+    newdata_emptied_ = true;
+  }
+
+  // The chart is rebuilt on the first connection, and on a reconnection only when the channels
+  // or their types changed (so the user's hidden curves stay hidden).
+  const int channels = ModuleCount * 8;
+  std::vector<std::string> types;
+  for (int m = 1; m <= kMaxModules; ++m) types.push_back(ModuleType(m));
+  const bool rebuild = !chart_built_ || channels != chart_channels_ || types != chart_types_;
+  chart_built_ = true;
+  chart_channels_ = channels;
+  chart_types_ = types;
+  Show({ViewChange{ViewChange::kShowWay, channels, rebuild ? 1 : 0, ""},
+        ViewChange{ViewChange::kStopEnabled, 1, 0, ""}});
+  return Outcome::kDone;
+}
+
+}  // namespace tcs

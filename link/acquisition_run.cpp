@@ -1,0 +1,91 @@
+// The acquisition loop and the small helpers shared by the connect phase and the cycles.
+#include "link/acquisition_run.h"
+
+#include <chrono>
+#include <stdexcept>
+#include <thread>
+
+#include "link/frame.h"
+#include "link/port_choice.h"
+#include "live/test_state.h"
+#include "support/codepage.h"
+
+namespace tcs {
+
+AcquisitionRun::AcquisitionRun(AcquisitionView* view, const std::atomic<int>* interval_ms,
+                               PortHandle* port)
+    : view_(view), interval_ms_(interval_ms), port_(port) {}
+
+void AcquisitionRun::Execute() {
+  last_reply_.clear();
+  *port_ = kInvalidPort;
+  const std::string choice = PortChoice();
+  if (choice == kAutoSelect) {
+    candidates_ = ListPorts();
+  } else {
+    candidates_ = {choice};
+  }
+  for (;;) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    if (*port_ == kInvalidPort) {
+      const Outcome connected = ConnectPhase();
+      if (connected == Outcome::kEnd) return;
+      if (connected == Outcome::kGaveUp) continue;
+    }
+    if (MeasurementCycle() == Outcome::kEnd) return;
+  }
+}
+
+std::string AcquisitionRun::Request(const std::string& payload, uint32_t budget_ms) {
+  return ExchangeFrame(*port_, BuildFrame(payload), budget_ms);
+}
+
+void AcquisitionRun::Show(std::vector<ViewChange> changes) {
+  if (!changes.empty()) view_->Apply(changes);
+}
+
+AcquisitionRun::Outcome AcquisitionRun::End() {
+  TestRunning = 0;
+  return Outcome::kEnd;
+}
+
+std::string HexByteText(int n) {
+  static const char kDigits[] = "0123456789ABCDEF";
+  const unsigned byte = static_cast<unsigned>(n) & 0xFFu;
+  return std::string{kDigits[byte >> 4], kDigits[byte & 0xFu]};
+}
+
+int ReplyByte(const std::string& reply, size_t pos) {
+  if (pos < 1 || reply.size() < pos + 1) return -1;
+  int value = 0;
+  for (size_t i = pos - 1; i <= pos; ++i) {
+    const char c = reply[i];
+    int digit = -1;
+    if (c >= '0' && c <= '9') digit = c - '0';
+    if (c >= 'A' && c <= 'F') digit = c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') digit = c - 'a' + 10;
+    if (digit < 0) return -1;
+    value = value * 16 + digit;
+  }
+  return value;
+}
+
+std::string ReplyDataText(const std::string& reply) {
+  if (reply.size() <= 12) return "";
+  try {
+    return Cp936ToUtf8(HexToBytes(reply.substr(8, reply.size() - 12)));
+  } catch (const std::invalid_argument&) {
+    return "";
+  }
+}
+
+std::string SensorTypeLetter(const std::string& code) {
+  static const char* const kCodes[] = {"00", "01", "02", "03", "04", "05", "06", "07"};
+  static const char* const kLetters[] = {"K", "J", "T", "E", "S", "N", "B", "R"};
+  for (int i = 0; i < 8; ++i) {
+    if (code == kCodes[i]) return kLetters[i];
+  }
+  return "";
+}
+
+}  // namespace tcs

@@ -1,0 +1,25 @@
+// The measurement budget and the drift-free schedule of measurement cycles.
+#include "link/cycle_schedule.h"
+
+namespace tcs {
+
+uint32_t MeasurementBudgetMs(int interval_ms) {
+  constexpr int kFloorMs = 100;
+  if (interval_ms <= 2 * kFloorMs) return kFloorMs;
+  return static_cast<uint32_t>(interval_ms - kFloorMs);
+}
+
+int64_t CycleSchedule::NextStart(int64_t now_ms, int interval_ms) const {
+  const int64_t interval = interval_ms < 0 ? 0 : interval_ms;
+  if (!has_previous_) return now_ms;
+  const int64_t due = previous_ + interval;
+  if (now_ms - due >= interval) return now_ms;
+  return due;
+}
+
+void CycleSchedule::Started(int64_t start_ms) {
+  has_previous_ = true;
+  previous_ = start_ms;
+}
+
+}  // namespace tcs
