@@ -25,7 +25,10 @@ namespace {
 using Clock = std::chrono::steady_clock;
 // One byte at 115200 baud with a start bit, 8 data bits and a stop bit.
 constexpr std::chrono::nanoseconds kByteTime(86806);
-// How long a hang-up waits for the client to take the last reply off the line.
+// A hang-up waits for the client to take the last reply off the line: at least kDrainMin (the
+// terminal moves written bytes to the reader's queue a little later, so an empty queue right
+// after the write proves nothing), at most kDrainLimit.
+constexpr std::chrono::milliseconds kDrainMin(100);
 constexpr std::chrono::milliseconds kDrainLimit(1000);
 
 int MillisUntil(Clock::time_point when, Clock::time_point now) {
@@ -128,7 +131,7 @@ void Simulator::State::Serve() {
   bool blocked = false;  // the last write found the line full
   Clock::time_point out_start;
   bool hangup_done = false, draining = false, hung_up = false, returning = false;
-  Clock::time_point drain_deadline, return_at;
+  Clock::time_point drain_start, return_at;
 
   while (!stop) {
     Clock::time_point now = Clock::now();
@@ -161,14 +164,15 @@ void Simulator::State::Serve() {
           if (options.hangup_after > 0 && !hangup_done && count >= options.hangup_after) {
             hangup_done = true;
             draining = true;
-            drain_deadline = now + kDrainLimit;
+            drain_start = now;
           }
         }
       }
     }
     if (draining) {
       int waiting = 0;
-      if (ioctl(pty.slave, FIONREAD, &waiting) != 0 || waiting == 0 || now >= drain_deadline) {
+      const bool drained = ioctl(pty.slave, FIONREAD, &waiting) != 0 || waiting == 0;
+      if ((drained && now >= drain_start + kDrainMin) || now >= drain_start + kDrainLimit) {
         // Both ends close: the client's reads now fail as on an unplugged adapter.
         draining = false;
         hung_up = true;

@@ -5,6 +5,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <string>
@@ -140,6 +141,143 @@ TEST(RequestParserTest, WaitsForTheRestOfAFrame) {
   EXPECT_EQ(parser.Buffered(), 0u);
 }
 
+// ---- answers and faults, without the terminal ----------------------------------------------
+
+Request Parsed(const std::string& payload) {
+  RequestParser parser;
+  const std::vector<Request> got = parser.Feed(Command(payload));
+  EXPECT_EQ(got.size(), 1u) << payload;
+  return got.empty() ? Request() : got[0];
+}
+
+// What the program's reply check makes of each answer to `count` requests: "ok", "bad" (the
+// check fails) or "-" (no answer).
+std::vector<std::string> Outcomes(Instrument* instrument, const std::string& payload, int count) {
+  std::vector<std::string> out;
+  for (int i = 0; i < count; ++i) {
+    const std::optional<Answer> answer = instrument->Handle(Parsed(payload));
+    if (!answer) {
+      out.push_back("-");
+      continue;
+    }
+    const std::string hex = Hex(answer->bytes);
+    out.push_back(CheckReply(BuildFrame(payload), hex) == hex ? "ok" : "bad");
+  }
+  return out;
+}
+
+TEST(InstrumentTest, DropsAndCorruptsEveryNth) {
+  const struct {
+    int drop_every, corrupt_every;
+    std::vector<std::string> expected;
+  } cases[] = {
+      {0, 0, {"ok", "ok", "ok", "ok", "ok", "ok"}},
+      {3, 0, {"ok", "ok", "-", "ok", "ok", "-"}},
+      {0, 2, {"ok", "bad", "ok", "bad", "ok", "bad"}},
+      // Corruption counts the replies that are sent, not the requests.
+      {2, 2, {"ok", "-", "bad", "-", "ok", "-"}},
+      {1, 0, {"-", "-", "-", "-", "-", "-"}},
+  };
+  for (const auto& c : cases) {
+    SimOptions options;
+    options.drop_every = c.drop_every;
+    options.corrupt_every = c.corrupt_every;
+    Instrument instrument(options);
+    EXPECT_EQ(Outcomes(&instrument, "00026010", 6), c.expected)
+        << c.drop_every << "/" << c.corrupt_every;
+    EXPECT_EQ(instrument.RequestsSeen(), 6);
+  }
+}
+
+TEST(InstrumentTest, IgnoredFramesDoNotCountTowardsDrops) {
+  SimOptions options;
+  options.drop_every = 2;
+  Instrument instrument(options);
+  EXPECT_TRUE(instrument.Handle(Parsed("000122")));
+  EXPECT_FALSE(instrument.Handle(Parsed("000130")));    // unknown command
+  EXPECT_FALSE(instrument.Handle(Parsed("00022201")));  // 22 takes no parameter
+  EXPECT_FALSE(instrument.Handle(Parsed("010122")));    // another address
+  EXPECT_FALSE(instrument.Handle(Parsed("000122")));    // the second answerable one
+  EXPECT_EQ(instrument.RequestsSeen(), 5);
+}
+
+TEST(InstrumentTest, StrayBytesFollowTheReply) {
+  SimOptions options;
+  options.stray_bytes = 3;
+  Instrument instrument(options);
+  const std::string bytes = instrument.Handle(Parsed("000122"))->bytes;
+  EXPECT_EQ(Hex(bytes), Hex(ReplyFrame(0x22, Bytes("02"))) + "A5A5A5");
+  EXPECT_FALSE(IsCompleteFrame(Hex(bytes)));
+}
+
+TEST(InstrumentTest, ShortAndMisreportedReplies) {
+  SimOptions options;
+  options.modules = 2;
+  options.short_channels = 3;
+  options.reported_modules = 255;
+  options.sensor_types = {9};
+  Instrument instrument(options);
+  EXPECT_EQ(Hex(instrument.Handle(Parsed("000122"))->bytes), Hex(ReplyFrame(0x22, Bytes("FF"))));
+  EXPECT_EQ(Hex(instrument.Handle(Parsed("00026101"))->bytes),
+            Hex(ReplyFrame(0x61, Bytes("0109"))));
+  const Answer answer = *instrument.Handle(Parsed("00026010"));
+  const std::string hex = Hex(answer.bytes);
+  EXPECT_EQ(hex.substr(2, 6), "000E60");  // length: code, echo and 3 readings
+  EXPECT_EQ(hex.substr(8, 2), "10");      // the requested count is still echoed
+  EXPECT_EQ(answer.values.size(), 3u);
+  EXPECT_EQ(CheckReply(BuildFrame("00026010"), hex), hex);
+}
+
+TEST(InstrumentTest, ReadingsFollowTheCurveRoundedToTheDecimals) {
+  constexpr double kTwoPi = 6.283185307179586;
+  for (int decimals_code : {0, 1}) {
+    SimOptions options;
+    options.modules = 2;
+    options.decimals_code = decimals_code;
+    options.base = 20.0;
+    options.channel_step = 1.0;
+    options.amplitude = 3.0;
+    options.period_step = 0.05;
+    const int decimals = decimals_code == 1 ? 2 : 1;
+    Instrument instrument(options);
+    for (int k = 0; k < 3; ++k) {
+      const Answer answer = *instrument.Handle(Parsed("00026012"));
+      ASSERT_EQ(answer.values.size(), 18u);
+      for (int c = 0; c < 18; ++c) {
+        const double curve =
+            c < 16 ? 20.0 + c + 3.0 * std::sin(kTwoPi * (k * 0.05 + c / 16.0)) : 0.0;
+        EXPECT_DOUBLE_EQ(answer.values[c], RoundToDecimals(curve, decimals)) << k << " " << c;
+        EXPECT_DOUBLE_EQ(Decode(answer.bytes.substr(5 + 4 * c, 4)), answer.values[c]);
+      }
+    }
+  }
+}
+
+TEST(InstrumentTest, NoiseIsBoundedAndRepeatableForASeed) {
+  SimOptions options;
+  options.modules = 8;
+  options.amplitude = 0.0;
+  options.channel_step = 0.0;
+  options.noise = 0.5;
+  options.decimals_code = 1;
+  const auto readings = [&options](unsigned seed) {
+    options.seed = seed;
+    Instrument instrument(options);
+    return instrument.Handle(Parsed("00026040"))->values;
+  };
+  const std::vector<double> first = readings(7);
+  EXPECT_EQ(readings(7), first);
+  EXPECT_NE(readings(8), first);
+  double low = 100, high = 0;
+  for (double v : first) {
+    low = std::min(low, v);
+    high = std::max(high, v);
+  }
+  EXPECT_GE(low, 24.5);
+  EXPECT_LE(high, 25.5);
+  EXPECT_GT(high - low, 0.2);  // it does vary
+}
+
 // ---- over the pseudo-terminal -----------------------------------------------------------
 
 // A raw client on the slave side, as the program's serial layer would be.
@@ -245,6 +383,89 @@ TEST(SimulatorTest, AnswersEveryCommandOverThePseudoTerminal) {
   EXPECT_EQ(client.Exchange("000122", 7).size(), 7u);
   sim.Stop();
   EXPECT_EQ(sim.PtyPath(), "");
+}
+
+TEST(SimulatorTest, DelayAndLinePacingHoldTheReplyBack) {
+  const struct {
+    int modules, delay_ms;
+    bool pace;
+    std::string payload;
+    size_t size;
+    int at_least_ms;
+  } cases[] = {
+      {2, 150, false, "000122", 7, 150},
+      // 263 bytes at 86.8 us each.
+      {8, 0, true, "00026040", ReplySize(1 + 64 * 4), 22},
+  };
+  for (const auto& c : cases) {
+    SimOptions options;
+    options.modules = c.modules;
+    options.delay_ms = c.delay_ms;
+    options.pace = c.pace;
+    Simulator sim(options);
+    ASSERT_TRUE(sim.Start());
+    PtyClient client(sim.PtyPath());
+    const auto start = Clock::now();
+    const std::string reply = client.Exchange(c.payload, c.size);
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
+    EXPECT_EQ(reply.size(), c.size) << c.payload;
+    EXPECT_EQ(CheckReply(BuildFrame(c.payload), Hex(reply)), Hex(reply)) << c.payload;
+    EXPECT_GE(took.count(), c.at_least_ms) << c.payload;
+  }
+}
+
+TEST(SimulatorTest, HangsUpAndComesBackBehindTheLink) {
+  char dir[] = "/tmp/sim_link_XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string link = std::string(dir) + "/scanner";
+  const auto link_target = [&link] {
+    char buffer[256] = {};
+    const ssize_t n = readlink(link.c_str(), buffer, sizeof buffer - 1);
+    return n > 0 ? std::string(buffer, static_cast<size_t>(n)) : std::string();
+  };
+  SimOptions options;
+  options.modules = 1;
+  options.hangup_after = 2;
+  options.return_after_s = 1;
+  options.link_path = link;
+  Simulator sim(options);
+  ASSERT_TRUE(sim.Start());
+  const std::string first_path = sim.PtyPath();
+  EXPECT_EQ(link_target(), first_path);
+
+  {
+    PtyClient client(link);
+    ASSERT_TRUE(client.ok());
+    for (int i = 0; i < 2; ++i) {
+      EXPECT_EQ(client.Exchange("00026008", ReplySize(1 + 32)).size(), ReplySize(1 + 32)) << i;
+    }
+    // The second measurement reply arrived whole; then the line drops.
+    client.Read(1, 3000);
+    EXPECT_TRUE(client.hung_up());
+  }
+  EXPECT_EQ(sim.MeasurementReplies(), 2);
+
+  std::string second_path;
+  for (int i = 0; i < 100 && second_path.empty(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    second_path = sim.PtyPath();
+  }
+  ASSERT_FALSE(second_path.empty());
+  EXPECT_EQ(link_target(), second_path);
+
+  // Served again, without another hang-up.
+  PtyClient client(link);
+  ASSERT_TRUE(client.ok());
+  EXPECT_EQ(client.Exchange("000122", 7).size(), 7u);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(client.Exchange("00026008", ReplySize(1 + 32)).size(), ReplySize(1 + 32)) << i;
+  }
+  EXPECT_FALSE(client.hung_up());
+  EXPECT_EQ(sim.MeasurementReplies(), 5);
+
+  sim.Stop();
+  EXPECT_EQ(link_target(), "");
+  rmdir(dir);
 }
 
 }  // namespace
