@@ -19,6 +19,45 @@ bool Digits(const std::string& text, size_t pos, size_t count, int* value) {
   return true;
 }
 
+int DaysInMonth(int year, int month) {
+  static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  return month == 2 && leap ? 29 : kDays[month - 1];
+}
+
+// The moment a local hour begins. An hour that the clock runs through twice (summer time
+// ending) gives its first pass, whatever was converted before; an hour the clock skips gives
+// what mktime makes of it.
+bool HourStart(int year, int month, int day, int hour, double* seconds) {
+  std::tm wanted{};
+  wanted.tm_year = year - 1900;
+  wanted.tm_mon = month - 1;
+  wanted.tm_mday = day;
+  wanted.tm_hour = hour;
+  bool found = false;
+  for (int isdst : {1, 0}) {
+    std::tm tm = wanted;
+    tm.tm_isdst = isdst;
+    const std::time_t t = std::mktime(&tm);
+    std::tm back{};
+    if (t == static_cast<std::time_t>(-1) || localtime_r(&t, &back) == nullptr) continue;
+    if (back.tm_year != wanted.tm_year || back.tm_mon != wanted.tm_mon ||
+        back.tm_mday != wanted.tm_mday || back.tm_hour != wanted.tm_hour || back.tm_min != 0 ||
+        back.tm_sec != 0) {
+      continue;  // no such hour with that offset
+    }
+    if (!found || t < *seconds) *seconds = static_cast<double>(t);
+    found = true;
+  }
+  if (found) return true;
+  std::tm tm = wanted;
+  tm.tm_isdst = -1;
+  const std::time_t t = std::mktime(&tm);
+  if (t == static_cast<std::time_t>(-1)) return false;
+  *seconds = static_cast<double>(t);
+  return true;
+}
+
 // Converting local time costs a time zone look-up; rows come in time order, so the start of
 // the last hour converted is kept and the minutes and seconds are added to it. Offsets change
 // on whole hours, so this gives what converting every text would.
@@ -37,20 +76,14 @@ class EpochCache {
     if (!valid_ || text.compare(0, 13, hour_text_) != 0) {
       int year, month, day, hour;
       if (!Digits(text, 0, 4, &year) || !Digits(text, 5, 2, &month) || !Digits(text, 8, 2, &day) ||
-          !Digits(text, 11, 2, &hour) || month < 1 || month > 12 || day < 1 || day > 31 ||
-          hour > 23) {
+          !Digits(text, 11, 2, &hour) || month < 1 || month > 12 || day < 1 ||
+          day > DaysInMonth(year, month) || hour > 23) {
         return false;
       }
-      std::tm tm{};
-      tm.tm_year = year - 1900;
-      tm.tm_mon = month - 1;
-      tm.tm_mday = day;
-      tm.tm_hour = hour;
-      tm.tm_isdst = -1;
-      const std::time_t t = std::mktime(&tm);
-      if (t == static_cast<std::time_t>(-1)) return false;
+      double start;
+      if (!HourStart(year, month, day, hour, &start)) return false;
       hour_text_.assign(text, 0, 13);
-      hour_start_ = static_cast<double>(t);
+      hour_start_ = start;
       valid_ = true;
     }
     *seconds = hour_start_ + minute * 60 + second;
