@@ -67,11 +67,11 @@ bool IsAscii(const std::string& text) {
   return true;
 }
 
-// Length of the well-formed UTF-8 sequence at s, or 0 when it is not one.
-size_t Utf8SequenceLength(const unsigned char* s, size_t size) {
+// How many bytes at s make up one character, or the part of one that is there: a lead byte
+// and the continuation bytes that follow it (one byte when s does not start a sequence).
+size_t Utf8CharacterLength(const unsigned char* s, size_t size) {
   const unsigned char lead = s[0];
   size_t length;
-  if (lead < 0x80) return 1;
   if (lead >= 0xC2 && lead <= 0xDF) {
     length = 2;
   } else if (lead >= 0xE0 && lead <= 0xEF) {
@@ -79,13 +79,11 @@ size_t Utf8SequenceLength(const unsigned char* s, size_t size) {
   } else if (lead >= 0xF0 && lead <= 0xF4) {
     length = 4;
   } else {
-    return 0;
+    return 1;
   }
-  if (size < length) return 0;
-  for (size_t i = 1; i < length; ++i) {
-    if ((s[i] & 0xC0) != 0x80) return 0;
-  }
-  return length;
+  size_t taken = 1;
+  while (taken < length && taken < size && (s[taken] & 0xC0) == 0x80) ++taken;
+  return taken;
 }
 
 }  // namespace
@@ -97,8 +95,7 @@ std::string Utf8ToCp936(const std::string& utf8) {
   return converter.Run(utf8, [](const unsigned char* rest, size_t size, std::string* out) {
     // One '?' per character that code page 936 lacks, or per stray byte.
     out->push_back('?');
-    const size_t length = Utf8SequenceLength(rest, size);
-    return length == 0 ? size_t{1} : length;
+    return Utf8CharacterLength(rest, size);
   });
 }
 
