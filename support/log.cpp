@@ -8,6 +8,7 @@
 #include "support/app_dir.h"
 #include "support/clock.h"
 #include "support/codepage.h"
+#include "support/format.h"
 
 namespace tcs {
 namespace {
@@ -17,24 +18,11 @@ namespace fs = std::filesystem;
 // The log lock: held for the whole of each WriteLog call, clean-up included.
 std::mutex g_log_mutex;
 
-std::string TwoDigits(int value) {
-  std::string text = std::to_string(value);
-  return text.size() < 2 ? "0" + text : text;
-}
-
-std::string ThreeDigits(int value) {
-  std::string text = std::to_string(value);
-  while (text.size() < 3) text = "0" + text;
-  return text;
-}
-
-std::string DateText(const LocalTime& t) {
-  return std::to_string(t.year) + "-" + TwoDigits(t.month) + "-" + TwoDigits(t.day);
-}
-
+// "[yyyy-mm-dd hh:mm:ss:zzz] "
 std::string PrefixText(const LocalTime& t) {
-  return "[" + DateText(t) + " " + TwoDigits(t.hour) + ":" + TwoDigits(t.minute) + ":" +
-         TwoDigits(t.second) + ":" + ThreeDigits(t.millisecond) + "] ";
+  std::string millis = std::to_string(t.millisecond);
+  millis.insert(0, millis.size() < 3 ? 3 - millis.size() : 0, '0');
+  return "[" + FormatDateTime(t) + ":" + millis + "] ";
 }
 
 std::string Trim(const std::string& text) {
@@ -71,7 +59,7 @@ void WriteLogLocked(const std::string& text, const std::string& name) {
     fs::create_directories(month_dir, ec);
     if (ec || !Exists(month_dir)) return;
   }
-  const std::string path = month_dir + "/" + DateText(now) + "__" + name + ".log";
+  const std::string path = month_dir + "/" + FormatDate(now) + "__" + name + ".log";
   AppendToFile(path, PrefixText(now) + Utf8ToCp936(text) + "\r\n");
 }
 
