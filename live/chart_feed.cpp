@@ -132,13 +132,13 @@ void ChartFeed::Reset(int channel_count) {
   rs_.Close();
 }
 
-std::string ChartFeed::Select(bool from_start) const {
+std::string ChartFeed::Select() const {
   std::string sql = "SELECT ID, dtime2";
   for (int n = 1; n <= channel_count_; ++n) sql += ", val" + std::to_string(n);
   sql += " FROM newdata";
   // The last row seen is read again to learn whether it is still there.
-  if (!from_start) sql += " WHERE ID >= " + std::to_string(last_id_);
-  return sql + " ORDER BY ID";
+  if (seen_any_) sql += " WHERE ID >= " + std::to_string(last_id_);
+  return sql + " ORDER BY ID LIMIT " + std::to_string(chunk_rows_ + (seen_any_ ? 1 : 0));
 }
 
 bool ChartFeed::StillThere(const DbRows& rows) const {
@@ -171,15 +171,39 @@ void ChartFeed::Collect(const DbRows& rows, size_t first, Update* update) {
 bool ChartFeed::Tick(Update* update) {
   update->rebuild = false;
   update->points.assign(channel_count_, {});
-  if (!OpenQuery(Select(!seen_any_), rs_)) return false;
-  if (seen_any_ && !StillThere(rs_.Data())) {
-    // The rows read before are gone: start again from the first row.
-    need_rebuild_ = true;
-    seen_any_ = false;
-    last_row_.clear();
-    if (!OpenQuery(Select(true), rs_)) return false;
+  const bool saved_need_rebuild = need_rebuild_;
+  const bool saved_seen_any = seen_any_;
+  const long long saved_last_id = last_id_;
+  const std::vector<DbValue> saved_last_row = last_row_;
+
+  for (;;) {
+    if (!OpenQuery(Select(), rs_)) {
+      // Nothing of this tick is handed out; the next tick reads the same rows again.
+      need_rebuild_ = saved_need_rebuild;
+      seen_any_ = saved_seen_any;
+      last_id_ = saved_last_id;
+      last_row_ = saved_last_row;
+      update->points.assign(channel_count_, {});
+      rs_.Close();
+      return false;
+    }
+    const DbRows& rows = rs_.Data();
+    size_t skip = 0;
+    if (seen_any_) {
+      if (!StillThere(rows)) {
+        // The rows read before are gone: start again from the first row.
+        need_rebuild_ = true;
+        seen_any_ = false;
+        last_id_ = 0;
+        last_row_.clear();
+        update->points.assign(channel_count_, {});
+        continue;
+      }
+      skip = 1;
+    }
+    Collect(rows, skip, update);
+    if (rows.rows.size() - skip < static_cast<size_t>(chunk_rows_)) break;
   }
-  Collect(rs_.Data(), seen_any_ ? 1 : 0, update);
   update->rebuild = need_rebuild_;
   need_rebuild_ = false;
   rs_.Close();  // the rows are handed out; keep no copy

@@ -29,8 +29,10 @@ bool LocalTimeToEpoch(const std::string& text, double* seconds);
 bool ReadAllPoints(int channel, std::vector<ChartPoint>* points,
                    const std::string& table = "newdata");
 
-// Reads newdata incrementally: each Tick runs one query for the rows after the last row seen.
-// Over any number of ticks, the points handed out equal ReadAllPoints of every channel.
+// Reads newdata incrementally: each Tick queries only the rows after the last row seen, in
+// chunks of chunk_rows rows so that DbLock is never held long (the acquisition's INSERT waits
+// for it). Over any number of ticks, the points handed out equal ReadAllPoints of every
+// channel.
 class ChartFeed {
  public:
   struct Update {
@@ -41,7 +43,12 @@ class ChartFeed {
     std::vector<std::vector<ChartPoint>> points;
   };
 
-  explicit ChartFeed(int channel_count = 0) { Reset(channel_count); }
+  static constexpr int kChunkRows = 4096;
+
+  explicit ChartFeed(int channel_count = 0, int chunk_rows = kChunkRows)
+      : chunk_rows_(chunk_rows < 1 ? 1 : chunk_rows) {
+    Reset(channel_count);
+  }
 
   // Starts again from the first row, for channels 1..channel_count (0..64).
   void Reset(int channel_count);
@@ -52,11 +59,12 @@ class ChartFeed {
   bool Tick(Update* update);
 
  private:
-  std::string Select(bool from_start) const;
+  std::string Select() const;
   // The last row seen is still there, unchanged, as the first row of rows.
   bool StillThere(const DbRows& rows) const;
   void Collect(const DbRows& rows, size_t first, Update* update);
 
+  int chunk_rows_;
   int channel_count_ = 0;
   bool need_rebuild_ = true;
   bool seen_any_ = false;

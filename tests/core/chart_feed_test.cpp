@@ -25,7 +25,9 @@ struct Reading {
   std::vector<std::optional<double>> values;  // channels 1..kChannels; nullopt is NULL
 };
 
-class ChartFeedTest : public StoreTest {
+// Runs with the chunk size of the program and with chunks of one and two rows, so that the
+// rows of one tick also span several queries.
+class ChartFeedTest : public StoreTest, public ::testing::WithParamInterface<int> {
  protected:
   void SetUp() override {
     StoreTest::SetUp();
@@ -90,8 +92,8 @@ class ChartFeedTest : public StoreTest {
 
 const std::nullopt_t N = std::nullopt;
 
-TEST_F(ChartFeedTest, TicksAddUpToTheFullRead) {
-  ChartFeed feed(kChannels);
+TEST_P(ChartFeedTest, TicksAddUpToTheFullRead) {
+  ChartFeed feed(kChannels, GetParam());
   ChartFeed::Update update;
 
   ASSERT_TRUE(feed.Tick(&update));  // empty table
@@ -124,8 +126,8 @@ TEST_F(ChartFeedTest, TicksAddUpToTheFullRead) {
   EXPECT_TRUE(LogLines("Except").empty());
 }
 
-TEST_F(ChartFeedTest, EmptiedTableAsksForARebuild) {
-  ChartFeed feed(kChannels);
+TEST_P(ChartFeedTest, EmptiedTableAsksForARebuild) {
+  ChartFeed feed(kChannels, GetParam());
   ChartFeed::Update update;
   const std::vector<Reading> first = {{"2024-01-01 00:00:00", {1, 1, 1, 1, 1, 1}},
                                       {"2024-01-01 00:00:01", {2, 2, 2, 2, 2, 2}},
@@ -165,8 +167,8 @@ TEST_F(ChartFeedTest, EmptiedTableAsksForARebuild) {
   EXPECT_EQ(update.points[0].size(), 3u);
 }
 
-TEST_F(ChartFeedTest, FailingQueryLosesNothing) {
-  ChartFeed feed(kChannels);
+TEST_P(ChartFeedTest, FailingQueryLosesNothing) {
+  ChartFeed feed(kChannels, GetParam());
   ChartFeed::Update update;
   Insert({{"2024-01-01 00:00:00", {1, 1, 1, 1, 1, 1}}});
   ASSERT_TRUE(feed.Tick(&update));
@@ -185,6 +187,8 @@ TEST_F(ChartFeedTest, FailingQueryLosesNothing) {
   Apply(update);
   ExpectCurvesMatchFullRead();
 }
+
+INSTANTIATE_TEST_SUITE_P(Chunks, ChartFeedTest, ::testing::Values(ChartFeed::kChunkRows, 1, 2));
 
 TEST(LocalTimeToEpochTest, AcceptsOnlyTheDatabaseTimeStamp) {
   const char* old = getenv("TZ");

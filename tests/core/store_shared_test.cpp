@@ -1,5 +1,9 @@
 // The shared connection: OpenQuery and ExecSql, their log lines, reopening, result sets, and
 // use from several threads.
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -110,7 +114,28 @@ TEST_F(SharedTest, ClosedConnectionReopensOnTheNextStatement) {
   CloseSharedConnection();  // closing twice is harmless
   ASSERT_TRUE(OpenQuery("select modecnt from config", rs));
   EXPECT_EQ(rs.AsInt("modecnt"), 4);
+  // The reopened connection has the settings of the first one.
+  EXPECT_EQ(Scalar("PRAGMA journal_mode"), "wal");
+  EXPECT_EQ(Scalar("PRAGMA synchronous"), "1");  // NORMAL
   EXPECT_TRUE(LogLines("Except").empty());
+}
+
+TEST_F(SharedTest, CommittedRowsSurviveACrashOfTheProgram) {
+  StartDatabase();
+  CloseSharedConnection();  // a connection must not cross fork()
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    for (int i = 0; i < 50; ++i) {
+      if (!ExecSql("INSERT INTO newdata(val1) VALUES (" + std::to_string(i) + ")")) _exit(3);
+    }
+    raise(SIGKILL);  // no close, no checkpoint, no destructors
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+  EXPECT_EQ(Scalar("select count(*) from newdata"), "50");
+  EXPECT_EQ(Scalar("select sum(val1) from newdata"), "1225.0");
 }
 
 TEST_F(SharedTest, ConnectionThatCannotReopenLogsAndRecovers) {
