@@ -9,8 +9,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <deque>
 #include <mutex>
 #include <thread>
@@ -151,7 +153,11 @@ void Simulator::State::Serve() {
       if (allowed > out_pos) {
         const ssize_t n = write(pty.master, out.bytes.data() + out_pos, allowed - out_pos);
         if (n > 0) out_pos += static_cast<size_t>(n);
-        blocked = n < static_cast<ssize_t>(allowed - out_pos);
+        if (n < 0 && errno != EAGAIN && errno != EINTR) {
+          std::fprintf(stderr, "tcscan-sim: write: %s\n", std::strerror(errno));
+          out_pos = out.bytes.size();  // the line is gone; the answer with it
+        }
+        blocked = out_pos < allowed;  // the terminal's queue is full: wait until it drains
       }
       if (out_pos == out.bytes.size()) {
         writing = false;

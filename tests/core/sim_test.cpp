@@ -414,6 +414,30 @@ TEST(SimulatorTest, DelayAndLinePacingHoldTheReplyBack) {
   }
 }
 
+TEST(SimulatorTest, KeepsEveryByteWhenTheClientReadsLate) {
+  // More replies than the terminal buffers: the simulator must wait for room, not lose bytes.
+  SimOptions options;
+  options.modules = 8;
+  options.value_fn = [](int channel, int reply) { return reply + channel / 100.0; };
+  Simulator sim(options);
+  ASSERT_TRUE(sim.Start());
+  PtyClient client(sim.PtyPath());
+  constexpr int kRequests = 400;
+  std::string requests;
+  for (int i = 0; i < kRequests; ++i) requests += Command("00026040");
+  client.Send(requests);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const size_t size = ReplySize(1 + 64 * 4);
+  const std::string all = client.Read(kRequests * size, 20000);
+  ASSERT_EQ(all.size(), kRequests * size);
+  for (int k = 0; k < kRequests; k += 57) {
+    const std::string reply = all.substr(k * size, size);
+    EXPECT_EQ(CheckReply(BuildFrame("00026040"), Hex(reply)), Hex(reply)) << k;
+    EXPECT_DOUBLE_EQ(Decode(reply.substr(5 + 4 * 63, 4)), k + 0.6) << k;
+  }
+  EXPECT_EQ(sim.MeasurementReplies(), kRequests);
+}
+
 TEST(SimulatorTest, HangsUpAndComesBackBehindTheLink) {
   char dir[] = "/tmp/sim_link_XXXXXX";
   ASSERT_NE(mkdtemp(dir), nullptr);
