@@ -24,6 +24,7 @@
 
 #include "link/frame.h"
 #include "link/line_settings.h"
+#include "sim/simulator.h"
 #include "support/app_dir.h"
 
 namespace tcs {
@@ -319,6 +320,35 @@ TEST_F(SerialLinkTest, ReceiveDropsAnOverrunAndGoesOn) {
   const std::string text = ReceiveFrame(port_, kBudgetMs);
   instrument.join();
   EXPECT_EQ(text, kModuleCountReply);  // none of the 1500 bytes, the later reply in full
+}
+
+// ---- with the simulator -------------------------------------------------------------------
+
+TEST(SimulatorExchangeTest, ModuleCountAtLineSpeed) {
+  sim::SimOptions options;
+  options.modules = 8;
+  options.pace = true;
+  sim::Simulator instrument(options);
+  ASSERT_TRUE(instrument.Start());
+  TempAppDir log_dir;
+  PortHandle port = OpenPort(instrument.PtyPath(), 115200, 1, 8, 0);
+  ASSERT_NE(port, kInvalidPort);
+  const std::string expected = BytesToHex(sim::ReplyFrame(0x22, std::string(1, '\x08')));
+  for (const bool fast : {false, true}) {
+    SCOPED_TRACE(fast ? "fast" : "normal");
+    SetFastReceive(fast);
+    const auto start = Clock::now();
+    EXPECT_EQ(ExchangeFrame(port, BuildFrame("000122"), kBudgetMs), expected);
+    const int64_t elapsed = MsSince(start);
+    if (fast) {
+      EXPECT_LT(elapsed, kBudgetMs);
+    } else {
+      EXPECT_GE(elapsed, kBudgetMs);
+    }
+  }
+  SetFastReceive(false);
+  EXPECT_TRUE(log_dir.ExceptLines().empty());
+  ClosePort(port);
 }
 
 // ---- failures ------------------------------------------------------------------------------
