@@ -130,7 +130,9 @@ void Simulator::State::Serve() {
   Answer out;                 // the answer being written
   size_t out_pos = 0;
   bool writing = false;
-  bool blocked = false;  // the last write found the line full
+  bool blocked = false;       // the last write found the line full
+  bool counted = false;       // the answer being written has been counted
+  bool hangup_armed = false;  // hang up once the answer being written is out
   Clock::time_point out_start;
   bool hangup_done = false, draining = false, hung_up = false, returning = false;
   Clock::time_point drain_start, return_at;
@@ -142,6 +144,7 @@ void Simulator::State::Serve() {
       out = std::move(queue.front().answer);
       queue.pop_front();
       out_pos = 0;
+      counted = false;
       writing = true;
       out_start = now;
     }
@@ -149,6 +152,20 @@ void Simulator::State::Serve() {
       size_t allowed = out.bytes.size();
       if (options.pace) {
         allowed = std::min<size_t>(allowed, (now - out_start) / kByteTime);
+      }
+      // A measurement reply is counted just before its last bytes go out, so that a client
+      // holding the whole reply always finds it in MeasurementReplies() and LastValues().
+      if (allowed == out.bytes.size() && out.measurement && !counted) {
+        counted = true;
+        {
+          std::lock_guard<std::mutex> lock(mutex);
+          last_values = out.values;
+        }
+        const int count = ++measurement_replies;
+        if (options.hangup_after > 0 && !hangup_done && count >= options.hangup_after) {
+          hangup_done = true;
+          hangup_armed = true;
+        }
       }
       if (allowed > out_pos) {
         const ssize_t n = write(pty.master, out.bytes.data() + out_pos, allowed - out_pos);
@@ -161,17 +178,10 @@ void Simulator::State::Serve() {
       }
       if (out_pos == out.bytes.size()) {
         writing = false;
-        if (out.measurement) {
-          {
-            std::lock_guard<std::mutex> lock(mutex);
-            last_values = out.values;
-          }
-          const int count = ++measurement_replies;
-          if (options.hangup_after > 0 && !hangup_done && count >= options.hangup_after) {
-            hangup_done = true;
-            draining = true;
-            drain_start = now;
-          }
+        if (hangup_armed) {
+          hangup_armed = false;
+          draining = true;
+          drain_start = now;
         }
       }
     }

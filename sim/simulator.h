@@ -51,9 +51,11 @@ class Simulator {
   // Stops serving, closes the pseudo-terminal and removes the link. Safe to call twice.
   void Stop();
 
-  std::string PtyPath() const;     // current slave path (/dev/pts/N); empty while hung up
-  int MeasurementReplies() const;  // measurement replies written completely
-  int RequestsSeen() const;        // requests with a good checksum, answered or not
+  std::string PtyPath() const;  // current slave path (/dev/pts/N); empty while hung up
+  // Measurement replies sent (counted as their last bytes are written, so a client that holds a
+  // whole reply finds it counted).
+  int MeasurementReplies() const;
+  int RequestsSeen() const;  // requests with a good checksum, answered or not
   // Values of the last measurement reply, as sent: one per channel in the reply, rounded to
   // the decimals in use (the wire carries the nearest single-precision number).
   std::vector<double> LastValues() const;
