@@ -60,15 +60,19 @@ Instrument:
                        6 B, 7 R); modules not listed read 0
   --product TEXT       product number, command 21 (default TC20240001)
   --model TEXT         model, command 20 (default TCS-6400)
-Readings (channel c from 0, reply k from 0; rounded to the decimals in use):
-  --base V             value = base + c*step + amplitude*sin(2pi(k*period_step + c/channels))
-  --step V               + uniform noise in [-noise, noise]   (defaults 25, 0.5, 2, 0.01, 0)
-  --amplitude V
-  --period-step V
-  --noise V
+Readings: channel c (from 0) in measurement reply k (from 0) reads
+    base + c*step + amplitude*sin(2pi(k*period_step + c/channels)) + noise
+  with channels = modules x 8 and noise uniform in [-noise, noise], rounded to the decimals
+  in use (one, or two with --decimals 1).
+  --base V             (default 25)
+  --step V             added per channel (default 0.5)
+  --amplitude V        (default 2)
+  --period-step V      phase added per reply, in turns (default 0.01)
+  --noise V            (default 0)
   --seed N             seed of the noise (default 1)
   A request for more channels than modules x 8 is answered with the requested count; the
-  channels past the modules read 0.
+  channels past the modules read 0. A reply of 64 channels needs the length 258, of which
+  the length byte carries the low byte, 02.
 Faults:
   --drop-every N       no reply to every Nth answerable request
   --corrupt-every N    every Nth reply carries a wrong checksum
