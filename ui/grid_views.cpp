@@ -92,6 +92,10 @@ void ChannelListView::mousePressEvent(QMouseEvent* event) {
     return;
   }
   QTableView::mousePressEvent(event);
+  // A click on the current cell edits it too, even when focus arrived there without a click.
+  if (currentIndex() == index && state() != EditingState) {
+    edit(index, QAbstractItemView::CurrentChanged, event);
+  }
 }
 
 void ChannelListView::mouseMoveEvent(QMouseEvent* event) {
@@ -113,6 +117,17 @@ void ChannelListView::mouseDoubleClickEvent(QMouseEvent* event) {
     return;
   }
   QTableView::mouseDoubleClickEvent(event);
+}
+
+void ChannelListView::focusInEvent(QFocusEvent* event) {
+  entering_ = true;
+  QTableView::focusInEvent(event);
+  entering_ = false;
+}
+
+bool ChannelListView::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) {
+  if (entering_ && trigger == QAbstractItemView::CurrentChanged) return false;
+  return QTableView::edit(index, trigger, event);
 }
 
 QModelIndex ChannelListView::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) {

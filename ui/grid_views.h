@@ -30,7 +30,9 @@ class ChannelListView : public QTableView {
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
   QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
+  bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
 
  private:
   void Refuse();  // std1SelectCell's answer for a cell that may not be selected
@@ -38,6 +40,7 @@ class ChannelListView : public QTableView {
   tcs::ChannelList* grid_;
   TextGridModel* model_;
   int highlight_row_ = -1;
+  bool entering_ = false;  // focus arriving: the current cell is set without opening an editor
   QPointer<QWidget> focus_target_;
 };
 
