@@ -51,12 +51,8 @@ TEST_F(DirectTest, SecondBeginIsAnErrorAndKeepsTheFirstTransaction) {
   db.Open(DatabasePath());
   db.BeginTransaction();
   db.Exec("INSERT INTO olddata(val1) VALUES (1)");
-  try {
-    db.BeginTransaction();
-    FAIL() << "no error";
-  } catch (const DbError& e) {
-    EXPECT_STREQ(e.what(), "cannot start a transaction within a transaction");
-  }
+  EXPECT_EQ(DbErrorText([&] { db.BeginTransaction(); }),
+            "cannot start a transaction within a transaction");
   EXPECT_TRUE(db.InTransaction());
   db.Commit();
   EXPECT_EQ(Count(db, "olddata"), "1");
@@ -76,24 +72,14 @@ TEST_F(DirectTest, FailuresCarrySqliteText) {
       {"COMMIT", "cannot commit - no transaction is active"},
       {"SELECT 1", "another row available"},  // exec wants a statement that completes
   };
-  EXPECT_THROW(db.Exec("SELECT 1"), DbError);  // not open yet
-  EXPECT_THROW(db.TableExists("config"), DbError);
+  EXPECT_EQ(DbErrorText([&] { db.Exec("SELECT 1"); }), "the database is not open");
+  EXPECT_EQ(DbErrorText([&] { db.TableExists("config"); }), "the database is not open");
   db.Open(DatabasePath());
   for (const Case& c : exec_cases) {
-    SCOPED_TRACE(c.sql);
-    try {
-      db.Exec(c.sql);
-      ADD_FAILURE() << "no error";
-    } catch (const DbError& e) {
-      EXPECT_EQ(e.what(), c.error);
-    }
+    EXPECT_EQ(DbErrorText([&] { db.Exec(c.sql); }), c.error) << c.sql;
   }
-  try {
-    db.SelectAll("SELECT nosuch FROM config");
-    ADD_FAILURE() << "no error";
-  } catch (const DbError& e) {
-    EXPECT_STREQ(e.what(), "no such column: nosuch");
-  }
+  EXPECT_EQ(DbErrorText([&] { db.SelectAll("SELECT nosuch FROM config"); }),
+            "no such column: nosuch");
   // The connection is still usable after its errors.
   EXPECT_EQ(Count(db, "config"), "1");
 }

@@ -1,57 +1,38 @@
-// Test fixture for the data store: a temporary program folder, a pinned log date and readers of
-// the log lines.
+// Test fixture for the data store: the log fixture's temporary program folder and pinned
+// clock, the shared connection closed around each test, and the log read back as lines.
 #pragma once
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "store/database.h"
-#include "support/app_dir.h"
-#include "support/clock.h"
 #include "support/codepage.h"
+#include "tests/core/log_fixture.h"
 
 namespace tcs {
 
-class StoreTest : public ::testing::Test {
+class StoreTest : public LogFixture {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/tcs_store_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-    SetAppDir(dir_);
-    SetClockForTest([] {
-      LocalTime t;
-      t.year = 2024;
-      t.month = 3;
-      t.day = 5;
-      t.hour = 10;
-      return t;
-    });
+    LogFixture::SetUp();
     CloseSharedConnection();
   }
 
   void TearDown() override {
     CloseSharedConnection();
     SetBusyTimeoutMs(5000);
-    SetClockForTest({});
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
+    LogFixture::TearDown();
   }
 
   // The lines of a log (texts without their time prefix), empty when the file is absent.
   std::vector<std::string> LogLines(const std::string& name) const {
-    std::ifstream in(dir_ + "/Log/2024/3/2024-03-05__" + name + ".log", std::ios::binary);
-    std::stringstream buffer;
-    buffer << in.rdbuf();
-    const std::string text = Cp936ToUtf8(buffer.str());
+    const std::string file = ReadLog(name);
     std::vector<std::string> lines;
-    const std::string prefix = "[2024-03-05 10:00:00:000] ";
+    if (file == "<missing>") return lines;
+    const std::string text = Cp936ToUtf8(file);
+    const std::string prefix = "[2024-03-05 09:07:02:045] ";
     size_t start = 0;
     for (size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2) {
       std::string line = text.substr(start, end - start);
@@ -68,14 +49,23 @@ class StoreTest : public ::testing::Test {
     ASSERT_TRUE(ConnectDatabase());
   }
 
+  // The text of the DbError that f raises, or "<no error>".
+  template <typename F>
+  static std::string DbErrorText(F&& f) {
+    try {
+      f();
+    } catch (const DbError& e) {
+      return e.what();
+    }
+    return "<no error>";
+  }
+
   // One value of the first row of a query on the shared connection ("" for NULL).
   static std::string Scalar(const std::string& sql) {
     ResultSet rs;
     EXPECT_TRUE(OpenQuery(sql, rs)) << sql;
     return rs.Eof() || rs.Data().columns.empty() ? "" : rs.AsString(rs.Data().columns[0]);
   }
-
-  std::string dir_;
 };
 
 }  // namespace tcs

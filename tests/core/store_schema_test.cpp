@@ -113,16 +113,11 @@ TEST_F(SchemaTest, InsertNamingEightChannelsLeavesTheRestNullAndStampsTheRow) {
 
 TEST_F(SchemaTest, FileThatCannotBeCreatedGivesAClearError) {
   // A folder below a plain file cannot exist, whoever runs the test.
-  std::ofstream(dir_ + "/plain") << "x";
-  SetAppDir(dir_ + "/plain/sub");
-  try {
-    CreateTables();
-    FAIL() << "no error";
-  } catch (const DbError& e) {
-    const std::string what = e.what();
-    EXPECT_NE(what.find("unable to open database file"), std::string::npos) << what;
-    EXPECT_NE(what.find(dir_ + "/plain/sub/ZEB_DATA.db"), std::string::npos) << what;
-  }
+  std::ofstream(dir_ + "plain") << "x";
+  SetAppDir(dir_ + "plain/sub");
+  const std::string what = DbErrorText([] { CreateTables(); });
+  EXPECT_NE(what.find("unable to open database file"), std::string::npos) << what;
+  EXPECT_NE(what.find(dir_ + "plain/sub/ZEB_DATA.db"), std::string::npos) << what;
   EXPECT_THROW(ConnectDatabase(), DbError);
 }
 
@@ -133,14 +128,9 @@ TEST_F(SchemaTest, FailingCreateNamesTheFileAndSqliteText) {
     db.Exec("CREATE TABLE t (a)");
     db.Exec("CREATE VIEW newdata AS SELECT a FROM t");  // not a table, but takes the name
   }
-  try {
-    CreateTables();
-    FAIL() << "no error";
-  } catch (const DbError& e) {
-    const std::string what = e.what();
-    EXPECT_NE(what.find("newdata already exists"), std::string::npos) << what;
-    EXPECT_NE(what.find(DatabasePath()), std::string::npos) << what;
-  }
+  const std::string what = DbErrorText([] { CreateTables(); });
+  EXPECT_NE(what.find("newdata already exists"), std::string::npos) << what;
+  EXPECT_NE(what.find(DatabasePath()), std::string::npos) << what;
   // config was created before the failure and is complete; the file is not left locked.
   DirectConnection db;
   db.Open(DatabasePath());
