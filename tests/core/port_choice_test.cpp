@@ -2,14 +2,13 @@
 #include "link/port_choice.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 
 #include "support/app_dir.h"
+#include "tests/core/log_fixture.h"
 
 namespace tcs {
 namespace {
@@ -19,29 +18,19 @@ namespace fs = std::filesystem;
 // "自动选择" in code page 936.
 const char kAutoSelectGbk[] = "\xD7\xD4\xB6\xAF\xD1\xA1\xD4\xF1";
 
-class PortChoiceTest : public ::testing::Test {
+// A temporary AppDir.
+class PortChoiceTest : public LogFixture {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/port_choice_test_XXXXXX";
-    dir_ = mkdtemp(pattern);
-    SetAppDir(dir_);
+    LogFixture::SetUp();
     SetPortChoice("");
   }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
 
-  std::string ComSet() const { return dir_ + "/com.set"; }
+  std::string ComSet() const { return dir_ + "com.set"; }
   void WriteComSet(const std::string& bytes) const {
     std::ofstream(ComSet(), std::ios::binary) << bytes;
   }
-  std::string ReadComSet() const {
-    std::ifstream in(ComSet(), std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  }
-
-  std::string dir_;
+  std::string ReadComSet() const { return ReadFile(ComSet()); }
 };
 
 TEST_F(PortChoiceTest, SaveWritesOneCrLfLineInCodePage936AndLoadReadsItBack) {
@@ -98,9 +87,9 @@ TEST_F(PortChoiceTest, MissingFileClearsTheChoice) {
 }
 
 TEST_F(PortChoiceTest, SaveReportsAFileItCannotWrite) {
-  SetAppDir(dir_ + "/no-such-folder");
+  SetAppDir(dir_ + "no-such-folder");
   EXPECT_FALSE(SavePortChoice("/dev/ttyS0"));
-  EXPECT_FALSE(fs::exists(dir_ + "/no-such-folder"));
+  EXPECT_FALSE(fs::exists(dir_ + "no-such-folder"));
   EXPECT_EQ(PortChoice(), "/dev/ttyS0");  // the choice holds for this run all the same
 }
 

@@ -16,8 +16,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -25,12 +23,11 @@
 #include "link/frame.h"
 #include "link/line_settings.h"
 #include "sim/simulator.h"
-#include "support/app_dir.h"
+#include "tests/core/log_fixture.h"
 
 namespace tcs {
 namespace {
 
-namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 constexpr uint32_t kBudgetMs = 250;
@@ -50,43 +47,26 @@ double ThreadCpuMs() {
   return ts.tv_sec * 1000.0 + ts.tv_nsec / 1e6;
 }
 
-// A temporary AppDir, so the log lines land in a folder of their own.
-class TempAppDir {
- public:
-  TempAppDir() {
-    char pattern[] = "/tmp/serial_link_test_XXXXXX";
-    dir_ = mkdtemp(pattern);
-    SetAppDir(dir_);
-  }
-  ~TempAppDir() {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
-
-  // Every line of the log "except", without its time stamp.
-  std::vector<std::string> ExceptLines() const {
+// A temporary AppDir and a pinned clock; the lines of the log "except" can be taken out.
+class LinkLogTest : public LogFixture {
+ protected:
+  // Every line of the log "except" so far, without its time stamp; the file is removed.
+  std::vector<std::string> TakeExceptLines() {
     std::vector<std::string> lines;
-    if (!fs::exists(dir_ + "/Log")) return lines;
-    for (const auto& entry : fs::recursive_directory_iterator(dir_ + "/Log")) {
-      const std::string file = entry.path().filename().string();
-      if (file.size() < 12 || file.substr(file.size() - 12) != "__except.log") continue;
-      std::ifstream in(entry.path(), std::ios::binary);
-      const std::string text((std::istreambuf_iterator<char>(in)), {});
-      size_t pos = 0;
-      while (pos < text.size()) {
-        const size_t end = text.find("\r\n", pos);
-        const std::string line = text.substr(pos, end - pos);
-        const size_t stamp_end = line.find("] ");
-        lines.push_back(stamp_end == std::string::npos ? line : line.substr(stamp_end + 2));
-        if (end == std::string::npos) break;
-        pos = end + 2;
-      }
+    const std::string text = ReadLog("except");
+    if (text == "<missing>") return lines;
+    std::filesystem::remove(LogPath("except"));
+    size_t pos = 0;
+    while (pos < text.size()) {
+      const size_t end = text.find("\r\n", pos);
+      const std::string line = text.substr(pos, end - pos);
+      const size_t stamp_end = line.find("] ");
+      lines.push_back(stamp_end == std::string::npos ? line : line.substr(stamp_end + 2));
+      if (end == std::string::npos) break;
+      pos = end + 2;
     }
     return lines;
   }
-
- private:
-  std::string dir_;
 };
 
 // A pseudo-terminal pair: the program opens the slave by its name, the test writes and reads
@@ -154,9 +134,10 @@ class PtyPair {
   std::string name_;
 };
 
-class SerialLinkTest : public ::testing::Test {
+class SerialLinkTest : public LinkLogTest {
  protected:
   void SetUp() override {
+    LinkLogTest::SetUp();
     SetFastReceive(false);
     port_ = OpenPort(pty_.name(), 115200, 1, 8, 0);
     ASSERT_NE(port_, kInvalidPort);
@@ -165,9 +146,9 @@ class SerialLinkTest : public ::testing::Test {
     ClosePort(port_);
     SetFastReceive(false);
     SetTickOffsetForTest(0);
+    LinkLogTest::TearDown();
   }
 
-  TempAppDir app_dir_;
   PtyPair pty_;
   PortHandle port_ = kInvalidPort;
 };
@@ -219,7 +200,6 @@ TEST_F(SerialLinkTest, ExchangeSendsTheFrameAndChecksTheReply) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
-    TempAppDir log_dir;
     std::string seen;
     std::thread instrument([&] {
       seen = pty_.ReceiveHex(50);
@@ -231,7 +211,7 @@ TEST_F(SerialLinkTest, ExchangeSendsTheFrameAndChecksTheReply) {
     instrument.join();
     EXPECT_EQ(seen, kModuleCountFrame);
     EXPECT_EQ(result, c.result);
-    EXPECT_EQ(log_dir.ExceptLines(), c.log);
+    EXPECT_EQ(TakeExceptLines(), c.log);
     EXPECT_GE(elapsed, kBudgetMs);  // normal mode: the receive lasts its whole budget
     EXPECT_LT(elapsed, kBudgetMs + kMarginMs);
   }
@@ -324,13 +304,12 @@ TEST_F(SerialLinkTest, ReceiveDropsAnOverrunAndGoesOn) {
 
 // ---- with the simulator -------------------------------------------------------------------
 
-TEST(SimulatorExchangeTest, ModuleCountAtLineSpeed) {
+TEST_F(LinkLogTest, ExchangeWithTheSimulatorAtLineSpeed) {
   sim::SimOptions options;
   options.modules = 8;
   options.pace = true;
   sim::Simulator instrument(options);
   ASSERT_TRUE(instrument.Start());
-  TempAppDir log_dir;
   PortHandle port = OpenPort(instrument.PtyPath(), 115200, 1, 8, 0);
   ASSERT_NE(port, kInvalidPort);
   const std::string expected = BytesToHex(sim::ReplyFrame(0x22, std::string(1, '\x08')));
@@ -347,7 +326,7 @@ TEST(SimulatorExchangeTest, ModuleCountAtLineSpeed) {
     }
   }
   SetFastReceive(false);
-  EXPECT_TRUE(log_dir.ExceptLines().empty());
+  EXPECT_TRUE(TakeExceptLines().empty());
   ClosePort(port);
 }
 
@@ -374,11 +353,10 @@ TEST_F(SerialLinkTest, FailedWriteIsLoggedAndNothingIsReceived) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
-    TempAppDir log_dir;
     const auto start = Clock::now();
     EXPECT_EQ(ExchangeFrame(c.handle, kModuleCountFrame, 5000), "");
     EXPECT_LT(MsSince(start), 1000);
-    EXPECT_EQ(log_dir.ExceptLines(), std::vector<std::string>{c.log});
+    EXPECT_EQ(TakeExceptLines(), std::vector<std::string>{c.log});
   }
 }
 
@@ -396,7 +374,7 @@ TEST_F(SerialLinkTest, LostPeerCostsTheBudgetButNoCpu) {
 
   // Writing to it fails like any failed write.
   EXPECT_EQ(ExchangeFrame(port_, kModuleCountFrame, 5000), "");
-  const std::vector<std::string> log = app_dir_.ExceptLines();
+  const std::vector<std::string> log = TakeExceptLines();
   ASSERT_EQ(log.size(), 1u);
   EXPECT_EQ(log[0].rfind("send bad 0A...errorcode:", 0), 0u) << log[0];
   EXPECT_NE(log[0], "send bad 0A...errorcode:0");
@@ -515,15 +493,18 @@ TEST(OpenPortTest, RawModeCarriesEveryByteValue) {
 
 // ---- port list -----------------------------------------------------------------------------
 
-TEST(ListPortsTest, ListsDeviceBackedTtysInNaturalOrder) {
-  TempAppDir tmp;
-  const std::string sys = AppDir() + "sys/class/tty";
+using ListPortsTest = LinkLogTest;  // for its temporary folder
+
+TEST_F(ListPortsTest, ListsDeviceBackedTtysInNaturalOrder) {
+  const std::string sys = dir_ + "sys/class/tty";
   const char* with_device[] = {"ttyS10", "ttyS2", "ttyUSB1", "ttyS0", "ttyACM0", "ttyUSB0"};
   const char* without_device[] = {"tty0", "console", "ptmx", "ttyS1"};
-  for (const char* name : with_device) fs::create_directories(sys + "/" + name + "/device");
-  for (const char* name : without_device) fs::create_directories(sys + "/" + name);
-  fs::create_directories(sys + "/ttyS3");
-  fs::create_symlink("/nonexistent/device", sys + "/ttyS3/device");  // a link is enough
+  for (const char* name : with_device)
+    std::filesystem::create_directories(sys + "/" + name + "/device");
+  for (const char* name : without_device) std::filesystem::create_directories(sys + "/" + name);
+  std::filesystem::create_directories(sys + "/ttyS3");
+  std::filesystem::create_symlink("/nonexistent/device",
+                                  sys + "/ttyS3/device");  // a link is enough
 
   SetPortListRootsForTest(sys, "/fake/dev");
   EXPECT_EQ(ListPorts(),
@@ -531,7 +512,7 @@ TEST(ListPortsTest, ListsDeviceBackedTtysInNaturalOrder) {
                                       "/fake/dev/ttyS3", "/fake/dev/ttyS10", "/fake/dev/ttyUSB0",
                                       "/fake/dev/ttyUSB1"}));
 
-  SetPortListRootsForTest(AppDir() + "no-such-folder", "/fake/dev");
+  SetPortListRootsForTest(dir_ + "no-such-folder", "/fake/dev");
   EXPECT_TRUE(ListPorts().empty());
   SetPortListRootsForTest("", "");
 }
