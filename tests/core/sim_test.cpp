@@ -20,6 +20,7 @@
 #include "sim/simulator.h"
 #include "sim/value_model.h"
 #include "support/app_dir.h"
+#include "support/log.h"
 
 namespace tcs::sim {
 namespace {
@@ -42,8 +43,13 @@ class LogInTemp : public ::testing::Environment {
   void SetUp() override {
     char dir[] = "/tmp/sim_test_XXXXXX";
     ASSERT_NE(mkdtemp(dir), nullptr);
-    SetAppDir(dir);
+    dir_ = dir;
+    SetAppDir(dir_);
   }
+  void TearDown() override { DeleteFolderTree(dir_); }
+
+ private:
+  std::string dir_;
 };
 const auto* const kLogEnv = ::testing::AddGlobalTestEnvironment(new LogInTemp);
 
