@@ -1,0 +1,720 @@
+// The acquisition thread against the in-process simulator on a pseudo-terminal, with a recorder
+// view that applies every change to real grid objects; plus its pure helpers.
+#include "link/acquisition.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "link/acquisition_run.h"
+#include "link/cycle_schedule.h"
+#include "link/port_choice.h"
+#include "link/serial_link.h"
+#include "live/grids.h"
+#include "live/test_state.h"
+#include "sim/simulator.h"
+#include "store/database.h"
+#include "support/app_dir.h"
+#include "support/clock.h"
+#include "support/codepage.h"
+
+namespace tcs {
+namespace {
+
+using std::chrono::milliseconds;
+using Clock = std::chrono::steady_clock;
+
+// ---- pure helpers ---------------------------------------------------------------------------
+
+TEST(MeasurementBudgetTest, IntervalMinusOneHundredWithAFloor) {
+  const std::pair<int, uint32_t> cases[] = {
+      {1000, 900}, {60000, 59900}, {300, 200}, {201, 101}, {200, 100},
+      {150, 100},  {100, 100},     {0, 100},   {-5, 100},  {59940000, 59939900},
+  };
+  for (const auto& [interval, budget] : cases) {
+    EXPECT_EQ(MeasurementBudgetMs(interval), budget) << interval;
+  }
+}
+
+TEST(CycleScheduleTest, CyclesStartOneIntervalApartWithoutDrift) {
+  CycleSchedule schedule;
+  EXPECT_EQ(schedule.NextStart(5000, 300), 5000);  // the first cycle starts at once
+  schedule.Started(5000);
+  EXPECT_EQ(schedule.NextStart(5210, 300), 5300);  // early: wait for the due time
+  schedule.Started(5300);
+  EXPECT_EQ(schedule.NextStart(5620, 300), 5600);  // a little late: keep the grid
+  schedule.Started(5600);
+  EXPECT_EQ(schedule.NextStart(6199, 300), 5900);
+  EXPECT_EQ(schedule.NextStart(6200, 300), 6200);  // a whole interval behind: start again
+  EXPECT_EQ(schedule.NextStart(9000, 300), 9000);
+  EXPECT_EQ(schedule.NextStart(5601, 0), 5601);  // interval 0: never waits
+  EXPECT_EQ(schedule.NextStart(5601, -10), 5601);
+}
+
+TEST(ReplyPartsTest, BytesTextsAndTypeLetters) {
+  EXPECT_EQ(HexByteText(16), "10");
+  EXPECT_EQ(HexByteText(64), "40");
+  EXPECT_EQ(HexByteText(0), "00");
+  EXPECT_EQ(HexByteText(10), "0A");
+  EXPECT_EQ(ReplyByte("FE00022208B882", 9), 8);
+  EXPECT_EQ(ReplyByte("FE000222FFB882", 9), 255);
+  EXPECT_EQ(ReplyByte("FEFFFF", 9), -1);
+  EXPECT_EQ(ReplyByte("FE0002220", 9), -1);
+  EXPECT_EQ(ReplyByte("FE000222ZZ", 9), -1);
+  // The data between header and checksum, bytes of code page 936 shown as UTF-8.
+  EXPECT_EQ(ReplyDataText("FE000521544331D6D0ABCD"), "TC1中");
+  EXPECT_EQ(ReplyDataText("FE000121ABCD"), "");
+  EXPECT_EQ(ReplyDataText(""), "");
+  const char* const letters[] = {"K", "J", "T", "E", "S", "N", "B", "R"};
+  for (int code = 0; code < 8; ++code) {
+    EXPECT_EQ(SensorTypeLetter(HexByteText(code)), letters[code]);
+  }
+  for (const char* code : {"08", "09", "FF", "", "0", "7"}) {
+    EXPECT_EQ(SensorTypeLetter(code), "") << code;
+  }
+}
+
+// ---- the thread -----------------------------------------------------------------------------
+
+struct Recorded {
+  ViewChange change;
+  Clock::time_point at;
+  int test_running;
+};
+
+// Applies every change to real grids, as the main window would, and records it.
+class RecorderView : public AcquisitionView {
+ public:
+  RecorderView() {
+    channel_list.LayOut(0);
+    data_table.LayOutHeadings(0);
+  }
+
+  void Apply(const std::vector<ViewChange>& changes) override {
+    bool stop = false;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      for (const ViewChange& c : changes) {
+        ApplyOne(c);
+        recorded_.push_back({c, Clock::now(), TestRunning.load()});
+        if (c.kind == ViewChange::kDataRowsAtLeast && c.a == stop_after_cycle_ + 1) stop = true;
+      }
+    }
+    // The user presses stop right after that cycle was shown.
+    if (stop) RequestStop();
+  }
+
+  void StopAfterCycle(int cycle) { stop_after_cycle_ = cycle; }
+
+  std::vector<Recorded> Changes() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return recorded_;
+  }
+  std::vector<ViewChange> OfKind(ViewChange::Kind kind) const {
+    std::vector<ViewChange> out;
+    for (const Recorded& r : Changes()) {
+      if (r.change.kind == kind) out.push_back(r.change);
+    }
+    return out;
+  }
+  std::vector<std::string> PanelTexts() const {
+    std::vector<std::string> out;
+    for (const ViewChange& c : OfKind(ViewChange::kStatusPanel)) {
+      out.push_back(std::to_string(c.a) + ":" + c.text);
+    }
+    return out;
+  }
+
+  ChannelList channel_list;
+  DataTable data_table;
+  ValueMap value_map;
+
+ private:
+  void ApplyOne(const ViewChange& c) {
+    switch (c.kind) {
+      case ViewChange::kChannelListCell:
+        channel_list.SetCell(c.a, c.b, c.text);
+        break;
+      case ViewChange::kDataHeading:
+        data_table.SetColumnWidth(c.a, c.b);
+        data_table.SetCell(c.a, 0, c.text);
+        break;
+      case ViewChange::kDataCell:
+        data_table.SetCell(c.a, c.b, c.text);
+        break;
+      case ViewChange::kDataRowsAtLeast:
+        if (data_table.RowCount() < c.a) data_table.SetRowCount(c.a);
+        break;
+      case ViewChange::kValueMapCell:
+        value_map.SetCell(c.a, c.b, c.text);
+        break;
+      case ViewChange::kShowWay:
+        if (c.b == 1) value_map.LayOutLabels();
+        break;
+      default:
+        break;
+    }
+  }
+
+  mutable std::mutex mutex_;
+  std::vector<Recorded> recorded_;
+  int stop_after_cycle_ = -1;
+};
+
+bool WaitUntil(const std::function<bool()>& done, milliseconds limit) {
+  const auto deadline = Clock::now() + limit;
+  while (!done()) {
+    if (Clock::now() > deadline) return false;
+    std::this_thread::sleep_for(milliseconds(5));
+  }
+  return true;
+}
+
+const LocalTime kPinned{2024, 5, 1, 10, 0, 0, 0};
+const char kPinnedText[] = "2024-05-01 10:00:00";
+
+class AcquisitionTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/tcs_acq_test_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = std::string(pattern) + "/";
+    SetAppDir(dir_);
+    SetClockForTest([] { return kPinned; });
+    CreateTables();
+    ASSERT_TRUE(ConnectDatabase());
+    ResetTestStateForTest();
+    ASSERT_TRUE(LoadConfigCache());
+    SetFastReceive(true);
+    view_ = std::make_unique<RecorderView>();
+  }
+
+  void TearDown() override {
+    if (!StopAndWait()) {
+      // Never leave a running thread with a destroyed view: keep the view alive.
+      ADD_FAILURE() << "the acquisition thread did not end";
+      view_.release();
+    }
+    SetFastReceive(false);
+    SetPortListRootsForTest("", "");
+    CloseSharedConnection();
+    SetClockForTest({});
+    SetAppDir("");
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+  }
+
+  // What the start button does.
+  void Start(int interval_ms) {
+    StopRequested = false;
+    auto* thread = new TsmThread_gz(view_.get());
+    thread->IntervalMs = interval_ms;
+    TestCycle = 1;
+    AcquisitionThread = thread;
+    thread->Resume();
+  }
+
+  static bool Ended(milliseconds limit = milliseconds(10000)) {
+    return WaitUntil([] { return AcquisitionThread.load() == nullptr; }, limit);
+  }
+  static bool StopAndWait() {
+    RequestStop();
+    return Ended();
+  }
+  static bool CyclesDone(int cycles, milliseconds limit = milliseconds(10000)) {
+    return WaitUntil([cycles] { return TestCycle.load() > cycles; }, limit);
+  }
+
+  // The lines of today's log of that name, without their time stamps.
+  std::vector<std::string> LogLines(const std::string& name) const {
+    std::ifstream in(dir_ + "Log/2024/5/2024-05-01__" + name + ".log", std::ios::binary);
+    std::stringstream content;
+    content << in.rdbuf();
+    const std::string text = Cp936ToUtf8(content.str());
+    std::vector<std::string> lines;
+    size_t start = 0;
+    for (size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2) {
+      const std::string line = text.substr(start, end - start);
+      const size_t stamp_end = line.find("] ");
+      lines.push_back(stamp_end == std::string::npos ? line : line.substr(stamp_end + 2));
+    }
+    return lines;
+  }
+  int CountLog(const std::string& name, const std::string& line) const {
+    int n = 0;
+    for (const std::string& l : LogLines(name)) n += l == line;
+    return n;
+  }
+
+  static DbRows Query(const std::string& sql) {
+    ResultSet rs;
+    EXPECT_TRUE(OpenQuery(sql, rs)) << sql;
+    return rs.Data();
+  }
+  static DbValue Value(const DbRows& rows, size_t row, const std::string& column) {
+    for (size_t i = 0; i < rows.columns.size(); ++i) {
+      if (rows.columns[i] == column) return rows.rows.at(row).at(i);
+    }
+    ADD_FAILURE() << "no column " << column;
+    return std::nullopt;
+  }
+
+  // The last two changes of every run: btn6 enabled, lbl2 emptied.
+  void ExpectEndedCleanly() const {
+    const std::vector<Recorded> changes = view_->Changes();
+    ASSERT_GE(changes.size(), 2u);
+    const ViewChange& start = changes[changes.size() - 2].change;
+    const ViewChange& label = changes.back().change;
+    EXPECT_EQ(start.kind, ViewChange::kStartEnabled);
+    EXPECT_EQ(start.a, 1);
+    EXPECT_EQ(label.kind, ViewChange::kStatusLabel);
+    EXPECT_EQ(label.text, "");
+    EXPECT_EQ(changes.back().test_running, 0);
+    EXPECT_EQ(TestRunning.load(), 0);
+    EXPECT_EQ(AcquisitionThread.load(), nullptr);
+  }
+
+  std::string dir_;
+  std::unique_ptr<RecorderView> view_;
+};
+
+TEST_F(AcquisitionTest, ConnectsReadsTheConfigurationAndMeasures) {
+  // The cache already says 2 modules while the table says 1: no module statement runs.
+  // The cache's 0 decimals differ from what the instrument reports: the table gets 1.
+  ASSERT_TRUE(ExecSql("update config set pointcnt='5', mode2type='X'"));
+  ModuleCount = 2;
+  PointCount = 0;
+  sim::SimOptions options;
+  options.modules = 2;
+  options.sensor_types = {9, 2};  // module 1 reports a code outside the table
+  sim::Simulator sim(options);
+  ASSERT_TRUE(sim.Start());
+  SetPortChoice(sim.PtyPath());
+  view_->StopAfterCycle(2);
+  Start(1000);
+  ASSERT_TRUE(Ended());
+
+  EXPECT_EQ(view_->PanelTexts(), (std::vector<std::string>{"0:" + sim.PtyPath(), "1:连接成功"}));
+  EXPECT_EQ(view_->channel_list.Cell(1, 1), "TC20240001");
+  EXPECT_EQ(view_->channel_list.Cell(1, 2), "TCS-6400");
+
+  const DbRows config = Query("select * from config");
+  EXPECT_EQ(Value(config, 0, "modecnt"), "1");
+  EXPECT_EQ(Value(config, 0, "pointcnt"), "1");
+  EXPECT_EQ(Value(config, 0, "mode1type"), "");
+  EXPECT_EQ(Value(config, 0, "mode2type"), "T");
+  EXPECT_EQ(ModuleCount.load(), 2);
+  EXPECT_EQ(PointCount.load(), 1);
+  EXPECT_EQ(ModuleType(1), "");
+  EXPECT_EQ(ModuleType(2), "T");
+
+  const DataTable& table = view_->data_table;
+  EXPECT_EQ(table.Cell(2, 0), "CH1");
+  EXPECT_EQ(table.Cell(17, 0), "CH16");
+  EXPECT_EQ(table.ColumnWidth(17), 80);
+  EXPECT_EQ(table.Cell(18, 0), "");
+
+  // showway rebuilds for 16 channels with the test running, then the stop button is enabled.
+  const std::vector<Recorded> changes = view_->Changes();
+  size_t showway = 0;
+  while (showway < changes.size() && changes[showway].change.kind != ViewChange::kShowWay) {
+    ++showway;
+  }
+  ASSERT_LT(showway + 1, changes.size());
+  EXPECT_EQ(changes[showway].change.a, 16);
+  EXPECT_EQ(changes[showway].change.b, 1);
+  EXPECT_EQ(changes[showway].test_running, 1);
+  EXPECT_EQ(changes[showway + 1].change.kind, ViewChange::kStopEnabled);
+  EXPECT_EQ(changes[showway + 1].change.a, 1);
+  for (const Recorded& r : changes) {
+    if (r.change.kind == ViewChange::kStatusPanel) {
+      EXPECT_EQ(r.test_running, 0);
+    }
+  }
+  EXPECT_EQ(view_->value_map.Cell(0, 0), "CH1        ℃");
+  EXPECT_EQ(view_->value_map.Cell(7, 2), "CH16    T    ℃");
+
+  // Two cycles: labels, data rows, value map, statistics.
+  std::vector<std::string> labels;
+  for (const ViewChange& c : view_->OfKind(ViewChange::kStatusLabel)) labels.push_back(c.text);
+  EXPECT_EQ(labels,
+            (std::vector<std::string>{"正在进行第1次测试......", "正在进行第2次测试......", ""}));
+  EXPECT_EQ(TestCycle.load(), 3);
+  const std::regex one_place("-?[0-9]+\\.[0-9]");
+  for (int row = 1; row <= 2; ++row) {
+    EXPECT_EQ(table.Cell(0, row), std::to_string(row));
+    EXPECT_EQ(table.Cell(1, row), kPinnedText);
+    for (int column = 2; column < 18; ++column) {
+      EXPECT_TRUE(std::regex_match(table.Cell(column, row), one_place)) << table.Cell(column, row);
+    }
+    EXPECT_EQ(table.Cell(18, row), "");
+  }
+  EXPECT_EQ(view_->value_map.Cell(7, 3), table.Cell(17, 2));
+  EXPECT_EQ(view_->value_map.Cell(0, 5), "");
+  EXPECT_FALSE(view_->channel_list.Cell(1, 26).empty());
+  EXPECT_EQ(view_->channel_list.Cell(1, 27), "");
+  EXPECT_EQ(view_->OfKind(ViewChange::kStopEnabled).size(), 1u);
+  ExpectEndedCleanly();
+}
+
+TEST_F(AcquisitionTest, StatisticsDataRowsAndStoredReadings) {
+  sim::SimOptions options;
+  options.modules = 1;
+  options.decimals_code = 1;  // two decimals
+  options.value_fn = [](int channel, int k) {
+    if (channel == 0) return k % 3 == 0 ? 25.0 : (k % 3 == 1 ? 26.0 : 24.0);
+    return 10.0 + channel * 0.25;
+  };
+  sim::Simulator sim(options);
+  ASSERT_TRUE(sim.Start());
+  SetPortChoice(sim.PtyPath());
+  view_->StopAfterCycle(3);
+  Start(1000);
+  ASSERT_TRUE(Ended());
+
+  EXPECT_EQ(view_->channel_list.Cell(1, 11), "26.00,24.00,25.00");
+  EXPECT_EQ(view_->channel_list.Cell(1, 18), "11.75,11.75,11.75");
+  const DataTable& table = view_->data_table;
+  const char* const first[] = {"25.00", "26.00", "24.00"};
+  for (int row = 1; row <= 3; ++row) {
+    EXPECT_EQ(table.Cell(0, row), std::to_string(row));
+    EXPECT_EQ(table.Cell(2, row), first[row - 1]);
+    EXPECT_EQ(table.Cell(9, row), "11.75");
+  }
+  EXPECT_EQ(table.RowCount(), DataTable::kInitialRows);
+  EXPECT_EQ(view_->value_map.Cell(0, 1), "24.00");
+  EXPECT_EQ(view_->value_map.Cell(7, 1), "11.75");
+
+  const DbRows rows = Query("select * from newdata order by ID");
+  ASSERT_EQ(rows.rows.size(), 3u);
+  for (size_t r = 0; r < 3; ++r) {
+    EXPECT_EQ(std::stod(*Value(rows, r, "val1")), std::stod(first[r]));
+    EXPECT_EQ(std::stod(*Value(rows, r, "val8")), 11.75);
+    EXPECT_FALSE(Value(rows, r, "val9").has_value());
+    EXPECT_EQ(Value(rows, r, "dtime2"), kPinnedText);
+  }
+  ExpectEndedCleanly();
+}
+
+TEST_F(AcquisitionTest, DataTableGrowsToShowEachNewRow) {
+  sim::SimOptions options;
+  options.modules = 0;  // the shortest cycles: only the time is stored
+  sim::Simulator sim(options);
+  ASSERT_TRUE(sim.Start());
+  SetPortChoice(sim.PtyPath());
+  view_->StopAfterCycle(21);
+  Start(1000);
+  ASSERT_TRUE(Ended());
+  EXPECT_EQ(view_->data_table.RowCount(), 22);
+  EXPECT_EQ(view_->data_table.Cell(0, 21), "21");
+  const std::vector<ViewChange> growth = view_->OfKind(ViewChange::kDataRowsAtLeast);
+  ASSERT_EQ(growth.size(), 21u);
+  EXPECT_EQ(growth.back().a, 22);
+  EXPECT_EQ(Query("select * from newdata").rows.size(), 21u);
+  EXPECT_EQ(view_->OfKind(ViewChange::kShowWay).at(0).a, 0);
+}
+
+// A port that opens but never answers; the scan goes on until stopped.
+class SilentPort {
+ public:
+  SilentPort() {
+    master_ = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master_ >= 0 && grantpt(master_) == 0 && unlockpt(master_) == 0) path_ = ptsname(master_);
+  }
+  ~SilentPort() {
+    if (master_ >= 0) close(master_);
+  }
+  const std::string& Path() const { return path_; }
+
+ private:
+  int master_ = -1;
+  std::string path_;
+};
+
+TEST_F(AcquisitionTest, ScanWithoutAnInstrumentShowsAndLogsOnlyWhatWasTried) {
+  SilentPort silent;
+  ASSERT_FALSE(silent.Path().empty());
+  const std::string empty_dir = dir_ + "no_ports/";
+  std::filesystem::create_directories(empty_dir);
+  SetPortListRootsForTest(empty_dir, empty_dir);
+  struct Case {
+    std::string choice;
+    std::vector<std::string> panels;  // one attempt
+    std::string logged;
+  };
+  const Case cases[] = {
+      {silent.Path(), {"0:" + silent.Path(), "1:连接失败"}, "串口不通" + silent.Path()},
+      {"", {}, ""},                // no com.set: nothing opens, nothing is said
+      {kAutoSelect, {}, ""},       // automatic selection on a machine without ports
+      {dir_ + "missing", {}, ""},  // a port that does not open is skipped silently
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.choice);
+    std::error_code ec;
+    std::filesystem::remove_all(dir_ + "Log", ec);
+    view_ = std::make_unique<RecorderView>();
+    SetPortChoice(c.choice);
+    Start(1000);
+    std::this_thread::sleep_for(milliseconds(800));
+    EXPECT_NE(AcquisitionThread.load(), nullptr);  // still scanning
+    EXPECT_EQ(TestRunning.load(), 0);
+    ASSERT_TRUE(StopAndWait());
+
+    const std::vector<std::string> panels = view_->PanelTexts();
+    ASSERT_EQ(panels.size() % 2, 0u);
+    if (c.panels.empty()) {
+      EXPECT_TRUE(panels.empty());
+      EXPECT_TRUE(LogLines("except").empty());
+    } else {
+      ASSERT_GE(panels.size(), 2u);
+      for (size_t i = 0; i < panels.size(); ++i) EXPECT_EQ(panels[i], c.panels[i % 2]);
+      EXPECT_EQ(CountLog("except", c.logged), static_cast<int>(panels.size() / 2));
+    }
+    EXPECT_TRUE(view_->OfKind(ViewChange::kStopEnabled).empty());
+    EXPECT_EQ(view_->Changes().size(), panels.size() + 2);
+    ExpectEndedCleanly();
+  }
+}
+
+TEST_F(AcquisitionTest, ReconnectionKeepsTheRowsOfTheTest) {
+  sim::SimOptions options;
+  options.modules = 1;
+  options.value_fn = [](int channel, int k) { return 20.0 + channel + k; };
+  options.delay_ms = 150;  // the hang-up comes before the next request is answered
+  options.hangup_after = 3;
+  options.return_after_s = 1;
+  options.link_path = dir_ + "instrument";
+  sim::Simulator sim(options);
+  ASSERT_TRUE(sim.Start());
+  SetPortChoice(options.link_path);
+  view_->StopAfterCycle(7);
+  Start(1000);
+  ASSERT_TRUE(Ended(milliseconds(20000)));
+  ASSERT_EQ(TestCycle.load(), 8);
+
+  EXPECT_GE(CountLog("except", "通讯失败"), 1);
+  EXPECT_EQ(view_->PanelTexts(),
+            (std::vector<std::string>{"0:" + options.link_path, "1:连接成功",
+                                      "0:" + options.link_path, "1:连接成功"}));
+  // The test goes on while reconnecting.
+  int reconnect_panels = 0;
+  for (const Recorded& r : view_->Changes()) {
+    if (r.change.kind == ViewChange::kStatusPanel && ++reconnect_panels > 2) {
+      EXPECT_EQ(r.test_running, 1);
+    }
+  }
+  // The chart is built once and kept on the reconnection.
+  const std::vector<ViewChange> showway = view_->OfKind(ViewChange::kShowWay);
+  ASSERT_EQ(showway.size(), 2u);
+  EXPECT_EQ(showway[0].b, 1);
+  EXPECT_EQ(showway[1].b, 0);
+  EXPECT_EQ(showway[1].a, 8);
+
+  // Every cycle of the test is in newdata and in the table, in order.
+  const DbRows rows = Query("select * from newdata order by ID");
+  ASSERT_EQ(rows.rows.size(), 7u);
+  const DataTable& table = view_->data_table;
+  double max = -1e9, min = 1e9, sum = 0;
+  for (int row = 1; row <= 7; ++row) {
+    EXPECT_EQ(table.Cell(0, row), std::to_string(row));
+    const std::string text = table.Cell(2, row);
+    ASSERT_FALSE(text.empty());
+    EXPECT_EQ(std::stod(*Value(rows, row - 1, "val1")), std::stod(text));
+    const double v = std::stod(text);
+    max = std::max(max, v);
+    min = std::min(min, v);
+    sum += v;
+  }
+  // The statistics carried on over all seven cycles.
+  char expected[64];
+  std::snprintf(expected, sizeof expected, "%.2f,%.2f,%.2f", max, min, sum / 7);
+  EXPECT_EQ(view_->channel_list.Cell(1, 11), expected);
+  ExpectEndedCleanly();
+}
+
+std::vector<Clock::time_point> CycleLabelTimes(const RecorderView& view) {
+  std::vector<Clock::time_point> times;
+  for (const Recorded& r : view.Changes()) {
+    if (r.change.kind == ViewChange::kStatusLabel && !r.change.text.empty()) {
+      times.push_back(r.at);
+    }
+  }
+  return times;
+}
+
+long long Ms(Clock::duration d) { return std::chrono::duration_cast<milliseconds>(d).count(); }
+
+TEST_F(AcquisitionTest, CyclesKeepTheIntervalAndNotJustTheBudget) {
+  SetFastReceive(false);
+  sim::SimOptions options;
+  options.modules = 1;
+  sim::Simulator sim(options);
+  ASSERT_TRUE(sim.Start());
+  SetPortChoice(sim.PtyPath());
+  view_->StopAfterCycle(6);
+  Start(300);  // each request waits 200 ms for its reply; the cycle comes every 300 ms
+  ASSERT_TRUE(Ended(milliseconds(15000)));
+  const std::vector<Clock::time_point> times = CycleLabelTimes(*view_);
+  ASSERT_EQ(times.size(), 6u);
+  for (size_t i = 1; i < times.size(); ++i) {
+    EXPECT_GE(Ms(times[i] - times[i - 1]), 270) << i;
+    EXPECT_LE(Ms(times[i] - times[i - 1]), 450) << i;
+  }
+  const long long average = Ms(times.back() - times.front()) / 5;
+  EXPECT_GE(average, 290);
+  EXPECT_LE(average, 340);
+}
+
+TEST_F(AcquisitionTest, IntervalZeroWaitsTheBudgetFloor) {
+  SetFastReceive(false);
+  sim::SimOptions options;
+  options.modules = 1;
+  sim::Simulator sim(options);
+  ASSERT_TRUE(sim.Start());
+  SetPortChoice(sim.PtyPath());
+  view_->StopAfterCycle(5);
+  Start(0);
+  ASSERT_TRUE(Ended(milliseconds(10000)));
+  const std::vector<Clock::time_point> times = CycleLabelTimes(*view_);
+  ASSERT_EQ(times.size(), 5u);
+  for (size_t i = 1; i < times.size(); ++i) {
+    EXPECT_GE(Ms(times[i] - times[i - 1]), 95) << i;
+    EXPECT_LE(Ms(times[i] - times[i - 1]), 250) << i;
+  }
+  EXPECT_EQ(Query("select * from newdata").rows.size(), 5u);
+}
+
+class TooManyModulesTest : public AcquisitionTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(TooManyModulesTest, AreTakenAsEightAndLoggedOnce) {
+  const int reported = GetParam();
+  sim::SimOptions options;
+  options.modules = 8;
+  options.reported_modules = reported;
+  sim::Simulator sim(options);
+  ASSERT_TRUE(sim.Start());
+  SetPortChoice(sim.PtyPath());
+  view_->StopAfterCycle(2);
+  Start(300);  // 64 channels never form a complete reply: each cycle waits its 200 ms
+  ASSERT_TRUE(Ended());
+
+  const std::string line = "模块数超出范围:" + std::to_string(reported) + ",按8处理";
+  EXPECT_EQ(CountLog("except", line), 1);
+  EXPECT_EQ(ModuleCount.load(), 8);
+  EXPECT_EQ(Value(Query("select * from config"), 0, "modecnt"), "8");
+  EXPECT_EQ(view_->OfKind(ViewChange::kShowWay).at(0).a, 64);
+  for (const Recorded& r : view_->Changes()) {
+    const ViewChange& c = r.change;
+    if (c.kind == ViewChange::kDataHeading || c.kind == ViewChange::kDataCell) {
+      EXPECT_LT(c.a, DataTable::kColumns);
+    }
+    if (c.kind == ViewChange::kChannelListCell) {
+      EXPECT_LT(c.b, 11 + 64);
+    }
+    if (c.kind == ViewChange::kValueMapCell) {
+      EXPECT_LT(c.b, 16);
+    }
+  }
+  EXPECT_EQ(view_->data_table.Cell(65, 0), "CH64");
+  EXPECT_FALSE(view_->data_table.Cell(65, 2).empty());
+  EXPECT_FALSE(view_->value_map.Cell(7, 15).empty());
+  const DbRows rows = Query("select * from newdata order by ID");
+  ASSERT_EQ(rows.rows.size(), 2u);
+  EXPECT_TRUE(Value(rows, 1, "val64").has_value());
+  ExpectEndedCleanly();
+}
+
+INSTANTIATE_TEST_SUITE_P(Reported, TooManyModulesTest, ::testing::Values(9, 255));
+
+TEST_F(AcquisitionTest, ChannelsMissingFromAShortReplyAreFailedNotZero) {
+  sim::SimOptions options;
+  options.modules = 2;
+  options.short_channels = 10;
+  options.value_fn = [](int channel, int) { return 30.0 + channel; };
+  sim::Simulator sim(options);
+  ASSERT_TRUE(sim.Start());
+  SetPortChoice(sim.PtyPath());
+  view_->StopAfterCycle(2);
+  Start(1000);
+  ASSERT_TRUE(Ended());
+
+  const DataTable& table = view_->data_table;
+  for (int row = 1; row <= 2; ++row) {
+    for (int c = 0; c < 16; ++c) {
+      EXPECT_EQ(table.Cell(c + 2, row).empty(), c >= 10) << row << " CH" << c + 1;
+    }
+  }
+  EXPECT_EQ(table.Cell(11, 2), "39.0");
+  EXPECT_EQ(view_->channel_list.Cell(1, 20), "39.00,39.00,39.00");
+  EXPECT_EQ(view_->channel_list.Cell(1, 21), "");
+  EXPECT_EQ(view_->value_map.Cell(2, 3), "");  // channel 11
+
+  const DbRows rows = Query("select * from newdata order by ID");
+  ASSERT_EQ(rows.rows.size(), 2u);
+  for (size_t r = 0; r < 2; ++r) {
+    EXPECT_EQ(Value(rows, r, "val10"), "39.0");
+    for (int c = 11; c <= 16; ++c) {
+      EXPECT_FALSE(Value(rows, r, "val" + std::to_string(c)).has_value()) << c;
+    }
+  }
+  // Channel 11 finds only the checksum, channels 12-16 nothing; the last value text leads.
+  const std::vector<std::string> lines = LogLines("except_2");
+  ASSERT_EQ(lines.size(), 12u);
+  EXPECT_TRUE(std::regex_match(lines[0], std::regex("39\\.0 : [0-9A-F]{4}"))) << lines[0];
+  for (int i = 1; i < 6; ++i) EXPECT_EQ(lines[i], "39.0 : ");
+}
+
+TEST_F(AcquisitionTest, AFailedStatementEndsTheTest) {
+  sim::SimOptions options;
+  options.modules = 1;
+  sim::Simulator sim(options);
+  ASSERT_TRUE(sim.Start());
+  SetPortChoice(sim.PtyPath());
+  Start(1000);
+  ASSERT_TRUE(CyclesDone(3));
+  ASSERT_TRUE(ExecSql("drop table newdata"));
+  ASSERT_TRUE(Ended());  // without a stop request
+  EXPECT_FALSE(StopRequested.load());
+  bool insert_logged = false;
+  for (const std::string& line : LogLines("Except")) {
+    insert_logged |= line.rfind(" insert into newdata(val1,", 0) == 0;
+  }
+  EXPECT_TRUE(insert_logged);
+  // The stop button stays enabled; pressing it then only sets the flag.
+  EXPECT_EQ(view_->OfKind(ViewChange::kStopEnabled).back().a, 1);
+  ExpectEndedCleanly();
+}
+
+TEST_F(AcquisitionTest, AFailedConfigurationUpdateEndsTheConnectPhase) {
+  ASSERT_TRUE(ExecSql("drop table config"));
+  ModuleCount = 0;  // differs from the instrument's 1: the update runs, and fails
+  sim::SimOptions options;
+  options.modules = 1;
+  sim::Simulator sim(options);
+  ASSERT_TRUE(sim.Start());
+  SetPortChoice(sim.PtyPath());
+  Start(1000);
+  ASSERT_TRUE(Ended());
+  EXPECT_EQ(ModuleCount.load(), 0);  // the cache follows the table only on success
+  EXPECT_FALSE(LogLines("Except").empty());
+  EXPECT_TRUE(view_->OfKind(ViewChange::kStopEnabled).empty());
+  EXPECT_TRUE(view_->OfKind(ViewChange::kShowWay).empty());
+  ExpectEndedCleanly();
+}
+
+}  // namespace
+}  // namespace tcs
