@@ -35,6 +35,9 @@ PortHandle OpenPort(const std::string& name, int baud, int stop_bits, int data_b
     close(fd);
     return kInvalidPort;
   }
+  // Whatever the line held before this open (a reply that came after the last close) belongs
+  // to nobody: start with empty queues, as a freshly opened serial port does.
+  tcflush(fd, TCIOFLUSH);
   return fd;
 }
 

@@ -1,5 +1,5 @@
 // Command-line parsing of tcscan-sim.
-#include "cli.h"
+#include "sim/cli.h"
 
 #include <cerrno>
 #include <climits>
@@ -7,7 +7,7 @@
 #include <functional>
 #include <map>
 
-#include "files.h"
+#include "sim/files.h"
 
 namespace tcs::sim {
 namespace {

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "record_time.h"
-#include "simulator.h"
+#include "sim/record_time.h"
+#include "sim/simulator.h"
 
 namespace tcs::sim {
 

@@ -1,11 +1,11 @@
 // The instrument's files.
-#include "files.h"
+#include "sim/files.h"
 
 #include <cerrno>
 #include <cstring>
 #include <fstream>
 
-#include "value_model.h"
+#include "sim/value_model.h"
 
 namespace tcs::sim {
 

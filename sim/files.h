@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "record_time.h"
-#include "simulator.h"
+#include "sim/record_time.h"
+#include "sim/simulator.h"
 
 namespace tcs::sim {
 

@@ -1,5 +1,5 @@
 // The simulated instrument's command handling.
-#include "instrument.h"
+#include "sim/instrument.h"
 
 #include <algorithm>
 

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "request_parser.h"
-#include "simulator.h"
-#include "value_model.h"
+#include "sim/request_parser.h"
+#include "sim/simulator.h"
+#include "sim/value_model.h"
 
 namespace tcs::sim {
 

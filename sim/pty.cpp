@@ -1,5 +1,5 @@
 // Pseudo-terminal handling.
-#include "pty.h"
+#include "sim/pty.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,5 +1,5 @@
 // Record times.
-#include "record_time.h"
+#include "sim/record_time.h"
 
 #include <cstdio>
 

@@ -1,8 +1,8 @@
 // Reply frames as the instrument sends them, and its single-precision number bytes.
 #include <cstring>
 
-#include "../link/frame.h"
-#include "simulator.h"
+#include "link/frame.h"
+#include "sim/simulator.h"
 
 namespace tcs::sim {
 

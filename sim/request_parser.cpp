@@ -1,7 +1,7 @@
 // Request framing for the simulator.
-#include "request_parser.h"
+#include "sim/request_parser.h"
 
-#include "../link/frame.h"
+#include "link/frame.h"
 
 namespace tcs::sim {
 namespace {

@@ -1,6 +1,6 @@
 // The simulator's serving thread: reads requests from the pseudo-terminal's master side and
 // writes the instrument's answers back, with delays, line pacing and the hang-up fault.
-#include "simulator.h"
+#include "sim/simulator.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -17,9 +17,9 @@
 #include <mutex>
 #include <thread>
 
-#include "instrument.h"
-#include "pty.h"
-#include "request_parser.h"
+#include "sim/instrument.h"
+#include "sim/pty.h"
+#include "sim/request_parser.h"
 
 namespace tcs::sim {
 namespace {

@@ -1,5 +1,5 @@
 // Simulated readings.
-#include "value_model.h"
+#include "sim/value_model.h"
 
 #include <algorithm>
 #include <cmath>

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <random>
 
-#include "simulator.h"
+#include "sim/simulator.h"
 
 namespace tcs::sim {
 
