@@ -1,0 +1,34 @@
+// The program's start: folder, fast-receive switch, database, then the main window.
+#include <QApplication>
+#include <clocale>
+#include <cstring>
+
+#include "link/serial_link.h"
+#include "store/database.h"
+#include "support/app_dir.h"
+#include "ui/frm_main.h"
+#include "ui/message_box.h"
+
+int main(int argc, char** argv) {
+  // Read before Qt takes its own options out of the argument list.
+  const bool fast_receive = argc > 1 && std::strcmp(argv[1], "vexotest") == 0;
+
+  QApplication app(argc, argv);
+  // Qt adopts the user's locale; numbers keep '.' whatever it says.
+  std::setlocale(LC_NUMERIC, "C");
+
+  tcs::SetAppDir(QCoreApplication::applicationDirPath().toStdString());
+  tcs::SetFastReceive(fast_receive);
+
+  try {
+    tcs::CreateTables();
+    if (!tcs::ConnectDatabase()) return 1;
+  } catch (const tcs::DbError& error) {
+    tcs::ui::ShowMessage(nullptr, QString::fromUtf8(error.what()));
+    return 1;
+  }
+
+  tcs::ui::TFrmMain window;
+  window.show();
+  return app.exec();
+}

@@ -1,0 +1,730 @@
+// The main window against the in-process instrument simulator: start, cycles, stop, closing,
+// reconnection, the guards of the menu, the interval box and the view adapter.
+#include "ui/frm_main.h"
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDirIterator>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+#include <QToolBar>
+#include <QtTest>
+#include <atomic>
+#include <cmath>
+#include <memory>
+#include <thread>
+
+#include "link/acquisition.h"
+#include "link/port_choice.h"
+#include "link/serial_link.h"
+#include "live/test_state.h"
+#include "sim/simulator.h"
+#include "store/database.h"
+#include "support/app_dir.h"
+#include "support/codepage.h"
+#include "support/format.h"
+#include "ui/curve_chart.h"
+#include "ui/grid_views.h"
+#include "ui/message_box.h"
+
+using tcs::ui::MessageBoxRecorder;
+using tcs::ui::TFrmMain;
+
+namespace {
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+// A pseudo-terminal on which nobody answers.
+class SilentPort {
+ public:
+  SilentPort() {
+    master_ = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master_ >= 0 && grantpt(master_) == 0 && unlockpt(master_) == 0) path_ = ptsname(master_);
+  }
+  ~SilentPort() {
+    if (master_ >= 0) close(master_);
+  }
+  const std::string& Path() const { return path_; }
+
+ private:
+  int master_ = -1;
+  std::string path_;
+};
+
+// Every line of the log files of that name under the app folder, as UTF-8.
+QString LogText(const QString& name) {
+  QString text;
+  QDirIterator it(Q(tcs::AppDir()) + "Log", {"*__" + name + ".log"}, QDir::Files,
+                  QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    QFile file(it.next());
+    if (file.open(QIODevice::ReadOnly)) text += Q(tcs::Cp936ToUtf8(file.readAll().toStdString()));
+  }
+  return text;
+}
+
+long long CountRows(const std::string& sql) {
+  tcs::ResultSet rs;
+  if (!tcs::OpenQuery(sql, rs) || rs.Eof()) return -1;
+  return rs.AsInt("n");
+}
+
+QStringList MenuOutline(QMenuBar* bar) {
+  QStringList lines;
+  for (QAction* top : bar->actions()) {
+    QString line = top->text() + ":";
+    if (QMenu* menu = top->menu()) {
+      for (QAction* item : menu->actions()) {
+        line += " " + (item->isSeparator() ? QStringLiteral("-") : item->objectName());
+      }
+    } else {
+      line += " " + top->objectName();
+    }
+    lines << line;
+  }
+  return lines;
+}
+
+}  // namespace
+
+class FrmMainTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void init();
+  void cleanup();
+
+  void controlsMenusAndToolbar();
+  void titleIsSetWhenShown();
+  void fileVersionText_data();
+  void fileVersionText();
+  void intervalFromBox_data();
+  void intervalFromBox();
+  void emptyIntervalRefusesToStart();
+  void keyFilter_data();
+  void keyFilter();
+  void gridsLaidOutFromConfig();
+  void gridsKeepFormLayoutWithoutConfig();
+  void startClearsRowsAndClosingAbandonsSearch();
+  void silentPortIsReportedAndLogged();
+  void testCyclesFillGridsAndTable();
+  void configurationWrittenOnlyWhenChanged();
+  void unplugAndReturnKeepsEveryRow();
+  void guardedOperationsRefuseWhileTesting_data();
+  void guardedOperationsRefuseWhileTesting();
+  void viewAdapterAppliesBatchFromOtherThread();
+
+ private:
+  std::unique_ptr<TFrmMain> NewWindow();
+  void Start(TFrmMain& w, const QString& interval = "1");
+  // Presses stop and waits for the thread to be gone.
+  void Stop(TFrmMain& w);
+
+  std::unique_ptr<QTemporaryDir> dir_;
+};
+
+void FrmMainTest::init() {
+  dir_ = std::make_unique<QTemporaryDir>();
+  QVERIFY(dir_->isValid());
+  tcs::CloseSharedConnection();
+  tcs::SetAppDir(dir_->path().toStdString());
+  tcs::CreateTables();
+  QVERIFY(tcs::ConnectDatabase());
+  tcs::ResetTestStateForTest();
+  tcs::SetPortChoice("");
+  tcs::SetFastReceive(true);
+}
+
+void FrmMainTest::cleanup() {
+  QTRY_VERIFY_WITH_TIMEOUT(tcs::AcquisitionThread.load() == nullptr, 10000);
+  tcs::CloseSharedConnection();
+  tcs::SetPortListRootsForTest("", "");
+  dir_.reset();
+}
+
+std::unique_ptr<TFrmMain> FrmMainTest::NewWindow() { return std::make_unique<TFrmMain>(); }
+
+void FrmMainTest::Start(TFrmMain& w, const QString& interval) {
+  w.findChild<QLineEdit*>("edt1")->setText(interval);
+  QTest::mouseClick(w.btn6(), Qt::LeftButton);
+}
+
+void FrmMainTest::Stop(TFrmMain& w) {
+  QVERIFY(w.btn7()->isEnabled());
+  QTest::mouseClick(w.btn7(), Qt::LeftButton);
+  QVERIFY(!w.btn7()->isEnabled());
+  QTRY_VERIFY_WITH_TIMEOUT(tcs::AcquisitionThread.load() == nullptr, 10000);
+}
+
+void FrmMainTest::controlsMenusAndToolbar() {
+  auto w = NewWindow();
+  QCOMPARE(w->size(), QSize(1200, 806));
+  QVERIFY(w->font().families().contains("Noto Sans CJK SC"));
+  QCOMPARE(w->font().pixelSize(), 14);
+  for (const char* name : {"tlb1", "pnl3",   "lbl1",  "edt1", "cbb1",   "btn6", "btn7", "lblshow",
+                           "lbl2", "std1",   "spl1",  "r1",   "sht1",   "sht2", "sht3", "std2",
+                           "std3", "dbcht1", "stat1", "tmr1", "timer1", "mm1"}) {
+    QVERIFY2(w->findChild<QObject*>(name) != nullptr, name);
+  }
+
+  auto* edt1 = w->findChild<QLineEdit*>("edt1");
+  QCOMPARE(edt1->text(), QString("1"));
+  QCOMPARE(edt1->maxLength(), 3);
+  auto* cbb1 = w->findChild<QComboBox*>("cbb1");
+  QCOMPARE(cbb1->count(), 2);
+  QCOMPARE(cbb1->itemText(0), QString("秒钟"));
+  QCOMPARE(cbb1->itemText(1), QString("分钟"));
+  QCOMPARE(cbb1->currentIndex(), 0);
+  QVERIFY(!cbb1->isEditable());
+  QCOMPARE(w->btn6()->text(), QString("开始"));
+  QVERIFY(w->btn6()->isEnabled());
+  QCOMPARE(w->btn7()->text(), QString("停止"));
+  QVERIFY(!w->btn7()->isEnabled());
+  QCOMPARE(w->findChild<QLabel*>("lbl1")->text(), QString("测试时间间隔"));
+  QCOMPARE(w->findChild<QLabel*>("lblshow")->text(), QString("状态："));
+  QVERIFY(w->lbl2()->text().isEmpty());
+
+  // std1 on the left of the splitter, the pages on the right, first page shown.
+  auto* spl1 = w->findChild<QSplitter*>("spl1");
+  QCOMPARE(spl1->widget(0), static_cast<QWidget*>(w->std1()));
+  QCOMPARE(spl1->widget(1), static_cast<QWidget*>(w->r1()));
+  QCOMPARE(w->r1()->count(), 3);
+  QCOMPARE(w->r1()->tabText(0), QString("数值图"));
+  QCOMPARE(w->r1()->tabText(1), QString("数据表"));
+  QCOMPARE(w->r1()->tabText(2), QString("曲线图"));
+  QCOMPARE(w->r1()->currentIndex(), 0);
+  QVERIFY(w->r1()->widget(0)->isAncestorOf(w->std3()));
+  QVERIFY(w->r1()->widget(1)->isAncestorOf(w->std2()));
+  QVERIFY(w->r1()->widget(2)->isAncestorOf(w->dbcht1()));
+  QCOMPARE(w->std1()->HighlightRow(), -1);
+
+  QCOMPARE(w->StatusPanel(0)->width(), 80);
+  QCOMPARE(w->StatusPanel(1)->width(), 80);
+  QCOMPARE(w->StatusPanel(2)->width(), 200);
+  QVERIFY(w->StatusPanel(3) == nullptr);
+  auto* tmr1 = w->findChild<QTimer*>("tmr1");
+  auto* timer1 = w->findChild<QTimer*>("timer1");
+  QVERIFY(tmr1->isActive());
+  QCOMPARE(tmr1->interval(), 1000);
+  QVERIFY(!timer1->isActive());
+  QCOMPARE(timer1->interval(), 1000);
+  // The clock panel shows the local time within a tick.
+  QTRY_VERIFY_WITH_TIMEOUT(!w->StatusPanel(2)->text().isEmpty(), 3000);
+  tcs::LocalTime shown;
+  QVERIFY(tcs::ParseDateTime(w->StatusPanel(2)->text().toStdString(), &shown));
+
+  const QStringList expected_menus = {
+      "系统: act8 - act1",
+      "查看: N15 - N9 - N11",
+      "导出: act3 - act4 - act5",
+      "历史: N4 - N6 - act6 - act7 - act9",
+      "退出: N7",
+  };
+  QCOMPARE(MenuOutline(w->menuBar()), expected_menus);
+
+  const QList<QPair<QString, QString>> captions = {{"act8", "串口设置"},
+                                                   {"act1", "报告设置"},
+                                                   {"N15", "数值图"},
+                                                   {"N9", "数据表"},
+                                                   {"N11", "曲线图"},
+                                                   {"act3", "导出测试报告(.XLS)"},
+                                                   {"act4", "导出测试明细记录(.XLS)"},
+                                                   {"act5", "查看导出报告或记录"},
+                                                   {"N4", "导入历史记录"},
+                                                   {"N6", "历史记录查询"},
+                                                   {"act6", "历史记录删除"},
+                                                   {"act7", "报警日志转换"},
+                                                   {"act9", "历史数据导出"},
+                                                   {"N7", "退出"}};
+  for (const auto& [name, caption] : captions) {
+    auto* action = w->findChild<QAction*>(name);
+    QVERIFY2(action != nullptr, qPrintable(name));
+    QCOMPARE(action->text(), caption);
+  }
+
+  QStringList bar;
+  for (QAction* a : w->findChild<QToolBar*>("tlb1")->actions()) {
+    bar << (a->isSeparator() ? QStringLiteral("-") : a->objectName() + "=" + a->toolTip());
+  }
+  QCOMPARE(bar, QStringList({"-", "act1=报告设置", "-", "act3=导出测试报告",
+                             "act4=导出测试明细记录", "-", "act5=查看导出报告或记录"}));
+  for (const char* name : {"act1", "act3", "act4", "act5"}) {
+    QVERIFY(!w->findChild<QAction*>(name)->icon().isNull());
+  }
+}
+
+void FrmMainTest::titleIsSetWhenShown() {
+  auto w = NewWindow();
+  QVERIFY(!w->windowTitle().startsWith("多路温度巡检"));
+  w->show();
+  QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+  QCOMPARE(w->windowTitle(), "多路温度巡检 [" + tcs::ui::FileVersionText(TCSCAN_VERSION) + "]");
+  QVERIFY(QRegularExpression(R"(^多路温度巡检 \[\d+\.\d+\.\d+\.\d+\]$)")
+              .match(w->windowTitle())
+              .hasMatch());
+}
+
+void FrmMainTest::fileVersionText_data() {
+  QTest::addColumn<QString>("version");
+  QTest::addColumn<QString>("shown");
+  QTest::newRow("four parts") << "1.2.3.4"
+                              << "1.2.3.4";
+  QTest::newRow("missing parts are 0") << "1.2"
+                                       << "1.2.0.0";
+  QTest::newRow("no version") << ""
+                              << "0.0.0.0";
+  QTest::newRow("not a number") << "1.x.3.4"
+                                << "0.0.0.0";
+  QTest::newRow("part above 16 bits") << "1.65536.0.0"
+                                      << "0.0.0.0";
+  QTest::newRow("five parts") << "1.2.3.4.5"
+                              << "0.0.0.0";
+}
+
+void FrmMainTest::fileVersionText() {
+  QFETCH(QString, version);
+  QFETCH(QString, shown);
+  QCOMPARE(tcs::ui::FileVersionText(version.toStdString()), shown);
+}
+
+void FrmMainTest::intervalFromBox_data() {
+  QTest::addColumn<QString>("text");
+  QTest::addColumn<int>("unit");
+  QTest::addColumn<bool>("ok");
+  QTest::addColumn<int>("ms");
+  QTest::newRow("5 seconds") << "5" << 0 << true << 5000;
+  QTest::newRow("5 minutes") << "5" << 1 << true << 300000;
+  QTest::newRow("000") << "000" << 0 << true << 0;
+  QTest::newRow("999 minutes") << "999" << 1 << true << 59940000;
+  QTest::newRow("empty") << "" << 0 << false << 0;
+  QTest::newRow("pasted letters") << "1a" << 0 << false << 0;
+}
+
+void FrmMainTest::intervalFromBox() {
+  QFETCH(QString, text);
+  QFETCH(int, unit);
+  QFETCH(bool, ok);
+  QFETCH(int, ms);
+  int result = -1;
+  QCOMPARE(tcs::ui::IntervalFromBox(text, unit, &result), ok);
+  if (ok) QCOMPARE(result, ms);
+}
+
+void FrmMainTest::emptyIntervalRefusesToStart() {
+  auto w = NewWindow();
+  MessageBoxRecorder boxes;
+  w->findChild<QComboBox*>("cbb1")->setCurrentIndex(1);
+  Start(*w, "");
+  QCOMPARE(boxes.Texts().size(), 1);
+  QVERIFY(w->btn6()->isEnabled());
+  QVERIFY(!w->btn7()->isEnabled());
+  QVERIFY(w->lbl2()->text().isEmpty());
+  QVERIFY(tcs::AcquisitionThread.load() == nullptr);
+}
+
+void FrmMainTest::keyFilter_data() {
+  QTest::addColumn<QString>("start");
+  QTest::addColumn<QTestEventList>("keys");
+  QTest::addColumn<QString>("text");
+
+  QTestEventList digits;
+  digits.addKeyClicks("1a2-3 ");
+  QTest::newRow("digits pass, others are swallowed") << "" << digits << "123";
+
+  QTestEventList limit;
+  limit.addKeyClicks("12345");
+  QTest::newRow("at most three characters") << "" << limit << "123";
+
+  QTestEventList backspace;
+  backspace.addKeyClick(Qt::Key_Backspace);
+  backspace.addKeyClick(Qt::Key_Backspace);
+  QTest::newRow("backspace") << "123" << backspace << "1";
+
+  QTestEventList paste;
+  paste.addKeyClick(Qt::Key_V, Qt::ControlModifier);
+  QTest::newRow("ctrl+v pastes, unfiltered") << "" << paste << "4x";
+
+  // Ctrl+A types a control character and is swallowed, so nothing gets selected.
+  QTestEventList select_all;
+  select_all.addKeyClick(Qt::Key_A, Qt::ControlModifier);
+  select_all.addKeyClicks("3");
+  QTest::newRow("ctrl+a swallowed") << "12" << select_all << "123";
+
+  // Keys that type nothing still move the cursor.
+  QTestEventList arrows;
+  arrows.addKeyClick(Qt::Key_Left);
+  arrows.addKeyClicks("3");
+  QTest::newRow("arrow keys move") << "12" << arrows << "132";
+}
+
+void FrmMainTest::keyFilter() {
+  QFETCH(QString, start);
+  QFETCH(QTestEventList, keys);
+  QFETCH(QString, text);
+  auto w = NewWindow();
+  w->show();
+  QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+  QApplication::clipboard()->setText("4x");
+  auto* edt1 = w->findChild<QLineEdit*>("edt1");
+  edt1->setText(start);
+  edt1->setFocus();
+  edt1->setCursorPosition(start.size());
+  keys.simulate(edt1);
+  QCOMPARE(edt1->text(), text);
+}
+
+void FrmMainTest::gridsLaidOutFromConfig() {
+  // The default configuration row: one module of type J, the others K.
+  auto w = NewWindow();
+  QCOMPARE(tcs::ModuleCount.load(), 1);
+  const tcs::ChannelList& list = w->ChannelListGrid();
+  QCOMPARE(Q(list.Cell(0, 6)), QString("测试时间"));
+  QCOMPARE(Q(list.Cell(1, 10)), QString(" Max,Min,Ave"));
+  QCOMPARE(Q(list.Cell(0, 18)), QString("CH8"));
+  QVERIFY(list.Cell(0, 19).empty());
+  QCOMPARE(Q(w->DataTableGrid().Cell(9, 0)), QString("CH8"));
+  QVERIFY(w->DataTableGrid().Cell(10, 0).empty());
+  QCOMPARE(Q(w->ValueMapGrid().Cell(0, 0)), QString("CH1    J    ℃"));
+  QCOMPARE(Q(w->ValueMapGrid().Cell(7, 14)), QString("CH64    K    ℃"));
+  // The views show what the grids hold.
+  QCOMPARE(w->std1()->model()->index(18, 0).data().toString(), QString("CH8"));
+  QCOMPARE(w->std2()->model()->index(0, 9).data().toString(), QString("CH8"));
+}
+
+void FrmMainTest::gridsKeepFormLayoutWithoutConfig() {
+  QVERIFY(tcs::ExecSql("drop table config"));
+  auto w = NewWindow();
+  QCOMPARE(tcs::ModuleCount.load(), 0);
+  QVERIFY(w->ChannelListGrid().Cell(0, 11).empty());
+  QVERIFY(w->DataTableGrid().Cell(2, 0).empty());
+  QCOMPARE(w->DataTableGrid().RowCount(), 20);
+  QCOMPARE(w->r1()->currentIndex(), 0);
+}
+
+void FrmMainTest::startClearsRowsAndClosingAbandonsSearch() {
+  // No com.set: the thread keeps trying a port with an empty name that never opens.
+  auto w = NewWindow();
+  tcs::DataTable& table = w->DataTableGrid();
+  table.SetRowCount(25);
+  table.SetCell(0, 24, "24");
+  table.SetCell(2, 1, "25.30");
+  w->std2()->RefreshAll();
+  MessageBoxRecorder boxes(false);
+
+  Start(*w, "000");
+  // Everything the start button does happens before anything is read from the instrument.
+  tcs::TsmThread_gz* thread = tcs::AcquisitionThread.load();
+  QVERIFY(thread != nullptr);
+  QCOMPARE(thread->IntervalMs.load(), 0);
+  QVERIFY(table.Cell(2, 1).empty());
+  QVERIFY(table.Cell(0, 24).empty());
+  QCOMPARE(table.RowCount(), 25);
+  QCOMPARE(Q(table.Cell(1, 0)), QString("时间/通道"));
+  QVERIFY(w->std2()->model()->index(1, 2).data().toString().isEmpty());
+  tcs::LocalTime started;
+  QVERIFY(tcs::ParseDateTime(w->ChannelListGrid().Cell(1, 6), &started));
+  QCOMPARE(w->lbl2()->text(), QString("开始测试"));
+  QVERIFY(!w->btn6()->isEnabled());
+  QVERIFY(!w->btn7()->isEnabled());
+  QCOMPARE(tcs::TestCycle.load(), 1);
+  QVERIFY(!tcs::StopRequested.load());
+
+  // Cancel keeps the window and the search going.
+  QVERIFY(!w->close());
+  QCOMPARE(boxes.Texts(), QStringList({"您确定退出软件吗？"}));
+  QTest::qWait(50);
+  QVERIFY(tcs::AcquisitionThread.load() == thread);
+  QVERIFY(!tcs::StopRequested.load());
+
+  // OK stops the search and waits for the thread, which re-enables start on its way out.
+  boxes.SetAnswer(true);
+  QVERIFY(w->close());
+  QVERIFY(tcs::AcquisitionThread.load() == nullptr);
+  QVERIFY(w->btn6()->isEnabled());
+  QVERIFY(w->lbl2()->text().isEmpty());
+  QCOMPARE(tcs::TestRunning.load(), 0);
+  QVERIFY(w->StatusPanel(0)->text().isEmpty());
+  QVERIFY(LogText("except").isEmpty());
+}
+
+void FrmMainTest::silentPortIsReportedAndLogged() {
+  SilentPort port;
+  QVERIFY(!port.Path().empty());
+  QVERIFY(tcs::SavePortChoice(port.Path()));
+  auto w = NewWindow();
+  QCOMPARE(Q(tcs::PortChoice()), Q(port.Path()));
+  Start(*w);
+  QTRY_COMPARE_WITH_TIMEOUT(w->StatusPanel(0)->text(), Q(port.Path()), 5000);
+  QTRY_COMPARE_WITH_TIMEOUT(w->StatusPanel(1)->text(), QString("连接失败"), 5000);
+  QTRY_VERIFY_WITH_TIMEOUT(LogText("except").contains("串口不通" + Q(port.Path())), 5000);
+  QVERIFY(!w->btn7()->isEnabled());
+  QCOMPARE(tcs::TestRunning.load(), 0);
+
+  MessageBoxRecorder boxes(true);
+  QVERIFY(w->close());
+  QVERIFY(tcs::AcquisitionThread.load() == nullptr);
+}
+
+void FrmMainTest::testCyclesFillGridsAndTable() {
+  tcs::sim::SimOptions options;
+  options.modules = 2;
+  options.decimals_code = 1;
+  options.sensor_types = {1, 2};
+  // Channel 1 reads 25, 26, 24, then 25 for ever: its statistics settle at 26, 24, 25.
+  options.value_fn = [](int channel, int k) {
+    if (channel == 0) return k == 1 ? 26.0 : k == 2 ? 24.0 : 25.0;
+    return 20.0 + channel;
+  };
+  tcs::sim::Simulator sim(options);
+  QVERIFY(sim.Start());
+  QVERIFY(tcs::SavePortChoice(sim.PtyPath()));
+  auto w = NewWindow();
+  Start(*w);
+
+  QTRY_VERIFY_WITH_TIMEOUT(w->btn7()->isEnabled(), 10000);
+  QCOMPARE(w->StatusPanel(0)->text(), Q(sim.PtyPath()));
+  QCOMPARE(w->StatusPanel(1)->text(), QString("连接成功"));
+  QCOMPARE(tcs::TestRunning.load(), 1);
+  QCOMPARE(Q(w->ChannelListGrid().Cell(1, 1)), QString("TC20240001"));
+  QCOMPARE(Q(w->ChannelListGrid().Cell(1, 2)), QString("TCS-6400"));
+  const tcs::DataTable& table = w->DataTableGrid();
+  QCOMPARE(Q(table.Cell(2, 0)), QString("CH1"));
+  QCOMPARE(Q(table.Cell(17, 0)), QString("CH16"));
+  QCOMPARE(table.ColumnWidth(17), 80);
+  QCOMPARE(w->std2()->columnWidth(17), 80);
+  QCOMPARE(Q(w->ValueMapGrid().Cell(0, 0)), QString("CH1    J    ℃"));
+  QCOMPARE(Q(w->ValueMapGrid().Cell(0, 2)), QString("CH9    T    ℃"));
+  QCOMPARE(w->std3()->model()->index(2, 0).data().toString(), QString("CH9    T    ℃"));
+  QVERIFY(w->findChild<QTimer*>("timer1")->isActive());
+  QCOMPARE(w->dbcht1()->SeriesCount(), 16);
+
+  QTRY_COMPARE_WITH_TIMEOUT(Q(w->ChannelListGrid().Cell(1, 11)), QString("26.00,24.00,25.00"),
+                            10000);
+  QCOMPARE(Q(w->ChannelListGrid().Cell(1, 12)), QString("21.00,21.00,21.00"));
+  QVERIFY(w->lbl2()->text().startsWith("正在进行第"));
+
+  // The chart is refreshed only while its page is shown.
+  QCOMPARE(w->r1()->currentIndex(), 0);
+  QTest::qWait(1500);
+  QCOMPARE(w->dbcht1()->graph(0)->dataCount(), 0);
+  w->N11Click();
+  QCOMPARE(w->r1()->currentIndex(), 2);
+  QTRY_VERIFY_WITH_TIMEOUT(w->dbcht1()->graph(0)->dataCount() > 0, 5000);
+  w->N9Click();
+  QCOMPARE(w->r1()->currentIndex(), 1);
+  const int points = w->dbcht1()->graph(0)->dataCount();
+  QTest::qWait(1500);
+  QCOMPARE(w->dbcht1()->graph(0)->dataCount(), points);
+  w->N15Click();
+  QCOMPARE(w->r1()->currentIndex(), 0);
+
+  QTRY_VERIFY_WITH_TIMEOUT(tcs::TestCycle.load() > 25, 10000);
+  Stop(*w);
+  QVERIFY(w->btn6()->isEnabled());
+  QVERIFY(w->lbl2()->text().isEmpty());
+  QCOMPARE(tcs::TestRunning.load(), 0);
+
+  const int cycles = tcs::TestCycle.load() - 1;
+  QCOMPARE(table.RowCount(), cycles + 1);
+  QCOMPARE(w->std2()->model()->rowCount(), cycles + 1);
+  for (int r = 1; r <= cycles; ++r) {
+    QCOMPARE(Q(table.Cell(0, r)), QString::number(r));
+    tcs::LocalTime t;
+    QVERIFY(tcs::ParseDateTime(table.Cell(1, r), &t));
+  }
+  QCOMPARE(Q(table.Cell(2, 1)), QString("25.00"));
+  QCOMPARE(Q(table.Cell(2, 2)), QString("26.00"));
+  QCOMPARE(Q(table.Cell(2, 3)), QString("24.00"));
+  QCOMPARE(Q(table.Cell(17, 3)), QString("35.00"));
+  QCOMPARE(Q(w->ValueMapGrid().Cell(7, 3)), QString("35.00"));
+  QCOMPARE(w->std3()->model()->index(3, 7).data().toString(), QString("35.00"));
+
+  QCOMPARE(CountRows("select count(*) as n from newdata"), static_cast<long long>(cycles));
+  tcs::ResultSet rs;
+  QVERIFY(tcs::OpenQuery("select val1, val16 from newdata order by ID limit 3", rs));
+  const double first_three[] = {25.0, 26.0, 24.0};
+  for (double expected : first_three) {
+    QVERIFY(!rs.Eof());
+    QCOMPARE(rs.AsDouble("val1"), expected);
+    QCOMPARE(rs.AsDouble("val16"), 35.0);
+    rs.Next();
+  }
+}
+
+void FrmMainTest::configurationWrittenOnlyWhenChanged() {
+  // Triggers count the statements that touch each column (the default row has 1 module, 1).
+  QVERIFY(tcs::ExecSql("create table touched(col text)"));
+  for (const std::string column : {"modecnt", "pointcnt", "mode1type"}) {
+    QVERIFY(tcs::ExecSql("create trigger t_" + column + " after update of " + column +
+                         " on config begin insert into touched values('" + column + "'); end"));
+  }
+  tcs::sim::SimOptions options;
+  options.modules = 2;
+  options.decimals_code = 1;
+  tcs::sim::Simulator sim(options);
+  QVERIFY(sim.Start());
+  QVERIFY(tcs::SavePortChoice(sim.PtyPath()));
+  auto w = NewWindow();
+  for (int test = 0; test < 2; ++test) {
+    Start(*w);
+    QTRY_VERIFY_WITH_TIMEOUT(tcs::TestCycle.load() > 3, 10000);
+    Stop(*w);
+  }
+  QCOMPARE(CountRows("select count(*) as n from touched where col='modecnt'"), 1LL);
+  QCOMPARE(CountRows("select count(*) as n from touched where col='pointcnt'"), 1LL);
+  QCOMPARE(CountRows("select count(*) as n from touched where col='mode1type'"), 2LL);
+  QCOMPARE(tcs::ModuleCount.load(), 2);
+  QCOMPARE(tcs::PointCount.load(), 2);
+  // The second test's connect emptied newdata: only its own cycles are there.
+  QCOMPARE(CountRows("select count(*) as n from newdata"),
+           static_cast<long long>(tcs::TestCycle.load() - 1));
+}
+
+void FrmMainTest::unplugAndReturnKeepsEveryRow() {
+  tcs::sim::SimOptions options;
+  options.modules = 1;
+  options.decimals_code = 1;
+  options.hangup_after = 3;
+  // The lost reply costs its whole budget (0.9 s) before "通讯失败"; the instrument is back
+  // a second after that, so the count of cycles before the loss can be read in between.
+  options.return_after_s = 2;
+  options.link_path = (dir_->path() + "/ttySIM").toStdString();
+  options.value_fn = [](int channel, int k) { return 20.0 + channel + 0.01 * k; };
+  tcs::sim::Simulator sim(options);
+  QVERIFY(sim.Start());
+  QVERIFY(tcs::SavePortChoice(options.link_path));
+  auto w = NewWindow();
+  Start(*w);
+
+  QTRY_VERIFY_WITH_TIMEOUT(LogText("except").contains("通讯失败"), 10000);
+  const int cycles_before = tcs::TestCycle.load() - 1;
+  QVERIFY(cycles_before >= 2);
+  // Connected again and measuring: the test goes on where it was.
+  QTRY_VERIFY_WITH_TIMEOUT(tcs::TestCycle.load() > cycles_before + 10, 15000);
+  QCOMPARE(tcs::TestRunning.load(), 1);
+  Stop(*w);
+
+  const int cycles = tcs::TestCycle.load() - 1;
+  const tcs::DataTable& table = w->DataTableGrid();
+  for (int r = 1; r <= cycles; ++r) QCOMPARE(Q(table.Cell(0, r)), QString::number(r));
+
+  // The reconnection keeps what the test stored: every cycle is in newdata, in order, with the
+  // values the data table shows (each reply carries values of its own).
+  tcs::ResultSet rs;
+  QVERIFY(tcs::OpenQuery("select val1 from newdata order by ID", rs));
+  QCOMPARE(static_cast<int>(rs.RowCount()), cycles);
+  for (int r = 1; r <= cycles; ++r, rs.Next()) {
+    QCOMPARE(QString::number(rs.AsDouble("val1"), 'f', 2), Q(table.Cell(2, r)));
+  }
+}
+
+void FrmMainTest::guardedOperationsRefuseWhileTesting_data() {
+  QTest::addColumn<QString>("action");
+  QTest::addColumn<QString>("refusal");
+  const QString export_refusal = "请先停止测试后再进行导出操作.";
+  QTest::newRow("test report") << "act3" << export_refusal;
+  QTest::newRow("test detail") << "act4" << export_refusal;
+  QTest::newRow("history export") << "act9" << export_refusal;
+  QTest::newRow("record import") << "N4"
+                                 << "请先停止测试后再进行导入操作.";
+  QTest::newRow("history query") << "N6"
+                                 << "请先停止测试后再进行历史记录查询操作.";
+  QTest::newRow("report settings") << "act1"
+                                   << "";
+  QTest::newRow("export folder") << "act5"
+                                 << "";
+  QTest::newRow("history deletion") << "act6"
+                                    << "";
+  QTest::newRow("alarm conversion") << "act7"
+                                    << "";
+}
+
+void FrmMainTest::guardedOperationsRefuseWhileTesting() {
+  QFETCH(QString, action);
+  QFETCH(QString, refusal);
+  auto w = NewWindow();
+  auto* item = w->findChild<QAction*>(action);
+  QVERIFY(item != nullptr);
+  MessageBoxRecorder boxes;
+  tcs::TestRunning = 1;
+  item->trigger();
+  QCOMPARE(boxes.Texts(), refusal.isEmpty() ? QStringList() : QStringList({refusal}));
+  boxes.Clear();
+  tcs::TestRunning = 0;
+  item->trigger();
+  QVERIFY(boxes.Texts().isEmpty());
+}
+
+void FrmMainTest::viewAdapterAppliesBatchFromOtherThread() {
+  auto w = NewWindow();
+  tcs::SetModuleType(2, "E");
+  using C = tcs::ViewChange;
+  const std::vector<C> batch = {
+      {C::kStatusPanel, 0, 0, "/dev/ttyS0"},
+      {C::kStatusPanel, 1, 0, "连接成功"},
+      {C::kStatusPanel, 7, 0, "ignored"},
+      {C::kStatusLabel, 0, 0, "first"},
+      {C::kStatusLabel, 0, 0, "正在进行第21次测试......"},
+      {C::kStartEnabled, 0, 0, ""},
+      {C::kStopEnabled, 1, 0, ""},
+      {C::kChannelListCell, 1, 1, "SN-1"},
+      {C::kDataHeading, 5, 80, "CH4"},
+      {C::kDataCell, 3, 21, "26.5"},
+      {C::kDataRowsAtLeast, 22, 0, ""},
+      {C::kDataRowsAtLeast, 5, 0, ""},
+      {C::kValueMapCell, 2, 3, "27.1"},
+      {C::kShowWay, 16, 1, ""},
+  };
+  std::atomic<bool> returned{false};
+  std::thread worker([&] {
+    w->View()->Apply(batch);
+    returned = true;
+  });
+  // Without this thread serving events nothing is applied and the worker keeps waiting.
+  QThread::msleep(100);
+  QVERIFY(!returned.load());
+  QVERIFY(w->lbl2()->text().isEmpty());
+  QTRY_VERIFY_WITH_TIMEOUT(returned.load(), 5000);
+  worker.join();
+
+  QCOMPARE(w->StatusPanel(0)->text(), QString("/dev/ttyS0"));
+  QCOMPARE(w->StatusPanel(1)->text(), QString("连接成功"));
+  QCOMPARE(w->lbl2()->text(), QString("正在进行第21次测试......"));
+  QVERIFY(!w->btn6()->isEnabled());
+  QVERIFY(w->btn7()->isEnabled());
+  QCOMPARE(w->std1()->model()->index(1, 1).data().toString(), QString("SN-1"));
+  QCOMPARE(w->std2()->model()->index(0, 5).data().toString(), QString("CH4"));
+  QCOMPARE(w->std2()->columnWidth(5), 80);
+  QCOMPARE(w->DataTableGrid().RowCount(), 22);
+  QCOMPARE(w->std2()->model()->rowCount(), 22);
+  QCOMPARE(w->std2()->model()->index(21, 3).data().toString(), QString("26.5"));
+  QCOMPARE(w->std3()->model()->index(3, 2).data().toString(), QString("27.1"));
+  QCOMPARE(w->dbcht1()->SeriesCount(), 16);
+  QCOMPARE(w->std3()->model()->index(2, 0).data().toString(), QString("CH9    E    ℃"));
+  QVERIFY(w->findChild<QTimer*>("timer1")->isActive());
+
+  // On the window's own thread the batch is applied at once.
+  w->View()->Apply({{C::kStatusLabel, 0, 0, ""}, {C::kStartEnabled, 1, 0, ""}});
+  QVERIFY(w->lbl2()->text().isEmpty());
+  QVERIFY(w->btn6()->isEnabled());
+}
+
+QTEST_MAIN(FrmMainTest)
+#include "frm_main_test.moc"

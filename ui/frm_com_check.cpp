@@ -1,0 +1,87 @@
+// The serial port dialog TFrmComCheck.
+#include "ui/frm_com_check.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+
+#include "link/port_choice.h"
+#include "link/serial_link.h"
+#include "support/app_dir.h"
+#include "ui/frm_main.h"
+#include "ui/message_box.h"
+
+namespace tcs::ui {
+
+TFrmComCheck::TFrmComCheck(QWidget* parent) : QDialog(parent) {
+  setObjectName(QStringLiteral("TFrmComCheck"));
+  setWindowTitle(QStringLiteral("通讯串口选择"));
+  setFont(MainFont());
+  setFixedSize(288, 125);
+
+  show1_ = new QLabel(QStringLiteral("串口号："));
+  show1_->setObjectName(QStringLiteral("Show1"));
+  cb1_ = new QComboBox;
+  cb1_->setObjectName(QStringLiteral("cb1"));
+  cb1_->setEditable(false);
+  btn1_ = new QPushButton(QStringLiteral("确定"));
+  btn1_->setObjectName(QStringLiteral("btn1"));
+  btn1_->setDefault(true);
+  btn2_ = new QPushButton(QStringLiteral("取消"));
+  btn2_->setObjectName(QStringLiteral("btn2"));
+  connect(btn1_, &QPushButton::clicked, this, &TFrmComCheck::btn1Click);
+  connect(btn2_, &QPushButton::clicked, this, &QDialog::reject);
+
+  auto* grid = new QGridLayout(this);
+  grid->setContentsMargins(16, 16, 16, 12);
+  grid->addWidget(show1_, 0, 0);
+  grid->addWidget(cb1_, 0, 1);
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch(1);
+  buttons->addWidget(btn1_);
+  buttons->addWidget(btn2_);
+  grid->addLayout(buttons, 1, 0, 1, 2);
+  grid->setColumnStretch(1, 1);
+}
+
+void TFrmComCheck::FillPortList() {
+  cb1_->clear();
+  for (const std::string& port : ListPorts()) cb1_->addItem(QString::fromStdString(port));
+  cb1_->insertItem(0, QString::fromUtf8(kAutoSelect));
+}
+
+void TFrmComCheck::CenterOn(const QWidget* widget) {
+  if (widget == nullptr) return;
+  const QWidget* window = widget->window();
+  QRect frame(QPoint(0, 0), size());
+  frame.moveCenter(window->frameGeometry().center());
+  move(frame.topLeft());
+}
+
+void TFrmComCheck::showEvent(QShowEvent* event) {
+  FormShow();
+  QDialog::showEvent(event);
+}
+
+void TFrmComCheck::FormShow() {
+  const QString choice = QString::fromStdString(PortChoice());
+  int found = -1;
+  for (int i = 0; i < cb1_->count() && found < 0; ++i) {
+    if (cb1_->itemText(i).compare(choice, Qt::CaseInsensitive) == 0) found = i;
+  }
+  cb1_->setCurrentIndex(found);
+}
+
+void TFrmComCheck::btn1Click() {
+  const std::string choice = cb1_->currentText().toStdString();
+  SetPortChoice(choice);
+  if (!SavePortChoice(choice)) {
+    ShowMessage(
+        this, QStringLiteral("无法写入文件 %1").arg(QString::fromStdString(AppDir() + "com.set")));
+  }
+  accept();
+}
+
+}  // namespace tcs::ui

@@ -1,0 +1,44 @@
+// The serial port dialog TFrmComCheck: pick one port or automatic selection, kept in com.set.
+#pragma once
+
+#include <QDialog>
+
+class QComboBox;
+class QLabel;
+class QPushButton;
+
+namespace tcs::ui {
+
+class TFrmComCheck : public QDialog {
+  Q_OBJECT
+
+ public:
+  explicit TFrmComCheck(QWidget* parent = nullptr);
+
+  // cb1 := "自动选择" followed by the ports the system lists, in their order.
+  void FillPortList();
+  // Places the dialog in the middle of the widget's window.
+  void CenterOn(const QWidget* widget);
+
+  QComboBox* cb1() const { return cb1_; }
+  QPushButton* btn1() const { return btn1_; }
+  QPushButton* btn2() const { return btn2_; }
+
+ public slots:
+  // OK: cb1's current text (empty when nothing is selected) becomes the choice and com.set.
+  void btn1Click();
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  // Selects the entry equal to the current choice, ignoring case; none matching → no selection.
+  void FormShow();
+
+  QLabel* show1_ = nullptr;
+  QComboBox* cb1_ = nullptr;
+  QPushButton* btn1_ = nullptr;
+  QPushButton* btn2_ = nullptr;
+};
+
+}  // namespace tcs::ui

@@ -1,0 +1,489 @@
+// The main window TFrmMain: controls, menus, start and stop, pages, clock and closing rules.
+#include "ui/frm_main.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QEventLoop>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QStringList>
+#include <QStyle>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+#include "link/acquisition.h"
+#include "link/port_choice.h"
+#include "live/test_state.h"
+#include "support/format.h"
+#include "ui/curve_chart.h"
+#include "ui/frm_com_check.h"
+#include "ui/grid_views.h"
+#include "ui/message_box.h"
+#include "ui/window_view.h"
+
+namespace tcs::ui {
+
+namespace {
+
+const char* const kExportRefusal = "请先停止测试后再进行导出操作.";
+const char* const kImportRefusal = "请先停止测试后再进行导入操作.";
+const char* const kQueryRefusal = "请先停止测试后再进行历史记录查询操作.";
+
+QString Q(const std::string& utf8) { return QString::fromStdString(utf8); }
+
+}  // namespace
+
+QFont MainFont() {
+  QFont font;
+  font.setFamilies({QStringLiteral("微软雅黑"), QStringLiteral("Microsoft YaHei"),
+                    QStringLiteral("Noto Sans CJK SC")});
+  font.setPixelSize(14);
+  return font;
+}
+
+QString FileVersionText(const std::string& version) {
+  const QString fallback = QStringLiteral("0.0.0.0");
+  const QStringList parts = Q(version).split('.');
+  if (version.empty() || parts.size() > 4) return fallback;
+  int numbers[4] = {0, 0, 0, 0};
+  for (int i = 0; i < parts.size(); ++i) {
+    bool ok = false;
+    const uint value = parts[i].toUInt(&ok);
+    if (!ok || value > 0xFFFF) return fallback;
+    numbers[i] = static_cast<int>(value);
+  }
+  return QString::asprintf("%d.%d.%d.%d", numbers[0], numbers[1], numbers[2], numbers[3]);
+}
+
+bool IntervalFromBox(const QString& text, int unit_index, int* ms) {
+  long long number = 0;
+  if (!ParseInt(text.toStdString(), &number)) return false;
+  *ms = static_cast<int>(number * (unit_index == 1 ? 60000 : 1000));
+  return true;
+}
+
+TFrmMain::TFrmMain(QWidget* parent) : QMainWindow(parent), view_(new WindowView(this)) {
+  setObjectName(QStringLiteral("TFrmMain"));
+  setFont(MainFont());
+  resize(1200, 806);
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    QRect frame(QPoint(0, 0), size());
+    frame.moveCenter(screen->availableGeometry().center());
+    move(frame.topLeft());
+  }
+
+  BuildActions();
+  BuildMenus();
+  BuildToolBar();
+  BuildClientArea();
+  BuildStatusBar();
+
+  tmr1_ = new QTimer(this);
+  tmr1_->setObjectName(QStringLiteral("tmr1"));
+  tmr1_->setInterval(1000);
+  connect(tmr1_, &QTimer::timeout, this, &TFrmMain::tmr1Timer);
+  tmr1_->start();
+  timer1_ = new QTimer(this);
+  timer1_->setObjectName(QStringLiteral("timer1"));
+  timer1_->setInterval(1000);
+  connect(timer1_, &QTimer::timeout, this, &TFrmMain::timer1Timer);
+
+  FormCreate();
+}
+
+TFrmMain::~TFrmMain() {
+  // The thread draws through view_; it must be gone before the window is.
+  if (AcquisitionThread.load() != nullptr) RequestStop();
+  WaitForThreadEnd();
+}
+
+void TFrmMain::BuildActions() {
+  auto make = [this](const char* name, const char* caption, QStyle::StandardPixmap icon,
+                     void (TFrmMain::*handler)()) {
+    auto* action = new QAction(style()->standardIcon(icon), QString::fromUtf8(caption), this);
+    action->setObjectName(QString::fromLatin1(name));
+    connect(action, &QAction::triggered, this, handler);
+    return action;
+  };
+  act8_ = make("act8", "串口设置", QStyle::SP_ComputerIcon, &TFrmMain::act8Execute);
+  act1_ = make("act1", "报告设置", QStyle::SP_FileDialogInfoView, &TFrmMain::act1Execute);
+  act1_->setToolTip(QStringLiteral("报告设置"));
+  act3_ = make("act3", "导出测试报告(.XLS)", QStyle::SP_DialogSaveButton, &TFrmMain::act3Execute);
+  act3_->setToolTip(QStringLiteral("导出测试报告"));
+  act4_ = make("act4", "导出测试明细记录(.XLS)", QStyle::SP_FileDialogDetailedView,
+               &TFrmMain::act4Execute);
+  act4_->setToolTip(QStringLiteral("导出测试明细记录"));
+  act5_ = make("act5", "查看导出报告或记录", QStyle::SP_DirOpenIcon, &TFrmMain::act5Execute);
+  act5_->setToolTip(QStringLiteral("查看导出报告或记录"));
+  act6_ = make("act6", "历史记录删除", QStyle::SP_TrashIcon, &TFrmMain::act6Execute);
+  act7_ = make("act7", "报警日志转换", QStyle::SP_FileIcon, &TFrmMain::act7Execute);
+  act9_ = make("act9", "历史数据导出", QStyle::SP_DriveHDIcon, &TFrmMain::act9Execute);
+}
+
+void TFrmMain::BuildMenus() {
+  QMenuBar* mm1 = menuBar();
+  mm1->setObjectName(QStringLiteral("mm1"));
+  auto item = [this](QMenu* menu, const char* name, const char* caption,
+                     void (TFrmMain::*handler)()) {
+    QAction* action = menu->addAction(QString::fromUtf8(caption));
+    action->setObjectName(QString::fromLatin1(name));
+    connect(action, &QAction::triggered, this, handler);
+  };
+  auto menu = [mm1](const char* caption) {
+    QMenu* m = mm1->addMenu(QString::fromUtf8(caption));
+    m->setFont(MainFont());  // menus are windows of their own and do not inherit it
+    return m;
+  };
+
+  QMenu* system = menu("系统");
+  system->addAction(act8_);
+  system->addSeparator();
+  system->addAction(act1_);
+
+  QMenu* view = menu("查看");
+  item(view, "N15", "数值图", &TFrmMain::N15Click);
+  view->addSeparator();
+  item(view, "N9", "数据表", &TFrmMain::N9Click);
+  view->addSeparator();
+  item(view, "N11", "曲线图", &TFrmMain::N11Click);
+
+  QMenu* export_menu = menu("导出");
+  export_menu->addAction(act3_);
+  export_menu->addSeparator();
+  export_menu->addAction(act4_);
+  export_menu->addSeparator();
+  export_menu->addAction(act5_);
+
+  QMenu* history = menu("历史");
+  item(history, "N4", "导入历史记录", &TFrmMain::N4Click);
+  history->addSeparator();
+  item(history, "N6", "历史记录查询", &TFrmMain::N6Click);
+  history->addSeparator();
+  history->addAction(act6_);
+  history->addSeparator();
+  history->addAction(act7_);
+  history->addSeparator();
+  history->addAction(act9_);
+
+  QAction* exit = mm1->addAction(QStringLiteral("退出"));
+  exit->setObjectName(QStringLiteral("N7"));
+  connect(exit, &QAction::triggered, this, &TFrmMain::N7Click);
+}
+
+void TFrmMain::BuildToolBar() {
+  tlb1_ = addToolBar(QStringLiteral("tlb1"));
+  tlb1_->setObjectName(QStringLiteral("tlb1"));
+  tlb1_->setMovable(false);
+  tlb1_->setFloatable(false);
+  tlb1_->setToolButtonStyle(Qt::ToolButtonIconOnly);
+  tlb1_->addSeparator();
+  tlb1_->addAction(act1_);
+  tlb1_->addSeparator();
+  tlb1_->addAction(act3_);
+  tlb1_->addAction(act4_);
+  tlb1_->addSeparator();
+  tlb1_->addAction(act5_);
+}
+
+void TFrmMain::BuildPanel() {
+  pnl3_ = new QWidget;
+  pnl3_->setObjectName(QStringLiteral("pnl3"));
+  auto* row = new QHBoxLayout(pnl3_);
+  row->setContentsMargins(8, 6, 8, 6);
+  row->setSpacing(8);
+
+  auto* lbl1 = new QLabel(QStringLiteral("测试时间间隔"));
+  lbl1->setObjectName(QStringLiteral("lbl1"));
+  edt1_ = new QLineEdit(QStringLiteral("1"));
+  edt1_->setObjectName(QStringLiteral("edt1"));
+  edt1_->setMaxLength(3);
+  edt1_->setFixedWidth(60);
+  // Typed characters go through the key filter only; an input method would bypass it.
+  edt1_->setAttribute(Qt::WA_InputMethodEnabled, false);
+  edt1_->installEventFilter(this);
+  cbb1_ = new QComboBox;
+  cbb1_->setObjectName(QStringLiteral("cbb1"));
+  cbb1_->addItems({QStringLiteral("秒钟"), QStringLiteral("分钟")});
+  cbb1_->setCurrentIndex(0);
+  btn6_ = new QPushButton(QStringLiteral("开始"));
+  btn6_->setObjectName(QStringLiteral("btn6"));
+  connect(btn6_, &QPushButton::clicked, this, &TFrmMain::btn6Click);
+  btn7_ = new QPushButton(QStringLiteral("停止"));
+  btn7_->setObjectName(QStringLiteral("btn7"));
+  btn7_->setEnabled(false);
+  connect(btn7_, &QPushButton::clicked, this, &TFrmMain::btn7Click);
+  auto* lblshow = new QLabel(QStringLiteral("状态："));
+  lblshow->setObjectName(QStringLiteral("lblshow"));
+  lbl2_ = new QLabel;
+  lbl2_->setObjectName(QStringLiteral("lbl2"));
+
+  row->addWidget(lbl1);
+  row->addWidget(edt1_);
+  row->addWidget(cbb1_);
+  row->addSpacing(16);
+  row->addWidget(btn6_);
+  row->addWidget(btn7_);
+  row->addSpacing(16);
+  row->addWidget(lblshow);
+  row->addWidget(lbl2_, 1);
+}
+
+void TFrmMain::BuildClientArea() {
+  BuildPanel();
+
+  std1_ = new ChannelListView(&channel_list_);
+  std1_->setObjectName(QStringLiteral("std1"));
+
+  r1_ = new QTabWidget;
+  r1_->setObjectName(QStringLiteral("r1"));
+  auto page = [this](const char* name, const char* caption, QWidget* content) {
+    auto* sheet = new QWidget;
+    sheet->setObjectName(QString::fromLatin1(name));
+    auto* layout = new QVBoxLayout(sheet);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(content);
+    r1_->addTab(sheet, QString::fromUtf8(caption));
+  };
+  std3_ = new ValueMapView(&value_map_);
+  std3_->setObjectName(QStringLiteral("std3"));
+  std2_ = new DataTableView(&data_table_);
+  std2_->setObjectName(QStringLiteral("std2"));
+  dbcht1_ = new CurveChart;
+  dbcht1_->setObjectName(QStringLiteral("dbcht1"));
+  page("sht1", "数值图", std3_);
+  page("sht2", "数据表", std2_);
+  page("sht3", "曲线图", dbcht1_);
+  std1_->SetFocusTarget(r1_);
+
+  spl1_ = new QSplitter(Qt::Horizontal);
+  spl1_->setObjectName(QStringLiteral("spl1"));
+  spl1_->setChildrenCollapsible(false);
+  spl1_->addWidget(std1_);
+  spl1_->addWidget(r1_);
+  spl1_->setStretchFactor(0, 0);
+  spl1_->setStretchFactor(1, 1);
+  // Both columns of the channel list (150 px each) and its vertical scroll bar.
+  const int list_width =
+      2 * 150 + std1_->frameWidth() * 2 + style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 2;
+  spl1_->setSizes({list_width, width() - list_width});
+
+  auto* client = new QWidget;
+  auto* column = new QVBoxLayout(client);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  column->addWidget(pnl3_);
+  column->addWidget(spl1_, 1);
+  setCentralWidget(client);
+}
+
+void TFrmMain::BuildStatusBar() {
+  stat1_ = statusBar();
+  stat1_->setObjectName(QStringLiteral("stat1"));
+  stat1_->setSizeGripEnabled(false);
+  const int widths[3] = {80, 80, 200};
+  for (int i = 0; i < 3; ++i) {
+    panels_[i] = new QLabel;
+    panels_[i]->setObjectName(QStringLiteral("stat1_panel%1").arg(i));
+    panels_[i]->setFixedWidth(widths[i]);
+    stat1_->addWidget(panels_[i]);
+  }
+}
+
+QLabel* TFrmMain::StatusPanel(int index) const {
+  return index >= 0 && index < 3 ? panels_[index] : nullptr;
+}
+
+AcquisitionView* TFrmMain::View() const { return view_.get(); }
+
+void TFrmMain::FormCreate() {
+  LoadPortChoice();
+  // The log serialises its writers by itself; there is no lock to create here.
+  init();
+  LoadCompanyInfoHook();
+  r1_->setCurrentIndex(0);
+  std1_->SetHighlightRow(-1);
+}
+
+void TFrmMain::init() {
+  // A configuration that cannot be read leaves the grids as they were built.
+  if (!LoadConfigCache()) return;
+  const int modules = ModuleCount.load();
+  channel_list_.LayOut(modules);
+  value_map_.LayOutLabels();
+  data_table_.LayOutHeadings(modules);
+  std1_->RefreshAll();
+  std3_->RefreshAll();
+  std2_->RefreshAll();
+}
+
+void TFrmMain::LoadCompanyInfoHook() {
+  // Nothing to load yet: the report settings bring company.ini and its reader.
+}
+
+void TFrmMain::showEvent(QShowEvent* event) {
+  setWindowTitle(QStringLiteral("多路温度巡检 [") + FileVersionText(TCSCAN_VERSION) +
+                 QStringLiteral("]"));
+  QMainWindow::showEvent(event);
+}
+
+void TFrmMain::tmr1Timer() { panels_[2]->setText(Q(NowText())); }
+
+void TFrmMain::timer1Timer() {
+  if (TestRunning.load() != 0 && r1_->currentIndex() == 2) dbcht1_->Refresh();
+}
+
+bool TFrmMain::edt1KeyPress(const QKeyEvent& key) {
+  const int code = key.key();
+  const Qt::KeyboardModifiers mods = key.modifiers() & ~Qt::KeypadModifier;
+  if (code == Qt::Key_Backspace || code == Qt::Key_Return || code == Qt::Key_Enter) return true;
+  if (mods & Qt::ControlModifier) {
+    // Ctrl with a letter types a control character: only Ctrl+V (paste) gets through.
+    if (code >= Qt::Key_A && code <= Qt::Key_Z)
+      return code == Qt::Key_V && !(mods & Qt::AltModifier);
+    return true;
+  }
+  const QString text = key.text();
+  if (text.isEmpty() || code == Qt::Key_Tab || code == Qt::Key_Backtab || code == Qt::Key_Delete)
+    return true;  // keys that type nothing (arrows, Delete, Home, ...) move and edit as usual
+  return text.size() == 1 && text[0] >= QLatin1Char('0') && text[0] <= QLatin1Char('9');
+}
+
+bool TFrmMain::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == edt1_ && event->type() == QEvent::KeyPress &&
+      !edt1KeyPress(*static_cast<QKeyEvent*>(event))) {
+    return true;  // swallowed
+  }
+  return QMainWindow::eventFilter(watched, event);
+}
+
+void TFrmMain::clear_std2() {
+  data_table_.ClearDataRows();
+  std2_->RefreshAll();
+}
+
+void TFrmMain::showway(int count, int rebuild) {
+  if (rebuild == 1) {
+    if (!dbcht1_->RebuildSeries(count)) return;
+    value_map_.LayOutLabels();
+    std3_->RefreshAll();
+  }
+  timer1_->start();
+}
+
+void TFrmMain::btn6Click() {
+  int interval = 0;
+  if (!IntervalFromBox(edt1_->text(), cbb1_->currentIndex(), &interval)) {
+    ShowMessage(this, QStringLiteral("'%1' 不是有效的整数值").arg(edt1_->text()));
+    return;
+  }
+  // The start button is enabled again only in the last steps of an ending thread; let it
+  // finish instead of starting a thread object that is going away.
+  WaitForThreadEnd();
+
+  btn6_->setEnabled(false);
+  btn7_->setEnabled(false);
+  clear_std2();
+  StopRequested = false;
+  TsmThread_gz* thread = AcquisitionThread.load();
+  if (thread == nullptr) {
+    thread = new TsmThread_gz(view_.get());
+    AcquisitionThread = thread;
+  }
+  thread->IntervalMs = interval;
+  lbl2_->setText(QStringLiteral("开始测试"));
+  channel_list_.SetCell(1, 6, NowText());
+  std1_->RefreshCell(1, 6);
+  TestCycle = 1;
+  thread->Resume();
+}
+
+void TFrmMain::btn7Click() {
+  RequestStop();
+  btn7_->setEnabled(false);
+}
+
+void TFrmMain::N15Click() { r1_->setCurrentIndex(0); }
+void TFrmMain::N9Click() { r1_->setCurrentIndex(1); }
+void TFrmMain::N11Click() { r1_->setCurrentIndex(2); }
+void TFrmMain::N7Click() { close(); }
+
+bool TFrmMain::FormCloseQuery() { return Confirm(this, QStringLiteral("您确定退出软件吗？")); }
+
+void TFrmMain::FormClose() {
+  RequestStop();
+  WaitForThreadEnd();
+}
+
+void TFrmMain::closeEvent(QCloseEvent* event) {
+  // A second close request while the first one waits for the thread is ignored.
+  if (closing_ || !FormCloseQuery()) {
+    event->ignore();
+    return;
+  }
+  closing_ = true;
+  FormClose();
+  closing_ = false;
+  event->accept();
+}
+
+void TFrmMain::WaitForThreadEnd() {
+  if (AcquisitionThread.load() == nullptr) return;
+  QEventLoop loop;
+  QTimer poll;
+  poll.setInterval(5);
+  connect(&poll, &QTimer::timeout, &loop, [&loop] {
+    if (AcquisitionThread.load() == nullptr) loop.quit();
+  });
+  poll.start();
+  // The thread's changes to the window keep being applied; clicks and keys wait.
+  loop.exec(QEventLoop::ExcludeUserInputEvents);
+}
+
+bool TFrmMain::RefuseWhileTesting(const QString& text) {
+  if (TestRunning.load() == 0) return false;
+  ShowMessage(this, text);
+  return true;
+}
+
+void TFrmMain::act8Execute() {
+  auto dialog = std::make_unique<TFrmComCheck>();
+  dialog->FillPortList();
+  dialog->CenterOn(this);
+  dialog->exec();
+}
+
+// The operations behind these items arrive with their own features; until then they only keep
+// the refusals that apply while a test runs.
+void TFrmMain::act1Execute() {}
+void TFrmMain::act3Execute() {
+  if (RefuseWhileTesting(QString::fromUtf8(kExportRefusal))) return;
+}
+void TFrmMain::act4Execute() {
+  if (RefuseWhileTesting(QString::fromUtf8(kExportRefusal))) return;
+}
+void TFrmMain::act5Execute() {}
+void TFrmMain::N4Click() {
+  if (RefuseWhileTesting(QString::fromUtf8(kImportRefusal))) return;
+}
+void TFrmMain::N6Click() {
+  if (RefuseWhileTesting(QString::fromUtf8(kQueryRefusal))) return;
+}
+void TFrmMain::act6Execute() {}
+void TFrmMain::act7Execute() {}
+void TFrmMain::act9Execute() {
+  if (RefuseWhileTesting(QString::fromUtf8(kExportRefusal))) return;
+}
+
+}  // namespace tcs::ui

@@ -1,0 +1,161 @@
+// The main window TFrmMain: menus, toolbar, interval box, start and stop, clock, pages, closing.
+#pragma once
+
+#include <QMainWindow>
+#include <QString>
+#include <memory>
+#include <string>
+
+#include "live/grids.h"
+
+class QAction;
+class QComboBox;
+class QKeyEvent;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QSplitter;
+class QStatusBar;
+class QTabWidget;
+class QTimer;
+class QToolBar;
+class QWidget;
+
+namespace tcs {
+class AcquisitionView;
+}
+
+namespace tcs::ui {
+
+class ChannelListView;
+class CurveChart;
+class DataTableView;
+class ValueMapView;
+class WindowView;
+
+// "微软雅黑" 14 px, with the CJK fonts that stand in for it where it is missing.
+QFont MainFont();
+
+// The four dot-separated numbers of a version text as "%d.%d.%d.%d" (missing parts 0);
+// "0.0.0.0" when the text is empty or not such a version.
+QString FileVersionText(const std::string& version);
+
+// The interval the start button hands to the thread: the box's decimal number x 1000 ms for
+// unit 0 ("秒钟"), x 60000 ms for unit 1 ("分钟"). False when the text is not a decimal integer.
+bool IntervalFromBox(const QString& text, int unit_index, int* ms);
+
+class TFrmMain : public QMainWindow {
+  Q_OBJECT
+
+ public:
+  explicit TFrmMain(QWidget* parent = nullptr);
+  // Stops a running test and waits for its thread, which still draws into this window.
+  ~TFrmMain() override;
+
+  // The grids' contents, read by the reports.
+  ChannelList& ChannelListGrid() { return channel_list_; }
+  ValueMap& ValueMapGrid() { return value_map_; }
+  DataTable& DataTableGrid() { return data_table_; }
+  ChannelListView* std1() const { return std1_; }
+  ValueMapView* std3() const { return std3_; }
+  DataTableView* std2() const { return std2_; }
+  CurveChart* dbcht1() const { return dbcht1_; }
+  QTabWidget* r1() const { return r1_; }
+
+  // Panel 0 (port), 1 (connection state), 2 (clock) of stat1; null for any other index.
+  QLabel* StatusPanel(int index) const;
+  QLabel* lbl2() const { return lbl2_; }
+  QPushButton* btn6() const { return btn6_; }
+  QPushButton* btn7() const { return btn7_; }
+
+  // What the acquisition thread draws through.
+  AcquisitionView* View() const;
+
+  // Rebuilds the chart's series and the value map labels (rebuild = 1), then turns the chart
+  // refresh on. A failed channel query leaves the labels and the refresh as they were.
+  void showway(int count, int rebuild);
+  // Empties the data rows of the data table; its headings and row count stay.
+  void clear_std2();
+
+ public slots:
+  void btn6Click();  // start a test
+  void btn7Click();  // stop it
+  void N15Click();   // page "数值图"
+  void N9Click();    // page "数据表"
+  void N11Click();   // page "曲线图"
+  void N7Click();    // "退出"
+  void tmr1Timer();
+  void timer1Timer();
+
+  void act8Execute();  // serial port selection
+  void act1Execute();  // report settings
+  void act3Execute();  // test report
+  void act4Execute();  // test detail export
+  void act5Execute();  // open the export folder
+  void N4Click();      // record import
+  void N6Click();      // history query
+  void act6Execute();  // history deletion
+  void act7Execute();  // alarm file conversion
+  void act9Execute();  // history export
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void BuildActions();
+  void BuildMenus();
+  void BuildToolBar();
+  void BuildPanel();
+  void BuildClientArea();
+  void BuildStatusBar();
+
+  void FormCreate();
+  void init();
+  // Where the company lines of the report (company.ini) are loaded once that feature exists.
+  void LoadCompanyInfoHook();
+  bool FormCloseQuery();
+  void FormClose();
+  // True when the key may reach the interval box.
+  static bool edt1KeyPress(const QKeyEvent& key);
+  // Shows the text and returns true while a test runs.
+  bool RefuseWhileTesting(const QString& text);
+  // Serves the window (and the thread's changes) until AcquisitionThread is empty.
+  void WaitForThreadEnd();
+
+  ChannelList channel_list_;
+  ValueMap value_map_;
+  DataTable data_table_;
+  std::unique_ptr<WindowView> view_;
+  bool closing_ = false;
+
+  QAction* act1_ = nullptr;
+  QAction* act3_ = nullptr;
+  QAction* act4_ = nullptr;
+  QAction* act5_ = nullptr;
+  QAction* act6_ = nullptr;
+  QAction* act7_ = nullptr;
+  QAction* act8_ = nullptr;
+  QAction* act9_ = nullptr;
+
+  QToolBar* tlb1_ = nullptr;
+  QWidget* pnl3_ = nullptr;
+  QLineEdit* edt1_ = nullptr;
+  QComboBox* cbb1_ = nullptr;
+  QPushButton* btn6_ = nullptr;
+  QPushButton* btn7_ = nullptr;
+  QLabel* lbl2_ = nullptr;
+  QSplitter* spl1_ = nullptr;
+  ChannelListView* std1_ = nullptr;
+  QTabWidget* r1_ = nullptr;
+  ValueMapView* std3_ = nullptr;
+  DataTableView* std2_ = nullptr;
+  CurveChart* dbcht1_ = nullptr;
+  QStatusBar* stat1_ = nullptr;
+  QLabel* panels_[3] = {nullptr, nullptr, nullptr};
+  QTimer* tmr1_ = nullptr;
+  QTimer* timer1_ = nullptr;
+};
+
+}  // namespace tcs::ui

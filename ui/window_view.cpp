@@ -1,0 +1,75 @@
+// Carries out the acquisition thread's changes on the main window's grids, labels and buttons.
+#include "ui/window_view.h"
+
+#include <QLabel>
+#include <QMetaObject>
+#include <QPushButton>
+#include <QThread>
+
+#include "ui/frm_main.h"
+#include "ui/grid_views.h"
+
+namespace tcs::ui {
+
+void WindowView::Apply(const std::vector<ViewChange>& changes) {
+  if (QThread::currentThread() == window_->thread()) {
+    ApplyHere(changes);
+    return;
+  }
+  QMetaObject::invokeMethod(
+      window_, [this, &changes] { ApplyHere(changes); }, Qt::BlockingQueuedConnection);
+}
+
+void WindowView::ApplyHere(const std::vector<ViewChange>& changes) {
+  for (const ViewChange& change : changes) ApplyOne(change);
+}
+
+void WindowView::ApplyOne(const ViewChange& change) {
+  const QString text = QString::fromStdString(change.text);
+  switch (change.kind) {
+    case ViewChange::kStatusPanel:
+      if (QLabel* panel = window_->StatusPanel(change.a)) panel->setText(text);
+      break;
+    case ViewChange::kStatusLabel:
+      window_->lbl2()->setText(text);
+      break;
+    case ViewChange::kStartEnabled:
+      window_->btn6()->setEnabled(change.a != 0);
+      break;
+    case ViewChange::kStopEnabled:
+      window_->btn7()->setEnabled(change.a != 0);
+      break;
+    case ViewChange::kChannelListCell:
+      window_->ChannelListGrid().SetCell(change.a, change.b, change.text);
+      window_->std1()->RefreshCell(change.a, change.b);
+      break;
+    case ViewChange::kDataHeading: {
+      DataTable& table = window_->DataTableGrid();
+      if (change.a < 0 || change.a >= table.ColumnCount()) break;
+      table.SetColumnWidth(change.a, change.b);
+      table.SetCell(change.a, 0, change.text);
+      window_->std2()->setColumnWidth(change.a, change.b);
+      window_->std2()->RefreshCell(change.a, 0);
+      break;
+    }
+    case ViewChange::kDataCell:
+      window_->DataTableGrid().SetCell(change.a, change.b, change.text);
+      window_->std2()->RefreshCell(change.a, change.b);
+      break;
+    case ViewChange::kDataRowsAtLeast:
+      if (window_->DataTableGrid().RowCount() < change.a) {
+        window_->DataTableGrid().SetRowCount(change.a);
+        window_->std2()->RefreshRowCount();
+      }
+      break;
+    case ViewChange::kValueMapCell:
+      window_->ValueMapGrid().SetCell(change.a, change.b, change.text);
+      window_->std3()->RefreshCell(change.a, change.b);
+      break;
+    case ViewChange::kShowWay:
+      window_->showway(change.a, change.b);
+      break;
+  }
+}
+
+}  // namespace tcs::ui

@@ -1,0 +1,27 @@
+// The acquisition thread's view of the main window: carries out its changes on the window's thread.
+#pragma once
+
+#include <vector>
+
+#include "link/acquisition_view.h"
+
+namespace tcs::ui {
+
+class TFrmMain;
+
+class WindowView : public AcquisitionView {
+ public:
+  explicit WindowView(TFrmMain* window) : window_(window) {}
+
+  // Runs the batch on the window's thread and returns once all of it is applied: directly when
+  // called there, otherwise as one blocking queued call.
+  void Apply(const std::vector<ViewChange>& changes) override;
+
+ private:
+  void ApplyHere(const std::vector<ViewChange>& changes);
+  void ApplyOne(const ViewChange& change);
+
+  TFrmMain* window_;
+};
+
+}  // namespace tcs::ui
