@@ -1,12 +1,12 @@
 // The curve chart dbcht1: one line per channel of the running test, read from newdata.
 #include "ui/curve_chart.h"
 
-#include <QDateTime>
 #include <QMenu>
+#include <algorithm>
 #include <string>
 #include <vector>
 
-#include "store/database.h"
+#include "live/chart_feed.h"
 
 namespace tcs::ui {
 
@@ -25,6 +25,7 @@ const QColor kPalette[] = {
     QColor(0x9A, 0x63, 0x24), QColor(0x80, 0x00, 0x00), QColor(0x80, 0x80, 0x00),
     QColor(0x00, 0x00, 0x75), QColor(0x00, 0x00, 0x00), QColor(0xD4, 0xA0, 0x17),
     QColor(0xFF, 0x69, 0xB4)};
+constexpr int kMaxChannels = 64;
 constexpr int kPaletteSize = sizeof(kPalette) / sizeof(kPalette[0]);
 
 const QColor kHiddenLegendText(0xA0, 0xA0, 0xA0);
@@ -40,24 +41,24 @@ QBrush PanelBrush() {
 
 }  // namespace
 
-// Reads the channels' points from newdata.
+// The incremental reader of newdata for the graphs that exist.
 struct CurveChart::Source {
-  // All points of one channel (1-based); false when its query failed.
-  bool ReadAll(int channel, QVector<double>* keys, QVector<double>* values) {
-    tcs::ResultSet rs;
-    const std::string column = "val" + std::to_string(channel);
-    if (!tcs::OpenQuery("select " + column + ",dtime2 from newdata", rs)) return false;
-    for (; !rs.Eof(); rs.Next()) {
-      if (rs.IsNull(column)) continue;
-      const QDateTime t = QDateTime::fromString(QString::fromStdString(rs.AsString("dtime2")),
-                                                "yyyy-MM-dd hh:mm:ss");
-      if (!t.isValid()) continue;
-      keys->push_back(static_cast<double>(t.toSecsSinceEpoch()));
-      values->push_back(rs.AsDouble(column));
-    }
-    return true;
-  }
+  tcs::ChartFeed feed;
 };
+
+namespace {
+
+void ToVectors(const std::vector<tcs::ChartPoint>& points, QVector<double>* keys,
+               QVector<double>* values) {
+  keys->reserve(static_cast<qsizetype>(points.size()));
+  values->reserve(static_cast<qsizetype>(points.size()));
+  for (const tcs::ChartPoint& p : points) {
+    keys->push_back(p.x);
+    values->push_back(p.y);
+  }
+}
+
+}  // namespace
 
 CurveChart::CurveChart(QWidget* parent) : QCustomPlot(parent), source_(new Source) {
   setObjectName("dbcht1");
@@ -121,49 +122,98 @@ void CurveChart::SetUpLook() {
   legend->setFont(font);
   legend->setBrush(QBrush(Qt::white));
   legend->setBorderPen(QPen(kAxisLine));
-  legend->setFillOrder(QCPLayoutGrid::foRowsFirst);
-  legend->setWrap(32);
   legend->setRowSpacing(0);
-  // The legend stands right of the plot so that it never covers the curves.
-  plotLayout()->addElement(0, 1, legend);
+  // The legend stands right of the plot, at the top, so that it never covers the curves; below it
+  // an empty element takes the rest of the height.
+  auto* side = new QCPLayoutGrid;
+  plotLayout()->addElement(0, 1, side);
   plotLayout()->setColumnStretchFactor(1, 0.001);
-  legend->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-  plotLayout()->setColumnSpacing(4);
+  side->setMargins(QMargins(0, 8, 6, 6));
+  side->addElement(0, 0, legend);
+  side->addElement(1, 0, new QCPLayoutElement(this));
+  side->setRowStretchFactor(0, 0.001);
+  side->setRowStretchFactor(1, 1);
+  WrapLegend();
+}
+
+void CurveChart::WrapLegend() {
+  // As many entries in a column as the height holds; further entries start a new column.
+  const int entry_height = QFontMetrics(legend->font()).height() + 2;
+  const int rows = std::max(1, (height() - 40) / std::max(1, entry_height));
+  if (rows == legend->wrap()) return;
+  legend->setWrap(rows);
+  legend->setFillOrder(QCPLayoutGrid::foRowsFirst, true);
+}
+
+void CurveChart::resizeEvent(QResizeEvent* event) {
+  WrapLegend();
+  QCustomPlot::resizeEvent(event);
 }
 
 bool CurveChart::RebuildSeries(int channel_count) {
   while (graphCount() > 0) removeGraph(graphCount() - 1);
-  bool ok = true;
-  for (int i = 0; i < channel_count && i < 64; ++i) {
+  const int count = std::clamp(channel_count, 0, kMaxChannels);
+  for (int i = 0; i < count; ++i) {
     QCPGraph* graph = addGraph(xAxis, yAxis);
     graph->setName(QString("CH%1").arg(i + 1));
     graph->setPen(QPen(kPalette[i % kPaletteSize], 2));
     graph->setLineStyle(QCPGraph::lsLine);
     graph->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssNone));
     graph->setAdaptiveSampling(true);
-    QVector<double> keys;
-    QVector<double> values;
-    if (!source_->ReadAll(i + 1, &keys, &values)) {
-      ok = false;
-      break;
-    }
-    graph->setData(keys, values, true);
   }
+  WrapLegend();
+  legend->setFillOrder(QCPLayoutGrid::foRowsFirst, true);
   user_zoomed_ = false;
+  // Normally one read of every channel at once; only when that fails is each channel read on
+  // its own, to find the first whose query fails.
+  source_->feed.Reset(count);
+  bool ok = ReadNewPoints();
+  if (!ok) {
+    int good = 0;
+    for (; good < count; ++good) {
+      std::vector<tcs::ChartPoint> points;
+      if (!tcs::ReadAllPoints(good + 1, &points)) break;
+      QVector<double> keys;
+      QVector<double> values;
+      ToVectors(points, &keys, &values);
+      graph(good)->setData(keys, values, false);
+    }
+    ok = good == count;
+    // The failing channel keeps its (empty) graph; the later ones get none. The refresh goes on
+    // with the channels that could be read.
+    while (graphCount() > good + 1) removeGraph(graphCount() - 1);
+    source_->feed.Reset(good);
+    if (ok) ok = ReadNewPoints();
+  }
   Rescale();
   replot();
   return ok;
 }
 
 void CurveChart::Refresh() {
-  for (int i = 0; i < graphCount(); ++i) {
-    QVector<double> keys;
-    QVector<double> values;
-    if (!source_->ReadAll(i + 1, &keys, &values)) break;
-    graph(i)->setData(keys, values, true);
-  }
+  if (!ReadNewPoints()) return;
+  if (!changed_) return;
   if (!user_zoomed_) Rescale();
   replot();
+}
+
+bool CurveChart::ReadNewPoints() {
+  changed_ = false;
+  tcs::ChartFeed::Update update;
+  if (!source_->feed.Tick(&update)) return false;
+  if (update.rebuild) {
+    ClearAllData();
+    changed_ = true;
+  }
+  for (size_t n = 0; n < update.points.size(); ++n) {
+    if (update.points[n].empty()) continue;
+    QVector<double> keys;
+    QVector<double> values;
+    ToVectors(update.points[n], &keys, &values);
+    AppendPoints(static_cast<int>(n) + 1, keys, values);
+    changed_ = true;
+  }
+  return true;
 }
 
 void CurveChart::ResetView() {
@@ -195,7 +245,8 @@ void CurveChart::ClearAllData() {
 void CurveChart::AppendPoints(int channel, const QVector<double>& keys,
                               const QVector<double>& values) {
   if (channel < 1 || channel > graphCount()) return;
-  graph(channel - 1)->addData(keys, values, true);
+  // Time stamps normally rise; should the clock have been set back, the graph sorts them.
+  graph(channel - 1)->addData(keys, values, false);
 }
 
 void CurveChart::ToggleLegendItem(QCPAbstractLegendItem* item) {

@@ -27,11 +27,17 @@ class CurveChart : public QCustomPlot {
   // True while the user's zoom or pan is kept instead of automatic scaling.
   bool UserZoomed() const { return user_zoomed_; }
 
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
  private:
   void SetUpLook();
+  void WrapLegend();
   void ToggleLegendItem(QCPAbstractLegendItem* item);
   void ShowContextMenu(const QPoint& pos);
   void Rescale();
+  // One tick of the feed into the graphs; false when its query failed. Sets changed_.
+  bool ReadNewPoints();
   void ClearAllData();
   // Appends points of one channel (1-based) to its graph, if the graph exists.
   void AppendPoints(int channel, const QVector<double>& keys, const QVector<double>& values);
@@ -40,6 +46,7 @@ class CurveChart : public QCustomPlot {
   std::unique_ptr<Source> source_;
   bool user_zoomed_ = false;
   bool rescaling_ = false;
+  bool changed_ = false;
 };
 
 }  // namespace tcs::ui

@@ -1,0 +1,309 @@
+// The curve chart over newdata: series per channel, incremental refresh, legend toggling and
+// automatic scaling against the user's zoom.
+#include "ui/curve_chart.h"
+
+#include <QDateTime>
+#include <QTemporaryDir>
+#include <QWheelEvent>
+#include <QtTest>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "store/database.h"
+#include "support/app_dir.h"
+
+using tcs::ui::CurveChart;
+
+namespace {
+
+using Reading = std::optional<double>;
+
+struct Row {
+  QString time;                 // dtime2
+  std::vector<Reading> values;  // val1..valN, nullopt for NULL
+};
+
+struct Point {
+  double x;
+  double y;
+  bool operator==(const Point& o) const { return x == o.x && y == o.y; }
+};
+
+double Epoch(const QString& time) {
+  return static_cast<double>(QDateTime::fromString(time, "yyyy-MM-dd hh:mm:ss").toSecsSinceEpoch());
+}
+
+void Insert(const Row& row) {
+  std::string columns = "dtime2";
+  std::string values = "'" + row.time.toStdString() + "'";
+  for (size_t i = 0; i < row.values.size(); ++i) {
+    columns += ",val" + std::to_string(i + 1);
+    values += "," + (row.values[i] ? QString::number(*row.values[i]).toStdString() : "NULL");
+  }
+  QVERIFY(tcs::ExecSql("INSERT INTO newdata(" + columns + ") VALUES(" + values + ")"));
+}
+
+// The points channel n (1-based) should show for these rows.
+std::vector<Point> Expected(const std::vector<Row>& rows, int n) {
+  std::vector<Point> points;
+  for (const Row& r : rows) {
+    if (n <= static_cast<int>(r.values.size()) && r.values[n - 1]) {
+      points.push_back({Epoch(r.time), *r.values[n - 1]});
+    }
+  }
+  return points;
+}
+
+std::vector<Point> Shown(CurveChart& chart, int n) {
+  std::vector<Point> points;
+  for (auto it = chart.graph(n - 1)->data()->constBegin();
+       it != chart.graph(n - 1)->data()->constEnd(); ++it) {
+    points.push_back({it->key, it->value});
+  }
+  return points;
+}
+
+QString Time(int second) {
+  return QDateTime(QDate(2024, 3, 1), QTime(10, 0, 0))
+      .addSecs(second)
+      .toString("yyyy-MM-dd hh:mm:ss");
+}
+
+// Eight channels; channel c of row i reads 20 + c + i / 10, channel 3 has a gap in row 1.
+std::vector<Row> MakeRows(int first, int count) {
+  std::vector<Row> rows;
+  for (int i = first; i < first + count; ++i) {
+    Row r{Time(i), {}};
+    for (int c = 1; c <= 8; ++c) r.values.push_back(20.0 + c + i / 10.0);
+    if (i == 1) r.values[2].reset();
+    rows.push_back(r);
+  }
+  return rows;
+}
+
+void SaveShot(QWidget* w, const QString& name) {
+  const QString dir = qEnvironmentVariable("TCSCAN_SHOT_DIR");
+  if (!dir.isEmpty()) w->grab().save(dir + "/" + name + ".png");
+}
+
+}  // namespace
+
+class CurveChartTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void initTestCase();
+  void init();
+
+  void RebuildMakesOneGraphPerChannel();
+  void RefreshAppendsExactlyTheNewRows();
+  void RebuildStopsAtTheFirstUnreadableChannel();
+  void LegendClickHidesAndShowsItsCurve();
+  void UserZoomIsKeptUntilResetView();
+
+ private:
+  void InsertAll(const std::vector<Row>& rows) {
+    for (const Row& r : rows) Insert(r);
+  }
+  void CompareAll(CurveChart& chart, const std::vector<Row>& rows, int channels);
+
+  QTemporaryDir dir_;
+};
+
+void CurveChartTest::initTestCase() {
+  QVERIFY(dir_.isValid());
+  tcs::SetAppDir(dir_.path().toStdString());
+  tcs::CreateTables();
+  QVERIFY(tcs::ConnectDatabase());
+}
+
+void CurveChartTest::init() {
+  tcs::SetAppDir(dir_.path().toStdString());
+  QVERIFY(tcs::ConnectDatabase());
+  QVERIFY(tcs::ExecSql("DELETE FROM newdata"));
+}
+
+void CurveChartTest::CompareAll(CurveChart& chart, const std::vector<Row>& rows, int channels) {
+  QCOMPARE(chart.SeriesCount(), channels);
+  for (int n = 1; n <= channels; ++n) {
+    const std::vector<Point> shown = Shown(chart, n);
+    const std::vector<Point> expected = Expected(rows, n);
+    QVERIFY2(shown == expected, qPrintable(QString("CH%1: %2 points shown, %3 expected")
+                                               .arg(n)
+                                               .arg(shown.size())
+                                               .arg(expected.size())));
+  }
+}
+
+void CurveChartTest::RebuildMakesOneGraphPerChannel() {
+  const std::vector<Row> rows = MakeRows(0, 5);
+  InsertAll(rows);
+  CurveChart chart;
+  QCOMPARE(chart.objectName(), QString("dbcht1"));
+  QCOMPARE(chart.SeriesCount(), 0);
+
+  QVERIFY(chart.RebuildSeries(8));
+  CompareAll(chart, rows, 8);
+  QCOMPARE(Shown(chart, 3).size(), size_t{4});  // the NULL is no point
+  for (int i = 0; i < 8; ++i) {
+    QCPGraph* g = chart.graph(i);
+    QCOMPARE(g->name(), QString("CH%1").arg(i + 1));
+    QCOMPARE(g->pen().width(), 2);
+    QCOMPARE(g->lineStyle(), QCPGraph::lsLine);
+    QCOMPARE(g->scatterStyle().shape(), QCPScatterStyle::ssNone);
+    for (int j = 0; j < i; ++j) QVERIFY(g->pen().color() != chart.graph(j)->pen().color());
+  }
+  QCOMPARE(chart.yAxis->label(), QString("温度（℃）"));
+
+  // A new test replaces every series; channels past the written ones have no points.
+  QVERIFY(chart.RebuildSeries(16));
+  QCOMPARE(chart.SeriesCount(), 16);
+  QCOMPARE(chart.graph(15)->name(), QString("CH16"));
+  QVERIFY(chart.graph(15)->data()->isEmpty());
+  CompareAll(chart, rows, 16);
+  QVERIFY(chart.RebuildSeries(0));
+  QCOMPARE(chart.SeriesCount(), 0);
+}
+
+void CurveChartTest::RefreshAppendsExactlyTheNewRows() {
+  std::vector<Row> rows = MakeRows(0, 3);
+  InsertAll(rows);
+  CurveChart chart;
+  QVERIFY(chart.RebuildSeries(8));
+  CompareAll(chart, rows, 8);
+
+  const std::vector<Row> more = MakeRows(3, 4);
+  InsertAll(more);
+  Row gap{Time(7), std::vector<Reading>(8, 30.0)};
+  gap.values[0].reset();
+  Insert(gap);
+  rows.insert(rows.end(), more.begin(), more.end());
+  rows.push_back(gap);
+  chart.Refresh();
+  CompareAll(chart, rows, 8);
+  chart.Refresh();  // nothing new: nothing added twice
+  CompareAll(chart, rows, 8);
+
+  // newdata emptied and refilled behind the chart's back: the curves start again.
+  QVERIFY(tcs::ExecSql("DELETE FROM newdata"));
+  rows = MakeRows(100, 2);
+  InsertAll(rows);
+  chart.Refresh();
+  CompareAll(chart, rows, 8);
+}
+
+void CurveChartTest::RebuildStopsAtTheFirstUnreadableChannel() {
+  // A newdata of an older program with only three reading columns.
+  QTemporaryDir other;
+  tcs::SetAppDir(other.path().toStdString());
+  QVERIFY(tcs::ConnectDatabase());
+  QVERIFY(
+      tcs::ExecSql("CREATE TABLE newdata ([ID] INTEGER PRIMARY KEY, [dtime2] TimeStamp, "
+                   "[val1] FLOAT, [val2] FLOAT, [val3] FLOAT)"));
+  std::vector<Row> rows = {{Time(0), {1.0, 2.0, 3.0}}, {Time(1), {1.5, 2.5, 3.5}}};
+  InsertAll(rows);
+
+  CurveChart chart;
+  QVERIFY(!chart.RebuildSeries(8));
+  // CH4 was made before its query failed; CH5..CH8 never were.
+  QCOMPARE(chart.SeriesCount(), 4);
+  QCOMPARE(chart.graph(3)->name(), QString("CH4"));
+  QVERIFY(chart.graph(3)->data()->isEmpty());
+  for (int n = 1; n <= 3; ++n) QVERIFY(Shown(chart, n) == Expected(rows, n));
+
+  // The channels that could be read keep being refreshed.
+  const Row next{Time(2), {1.7, 2.7, 3.7}};
+  Insert(next);
+  rows.push_back(next);
+  chart.Refresh();
+  for (int n = 1; n <= 3; ++n) QVERIFY(Shown(chart, n) == Expected(rows, n));
+  QVERIFY(chart.graph(3)->data()->isEmpty());
+}
+
+void CurveChartTest::LegendClickHidesAndShowsItsCurve() {
+  InsertAll(MakeRows(0, 20));
+  CurveChart chart;
+  chart.resize(900, 600);
+  chart.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&chart));
+  QVERIFY(chart.RebuildSeries(8));
+  chart.replot();
+  SaveShot(&chart, "dbcht1");
+
+  QCPPlottableLegendItem* item = chart.legend->itemWithPlottable(chart.graph(2));
+  QVERIFY(item != nullptr);
+  const QPoint at = item->rect().center();
+  const QColor shown_text = item->textColor();
+  QTest::mouseClick(&chart, Qt::LeftButton, Qt::NoModifier, at);
+  QVERIFY(!chart.graph(2)->visible());
+  QVERIFY(item->textColor() != shown_text);
+  for (int i : {0, 1, 3, 7}) QVERIFY(chart.graph(i)->visible());
+  SaveShot(&chart, "dbcht1_ch3_hidden");
+
+  QTest::mouseClick(&chart, Qt::LeftButton, Qt::NoModifier, at, 600);
+  QVERIFY(chart.graph(2)->visible());
+  QCOMPARE(item->textColor(), shown_text);
+}
+
+void CurveChartTest::UserZoomIsKeptUntilResetView() {
+  std::vector<Row> rows = MakeRows(0, 50);
+  InsertAll(rows);
+  CurveChart chart;
+  chart.resize(900, 600);
+  chart.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&chart));
+  QVERIFY(chart.RebuildSeries(8));
+
+  // Automatic scaling covers every point.
+  QCOMPARE(chart.xAxis->range().lower, Epoch(Time(0)));
+  QCOMPARE(chart.xAxis->range().upper, Epoch(Time(49)));
+  QVERIFY(chart.yAxis->range().lower <= 21.0);
+  QVERIFY(chart.yAxis->range().upper >= 28.0 + 4.9);
+
+  // Without a zoom, a refresh follows the new points.
+  const Row hot{Time(60), std::vector<Reading>(8, 100.0)};
+  Insert(hot);
+  chart.Refresh();
+  QCOMPARE(chart.xAxis->range().upper, Epoch(Time(60)));
+  QVERIFY(chart.yAxis->range().upper >= 100.0);
+  QVERIFY(!chart.UserZoomed());
+
+  // The mouse wheel zooms; later refreshes keep the user's view.
+  const QPointF centre = chart.axisRect()->rect().center();
+  QWheelEvent wheel(centre, chart.mapToGlobal(centre), QPoint(), QPoint(0, 240), Qt::NoButton,
+                    Qt::NoModifier, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(&chart, &wheel);
+  QVERIFY(chart.UserZoomed());
+  const QCPRange zoomed_x = chart.xAxis->range();
+  const QCPRange zoomed_y = chart.yAxis->range();
+  QVERIFY(zoomed_x.size() < Epoch(Time(60)) - Epoch(Time(0)));
+  const Row cold{Time(70), std::vector<Reading>(8, -50.0)};
+  Insert(cold);
+  chart.Refresh();
+  QCOMPARE(chart.xAxis->range(), zoomed_x);
+  QCOMPARE(chart.yAxis->range(), zoomed_y);
+
+  chart.ResetView();
+  QVERIFY(!chart.UserZoomed());
+  QCOMPARE(chart.xAxis->range().upper, Epoch(Time(70)));
+  QVERIFY(chart.yAxis->range().lower <= -50.0);
+  QVERIFY(chart.yAxis->range().upper >= 100.0);
+
+  // Dragging pans; a double click goes back to automatic scaling.
+  const QPoint from = chart.axisRect()->rect().center();
+  QTest::mousePress(&chart, Qt::LeftButton, Qt::NoModifier, from);
+  QMouseEvent move(QEvent::MouseMove, QPointF(from + QPoint(80, 40)),
+                   chart.mapToGlobal(QPointF(from + QPoint(80, 40))), Qt::NoButton, Qt::LeftButton,
+                   Qt::NoModifier);
+  QApplication::sendEvent(&chart, &move);
+  QTest::mouseRelease(&chart, Qt::LeftButton, Qt::NoModifier, from + QPoint(80, 40));
+  QVERIFY(chart.UserZoomed());
+  QVERIFY(chart.xAxis->range().upper != Epoch(Time(70)));
+  QTest::mouseDClick(&chart, Qt::LeftButton, Qt::NoModifier, from);
+  QVERIFY(!chart.UserZoomed());
+  QCOMPARE(chart.xAxis->range().upper, Epoch(Time(70)));
+}
+
+QTEST_MAIN(CurveChartTest)
+#include "curve_chart_test.moc"
