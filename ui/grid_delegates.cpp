@@ -25,6 +25,15 @@ void GridColours(const QStyleOptionViewItem& o, QColor* fill, QColor* text) {
   }
 }
 
+// Fills the cell and draws its text on one line with the given alignment.
+void DrawCell(QPainter* painter, const QStyleOptionViewItem& o, const QColor& fill,
+              const QColor& text, Qt::Alignment alignment) {
+  painter->fillRect(o.rect, fill);
+  painter->setFont(o.font);
+  painter->setPen(text);
+  painter->drawText(o.rect, static_cast<int>(alignment) | Qt::TextSingleLine, o.text);
+}
+
 }  // namespace
 
 ChannelListDelegate::ChannelListDelegate(std::function<int()> highlight_row, QObject* parent)
@@ -49,10 +58,7 @@ void ChannelListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
   if (!selected && !focused && highlight_row_ && row == highlight_row_()) fill = kHighlightFill;
 
   painter->save();
-  painter->fillRect(o.rect, fill);
-  painter->setFont(o.font);
-  painter->setPen(text);
-  painter->drawText(o.rect, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, o.text);
+  DrawCell(painter, o, fill, text, Qt::AlignLeft | Qt::AlignTop);
   painter->restore();
 }
 
@@ -65,10 +71,7 @@ void CenteredCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
   GridColours(o, &fill, &text);
 
   painter->save();
-  painter->fillRect(o.rect, fill);
-  painter->setFont(o.font);
-  painter->setPen(text);
-  painter->drawText(o.rect, Qt::AlignCenter | Qt::TextSingleLine, o.text);
+  DrawCell(painter, o, fill, text, Qt::AlignCenter);
   if (o.state & QStyle::State_HasFocus) {
     // A rectangle 1 pixel inside the border: its outline lies on the second pixel of each side.
     const QRect r = o.rect.adjusted(1, 1, -2, -2);
