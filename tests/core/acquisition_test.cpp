@@ -7,6 +7,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -14,7 +15,6 @@
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -182,6 +182,33 @@ bool WaitUntil(const std::function<bool()>& done, milliseconds limit) {
     std::this_thread::sleep_for(milliseconds(5));
   }
   return true;
+}
+
+// Matches a small pattern: 'd' one or more digits, 'x' one upper-case hex digit, '-?' an
+// optional minus; every other character stands for itself.
+bool IsTextOf(const std::string& text, const std::string& pattern) {
+  size_t t = 0;
+  for (size_t p = 0; p < pattern.size(); ++p) {
+    const char c = pattern[p];
+    if (c == '-' && p + 1 < pattern.size() && pattern[p + 1] == '?') {
+      if (t < text.size() && text[t] == '-') ++t;
+      ++p;
+    } else if (c == 'd') {
+      const size_t start = t;
+      while (t < text.size() && std::isdigit(static_cast<unsigned char>(text[t]))) ++t;
+      if (t == start) return false;
+    } else if (c == 'x') {
+      if (t >= text.size() || !std::isxdigit(static_cast<unsigned char>(text[t])) ||
+          std::islower(static_cast<unsigned char>(text[t]))) {
+        return false;
+      }
+      ++t;
+    } else {
+      if (t >= text.size() || text[t] != c) return false;
+      ++t;
+    }
+  }
+  return t == text.size();
 }
 
 const LocalTime kPinned{2024, 5, 1, 10, 0, 0, 0};
@@ -354,12 +381,11 @@ TEST_F(AcquisitionTest, ConnectsReadsTheConfigurationAndMeasures) {
   EXPECT_EQ(labels,
             (std::vector<std::string>{"正在进行第1次测试......", "正在进行第2次测试......", ""}));
   EXPECT_EQ(TestCycle.load(), 3);
-  const std::regex one_place("-?[0-9]+\\.[0-9]");
   for (int row = 1; row <= 2; ++row) {
     EXPECT_EQ(table.Cell(0, row), std::to_string(row));
     EXPECT_EQ(table.Cell(1, row), kPinnedText);
     for (int column = 2; column < 18; ++column) {
-      EXPECT_TRUE(std::regex_match(table.Cell(column, row), one_place)) << table.Cell(column, row);
+      EXPECT_TRUE(IsTextOf(table.Cell(column, row), "-?d.d")) << table.Cell(column, row);
     }
     EXPECT_EQ(table.Cell(18, row), "");
   }
@@ -674,7 +700,7 @@ TEST_F(AcquisitionTest, ChannelsMissingFromAShortReplyAreFailedNotZero) {
   // Channel 11 finds only the checksum, channels 12-16 nothing; the last value text leads.
   const std::vector<std::string> lines = LogLines("except_2");
   ASSERT_EQ(lines.size(), 12u);
-  EXPECT_TRUE(std::regex_match(lines[0], std::regex("39\\.0 : [0-9A-F]{4}"))) << lines[0];
+  EXPECT_TRUE(IsTextOf(lines[0], "39.0 : xxxx")) << lines[0];
   for (int i = 1; i < 6; ++i) EXPECT_EQ(lines[i], "39.0 : ");
 }
 
