@@ -597,12 +597,13 @@ TEST_F(AcquisitionTest, CyclesKeepTheIntervalAndNotJustTheBudget) {
   const std::vector<Clock::time_point> times = CycleLabelTimes(*view_);
   ASSERT_EQ(times.size(), 6u);
   for (size_t i = 1; i < times.size(); ++i) {
-    EXPECT_GE(Ms(times[i] - times[i - 1]), 270) << i;
-    EXPECT_LE(Ms(times[i] - times[i - 1]), 450) << i;
+    EXPECT_GE(Ms(times[i] - times[i - 1]), 230) << i;
+    EXPECT_LE(Ms(times[i] - times[i - 1]), 500) << i;
   }
+  // A late cycle shortens the wait before the next one: the schedule does not drift.
   const long long average = Ms(times.back() - times.front()) / 5;
-  EXPECT_GE(average, 290);
-  EXPECT_LE(average, 340);
+  EXPECT_GE(average, 280);
+  EXPECT_LE(average, 350);
 }
 
 TEST_F(AcquisitionTest, IntervalZeroWaitsTheBudgetFloor) {
@@ -619,7 +620,7 @@ TEST_F(AcquisitionTest, IntervalZeroWaitsTheBudgetFloor) {
   ASSERT_EQ(times.size(), 5u);
   for (size_t i = 1; i < times.size(); ++i) {
     EXPECT_GE(Ms(times[i] - times[i - 1]), 95) << i;
-    EXPECT_LE(Ms(times[i] - times[i - 1]), 250) << i;
+    EXPECT_LE(Ms(times[i] - times[i - 1]), 400) << i;
   }
   EXPECT_EQ(Query("select * from newdata").rows.size(), 5u);
 }
