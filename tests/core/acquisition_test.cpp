@@ -255,6 +255,21 @@ class AcquisitionTest : public ::testing::Test {
     thread->Resume();
   }
 
+  // The simulator, started and chosen as the port of the test; null when it did not start.
+  static std::unique_ptr<sim::Simulator> Instrument(const sim::SimOptions& options) {
+    auto sim = std::make_unique<sim::Simulator>(options);
+    if (!sim->Start()) return nullptr;
+    SetPortChoice(options.link_path.empty() ? sim->PtyPath() : options.link_path);
+    return sim;
+  }
+
+  // A test that the user stops right after cycle `cycles`; false when it did not end in time.
+  bool RunCycles(int cycles, int interval_ms, milliseconds limit = milliseconds(10000)) {
+    view_->StopAfterCycle(cycles);
+    Start(interval_ms);
+    return Ended(limit);
+  }
+
   static bool Ended(milliseconds limit = milliseconds(10000)) {
     return WaitUntil([] { return AcquisitionThread.load() == nullptr; }, limit);
   }
@@ -328,14 +343,11 @@ TEST_F(AcquisitionTest, ConnectsReadsTheConfigurationAndMeasures) {
   sim::SimOptions options;
   options.modules = 2;
   options.sensor_types = {9, 2};  // module 1 reports a code outside the table
-  sim::Simulator sim(options);
-  ASSERT_TRUE(sim.Start());
-  SetPortChoice(sim.PtyPath());
-  view_->StopAfterCycle(2);
-  Start(1000);
-  ASSERT_TRUE(Ended());
+  const auto sim = Instrument(options);
+  ASSERT_TRUE(sim);
+  ASSERT_TRUE(RunCycles(2, 1000));
 
-  EXPECT_EQ(view_->PanelTexts(), (std::vector<std::string>{"0:" + sim.PtyPath(), "1:连接成功"}));
+  EXPECT_EQ(view_->PanelTexts(), (std::vector<std::string>{"0:" + sim->PtyPath(), "1:连接成功"}));
   EXPECT_EQ(view_->channel_list.Cell(1, 1), "TC20240001");
   EXPECT_EQ(view_->channel_list.Cell(1, 2), "TCS-6400");
 
@@ -405,12 +417,9 @@ TEST_F(AcquisitionTest, StatisticsDataRowsAndStoredReadings) {
     if (channel == 0) return k % 3 == 0 ? 25.0 : (k % 3 == 1 ? 26.0 : 24.0);
     return 10.0 + channel * 0.25;
   };
-  sim::Simulator sim(options);
-  ASSERT_TRUE(sim.Start());
-  SetPortChoice(sim.PtyPath());
-  view_->StopAfterCycle(3);
-  Start(1000);
-  ASSERT_TRUE(Ended());
+  const auto sim = Instrument(options);
+  ASSERT_TRUE(sim);
+  ASSERT_TRUE(RunCycles(3, 1000));
 
   EXPECT_EQ(view_->channel_list.Cell(1, 11), "26.00,24.00,25.00");
   EXPECT_EQ(view_->channel_list.Cell(1, 18), "11.75,11.75,11.75");
@@ -439,12 +448,9 @@ TEST_F(AcquisitionTest, StatisticsDataRowsAndStoredReadings) {
 TEST_F(AcquisitionTest, DataTableGrowsToShowEachNewRow) {
   sim::SimOptions options;
   options.modules = 0;  // the shortest cycles: only the time is stored
-  sim::Simulator sim(options);
-  ASSERT_TRUE(sim.Start());
-  SetPortChoice(sim.PtyPath());
-  view_->StopAfterCycle(21);
-  Start(1000);
-  ASSERT_TRUE(Ended());
+  const auto sim = Instrument(options);
+  ASSERT_TRUE(sim);
+  ASSERT_TRUE(RunCycles(21, 1000));
   EXPECT_EQ(view_->data_table.RowCount(), 22);
   EXPECT_EQ(view_->data_table.Cell(0, 21), "21");
   const std::vector<ViewChange> growth = view_->OfKind(ViewChange::kDataRowsAtLeast);
@@ -524,12 +530,9 @@ TEST_F(AcquisitionTest, ReconnectionKeepsTheRowsOfTheTest) {
   options.hangup_after = 3;
   options.return_after_s = 1;
   options.link_path = dir_ + "instrument";
-  sim::Simulator sim(options);
-  ASSERT_TRUE(sim.Start());
-  SetPortChoice(options.link_path);
-  view_->StopAfterCycle(7);
-  Start(1000);
-  ASSERT_TRUE(Ended(milliseconds(20000)));
+  const auto sim = Instrument(options);
+  ASSERT_TRUE(sim);
+  ASSERT_TRUE(RunCycles(7, 1000, milliseconds(20000)));
   ASSERT_EQ(TestCycle.load(), 8);
 
   EXPECT_GE(CountLog("except", "通讯失败"), 1);
@@ -588,12 +591,10 @@ TEST_F(AcquisitionTest, CyclesKeepTheIntervalAndNotJustTheBudget) {
   SetFastReceive(false);
   sim::SimOptions options;
   options.modules = 1;
-  sim::Simulator sim(options);
-  ASSERT_TRUE(sim.Start());
-  SetPortChoice(sim.PtyPath());
-  view_->StopAfterCycle(6);
-  Start(300);  // each request waits 200 ms for its reply; the cycle comes every 300 ms
-  ASSERT_TRUE(Ended(milliseconds(15000)));
+  const auto sim = Instrument(options);
+  ASSERT_TRUE(sim);
+  // Each request waits 200 ms for its reply; a cycle comes every 300 ms.
+  ASSERT_TRUE(RunCycles(6, 300, milliseconds(15000)));
   const std::vector<Clock::time_point> times = CycleLabelTimes(*view_);
   ASSERT_EQ(times.size(), 6u);
   for (size_t i = 1; i < times.size(); ++i) {
@@ -610,12 +611,9 @@ TEST_F(AcquisitionTest, IntervalZeroWaitsTheBudgetFloor) {
   SetFastReceive(false);
   sim::SimOptions options;
   options.modules = 1;
-  sim::Simulator sim(options);
-  ASSERT_TRUE(sim.Start());
-  SetPortChoice(sim.PtyPath());
-  view_->StopAfterCycle(5);
-  Start(0);
-  ASSERT_TRUE(Ended(milliseconds(10000)));
+  const auto sim = Instrument(options);
+  ASSERT_TRUE(sim);
+  ASSERT_TRUE(RunCycles(5, 0, milliseconds(10000)));
   const std::vector<Clock::time_point> times = CycleLabelTimes(*view_);
   ASSERT_EQ(times.size(), 5u);
   for (size_t i = 1; i < times.size(); ++i) {
@@ -632,12 +630,10 @@ TEST_P(TooManyModulesTest, AreTakenAsEightAndLoggedOnce) {
   sim::SimOptions options;
   options.modules = 8;
   options.reported_modules = reported;
-  sim::Simulator sim(options);
-  ASSERT_TRUE(sim.Start());
-  SetPortChoice(sim.PtyPath());
-  view_->StopAfterCycle(2);
-  Start(300);  // 64 channels never form a complete reply: each cycle waits its 200 ms
-  ASSERT_TRUE(Ended());
+  const auto sim = Instrument(options);
+  ASSERT_TRUE(sim);
+  // 64 channels never form a complete reply: each cycle waits its 200 ms.
+  ASSERT_TRUE(RunCycles(2, 300));
 
   const std::string line = "模块数超出范围:" + std::to_string(reported) + ",按8处理";
   EXPECT_EQ(CountLog("except", line), 1);
@@ -672,12 +668,9 @@ TEST_F(AcquisitionTest, ChannelsMissingFromAShortReplyAreFailedNotZero) {
   options.modules = 2;
   options.short_channels = 10;
   options.value_fn = [](int channel, int) { return 30.0 + channel; };
-  sim::Simulator sim(options);
-  ASSERT_TRUE(sim.Start());
-  SetPortChoice(sim.PtyPath());
-  view_->StopAfterCycle(2);
-  Start(1000);
-  ASSERT_TRUE(Ended());
+  const auto sim = Instrument(options);
+  ASSERT_TRUE(sim);
+  ASSERT_TRUE(RunCycles(2, 1000));
 
   const DataTable& table = view_->data_table;
   for (int row = 1; row <= 2; ++row) {
@@ -708,9 +701,8 @@ TEST_F(AcquisitionTest, ChannelsMissingFromAShortReplyAreFailedNotZero) {
 TEST_F(AcquisitionTest, AFailedStatementEndsTheTest) {
   sim::SimOptions options;
   options.modules = 1;
-  sim::Simulator sim(options);
-  ASSERT_TRUE(sim.Start());
-  SetPortChoice(sim.PtyPath());
+  const auto sim = Instrument(options);
+  ASSERT_TRUE(sim);
   Start(1000);
   ASSERT_TRUE(CyclesDone(3));
   ASSERT_TRUE(ExecSql("drop table newdata"));
@@ -731,9 +723,8 @@ TEST_F(AcquisitionTest, AFailedConfigurationUpdateEndsTheConnectPhase) {
   ModuleCount = 0;  // differs from the instrument's 1: the update runs, and fails
   sim::SimOptions options;
   options.modules = 1;
-  sim::Simulator sim(options);
-  ASSERT_TRUE(sim.Start());
-  SetPortChoice(sim.PtyPath());
+  const auto sim = Instrument(options);
+  ASSERT_TRUE(sim);
   Start(1000);
   ASSERT_TRUE(Ended());
   EXPECT_EQ(ModuleCount.load(), 0);  // the cache follows the table only on success
