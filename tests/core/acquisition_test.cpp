@@ -522,6 +522,30 @@ TEST_F(AcquisitionTest, ScanWithoutAnInstrumentShowsAndLogsOnlyWhatWasTried) {
   }
 }
 
+TEST_F(AcquisitionTest, AutomaticSelectionTriesEachPortInTurn) {
+  SilentPort silent;
+  ASSERT_FALSE(silent.Path().empty());
+  sim::SimOptions options;
+  options.modules = 1;
+  const auto sim = Instrument(options);
+  ASSERT_TRUE(sim);
+  // Three serial devices: one without an instrument, one that does not open, the instrument.
+  const std::string sys = dir_ + "sys", dev = dir_ + "dev";
+  for (const char* name : {"ttyS1", "ttyS2", "ttyS3"}) {
+    std::filesystem::create_directories(sys + "/" + name + "/device");
+  }
+  std::filesystem::create_directories(dev);
+  std::filesystem::create_symlink(silent.Path(), dev + "/ttyS1");
+  std::filesystem::create_symlink(sim->PtyPath(), dev + "/ttyS3");
+  SetPortListRootsForTest(sys, dev);
+  SetPortChoice(kAutoSelect);
+  ASSERT_TRUE(RunCycles(1, 1000));
+  EXPECT_EQ(view_->PanelTexts(), (std::vector<std::string>{"0:" + dev + "/ttyS1", "1:连接失败",
+                                                           "0:" + dev + "/ttyS3", "1:连接成功"}));
+  EXPECT_EQ(CountLog("except", "串口不通" + dev + "/ttyS1"), 1);
+  EXPECT_EQ(Query("select * from newdata").rows.size(), 1u);
+}
+
 TEST_F(AcquisitionTest, ReconnectionKeepsTheRowsOfTheTest) {
   sim::SimOptions options;
   options.modules = 1;
