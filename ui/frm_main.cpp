@@ -297,6 +297,7 @@ void TFrmMain::BuildStatusBar() {
     panels_[i] = new QLabel;
     panels_[i]->setObjectName(QStringLiteral("stat1_panel%1").arg(i));
     panels_[i]->setFixedWidth(widths[i]);
+    panels_[i]->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     stat1_->addWidget(panels_[i]);
   }
 }
@@ -378,6 +379,10 @@ void TFrmMain::showway(int count, int rebuild) {
     if (!dbcht1_->RebuildSeries(count)) return;
     value_map_.LayOutLabels();
     std3_->RefreshAll();
+    // The channel list is labelled for the module count read at start-up; an instrument with
+    // another count would leave its statistics rows without names (or with stale ones).
+    channel_list_.LayOut(count / 8);
+    std1_->RefreshAll();
   }
   timer1_->start();
 }

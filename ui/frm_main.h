@@ -71,8 +71,9 @@ class TFrmMain : public QMainWindow {
   // What the acquisition thread draws through.
   AcquisitionView* View() const;
 
-  // Rebuilds the chart's series and the value map labels (rebuild = 1), then turns the chart
-  // refresh on. A failed channel query leaves the labels and the refresh as they were.
+  // Rebuilds the chart's series and the labels of the value map and the channel list
+  // (rebuild = 1), then turns the chart refresh on. A failed channel query leaves the labels
+  // and the refresh as they were.
   void showway(int count, int rebuild);
   // Empties the data rows of the data table; its headings and row count stay.
   void clear_std2();

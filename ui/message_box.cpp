@@ -2,6 +2,7 @@
 #include "ui/message_box.h"
 
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace tcs::ui {
 
@@ -9,7 +10,18 @@ namespace {
 
 MessageBoxRecorder* g_recorder = nullptr;
 
-const QString kCaption = QStringLiteral("提示");
+// A box with the caption "提示", the warning icon and buttons captioned in the program's
+// language; returns the button pressed.
+int Ask(QWidget* parent, const QString& text, bool with_cancel) {
+  QMessageBox box(QMessageBox::Warning, QStringLiteral("提示"), text, QMessageBox::Ok, parent);
+  box.button(QMessageBox::Ok)->setText(QStringLiteral("确定"));
+  if (with_cancel) {
+    box.addButton(QMessageBox::Cancel)->setText(QStringLiteral("取消"));
+    box.setEscapeButton(QMessageBox::Cancel);
+  }
+  box.setDefaultButton(QMessageBox::Ok);
+  return box.exec();
+}
 
 }  // namespace
 
@@ -24,7 +36,7 @@ void ShowMessage(QWidget* parent, const QString& text) {
     g_recorder->Record(text);
     return;
   }
-  QMessageBox::warning(parent, kCaption, text, QMessageBox::Ok);
+  Ask(parent, text, false);
 }
 
 bool Confirm(QWidget* parent, const QString& text) {
@@ -32,8 +44,7 @@ bool Confirm(QWidget* parent, const QString& text) {
     g_recorder->Record(text);
     return g_recorder->Answer();
   }
-  return QMessageBox::warning(parent, kCaption, text, QMessageBox::Ok | QMessageBox::Cancel,
-                              QMessageBox::Ok) == QMessageBox::Ok;
+  return Ask(parent, text, true) == QMessageBox::Ok;
 }
 
 }  // namespace tcs::ui

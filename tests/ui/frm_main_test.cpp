@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSplitter>
@@ -130,6 +131,7 @@ class FrmMainTest : public QObject {
   void guardedOperationsRefuseWhileTesting_data();
   void guardedOperationsRefuseWhileTesting();
   void viewAdapterAppliesBatchFromOtherThread();
+  void messageBoxesAskInTheProgramsWords();
 
  private:
   std::unique_ptr<TFrmMain> NewWindow();
@@ -514,6 +516,10 @@ void FrmMainTest::testCyclesFillGridsAndTable() {
   QCOMPARE(w->std3()->model()->index(2, 0).data().toString(), QString("CH9    T    ℃"));
   QVERIFY(w->findChild<QTimer*>("timer1")->isActive());
   QCOMPARE(w->dbcht1()->SeriesCount(), 16);
+  // Started with one module configured: the channel list is labelled again for two.
+  QCOMPARE(Q(w->ChannelListGrid().Cell(0, 26)), QString("CH16"));
+  QVERIFY(w->ChannelListGrid().Cell(0, 27).empty());
+  QCOMPARE(w->std1()->model()->index(26, 0).data().toString(), QString("CH16"));
 
   QTRY_COMPARE_WITH_TIMEOUT(Q(w->ChannelListGrid().Cell(1, 11)), QString("26.00,24.00,25.00"),
                             10000);
@@ -724,6 +730,38 @@ void FrmMainTest::viewAdapterAppliesBatchFromOtherThread() {
   w->View()->Apply({{C::kStatusLabel, 0, 0, ""}, {C::kStartEnabled, 1, 0, ""}});
   QVERIFY(w->lbl2()->text().isEmpty());
   QVERIFY(w->btn6()->isEnabled());
+}
+
+void FrmMainTest::messageBoxesAskInTheProgramsWords() {
+  // Answers the box that is up with the button captioned `press`, after noting what it shows.
+  QStringList seen;
+  auto answer_with = [&seen](const QString& press) {
+    auto* timer = new QTimer;
+    timer->setInterval(20);
+    QObject::connect(timer, &QTimer::timeout, [timer, press, &seen] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (box == nullptr) return;
+      timer->stop();
+      timer->deleteLater();
+      QStringList buttons;
+      for (QAbstractButton* b : box->buttons()) buttons << b->text();
+      buttons.sort();
+      seen << box->windowTitle() + "|" + box->text() + "|" + buttons.join(",") + "|" +
+                  QString::number(box->icon() == QMessageBox::Warning);
+      for (QAbstractButton* b : box->buttons()) {
+        if (b->text() == press) b->click();
+      }
+    });
+    timer->start();
+  };
+  answer_with("取消");
+  QVERIFY(!tcs::ui::Confirm(nullptr, "继续？"));
+  answer_with("确定");
+  QVERIFY(tcs::ui::Confirm(nullptr, "继续？"));
+  answer_with("确定");
+  tcs::ui::ShowMessage(nullptr, "完成");
+  QCOMPARE(seen,
+           QStringList({"提示|继续？|取消,确定|1", "提示|继续？|取消,确定|1", "提示|完成|确定|1"}));
 }
 
 QTEST_MAIN(FrmMainTest)
