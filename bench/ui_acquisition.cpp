@@ -1,0 +1,243 @@
+// End-to-end figures of a running test: the main window (offscreen) against the simulator
+// executable on a pseudo-terminal.
+//
+//   bench_ui_acquisition fast   [modules=7] [cycles=3000]   cycles per second in fast receive
+//   bench_ui_acquisition memory [modules=8] [cycles=86400]  resident memory after the cycles
+//   bench_ui_acquisition cpu    [modules=8] [seconds=60]    CPU of a 1 s interval test
+//
+// "memory" with 8 modules cannot use fast receive (the reply's length byte cannot hold 258,
+// so a reply never counts as complete early); it therefore feeds 64-channel cycles through the
+// same window view the acquisition thread draws through, with one INSERT per cycle, and reports
+// that separately from a 7-module run through the simulator (use "memory 7 86400").
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QLineEdit>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "link/acquisition_view.h"
+#include "link/port_choice.h"
+#include "link/serial_link.h"
+#include "live/test_state.h"
+#include "store/database.h"
+#include "support/app_dir.h"
+#include "support/format.h"
+#include "ui/frm_main.h"
+
+namespace {
+
+struct SimProcess {
+  pid_t pid = -1;
+  std::string pty;
+};
+
+SimProcess StartSim(const std::string& sim, const std::vector<std::string>& args) {
+  int fds[2];
+  if (pipe(fds) != 0) return {};
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(fds[1], STDOUT_FILENO);
+    close(fds[0]);
+    close(fds[1]);
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(sim.c_str()));
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(sim.c_str(), argv.data());
+    _exit(127);
+  }
+  close(fds[1]);
+  std::string line;
+  char c;
+  while (read(fds[0], &c, 1) == 1 && c != '\n') line += c;
+  close(fds[0]);
+  return {pid, line};
+}
+
+double CpuSeconds() {
+  rusage ru{};
+  getrusage(RUSAGE_SELF, &ru);
+  return ru.ru_utime.tv_sec + ru.ru_stime.tv_sec + (ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
+}
+
+long RssKb() {
+  std::ifstream in("/proc/self/status");
+  std::string key;
+  while (in >> key) {
+    if (key == "VmRSS:") {
+      long kb = 0;
+      in >> kb;
+      return kb;
+    }
+    std::string rest;
+    std::getline(in, rest);
+  }
+  return -1;
+}
+
+// Serves the window (a real event loop, as the program runs) until the condition holds or the
+// time runs out.
+bool ServeUntil(const std::function<bool()>& done, long long timeout_ms) {
+  QElapsedTimer t;
+  t.start();
+  QEventLoop loop;
+  QTimer check;
+  QObject::connect(&check, &QTimer::timeout, [&] {
+    if (done() || t.elapsed() > timeout_ms) loop.quit();
+  });
+  check.start(20);
+  if (!done()) loop.exec();
+  return done();
+}
+
+long long NewdataRows() {
+  tcs::ResultSet rs;
+  if (!tcs::OpenQuery("select count(*) as n from newdata", rs)) return -1;
+  return rs.AsInt("n");
+}
+
+int RunThroughSim(const std::string& mode, int modules, long long amount, const std::string& sim) {
+  const bool cpu_mode = mode == "cpu";
+  tcs::SetFastReceive(!cpu_mode);
+  SimProcess proc = StartSim(sim, {"--modules", std::to_string(modules), "--decimals", "1"});
+  if (proc.pid < 0 || proc.pty.empty()) {
+    std::fprintf(stderr, "cannot start the simulator %s\n", sim.c_str());
+    return 1;
+  }
+  int rc = 0;
+  {
+    tcs::ui::TFrmMain w;  // loads com.set: the choice is set after it
+    tcs::SetPortChoice(proc.pty);
+    w.show();
+    w.findChild<QLineEdit*>("edt1")->setText(cpu_mode ? "1" : "0");
+    w.findChild<QComboBox*>("cbb1")->setCurrentIndex(0);
+    // The curve page is on screen all the time: the chart's refresh is part of the cost.
+    w.r1()->setCurrentIndex(2);
+    w.btn6Click();
+    if (!ServeUntil([] { return tcs::TestCycle.load() >= 2; }, 30000)) {
+      std::fprintf(stderr, "no first cycle within 30 s\n");
+      rc = 1;
+    } else if (cpu_mode) {
+      const double cpu0 = CpuSeconds();
+      QElapsedTimer wall;
+      wall.start();
+      const int c0 = tcs::TestCycle.load();
+      ServeUntil([&] { return wall.elapsed() >= amount * 1000; }, amount * 1000 + 5000);
+      const double cpu = CpuSeconds() - cpu0;
+      const double secs = wall.elapsed() / 1000.0;
+      std::printf("cpu: %d modules, interval 1 s, %.1f s wall, %d cycles, %.3f s CPU = %.2f %% of one core\n",
+                  modules, secs, tcs::TestCycle.load() - c0, cpu, 100.0 * cpu / secs);
+    } else {
+      QElapsedTimer wall;
+      wall.start();
+      const int c0 = tcs::TestCycle.load();
+      const long long target = c0 + amount;
+      ServeUntil([&] { return tcs::TestCycle.load() >= target; }, 3600 * 1000);
+      const double secs = wall.elapsed() / 1000.0;
+      const int cycles = tcs::TestCycle.load() - c0;
+      w.btn7Click();
+      ServeUntil([] { return tcs::AcquisitionThread.load() == nullptr; }, 10000);
+      const long long rows = NewdataRows();
+      const double cells = double(w.DataTableGrid().RowCount()) * modules * 8;
+      std::printf("%s: %d modules, %d cycles in %.2f s = %.0f cycles/s; newdata rows %lld (cycles stored %d)\n",
+                  mode.c_str(), modules, cycles, secs, cycles / secs, rows, tcs::TestCycle.load() - 1);
+      std::printf("%s: resident %.1f MB; data table %zu bytes = %.2f bytes per cell\n", mode.c_str(),
+                  RssKb() / 1024.0, w.DataTableGrid().MemoryBytes(),
+                  w.DataTableGrid().MemoryBytes() / cells);
+    }
+    tcs::StopRequested = true;
+  }
+  kill(proc.pid, SIGTERM);
+  waitpid(proc.pid, nullptr, 0);
+  return rc;
+}
+
+// 64-channel cycles drawn through the window's view and stored with one INSERT each, as the
+// acquisition thread does, without the serial line.
+int RunDirect(long long cycles) {
+  tcs::ui::TFrmMain w;
+  w.show();
+  w.r1()->setCurrentIndex(2);
+  tcs::AcquisitionView* view = w.View();
+  std::vector<tcs::ViewChange> batch;
+  for (int c = 0; c < 64; ++c) {
+    batch.push_back({tcs::ViewChange::kDataHeading, c + 2, 80, "CH" + std::to_string(c + 1)});
+  }
+  batch.push_back({tcs::ViewChange::kShowWay, 64, 1, ""});
+  view->Apply(batch);
+  tcs::TestRunning = 1;
+  QElapsedTimer wall;
+  wall.start();
+  std::string cols;
+  for (int c = 1; c <= 64; ++c) cols += "val" + std::to_string(c) + ",";
+  for (long long r = 1; r <= cycles; ++r) {
+    batch.clear();
+    std::string values;
+    const std::string now = tcs::NowText();
+    batch.push_back({tcs::ViewChange::kDataCell, 0, int(r), std::to_string(r)});
+    batch.push_back({tcs::ViewChange::kDataCell, 1, int(r), now});
+    for (int c = 0; c < 64; ++c) {
+      const std::string v = tcs::FormatPlaces(20.0 + c * 0.5 + (r % 100) * 0.1, 1);
+      values += v + ",";
+      batch.push_back({tcs::ViewChange::kDataCell, c + 2, int(r), v});
+      batch.push_back({tcs::ViewChange::kValueMapCell, c % 8, 2 * (c / 8) + 1, v});
+      batch.push_back({tcs::ViewChange::kChannelListCell, 1, 11 + c, v + "," + v + "," + v});
+    }
+    batch.push_back({tcs::ViewChange::kDataRowsAtLeast, int(r + 1), 0, ""});
+    view->Apply(batch);
+    tcs::ExecSql(" insert into newdata(" + cols + "dtime2) values (" + values + "'" + now + "')");
+    if (r % 1000 == 0) {
+      w.timer1Timer();
+      QCoreApplication::processEvents();
+    }
+  }
+  w.timer1Timer();
+  const double cells = double(w.DataTableGrid().RowCount()) * 64;
+  std::printf("memory (direct, 64 channels): %lld cycles in %.1f s; resident %.1f MB; data table %zu bytes = %.2f bytes per cell\n",
+              cycles, wall.elapsed() / 1000.0, RssKb() / 1024.0, w.DataTableGrid().MemoryBytes(),
+              w.DataTableGrid().MemoryBytes() / cells);
+  tcs::TestRunning = 0;
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+  QApplication app(argc, argv);
+  const std::string mode = argc > 1 ? argv[1] : "fast";
+  const int modules = argc > 2 ? std::atoi(argv[2]) : (mode == "fast" ? 7 : 8);
+  const long long amount = argc > 3 ? std::atoll(argv[3]) : (mode == "fast" ? 3000 : mode == "cpu" ? 60 : 86400);
+  const std::string sim = QDir(QCoreApplication::applicationDirPath()).filePath("tcscan-sim").toStdString();
+
+  QTemporaryDir dir(QDir::tempPath() + "/tcscan-bench-XXXXXX");
+  tcs::SetAppDir(dir.path().toStdString());
+  tcs::CreateTables();
+  tcs::ConnectDatabase();
+
+  if (mode == "memory" && modules == 8) return RunDirect(amount);
+  if (mode != "fast" && mode != "memory" && mode != "cpu") {
+    std::fprintf(stderr, "usage: %s fast|memory|cpu [modules] [cycles|seconds]\n", argv[0]);
+    return 2;
+  }
+  return RunThroughSim(mode, modules, amount, sim);
+}
