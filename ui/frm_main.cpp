@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -393,9 +394,10 @@ void TFrmMain::btn6Click() {
     ShowMessage(this, QStringLiteral("'%1' 不是有效的整数值").arg(edt1_->text()));
     return;
   }
-  // The start button is enabled again only in the last steps of an ending thread; let it
-  // finish instead of starting a thread object that is going away.
-  WaitForThreadEnd();
+  // The start button is enabled again in the last steps of an ending thread: let that thread
+  // finish rather than resume an object that is going away. A thread that does not end soon
+  // is a running test, which start leaves alone.
+  if (!WaitForThreadEnd(1000)) return;
 
   btn6_->setEnabled(false);
   btn7_->setEnabled(false);
@@ -443,17 +445,22 @@ void TFrmMain::closeEvent(QCloseEvent* event) {
   event->accept();
 }
 
-void TFrmMain::WaitForThreadEnd() {
-  if (AcquisitionThread.load() == nullptr) return;
+bool TFrmMain::WaitForThreadEnd(int max_ms) {
+  if (AcquisitionThread.load() == nullptr) return true;
   QEventLoop loop;
+  QElapsedTimer waited;
+  waited.start();
   QTimer poll;
   poll.setInterval(5);
-  connect(&poll, &QTimer::timeout, &loop, [&loop] {
-    if (AcquisitionThread.load() == nullptr) loop.quit();
+  connect(&poll, &QTimer::timeout, &loop, [&loop, &waited, max_ms] {
+    if (AcquisitionThread.load() == nullptr || (max_ms >= 0 && waited.hasExpired(max_ms))) {
+      loop.quit();
+    }
   });
   poll.start();
   // The thread's changes to the window keep being applied; clicks and keys wait.
   loop.exec(QEventLoop::ExcludeUserInputEvents);
+  return AcquisitionThread.load() == nullptr;
 }
 
 bool TFrmMain::RefuseWhileTesting(const QString& text) {

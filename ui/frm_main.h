@@ -122,8 +122,9 @@ class TFrmMain : public QMainWindow {
   static bool edt1KeyPress(const QKeyEvent& key);
   // Shows the text and returns true while a test runs.
   bool RefuseWhileTesting(const QString& text);
-  // Serves the window (and the thread's changes) until AcquisitionThread is empty.
-  void WaitForThreadEnd();
+  // Serves the window (and the thread's changes) until AcquisitionThread is empty, or at most
+  // max_ms milliseconds when max_ms >= 0; true when it is empty.
+  bool WaitForThreadEnd(int max_ms = -1);
 
   ChannelList channel_list_;
   ValueMap value_map_;

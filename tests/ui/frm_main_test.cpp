@@ -455,6 +455,14 @@ void FrmMainTest::startClearsRowsAndClosingAbandonsSearch() {
   QVERIFY(tcs::AcquisitionThread.load() == thread);
   QVERIFY(!tcs::StopRequested.load());
 
+  // Start while the thread runs (only possible from code: the button is disabled) leaves the
+  // running thread alone.
+  w->findChild<QLineEdit*>("edt1")->setText("7");
+  w->btn6Click();
+  QVERIFY(tcs::AcquisitionThread.load() == thread);
+  QCOMPARE(thread->IntervalMs.load(), 0);
+  QCOMPARE(w->lbl2()->text(), QString("开始测试"));
+
   // OK stops the search and waits for the thread, which re-enables start on its way out.
   boxes.SetAnswer(true);
   QVERIFY(w->close());
