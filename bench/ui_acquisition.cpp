@@ -96,7 +96,9 @@ long RssKb() {
 
 // Serves the window (a real event loop, as the program runs) until the condition holds or the
 // time runs out.
-bool ServeUntil(const std::function<bool()>& done, long long timeout_ms) {
+// The check runs every `check_ms`; the CPU figure uses a slow check so as not to count the
+// benchmark's own wake-ups.
+bool ServeUntil(const std::function<bool()>& done, long long timeout_ms, int check_ms = 20) {
   QElapsedTimer t;
   t.start();
   QEventLoop loop;
@@ -104,7 +106,7 @@ bool ServeUntil(const std::function<bool()>& done, long long timeout_ms) {
   QObject::connect(&check, &QTimer::timeout, [&] {
     if (done() || t.elapsed() > timeout_ms) loop.quit();
   });
-  check.start(20);
+  check.start(check_ms);
   if (!done()) loop.exec();
   return done();
 }
@@ -130,8 +132,10 @@ int RunThroughSim(const std::string& mode, int modules, long long amount, const 
     w.show();
     w.findChild<QLineEdit*>("edt1")->setText(cpu_mode ? "1" : "0");
     w.findChild<QComboBox*>("cbb1")->setCurrentIndex(0);
-    // The curve page is on screen all the time: the chart's refresh is part of the cost.
-    w.r1()->setCurrentIndex(2);
+    // The curve page is on screen unless TCSCAN_BENCH_PAGE names another (0 value map, 1 table).
+    w.r1()->setCurrentIndex(qEnvironmentVariableIsSet("TCSCAN_BENCH_PAGE")
+                                ? qEnvironmentVariableIntValue("TCSCAN_BENCH_PAGE")
+                                : 2);
     w.btn6Click();
     if (!ServeUntil([] { return tcs::TestCycle.load() >= 2; }, 30000)) {
       std::fprintf(stderr, "no first cycle within 30 s\n");
@@ -141,11 +145,11 @@ int RunThroughSim(const std::string& mode, int modules, long long amount, const 
       QElapsedTimer wall;
       wall.start();
       const int c0 = tcs::TestCycle.load();
-      ServeUntil([&] { return wall.elapsed() >= amount * 1000; }, amount * 1000 + 5000);
+      ServeUntil([&] { return wall.elapsed() >= amount * 1000; }, amount * 1000 + 5000, 1000);
       const double cpu = CpuSeconds() - cpu0;
       const double secs = wall.elapsed() / 1000.0;
-      std::printf("cpu: %d modules, interval 1 s, %.1f s wall, %d cycles, %.3f s CPU = %.2f %% of one core\n",
-                  modules, secs, tcs::TestCycle.load() - c0, cpu, 100.0 * cpu / secs);
+      std::printf("cpu: page %d, %d modules, interval 1 s, %.1f s wall, %d cycles, %.3f s CPU = %.2f %% of one core\n",
+                  w.r1()->currentIndex(), modules, secs, tcs::TestCycle.load() - c0, cpu, 100.0 * cpu / secs);
     } else {
       QElapsedTimer wall;
       wall.start();

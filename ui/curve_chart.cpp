@@ -114,6 +114,12 @@ void CurveChart::SetUpLook() {
   xAxis2->grid()->setVisible(false);
   yAxis2->grid()->setVisible(false);
 
+  // Wide pens make Qt's stroker slow on long curves: draw them as plain polylines. A test of 64
+  // curves redraws every second while the curve page is on screen.
+  setPlottingHint(QCP::phFastPolylines, true);
+  setPlottingHint(QCP::phCacheLabels, true);
+  setNotAntialiasedElements(QCP::aeAll);
+
   // The chart's title "温度" exists but is not shown.
   auto* title = new QCPTextElement(this, "温度", QFont(kFontFamily, 10));
   title->setVisible(false);
