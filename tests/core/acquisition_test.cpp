@@ -26,6 +26,7 @@
 #include "link/serial_link.h"
 #include "live/grids.h"
 #include "live/test_state.h"
+#include "sim/silent_port.h"
 #include "sim/simulator.h"
 #include "store/database.h"
 #include "support/app_dir.h"
@@ -460,22 +461,7 @@ TEST_F(AcquisitionTest, DataTableGrowsToShowEachNewRow) {
   EXPECT_EQ(view_->OfKind(ViewChange::kShowWay).at(0).a, 0);
 }
 
-// A port that opens but never answers; the scan goes on until stopped.
-class SilentPort {
- public:
-  SilentPort() {
-    master_ = posix_openpt(O_RDWR | O_NOCTTY);
-    if (master_ >= 0 && grantpt(master_) == 0 && unlockpt(master_) == 0) path_ = ptsname(master_);
-  }
-  ~SilentPort() {
-    if (master_ >= 0) close(master_);
-  }
-  const std::string& Path() const { return path_; }
-
- private:
-  int master_ = -1;
-  std::string path_;
-};
+using tcs::sim::SilentPort;
 
 TEST_F(AcquisitionTest, ScanWithoutAnInstrumentShowsAndLogsOnlyWhatWasTried) {
   SilentPort silent;

@@ -36,6 +36,7 @@
 #include "link/port_choice.h"
 #include "link/serial_link.h"
 #include "live/test_state.h"
+#include "sim/silent_port.h"
 #include "sim/simulator.h"
 #include "store/database.h"
 #include "support/app_dir.h"
@@ -52,22 +53,7 @@ namespace {
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
-// A pseudo-terminal on which nobody answers.
-class SilentPort {
- public:
-  SilentPort() {
-    master_ = posix_openpt(O_RDWR | O_NOCTTY);
-    if (master_ >= 0 && grantpt(master_) == 0 && unlockpt(master_) == 0) path_ = ptsname(master_);
-  }
-  ~SilentPort() {
-    if (master_ >= 0) close(master_);
-  }
-  const std::string& Path() const { return path_; }
-
- private:
-  int master_ = -1;
-  std::string path_;
-};
+using tcs::sim::SilentPort;
 
 // Every line of the log files of that name under the app folder, as UTF-8.
 QString LogText(const QString& name) {
