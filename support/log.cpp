@@ -78,9 +78,13 @@ bool DeleteFolderTree(const std::string& folder) {
   try {
     if (!Exists(folder)) return true;
     std::string path = Trim(folder);
+    std::error_code ec;
+    // A link in place of the folder goes as a link: what it points at is not ours to delete.
+    std::string link = path;
+    while (link.size() > 1 && link.back() == '/') link.pop_back();
+    if (fs::is_symlink(fs::symlink_status(link, ec))) return fs::remove(link, ec) && !ec;
     if (path.empty() || path.back() != '/') path += '/';
 
-    std::error_code ec;
     fs::directory_iterator it(path, ec);
     if (ec) return false;
     for (const fs::directory_iterator end; it != end; it.increment(ec)) {

@@ -232,6 +232,13 @@ TEST_F(DeleteFolderTreeTest, LinksAreRemovedWithoutTouchingTheirTargets) {
   EXPECT_TRUE(DeleteFolderTree(dir_ + "tree/"));
   EXPECT_FALSE(fs::exists(dir_ + "tree"));
   EXPECT_EQ(ReadFile(dir_ + "outside/keep.txt"), "x");
+
+  // The folder itself a link (an old year's log folder pointing at an archive): the link goes,
+  // the archive stays whole.
+  fs::create_directory_symlink(dir_ + "outside", dir_ + "linked_tree");
+  EXPECT_TRUE(DeleteFolderTree(dir_ + "linked_tree"));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(dir_ + "linked_tree")));
+  EXPECT_EQ(ReadFile(dir_ + "outside/keep.txt"), "x");
 }
 
 TEST_F(DeleteFolderTreeTest, StopsAtAnEntryThatCannotBeDeleted) {
