@@ -68,6 +68,15 @@ void TextGridModel::CellChanged(int column, int row) {
 }
 
 void TextGridModel::Reload() {
+  if (grid_->RowCount() == rows_ && grid_->ColumnCount() == columns_) {
+    // Same shape: every cell is read again; a reset would also close an open editor and lose
+    // the current cell.
+    if (rows_ > 0 && columns_ > 0) {
+      emit dataChanged(index(0, 0), index(rows_ - 1, columns_ - 1),
+                       {Qt::DisplayRole, Qt::EditRole});
+    }
+    return;
+  }
   beginResetModel();
   rows_ = grid_->RowCount();
   columns_ = grid_->ColumnCount();

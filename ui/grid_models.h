@@ -27,7 +27,7 @@ class TextGridModel : public QAbstractTableModel {
 
   bool IsEditable(int column, int row) const;
   void CellChanged(int column, int row);  // the core cell was written
-  void Reload();                          // the core grid was laid out again
+  void Reload();  // the core grid was laid out again (a reset only if its shape changed)
 
  private:
   tcs::TextGrid* grid_;

@@ -55,6 +55,10 @@ ChannelListView::ChannelListView(tcs::ChannelList* grid, QWidget* parent)
 void ChannelListView::RefreshCell(int column, int row) { model_->CellChanged(column, row); }
 
 void ChannelListView::RefreshAll() {
+  // The channels are labelled again when the instrument reports its modules, perhaps while the
+  // user types a report field: what is typed so far goes into the grid first, and the editor
+  // stays open with it.
+  if (QWidget* editor = indexWidget(currentIndex())) commitData(editor);
   model_->Reload();
   ApplyGridSizes(this, *grid_);
 }

@@ -86,6 +86,7 @@ class GridViewsTest : public QObject {
   void Std1HighlightFollowsLeftClicks();
   void Std1DrawsLabelsHeadingsAndHighlight();
   void Std1RefreshShowsCoreChanges();
+  void Std1RelabelKeepsTheUsersTyping();
 
   void ValueMapLayoutAndCentredText();
   void FocusedCellGetsRectangleInsideBorder();
@@ -330,6 +331,27 @@ void GridViewsTest::Std1RefreshShowsCoreChanges() {
   QVERIFY(std1_->horizontalHeader()->isHidden());
   QVERIFY(std1_->verticalHeader()->isHidden());
   QVERIFY(std1_->showGrid());
+}
+
+// The channel list is labelled again when the instrument has reported its modules, while the
+// user may be typing a report field: the open editor and its text must survive that.
+void GridViewsTest::Std1RelabelKeepsTheUsersTyping() {
+  ShowHost();
+  const QModelIndex operator_cell = std1_->model()->index(4, 1);
+  Click(std1_, 1, 4);
+  auto* editor = qobject_cast<QLineEdit*>(std1_->indexWidget(operator_cell));
+  QVERIFY(editor != nullptr);
+  QTest::keyClicks(editor, "Wang");
+
+  channels_.LayOut(3);
+  std1_->RefreshAll();
+  QCOMPARE(std1_->model()->index(34, 0).data().toString(), QString("CH24"));
+  QCOMPARE(std1_->indexWidget(operator_cell), editor);
+  QCOMPARE(std1_->currentIndex(), operator_cell);
+  QCOMPARE(editor->text(), QString("Wang"));
+
+  QTest::keyClick(editor, Qt::Key_Return);
+  QTRY_COMPARE(channels_.Cell(1, 4), std::string("Wang"));
 }
 
 void GridViewsTest::ValueMapLayoutAndCentredText() {
