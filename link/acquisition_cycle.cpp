@@ -43,8 +43,11 @@ AcquisitionRun::Outcome AcquisitionRun::MeasurementCycle() {
   Show({ViewChange{ViewChange::kStatusLabel, 0, 0,
                    "正在进行第" + std::to_string(cycle) + "次测试......"}});
   const int channels = ModuleCount * 8;
-  std::string reply =
-      Request("000260" + HexByteText(channels), MeasurementBudgetMs(interval_ms_->load()));
+  // The measurement exchange fills most of the interval (up to hours with long intervals); a
+  // stop request ends it early, so that stopping or closing never waits for it.
+  std::string reply = Request("000260" + HexByteText(channels),
+                              MeasurementBudgetMs(interval_ms_->load()), /*stoppable=*/true);
+  if (reply.empty() && StopRequested) return End();
   if (reply.empty()) {
     ClosePort(*port_);
     WriteLog("通讯失败", "except");

@@ -36,8 +36,10 @@ void AcquisitionRun::Execute() {
   }
 }
 
-std::string AcquisitionRun::Request(const std::string& payload, uint32_t budget_ms) {
-  return ExchangeFrame(*port_, BuildFrame(payload), budget_ms);
+std::string AcquisitionRun::Request(const std::string& payload, uint32_t budget_ms,
+                                    bool stoppable) {
+  return ExchangeFrame(*port_, BuildFrame(payload), budget_ms,
+                       stoppable ? &StopRequested : nullptr);
 }
 
 void AcquisitionRun::Show(std::vector<ViewChange> changes) {

@@ -30,7 +30,8 @@ class AcquisitionRun {
   Outcome MeasurementCycle();
   void WaitForCycleStart();
 
-  std::string Request(const std::string& payload, uint32_t budget_ms);
+  // One exchange. A stoppable one returns early on a stop request with what it has.
+  std::string Request(const std::string& payload, uint32_t budget_ms, bool stoppable = false);
   void Show(std::vector<ViewChange> changes);
   // Ends the thread after a failed statement or a stop request.
   Outcome End();

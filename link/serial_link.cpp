@@ -26,6 +26,9 @@ constexpr int kWriteStallMs = 1000;
 std::atomic<bool> g_fast_receive{false};
 std::atomic<uint32_t> g_tick_offset{0};
 
+// How often a receive that can be stopped looks at its stop flag.
+constexpr uint64_t kStopCheckMs = 50;
+
 void SleepMs(uint64_t ms) {
   timespec ts;
   ts.tv_sec = static_cast<time_t>(ms / 1000);
@@ -89,15 +92,17 @@ int BytesWaiting(PortHandle handle) {
   return std::max(count, 0);
 }
 
-std::string ReceiveFrame(PortHandle handle, uint32_t budget_ms) {
+std::string ReceiveFrame(PortHandle handle, uint32_t budget_ms, const std::atomic<bool>* stop) {
   std::string text;
   unsigned char buffer[kInputLimit + 1] = {};
   const uint32_t start = TickCount();
   for (;;) {
     const uint32_t elapsed = TicksSince(start, TickCount());
     if (elapsed > budget_ms) return text;
-    // Enough to carry the tick past the budget.
-    const uint64_t remaining = static_cast<uint64_t>(budget_ms) - elapsed + 1;
+    if (stop != nullptr && stop->load()) return text;
+    // Enough to carry the tick past the budget; in slices when a stop request must be seen.
+    uint64_t remaining = static_cast<uint64_t>(budget_ms) - elapsed + 1;
+    if (stop != nullptr) remaining = std::min(remaining, kStopCheckMs);
 
     const int waiting = BytesWaiting(handle);
     if (waiting == 0) {
@@ -132,7 +137,8 @@ std::string ReceiveFrame(PortHandle handle, uint32_t budget_ms) {
   }
 }
 
-std::string ExchangeFrame(PortHandle handle, const std::string& frame, uint32_t budget_ms) {
+std::string ExchangeFrame(PortHandle handle, const std::string& frame, uint32_t budget_ms,
+                          const std::atomic<bool>* stop) {
   int error = 0;
   try {
     error = WriteAll(handle, HexToBytes(frame));
@@ -143,7 +149,7 @@ std::string ExchangeFrame(PortHandle handle, const std::string& frame, uint32_t 
     WriteLog("send bad 0A...errorcode:" + std::to_string(error), "except");
     return std::string();
   }
-  return CheckReply(frame, ReceiveFrame(handle, budget_ms));
+  return CheckReply(frame, ReceiveFrame(handle, budget_ms, stop));
 }
 
 void SetFastReceive(bool on) { g_fast_receive.store(on); }

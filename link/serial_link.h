@@ -1,6 +1,7 @@
 // The serial port layer: list ports, open one, collect a reply within a budget, exchange a frame.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -28,11 +29,15 @@ void ClosePort(PortHandle& handle);
 int BytesWaiting(PortHandle handle);
 
 // Everything received within the budget as hex text. Lasts the whole budget unless fast
-// receive is on, in which case it returns as soon as the text forms a complete frame.
-std::string ReceiveFrame(PortHandle handle, uint32_t budget_ms);
+// receive is on, in which case it returns as soon as the text forms a complete frame. When
+// `stop` is given and becomes true, it returns what it has within about 50 ms, so that a long
+// budget never holds up the end of a test.
+std::string ReceiveFrame(PortHandle handle, uint32_t budget_ms,
+                         const std::atomic<bool>* stop = nullptr);
 
 // Sends the frame, receives within the budget, returns CheckReply(frame, reply).
-std::string ExchangeFrame(PortHandle handle, const std::string& frame, uint32_t budget_ms);
+std::string ExchangeFrame(PortHandle handle, const std::string& frame, uint32_t budget_ms,
+                          const std::atomic<bool>* stop = nullptr);
 
 // Fast receive: on when the program's first argument is exactly "vexotest".
 void SetFastReceive(bool on);

@@ -633,6 +633,27 @@ TEST_F(AcquisitionTest, IntervalZeroWaitsTheBudgetFloor) {
   EXPECT_EQ(Query("select * from newdata").rows.size(), 5u);
 }
 
+TEST_F(AcquisitionTest, StopDoesNotWaitOutALongMeasurementExchange) {
+  SetFastReceive(false);
+  sim::SimOptions options;
+  options.modules = 1;
+  const auto sim = Instrument(options);
+  ASSERT_TRUE(sim);
+  // One minute: the measurement exchange would last 59.9 s.
+  Start(60000);
+  ASSERT_TRUE(WaitUntil([&] { return sim->MeasurementReplies() >= 1; }, milliseconds(10000)));
+  std::this_thread::sleep_for(milliseconds(200));
+  const auto asked = Clock::now();
+  RequestStop();
+  ASSERT_TRUE(Ended(milliseconds(5000)));
+  EXPECT_LT(Ms(Clock::now() - asked), 1000);
+  ExpectEndedCleanly();
+  // The reply had come in full before the stop: the cycle is kept, and nothing failed.
+  EXPECT_EQ(Query("select * from newdata").rows.size(), 1u);
+  EXPECT_EQ(CountLog("except", "通讯失败"), 0);
+  EXPECT_TRUE(LogLines("except").empty());
+}
+
 class TooManyModulesTest : public AcquisitionTest, public ::testing::WithParamInterface<int> {};
 
 TEST_P(TooManyModulesTest, AreTakenAsEightAndLoggedOnce) {

@@ -252,6 +252,39 @@ TEST_F(SerialLinkTest, FastReceiveReturnsOnceTheReplyIsComplete) {
   }
 }
 
+TEST_F(SerialLinkTest, AStopRequestEndsALongReceiveWithWhatCame) {
+  struct Case {
+    const char* label;
+    bool reply;  // the instrument answers at 20 ms
+    bool lost;   // the other side hangs up (the receive would sleep out its budget); last
+  };
+  const Case cases[] = {
+      {"reply then quiet", true, false}, {"silent", false, false}, {"hung up", false, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    std::atomic<bool> stop{false};
+    std::thread user([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      if (c.reply) pty_.SendHex(kModuleCountReply);
+      if (c.lost) pty_.CloseMaster();
+      std::this_thread::sleep_for(std::chrono::milliseconds(150));
+      stop = true;
+    });
+    const auto start = Clock::now();
+    const std::string text = ReceiveFrame(port_, 60000, &stop);
+    const int64_t elapsed = MsSince(start);
+    user.join();
+    EXPECT_EQ(text, c.reply ? kModuleCountReply : "");
+    EXPECT_GE(elapsed, 170);
+    EXPECT_LT(elapsed, 170 + kMarginMs);
+  }
+  // Without a stop flag nothing changes: the whole budget.
+  const auto start = Clock::now();
+  std::atomic<bool> never{false};
+  EXPECT_EQ(ReceiveFrame(port_, kBudgetMs, &never), "");
+  EXPECT_GE(MsSince(start), kBudgetMs);
+}
+
 TEST_F(SerialLinkTest, FastReceiveWaitsForTheWholeFrame) {
   // A reply cut in two keeps the receive going until its second half arrives.
   SetFastReceive(true);
