@@ -38,6 +38,7 @@
 #include "link/port_choice.h"
 #include "link/serial_link.h"
 #include "live/test_state.h"
+#include "sim/sim_process.h"
 #include "store/database.h"
 #include "support/app_dir.h"
 #include "support/format.h"
@@ -45,38 +46,23 @@
 
 namespace {
 
-struct SimProcess {
+struct SimRun {
   pid_t pid = -1;
   std::string pty;
 };
 
-SimProcess StartSim(const std::string& sim, const std::vector<std::string>& args) {
-  int fds[2];
-  if (pipe(fds) != 0) return {};
-  const pid_t pid = fork();
-  if (pid == 0) {
-    dup2(fds[1], STDOUT_FILENO);
-    close(fds[0]);
-    close(fds[1]);
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(sim.c_str()));
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(sim.c_str(), argv.data());
-    _exit(127);
-  }
-  close(fds[1]);
-  std::string line;
-  char c;
-  while (read(fds[0], &c, 1) == 1 && c != '\n') line += c;
-  close(fds[0]);
-  return {pid, line};
+SimRun StartSim(const std::string& sim, const std::vector<std::string>& args) {
+  tcs::sim::SimProcess process = tcs::sim::SpawnSimulator(sim, args);
+  SimRun run{process.pid, tcs::sim::FirstLine(process)};
+  if (process.out != nullptr) std::fclose(process.out);
+  return run;
 }
 
 double CpuSeconds() {
   rusage ru{};
   getrusage(RUSAGE_SELF, &ru);
-  return ru.ru_utime.tv_sec + ru.ru_stime.tv_sec + (ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
+  return ru.ru_utime.tv_sec + ru.ru_stime.tv_sec +
+         (ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
 }
 
 long RssKb() {
@@ -120,7 +106,7 @@ long long NewdataRows() {
 int RunThroughSim(const std::string& mode, int modules, long long amount, const std::string& sim) {
   const bool cpu_mode = mode == "cpu";
   tcs::SetFastReceive(!cpu_mode);
-  SimProcess proc = StartSim(sim, {"--modules", std::to_string(modules), "--decimals", "1"});
+  SimRun proc = StartSim(sim, {"--modules", std::to_string(modules), "--decimals", "1"});
   if (proc.pid < 0 || proc.pty.empty()) {
     std::fprintf(stderr, "cannot start the simulator %s\n", sim.c_str());
     return 1;
@@ -148,8 +134,11 @@ int RunThroughSim(const std::string& mode, int modules, long long amount, const 
       ServeUntil([&] { return wall.elapsed() >= amount * 1000; }, amount * 1000 + 5000, 1000);
       const double cpu = CpuSeconds() - cpu0;
       const double secs = wall.elapsed() / 1000.0;
-      std::printf("cpu: page %d, %d modules, interval 1 s, %.1f s wall, %d cycles, %.3f s CPU = %.2f %% of one core\n",
-                  w.r1()->currentIndex(), modules, secs, tcs::TestCycle.load() - c0, cpu, 100.0 * cpu / secs);
+      std::printf(
+          "cpu: page %d, %d modules, interval 1 s, %.1f s wall, %d cycles, %.3f s CPU = %.2f %% of "
+          "one core\n",
+          w.r1()->currentIndex(), modules, secs, tcs::TestCycle.load() - c0, cpu,
+          100.0 * cpu / secs);
     } else {
       QElapsedTimer wall;
       wall.start();
@@ -162,10 +151,12 @@ int RunThroughSim(const std::string& mode, int modules, long long amount, const 
       ServeUntil([] { return tcs::AcquisitionThread.load() == nullptr; }, 10000);
       const long long rows = NewdataRows();
       const double cells = double(w.DataTableGrid().RowCount()) * modules * 8;
-      std::printf("%s: %d modules, %d cycles in %.2f s = %.0f cycles/s; newdata rows %lld (cycles stored %d)\n",
-                  mode.c_str(), modules, cycles, secs, cycles / secs, rows, tcs::TestCycle.load() - 1);
-      std::printf("%s: resident %.1f MB; data table %zu bytes = %.2f bytes per cell\n", mode.c_str(),
-                  RssKb() / 1024.0, w.DataTableGrid().MemoryBytes(),
+      std::printf(
+          "%s: %d modules, %d cycles in %.2f s = %.0f cycles/s; newdata rows %lld (cycles stored "
+          "%d)\n",
+          mode.c_str(), modules, cycles, secs, cycles / secs, rows, tcs::TestCycle.load() - 1);
+      std::printf("%s: resident %.1f MB; data table %zu bytes = %.2f bytes per cell\n",
+                  mode.c_str(), RssKb() / 1024.0, w.DataTableGrid().MemoryBytes(),
                   w.DataTableGrid().MemoryBytes() / cells);
     }
     tcs::StopRequested = true;
@@ -216,9 +207,11 @@ int RunDirect(long long cycles) {
   }
   w.timer1Timer();
   const double cells = double(w.DataTableGrid().RowCount()) * 64;
-  std::printf("memory (direct, 64 channels): %lld cycles in %.1f s; resident %.1f MB; data table %zu bytes = %.2f bytes per cell\n",
-              cycles, wall.elapsed() / 1000.0, RssKb() / 1024.0, w.DataTableGrid().MemoryBytes(),
-              w.DataTableGrid().MemoryBytes() / cells);
+  std::printf(
+      "memory (direct, 64 channels): %lld cycles in %.1f s; resident %.1f MB; data table %zu bytes "
+      "= %.2f bytes per cell\n",
+      cycles, wall.elapsed() / 1000.0, RssKb() / 1024.0, w.DataTableGrid().MemoryBytes(),
+      w.DataTableGrid().MemoryBytes() / cells);
   tcs::TestRunning = 0;
   return 0;
 }
@@ -226,12 +219,17 @@ int RunDirect(long long cycles) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+  qputenv("QT_QPA_PLATFORM",
+          qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
   QApplication app(argc, argv);
   const std::string mode = argc > 1 ? argv[1] : "fast";
   const int modules = argc > 2 ? std::atoi(argv[2]) : (mode == "fast" ? 7 : 8);
-  const long long amount = argc > 3 ? std::atoll(argv[3]) : (mode == "fast" ? 3000 : mode == "cpu" ? 60 : 86400);
-  const std::string sim = QDir(QCoreApplication::applicationDirPath()).filePath("tcscan-sim").toStdString();
+  const long long amount = argc > 3 ? std::atoll(argv[3])
+                                    : (mode == "fast"  ? 3000
+                                       : mode == "cpu" ? 60
+                                                       : 86400);
+  const std::string sim =
+      QDir(QCoreApplication::applicationDirPath()).filePath("tcscan-sim").toStdString();
 
   QTemporaryDir dir(QDir::tempPath() + "/tcscan-bench-XXXXXX");
   tcs::SetAppDir(dir.path().toStdString());

@@ -17,6 +17,7 @@
 #include "link/frame.h"
 #include "sim/cli.h"
 #include "sim/files.h"
+#include "sim/sim_process.h"
 
 namespace tcs::sim {
 namespace {
@@ -171,29 +172,10 @@ TEST(CommandLineTest, HelpNamesEveryOption) {
 
 // ---- the executable ------------------------------------------------------------------------
 
-struct Child {
-  pid_t pid = -1;
-  FILE* out = nullptr;
-};
+using Child = tcs::sim::SimProcess;
 
 Child Spawn(const std::vector<std::string>& args) {
-  int fds[2];
-  if (pipe(fds) != 0) return {};
-  const pid_t pid = fork();
-  if (pid == 0) {
-    dup2(fds[1], STDOUT_FILENO);
-    close(fds[0]);
-    close(fds[1]);
-    const int devnull = open("/dev/null", O_WRONLY);
-    dup2(devnull, STDERR_FILENO);
-    std::vector<char*> argv{const_cast<char*>(TCSCAN_SIM_PATH)};
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(TCSCAN_SIM_PATH, argv.data());
-    _exit(127);
-  }
-  close(fds[1]);
-  return {pid, fdopen(fds[0], "r")};
+  return tcs::sim::SpawnSimulator(TCSCAN_SIM_PATH, args);
 }
 
 // The exit code, or -1 when the child is still running after 5 s (it is then killed).
