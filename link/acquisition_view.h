@@ -8,16 +8,16 @@ namespace tcs {
 
 struct ViewChange {
   enum Kind {
-    kStatusPanel,       // stat1 panel `a` := text
-    kStatusLabel,       // lbl2 := text
-    kStartEnabled,      // btn6 enabled := (a != 0)
-    kStopEnabled,       // btn7 enabled := (a != 0)
-    kChannelListCell,   // std1 cell (column a, row b) := text
-    kDataHeading,       // std2 column a: width b, heading cell (a, 0) := text
-    kDataCell,          // std2 cell (column a, row b) := text
-    kDataRowsAtLeast,   // std2 row count := a when it has fewer rows
-    kValueMapCell,      // std3 cell (column a, row b) := text
-    kShowWay,           // showway(channel count a, rebuild b)
+    kStatusPanel,      // stat1 panel `a` := text
+    kStatusLabel,      // lbl2 := text
+    kStartEnabled,     // btn6 enabled := (a != 0)
+    kStopEnabled,      // btn7 enabled := (a != 0)
+    kChannelListCell,  // std1 cell (column a, row b) := text
+    kDataHeading,      // std2 column a: width b, heading cell (a, 0) := text
+    kDataCell,         // std2 cell (column a, row b) := text
+    kDataRowsAtLeast,  // std2 row count := a when it has fewer rows
+    kValueMapCell,     // std3 cell (column a, row b) := text
+    kShowWay,          // showway(channel count a, rebuild b)
   };
   Kind kind;
   int a = 0;
