@@ -83,7 +83,8 @@ Faults:
   --hangup-after N     hang up once, after N measurement replies ...
   --return-after S     ... and come back after S seconds on a new pseudo-terminal
                        (default 0: at once; negative: never)
-  --link PATH          keep a symbolic link at PATH to the current pseudo-terminal
+  --link PATH          keep a symbolic link at PATH to the current pseudo-terminal (gone
+                       while the line is hung up, as an unplugged adapter's device is)
 Files (write one file and exit; the reading options above shape the records):
   --write-records FILE      record file of 267-byte records; with --start, --step-s, --count,
                             --modules (channels past the modules hold 0)

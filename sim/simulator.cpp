@@ -189,9 +189,12 @@ void Simulator::State::Serve() {
       int waiting = 0;
       const bool drained = ioctl(pty.slave, FIONREAD, &waiting) != 0 || waiting == 0;
       if ((drained && now >= drain_start + kDrainMin) || now >= drain_start + kDrainLimit) {
-        // Both ends close: the client's reads now fail as on an unplugged adapter.
+        // Both ends close: the client's reads now fail as on an unplugged adapter. The link goes
+        // first, as an unplugged adapter's device node does: the freed terminal's number may be
+        // handed to someone else, whom nobody should reach through the link.
         draining = false;
         hung_up = true;
+        if (!options.link_path.empty()) RemoveLink(options.link_path);
         ClosePty(&pty);
         SetPath("");
         queue.clear();

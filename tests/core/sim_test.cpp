@@ -474,6 +474,8 @@ TEST(SimulatorTest, HangsUpAndComesBackBehindTheLink) {
     EXPECT_TRUE(client.hung_up());
   }
   EXPECT_EQ(sim.MeasurementReplies(), 2);
+  // While the line is down the link is gone, as an unplugged adapter's device is.
+  EXPECT_EQ(link_target(), "");
 
   std::string second_path;
   for (int i = 0; i < 100 && second_path.empty(); ++i) {
