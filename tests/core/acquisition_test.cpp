@@ -32,6 +32,7 @@
 #include "support/app_dir.h"
 #include "support/clock.h"
 #include "support/codepage.h"
+#include "tests/core/log_fixture.h"
 
 namespace tcs {
 namespace {
@@ -215,14 +216,11 @@ bool IsTextOf(const std::string& text, const std::string& pattern) {
 const LocalTime kPinned{2024, 5, 1, 10, 0, 0, 0};
 const char kPinnedText[] = "2024-05-01 10:00:00";
 
-class AcquisitionTest : public ::testing::Test {
+class AcquisitionTest : public LogFixture {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/tcs_acq_test_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = std::string(pattern) + "/";
-    SetAppDir(dir_);
-    SetClockForTest([] { return kPinned; });
+    LogFixture::SetUp();
+    PinClock(kPinned);
     CreateTables();
     ASSERT_TRUE(ConnectDatabase());
     ResetTestStateForTest();
@@ -240,10 +238,7 @@ class AcquisitionTest : public ::testing::Test {
     SetFastReceive(false);
     SetPortListRootsForTest("", "");
     CloseSharedConnection();
-    SetClockForTest({});
-    SetAppDir("");
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
+    LogFixture::TearDown();
   }
 
   // What the start button does.
@@ -284,10 +279,8 @@ class AcquisitionTest : public ::testing::Test {
 
   // The lines of today's log of that name, without their time stamps.
   std::vector<std::string> LogLines(const std::string& name) const {
-    std::ifstream in(dir_ + "Log/2024/5/2024-05-01__" + name + ".log", std::ios::binary);
-    std::stringstream content;
-    content << in.rdbuf();
-    const std::string text = Cp936ToUtf8(content.str());
+    const std::string file = ReadLog(name);
+    const std::string text = file == "<missing>" ? std::string() : Cp936ToUtf8(file);
     std::vector<std::string> lines;
     size_t start = 0;
     for (size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2) {
@@ -331,7 +324,6 @@ class AcquisitionTest : public ::testing::Test {
     EXPECT_EQ(AcquisitionThread.load(), nullptr);
   }
 
-  std::string dir_;
   std::unique_ptr<RecorderView> view_;
 };
 
