@@ -26,12 +26,15 @@
 
 #include "link/acquisition.h"
 #include "link/port_choice.h"
+#include "live/status_requests.h"
 #include "live/test_state.h"
 #include "support/format.h"
 #include "ui/curve_chart.h"
 #include "ui/frm_com_check.h"
 #include "ui/grid_views.h"
+#include "ui/long_operation.h"
 #include "ui/message_box.h"
+#include "ui/status_window.h"
 #include "ui/window_view.h"
 
 namespace tcs::ui {
@@ -77,6 +80,9 @@ bool IntervalFromBox(const QString& text, int unit_index, int* ms) {
 
 TFrmMain::TFrmMain(QWidget* parent) : QMainWindow(parent), view_(new WindowView(this)) {
   setObjectName(QStringLiteral("TFrmMain"));
+  status_ = new StatusReceiver(this);
+  long_op_ = new LongOperation(this);
+  connect(long_op_, &LongOperation::busyChanged, this, &TFrmMain::LockCommands);
   setFont(MainFont());
   resize(1200, 806);
   if (const QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -105,6 +111,8 @@ TFrmMain::TFrmMain(QWidget* parent) : QMainWindow(parent), view_(new WindowView(
 }
 
 TFrmMain::~TFrmMain() {
+  // A long operation reports through this window: it ends first.
+  long_op_->StopAndWait();
   // The thread draws through view_; it must be gone before the window is.
   if (AcquisitionThread.load() != nullptr) RequestStop();
   WaitForThreadEnd();
@@ -141,6 +149,7 @@ void TFrmMain::BuildMenus() {
     QAction* action = menu->addAction(QString::fromUtf8(caption));
     action->setObjectName(QString::fromLatin1(name));
     connect(action, &QAction::triggered, this, handler);
+    return action;
   };
   auto menu = [mm1](const char* caption) {
     QMenu* m = mm1->addMenu(QString::fromUtf8(caption));
@@ -168,9 +177,9 @@ void TFrmMain::BuildMenus() {
   export_menu->addAction(act5_);
 
   QMenu* history = menu("历史");
-  item(history, "N4", "导入历史记录", &TFrmMain::N4Click);
+  N4_ = item(history, "N4", "导入历史记录", &TFrmMain::N4Click);
   history->addSeparator();
-  item(history, "N6", "历史记录查询", &TFrmMain::N6Click);
+  N6_ = item(history, "N6", "历史记录查询", &TFrmMain::N6Click);
   history->addSeparator();
   history->addAction(act6_);
   history->addSeparator();
@@ -440,6 +449,8 @@ void TFrmMain::closeEvent(QCloseEvent* event) {
     return;
   }
   closing_ = true;
+  // A running import or export stops first; what it has committed or written stays.
+  long_op_->StopAndWait();
   FormClose();
   closing_ = false;
   event->accept();
@@ -461,6 +472,23 @@ bool TFrmMain::WaitForThreadEnd(int max_ms) {
   // The thread's changes to the window keep being applied; clicks and keys wait.
   loop.exec(QEventLoop::ExcludeUserInputEvents);
   return AcquisitionThread.load() == nullptr;
+}
+
+bool TFrmMain::StartLongOperation(std::function<void(StatusRequests&)> work) {
+  StatusReceiver* status = status_;
+  return long_op_->Start([work = std::move(work), status] { work(*status); });
+}
+
+void TFrmMain::LockCommands(bool locked) {
+  for (QAction* action : {act1_, act3_, act4_, act5_, act6_, act7_, act8_, act9_, N4_, N6_}) {
+    action->setEnabled(!locked);
+  }
+  // Start comes back only when no test runs; the acquisition thread enables it itself.
+  if (locked) {
+    btn6_->setEnabled(false);
+  } else if (AcquisitionThread.load() == nullptr) {
+    btn6_->setEnabled(true);
+  }
 }
 
 bool TFrmMain::RefuseWhileTesting(const QString& text) {

@@ -3,6 +3,7 @@
 
 #include <QMainWindow>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -23,12 +24,15 @@ class QWidget;
 
 namespace tcs {
 class AcquisitionView;
+class StatusRequests;
 }
 
 namespace tcs::ui {
 
 class ChannelListView;
 class CurveChart;
+class LongOperation;
+class StatusReceiver;
 class DataTableView;
 class ValueMapView;
 class WindowView;
@@ -70,6 +74,12 @@ class TFrmMain : public QMainWindow {
 
   // What the acquisition thread draws through.
   AcquisitionView* View() const;
+  // The receiver of the status requests (TMyComponent), and the runner of long operations.
+  StatusReceiver* Status() const { return status_; }
+  LongOperation* LongOp() const { return long_op_; }
+  // Runs work on the long operation's worker with the status requests; start, the menu
+  // commands and the toolbar are locked until it ends. False while another one runs.
+  bool StartLongOperation(std::function<void(StatusRequests&)> work);
 
   // Rebuilds the chart's series and the labels of the value map and the channel list
   // (rebuild = 1), then turns the chart refresh on. A failed channel query leaves the labels
@@ -120,6 +130,8 @@ class TFrmMain : public QMainWindow {
   void FormClose();
   // True when the key may reach the interval box.
   static bool edt1KeyPress(const QKeyEvent& key);
+  // Locks or unlocks the commands that start a test or another operation.
+  void LockCommands(bool locked);
   // Shows the text and returns true while a test runs.
   bool RefuseWhileTesting(const QString& text);
   // Serves the window (and the thread's changes) until AcquisitionThread is empty, or at most
@@ -131,6 +143,8 @@ class TFrmMain : public QMainWindow {
   DataTable data_table_;
   std::unique_ptr<WindowView> view_;
   bool closing_ = false;
+  StatusReceiver* status_ = nullptr;
+  LongOperation* long_op_ = nullptr;
 
   QAction* act1_ = nullptr;
   QAction* act3_ = nullptr;
@@ -140,6 +154,8 @@ class TFrmMain : public QMainWindow {
   QAction* act7_ = nullptr;
   QAction* act8_ = nullptr;
   QAction* act9_ = nullptr;
+  QAction* N4_ = nullptr;
+  QAction* N6_ = nullptr;
 
   QToolBar* tlb1_ = nullptr;
   QWidget* pnl3_ = nullptr;

@@ -1,0 +1,58 @@
+// tcscan-cli: the core's commands without the window, and what they share.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "live/status_requests.h"
+
+namespace tcs::cli {
+
+// Arguments after the command name, with "--dir DIR" taken out.
+struct Invocation {
+  std::string dir;                      // the program folder, with its trailing '/'
+  std::vector<std::string> positional;  // the rest, in order
+  std::vector<std::string> flags;       // arguments that begin with "--", in order
+  bool HasFlag(const std::string& flag) const;
+};
+
+// Starts as the window does: AppDir, missing tables, the shared connection, the configuration
+// cache. False with the reason in *error.
+bool StartProgram(const Invocation& invocation, std::string* error);
+
+// Shows the status requests on the terminal: a bar when standard output is a terminal, plain
+// lines otherwise. Messages go to standard output as lines.
+class TerminalStatus : public StatusRequests {
+ public:
+  TerminalStatus();
+  ~TerminalStatus() override;
+  void StatusText(const std::string& text) override;
+  void StatusProgress(const std::string& maximum) override;
+  void StatusStep(int step) override;
+  void StatusReset() override;
+  void StatusClose() override;
+  void Message(const std::string& text) override;
+  const std::vector<std::string>& Messages() const { return messages_; }
+
+ private:
+  void Draw(bool force);
+  void EndBarLine();
+  StatusModel model_;
+  bool tty_;
+  bool bar_on_line_ = false;
+  int last_percent_ = -1;
+  long long last_draw_ms_ = 0;
+  std::vector<std::string> messages_;
+};
+
+// Ctrl+C sets ProgressStop, as the stop button does; a second one ends the program.
+void InstallStopOnInterrupt();
+
+// Each command returns the exit code: 0 on success; otherwise it has written the reason to
+// standard error.
+int RunImport(const Invocation& invocation);          // import FOLDER
+int RunAlarms(const Invocation& invocation);          // alarms FILE
+int RunExportHistory(const Invocation& invocation);   // export-history
+int RunDeleteHistory(const Invocation& invocation);   // delete-history --yes
+
+}  // namespace tcs::cli

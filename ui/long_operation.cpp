@@ -1,0 +1,68 @@
+// One long operation at a time on an owned worker thread.
+#include "ui/long_operation.h"
+
+#include <QEventLoop>
+#include <QMetaObject>
+#include <QTimer>
+#include <exception>
+
+#include "live/status_requests.h"
+#include "support/log.h"
+
+namespace tcs::ui {
+
+LongOperation::LongOperation(QObject* parent) : QObject(parent) {}
+
+LongOperation::~LongOperation() {
+  if (busy_) ProgressStop = true;
+  // The worker may be waiting for a request that this thread would carry out: serve it.
+  WaitForEnd();
+  thread_.Join();
+}
+
+bool LongOperation::Start(std::function<void()> work) {
+  if (busy_) return false;
+  auto guarded = [work = std::move(work)] {
+    try {
+      work();
+    } catch (const std::exception& e) {
+      // The operations catch their own failures; anything else is logged, never lost.
+      WriteLog(std::string("long operation ended: ") + e.what(), "except");
+    }
+  };
+  auto finished = [this] {
+    QMetaObject::invokeMethod(this, [this] { Finished(); }, Qt::QueuedConnection);
+  };
+  if (!thread_.Start(std::move(guarded), std::move(finished))) return false;
+  busy_ = true;
+  emit busyChanged(true);
+  return true;
+}
+
+void LongOperation::Finished() {
+  if (!busy_) return;
+  thread_.Join();
+  busy_ = false;
+  emit busyChanged(false);
+}
+
+void LongOperation::StopAndWait() {
+  if (!busy_) return;
+  ProgressStop = true;
+  WaitForEnd();
+}
+
+void LongOperation::WaitForEnd() {
+  if (!busy_) return;
+  QEventLoop loop;
+  QTimer poll;
+  poll.setInterval(5);
+  connect(&poll, &QTimer::timeout, &loop, [this, &loop] {
+    if (!thread_.Running()) loop.quit();
+  });
+  poll.start();
+  loop.exec(QEventLoop::ExcludeUserInputEvents);
+  Finished();
+}
+
+}  // namespace tcs::ui

@@ -1,0 +1,88 @@
+// The status window of long operations and its receiver: the five requests, carried out on the
+// window's thread in the order they were sent, from whichever thread sends them.
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QWidget>
+#include <atomic>
+#include <mutex>
+#include <string>
+
+#include "live/status_requests.h"
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+
+namespace tcs::ui {
+
+// "状态": a text line, a progress bar and the stop button "停止(&C)"; no title-bar buttons,
+// always on top. Shows a StatusModel.
+class StatusWindow : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit StatusWindow(QWidget* center_on);
+  void Show(const StatusModel& model);
+  QLabel* lText() const { return text_; }
+  QProgressBar* p() const { return bar_; }
+  QPushButton* BtnStop() const { return stop_; }
+  // Closes for good (the window is destroyed): the only way it closes.
+  void CloseForGood();
+
+ signals:
+  void stopClicked();
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  QLabel* animation_;
+  QLabel* text_;
+  QProgressBar* bar_;
+  QPushButton* stop_;
+  bool closing_ = false;
+};
+
+// TMyComponent: lives as long as the program; creates, updates and closes the status window.
+// Requests from the window's thread are carried out at once and let pending events through;
+// requests from another thread are carried out on the window's thread, the sender waiting
+// (steps are gathered and applied in order without waiting).
+class StatusReceiver : public QObject, public StatusRequests {
+  Q_OBJECT
+
+ public:
+  // The window is centred on `owner`, and the boxes belong to it.
+  explicit StatusReceiver(QWidget* owner);
+  ~StatusReceiver() override;
+
+  void StatusText(const std::string& text) override;
+  void StatusProgress(const std::string& maximum) override;
+  void StatusStep(int step) override;
+  void StatusReset() override;
+  void StatusClose() override;
+  void Message(const std::string& text) override;
+
+  // The window, or null when none exists.
+  StatusWindow* Window() const { return window_; }
+  StatusModel Model() const { return model_; }
+  // The stop button's click: ProgressStop := true and the window closes.
+  void BtnStopClick();
+
+ private:
+  template <typename F>
+  void OnWindowThread(F&& f);
+  void ApplyPendingSteps();
+  void Refresh();
+  void LetEventsThrough();
+
+  QWidget* owner_;
+  QPointer<StatusWindow> window_;
+  StatusModel model_;
+  std::atomic<long long> pending_steps_{0};
+  std::atomic<bool> step_posted_{false};
+};
+
+}  // namespace tcs::ui
