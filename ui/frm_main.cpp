@@ -41,10 +41,6 @@ namespace tcs::ui {
 
 namespace {
 
-const char* const kExportRefusal = "请先停止测试后再进行导出操作.";
-const char* const kImportRefusal = "请先停止测试后再进行导入操作.";
-const char* const kQueryRefusal = "请先停止测试后再进行历史记录查询操作.";
-
 QString Q(const std::string& utf8) { return QString::fromStdString(utf8); }
 
 }  // namespace
@@ -339,10 +335,6 @@ void TFrmMain::init() {
   std2_->RefreshAll();
 }
 
-void TFrmMain::LoadCompanyInfoHook() {
-  // Nothing to load yet: the report settings bring company.ini and its reader.
-}
-
 void TFrmMain::showEvent(QShowEvent* event) {
   setWindowTitle(QStringLiteral("多路温度巡检 [") + FileVersionText(TCSCAN_VERSION) +
                  QStringLiteral("]"));
@@ -502,28 +494,6 @@ void TFrmMain::act8Execute() {
   dialog->FillPortList();
   dialog->CenterOn(this);
   dialog->exec();
-}
-
-// The operations behind these items arrive with their own features; until then they only keep
-// the refusals that apply while a test runs.
-void TFrmMain::act1Execute() {}
-void TFrmMain::act3Execute() {
-  if (RefuseWhileTesting(QString::fromUtf8(kExportRefusal))) return;
-}
-void TFrmMain::act4Execute() {
-  if (RefuseWhileTesting(QString::fromUtf8(kExportRefusal))) return;
-}
-void TFrmMain::act5Execute() {}
-void TFrmMain::N4Click() {
-  if (RefuseWhileTesting(QString::fromUtf8(kImportRefusal))) return;
-}
-void TFrmMain::N6Click() {
-  if (RefuseWhileTesting(QString::fromUtf8(kQueryRefusal))) return;
-}
-void TFrmMain::act6Execute() {}
-void TFrmMain::act7Execute() {}
-void TFrmMain::act9Execute() {
-  if (RefuseWhileTesting(QString::fromUtf8(kExportRefusal))) return;
 }
 
 }  // namespace tcs::ui

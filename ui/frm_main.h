@@ -132,6 +132,10 @@ class TFrmMain : public QMainWindow {
   static bool edt1KeyPress(const QKeyEvent& key);
   // Locks or unlocks the commands that start a test or another operation.
   void LockCommands(bool locked);
+  // The refusals of the guarded commands while a test runs.
+  static constexpr const char* kExportRefusal = "请先停止测试后再进行导出操作.";
+  static constexpr const char* kImportRefusal = "请先停止测试后再进行导入操作.";
+  static constexpr const char* kQueryRefusal = "请先停止测试后再进行历史记录查询操作.";
   // Shows the text and returns true while a test runs.
   bool RefuseWhileTesting(const QString& text);
   // Serves the window (and the thread's changes) until AcquisitionThread is empty, or at most
