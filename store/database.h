@@ -9,6 +9,7 @@
 #include <vector>
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace tcs {
 
@@ -77,6 +78,46 @@ bool ExecSql(const std::string& sql);
 // Converts a text of the system code page to UTF-8 (our texts are UTF-8 already).
 std::string AnsiToUtf8(const std::string& text);
 
+// One prepared statement of a DirectConnection: bound, stepped and reset for each use, its
+// rows read one at a time. Raises DbError with SQLite's text. Finish with it before its
+// connection is closed.
+class Statement {
+ public:
+  Statement() = default;
+  ~Statement();
+  Statement(Statement&& other) noexcept;
+  Statement& operator=(Statement&& other) noexcept;
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
+
+  bool IsPrepared() const { return stmt_ != nullptr; }
+  // Parameters are numbered from 1.
+  void BindText(int index, const std::string& text);
+  void BindInt(int index, long long value);
+  void BindDouble(int index, double value);
+  void BindNull(int index);
+  // Runs to the next row: true when a row is there to read, false when the statement is done.
+  bool Step();
+  // Ready to run again; the bindings stay.
+  void Reset();
+  void ClearBindings();
+  // Columns of the current row, numbered from 0.
+  int ColumnCount() const;
+  std::string ColumnName(int column) const;
+  bool IsNull(int column) const;
+  DbValue Value(int column) const;        // NULL, or SQLite's text form of the value
+  std::string Text(int column) const;     // "" for NULL
+  long long Int(int column) const;
+  double Double(int column) const;
+
+ private:
+  friend class DirectConnection;
+  void Check(int rc) const;
+  void Finalize();
+  sqlite3* db_ = nullptr;
+  sqlite3_stmt* stmt_ = nullptr;
+};
+
 // A connection of its own on the database file, opened, used and closed within one operation.
 class DirectConnection {
  public:
@@ -91,6 +132,8 @@ class DirectConnection {
   void BeginTransaction();
   void Commit();
   DbRows SelectAll(const std::string& sql);
+  // Prepares one statement; anything but blanks after it is an error.
+  Statement Prepare(const std::string& sql);
   void Close();
   bool InTransaction() const { return in_transaction_; }
 

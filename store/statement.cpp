@@ -1,0 +1,130 @@
+// Prepared statements of a DirectConnection: bind, step, reset, read a row at a time.
+#include <sqlite3.h>
+
+#include <cctype>
+#include <utility>
+
+#include "store/database.h"
+
+namespace tcs {
+
+Statement::~Statement() { Finalize(); }
+
+Statement::Statement(Statement&& other) noexcept
+    : db_(std::exchange(other.db_, nullptr)), stmt_(std::exchange(other.stmt_, nullptr)) {}
+
+Statement& Statement::operator=(Statement&& other) noexcept {
+  if (this != &other) {
+    Finalize();
+    db_ = std::exchange(other.db_, nullptr);
+    stmt_ = std::exchange(other.stmt_, nullptr);
+  }
+  return *this;
+}
+
+void Statement::Finalize() {
+  if (stmt_ != nullptr) sqlite3_finalize(stmt_);
+  stmt_ = nullptr;
+  db_ = nullptr;
+}
+
+void Statement::Check(int rc) const {
+  if (rc == SQLITE_OK) return;
+  throw DbError(db_ != nullptr ? sqlite3_errmsg(db_) : sqlite3_errstr(rc));
+}
+
+namespace {
+void RequirePrepared(sqlite3_stmt* stmt) {
+  if (stmt == nullptr) throw DbError("the statement is not prepared");
+}
+}  // namespace
+
+void Statement::BindText(int index, const std::string& text) {
+  RequirePrepared(stmt_);
+  Check(sqlite3_bind_text(stmt_, index, text.data(), static_cast<int>(text.size()),
+                          SQLITE_TRANSIENT));
+}
+
+void Statement::BindInt(int index, long long value) {
+  RequirePrepared(stmt_);
+  Check(sqlite3_bind_int64(stmt_, index, value));
+}
+
+void Statement::BindDouble(int index, double value) {
+  RequirePrepared(stmt_);
+  Check(sqlite3_bind_double(stmt_, index, value));
+}
+
+void Statement::BindNull(int index) {
+  RequirePrepared(stmt_);
+  Check(sqlite3_bind_null(stmt_, index));
+}
+
+bool Statement::Step() {
+  RequirePrepared(stmt_);
+  const int rc = sqlite3_step(stmt_);
+  if (rc == SQLITE_ROW) return true;
+  if (rc == SQLITE_DONE) return false;
+  const std::string error = sqlite3_errmsg(db_);
+  sqlite3_reset(stmt_);
+  throw DbError(error);
+}
+
+void Statement::Reset() {
+  RequirePrepared(stmt_);
+  // The result of reset repeats the last step's error, which Step has reported already.
+  sqlite3_reset(stmt_);
+}
+
+void Statement::ClearBindings() {
+  RequirePrepared(stmt_);
+  sqlite3_clear_bindings(stmt_);
+}
+
+int Statement::ColumnCount() const { return stmt_ != nullptr ? sqlite3_column_count(stmt_) : 0; }
+
+std::string Statement::ColumnName(int column) const {
+  const char* name = stmt_ != nullptr ? sqlite3_column_name(stmt_, column) : nullptr;
+  return name != nullptr ? name : "";
+}
+
+bool Statement::IsNull(int column) const {
+  return stmt_ == nullptr || sqlite3_column_type(stmt_, column) == SQLITE_NULL;
+}
+
+DbValue Statement::Value(int column) const {
+  if (IsNull(column)) return std::nullopt;
+  const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
+  const int bytes = sqlite3_column_bytes(stmt_, column);
+  return std::string(text != nullptr ? text : "", static_cast<size_t>(bytes));
+}
+
+std::string Statement::Text(int column) const { return Value(column).value_or(""); }
+
+long long Statement::Int(int column) const {
+  return stmt_ != nullptr ? sqlite3_column_int64(stmt_, column) : 0;
+}
+
+double Statement::Double(int column) const {
+  return stmt_ != nullptr ? sqlite3_column_double(stmt_, column) : 0.0;
+}
+
+Statement DirectConnection::Prepare(const std::string& sql) {
+  if (db_ == nullptr) throw DbError("the database is not open");
+  Statement statement;
+  const char* tail = nullptr;
+  if (sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size()), &statement.stmt_,
+                         &tail) != SQLITE_OK) {
+    throw DbError(sqlite3_errmsg(db_));
+  }
+  statement.db_ = db_;
+  if (statement.stmt_ == nullptr) throw DbError("no statement to prepare");
+  for (const char* p = tail; p != nullptr && *p != '\0'; ++p) {
+    if (!std::isspace(static_cast<unsigned char>(*p)) && *p != ';') {
+      throw DbError("text after the statement: " + std::string(p));
+    }
+  }
+  return statement;
+}
+
+}  // namespace tcs
