@@ -30,6 +30,8 @@ AcquisitionRun::Outcome AcquisitionRun::Scan() {
     const std::string& name = candidates_[i];
     // On Linux the whole name is the device path of the port.
     *port_ = OpenPort(name, 115200, 1, 8, 0);
+    // Skipped silently; after a lost connection panel 1 already says "连接失败", and keeps
+    // saying it while the port (an unplugged adapter) does not open again.
     if (*port_ == kInvalidPort) continue;
     Show({Panel(0, name)});
     last_reply_ = Request("000122", kConnectBudgetMs);
@@ -56,6 +58,7 @@ AcquisitionRun::Outcome AcquisitionRun::LostWhileConnecting() {
 
 AcquisitionRun::Outcome AcquisitionRun::ReadConfiguration() {
   Show({Panel(1, "连接成功")});
+  shown_lost_ = false;
 
   // Identity: product number (command 21) and model (command 20) into the channel list.
   last_reply_ = Request("000121", kConnectBudgetMs);
@@ -76,7 +79,8 @@ AcquisitionRun::Outcome AcquisitionRun::ReadConfiguration() {
     modules = kMaxModules;
   }
   if (modules != ModuleCount) {
-    if (!ExecSql("update config set modecnt='" + std::to_string(modules) + "'")) return End();
+    if (!ExecSql("update config set modecnt='" + std::to_string(modules) + "'"))
+      return EndOnFailedStatement();
   }
   ModuleCount = modules;
   std::vector<ViewChange> headings;
@@ -89,14 +93,13 @@ AcquisitionRun::Outcome AcquisitionRun::ReadConfiguration() {
   // Decimal places (command 23).
   last_reply_ = Request("000123", kConnectBudgetMs);
   if (last_reply_.empty()) {
-    ClosePort(*port_);
-    WriteLog("通讯失败", "except");
-    *port_ = kInvalidPort;
+    LoseConnection();
     return Outcome::kGaveUp;
   }
   const int places = last_reply_.size() >= 10 && last_reply_.compare(8, 2, "01") == 0 ? 2 : 1;
   if (places != PointCount) {
-    if (!ExecSql("update config set pointcnt='" + std::to_string(places) + "'")) return End();
+    if (!ExecSql("update config set pointcnt='" + std::to_string(places) + "'"))
+      return EndOnFailedStatement();
   }
   PointCount = places;
 
@@ -106,15 +109,13 @@ AcquisitionRun::Outcome AcquisitionRun::ReadConfiguration() {
   for (int m = 1; m <= ModuleCount; ++m) {
     last_reply_ = Request("000261" + HexByteText(m), kConnectBudgetMs);
     if (last_reply_.empty()) {
-      ClosePort(*port_);
-      WriteLog("通讯失败", "except");
-      *port_ = kInvalidPort;
+      LoseConnection();
       continue;
     }
     const std::string letter =
         SensorTypeLetter(last_reply_.size() >= 12 ? last_reply_.substr(10, 2) : "");
     if (!ExecSql("update config set mode" + std::to_string(m) + "type='" + letter + "'")) {
-      return End();
+      return EndOnFailedStatement();
     }
     SetModuleType(m, letter);
   }
@@ -122,7 +123,7 @@ AcquisitionRun::Outcome AcquisitionRun::ReadConfiguration() {
   // The test's readings: emptied when the test first connects. A reconnection within the same
   // test keeps the rows already stored, as the data table and the statistics carry on.
   if (!newdata_emptied_) {
-    if (!ExecSql("delete from newdata")) return End();
+    if (!ExecSql("delete from newdata")) return EndOnFailedStatement();
     newdata_emptied_ = true;
   }
 

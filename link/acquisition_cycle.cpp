@@ -49,9 +49,7 @@ AcquisitionRun::Outcome AcquisitionRun::MeasurementCycle() {
                               MeasurementBudgetMs(interval_ms_->load()), /*stoppable=*/true);
   if (reply.empty() && StopRequested) return End();
   if (reply.empty()) {
-    ClosePort(*port_);
-    WriteLog("通讯失败", "except");
-    *port_ = kInvalidPort;
+    LoseConnection();
     return Outcome::kGaveUp;
   }
   reply.erase(0, 10);
@@ -97,7 +95,7 @@ AcquisitionRun::Outcome AcquisitionRun::MeasurementCycle() {
   }
   // One hand-over for the whole cycle; the row appears once the table has grown to show it.
   Show(std::move(cells));
-  return stored ? Outcome::kDone : End();
+  return stored ? Outcome::kDone : EndOnFailedStatement();
 }
 
 }  // namespace tcs

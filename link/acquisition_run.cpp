@@ -8,7 +8,9 @@
 #include "link/frame.h"
 #include "link/port_choice.h"
 #include "live/test_state.h"
+#include "store/database.h"
 #include "support/codepage.h"
+#include "support/log.h"
 
 namespace tcs {
 
@@ -49,6 +51,21 @@ void AcquisitionRun::Show(std::vector<ViewChange> changes) {
 AcquisitionRun::Outcome AcquisitionRun::End() {
   TestRunning = 0;
   return Outcome::kEnd;
+}
+
+AcquisitionRun::Outcome AcquisitionRun::EndOnFailedStatement() {
+  TestRunning = 0;
+  Show({ViewChange{ViewChange::kMessage, 0, 0, "数据库操作失败，测试已停止。\n" + LastSqlError()}});
+  return Outcome::kEnd;
+}
+
+void AcquisitionRun::LoseConnection() {
+  ClosePort(*port_);
+  WriteLog("通讯失败", "except");
+  *port_ = kInvalidPort;
+  if (shown_lost_) return;
+  shown_lost_ = true;
+  Show({ViewChange{ViewChange::kStatusPanel, 1, 0, "连接失败"}});
 }
 
 std::string HexByteText(int n) {

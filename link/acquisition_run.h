@@ -33,8 +33,14 @@ class AcquisitionRun {
   // One exchange. A stoppable one returns early on a stop request with what it has.
   std::string Request(const std::string& payload, uint32_t budget_ms, bool stoppable = false);
   void Show(std::vector<ViewChange> changes);
-  // Ends the thread after a failed statement or a stop request.
+  // Ends the thread after a stop request.
   Outcome End();
+  // Ends the thread after a failed statement, telling the user why in a message box: the log
+  // line alone may be unseen, or unwritable.
+  Outcome EndOnFailedStatement();
+  // The exchange with the instrument failed: the port is closed, "通讯失败" logged, and panel 1
+  // says the connection is lost (once, until a connection is made again).
+  void LoseConnection();
   // The port is closed and the connect phase gives up after the identity requests failed.
   Outcome LostWhileConnecting();
 
@@ -48,6 +54,7 @@ class AcquisitionRun {
   std::string last_value_text_;
   ChannelStats stats_;
   CycleSchedule schedule_;
+  bool shown_lost_ = false;       // panel 1 says "连接失败" after a lost connection
   bool newdata_emptied_ = false;  // only the first connect phase of a test empties newdata
   bool chart_built_ = false;
   int chart_channels_ = 0;

@@ -18,6 +18,7 @@ struct ViewChange {
     kDataRowsAtLeast,  // std2 row count := a when it has fewer rows
     kValueMapCell,     // std3 cell (column a, row b) := text
     kShowWay,          // showway(channel count a, rebuild b)
+    kMessage,          // a message box ("提示") with text; applied once the user has closed it
   };
   Kind kind;
   int a = 0;

@@ -75,6 +75,9 @@ std::mutex& DbLock();
 bool OpenQuery(const std::string& sql, ResultSet& rs);
 // Runs one statement under DbLock. False after one "Except" log line.
 bool ExecSql(const std::string& sql);
+// SQLite's text for the last OpenQuery or ExecSql on this thread that failed; kept until the
+// next failure on this thread, so it is there even when the log could not be written.
+std::string LastSqlError();
 // Converts a text of the system code page to UTF-8 (our texts are UTF-8 already).
 std::string AnsiToUtf8(const std::string& text);
 

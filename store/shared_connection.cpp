@@ -10,6 +10,7 @@ namespace tcs {
 namespace {
 
 std::mutex g_db_lock;
+thread_local std::string t_last_error;
 sqlite3* g_db = nullptr;  // guarded by g_db_lock
 
 // Opens the shared connection on the database file; the caller holds DbLock.
@@ -34,6 +35,8 @@ void CloseLocked() {
 }  // namespace
 
 std::mutex& DbLock() { return g_db_lock; }
+
+std::string LastSqlError() { return t_last_error; }
 
 bool ConnectDatabase() {
   std::string error;
@@ -61,6 +64,7 @@ bool OpenQuery(const std::string& sql, ResultSet& rs) {
   }
   if (!ok) {
     rs.Close();
+    t_last_error = error;
     WriteLog(sql + " sql异常." + "\r" + error, "Except");
     return false;
   }
@@ -76,7 +80,10 @@ bool ExecSql(const std::string& sql) {
     std::lock_guard<std::mutex> lock(g_db_lock);
     ok = OpenLocked(&error) && store_detail::RunStatement(g_db, sql, nullptr, true, &error);
   }
-  if (!ok) WriteLog(sql + " 异常." + "\r" + error, "Except");
+  if (!ok) {
+    t_last_error = error;
+    WriteLog(sql + " 异常." + "\r" + error, "Except");
+  }
   return ok;
 }
 

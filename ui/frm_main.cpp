@@ -374,6 +374,7 @@ bool TFrmMain::eventFilter(QObject* watched, QEvent* event) {
 void TFrmMain::clear_std2() {
   data_table_.ClearDataRows();
   std2_->RefreshAll();
+  std2_->scrollToTop();  // where the new test's first rows will appear
 }
 
 void TFrmMain::showway(int count, int rebuild) {
@@ -415,6 +416,9 @@ void TFrmMain::btn6Click() {
   std1_->RefreshCell(1, 6);
   TestCycle = 1;
   thread->Resume();
+  // The search for the instrument may never end (no instrument, "自动选择" without ports):
+  // stop ends it.
+  btn7_->setEnabled(true);
 }
 
 void TFrmMain::btn7Click() {

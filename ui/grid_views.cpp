@@ -3,6 +3,7 @@
 
 #include <QHeaderView>
 #include <QMouseEvent>
+#include <QScrollBar>
 
 #include "ui/grid_delegates.h"
 #include "ui/grid_models.h"
@@ -192,6 +193,25 @@ void DataTableView::ApplyWidths() {
 void DataTableView::RefreshCell(int column, int row) { model_->CellChanged(column, row); }
 
 void DataTableView::RefreshRowCount() { model_->RefreshRowCount(); }
+
+bool DataTableView::RowOnScreen(int row) const {
+  const int top = rowViewportPosition(row);
+  return row >= 0 && row < model_->rowCount() && top + rowHeight(row) > 0 &&
+         top < viewport()->height();
+}
+
+void DataTableView::FollowNewRow(int row) {
+  if (row < 1 || row >= model_->rowCount()) return;
+  const bool watching = row == 1 || RowOnScreen(row - 1);
+  const bool whole_on_screen = rowViewportPosition(row) >= 0 &&
+                               rowViewportPosition(row) + rowHeight(row) <= viewport()->height();
+  if (!watching || whole_on_screen) return;
+  // Only the rows move: the columns stay where the user put them.
+  const int column_offset = horizontalScrollBar()->value();
+  updateGeometries();  // the scroll range must already cover a row added just now
+  scrollTo(model_->index(row, 0), QAbstractItemView::EnsureVisible);
+  horizontalScrollBar()->setValue(column_offset);
+}
 
 void DataTableView::RefreshAll() {
   model_->Reload();

@@ -68,9 +68,14 @@ class DataTableView : public QTableView {
   void RefreshCell(int column, int row);
   void RefreshRowCount();
   void RefreshAll();  // also re-reads widths and headings
+  // Row `row` has just received the newest readings: it is scrolled into view when the user
+  // was watching the newest ones (the row before it on screen); a user who scrolled away from
+  // them stays where they are.
+  void FollowNewRow(int row);
 
  private:
   void ApplyWidths();
+  bool RowOnScreen(int row) const;
 
   tcs::DataTable* table_;
   DataTableModel* model_;

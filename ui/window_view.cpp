@@ -6,8 +6,11 @@
 #include <QPushButton>
 #include <QThread>
 
+#include "link/port_name.h"
+#include "live/test_state.h"
 #include "ui/frm_main.h"
 #include "ui/grid_views.h"
+#include "ui/message_box.h"
 
 namespace tcs::ui {
 
@@ -28,7 +31,11 @@ void WindowView::ApplyOne(const ViewChange& change) {
   const QString text = QString::fromStdString(change.text);
   switch (change.kind) {
     case ViewChange::kStatusPanel:
-      if (QLabel* panel = window_->StatusPanel(change.a)) panel->setText(text);
+      if (change.a == 0) {
+        ShowPort(change.text);
+      } else if (QLabel* panel = window_->StatusPanel(change.a)) {
+        panel->setText(text);
+      }
       break;
     case ViewChange::kStatusLabel:
       window_->lbl2()->setText(text);
@@ -37,7 +44,8 @@ void WindowView::ApplyOne(const ViewChange& change) {
       window_->btn6()->setEnabled(change.a != 0);
       break;
     case ViewChange::kStopEnabled:
-      window_->btn7()->setEnabled(change.a != 0);
+      // Stop can be pressed while the thread still connects; once pressed it stays disabled.
+      window_->btn7()->setEnabled(change.a != 0 && !StopRequested.load());
       break;
     case ViewChange::kChannelListCell:
       window_->ChannelListGrid().SetCell(change.a, change.b, change.text);
@@ -57,10 +65,12 @@ void WindowView::ApplyOne(const ViewChange& change) {
       window_->std2()->RefreshCell(change.a, change.b);
       break;
     case ViewChange::kDataRowsAtLeast:
+      // Sent once a cycle's row a - 1 is complete.
       if (window_->DataTableGrid().RowCount() < change.a) {
         window_->DataTableGrid().SetRowCount(change.a);
         window_->std2()->RefreshRowCount();
       }
+      window_->std2()->FollowNewRow(change.a - 1);
       break;
     case ViewChange::kValueMapCell:
       window_->ValueMapGrid().SetCell(change.a, change.b, change.text);
@@ -69,7 +79,20 @@ void WindowView::ApplyOne(const ViewChange& change) {
     case ViewChange::kShowWay:
       window_->showway(change.a, change.b);
       break;
+    case ViewChange::kMessage:
+      ShowMessage(window_, text);
+      break;
   }
+}
+
+void WindowView::ShowPort(const std::string& path) {
+  QLabel* panel = window_->StatusPanel(0);
+  const QString full = QString::fromStdString(path);
+  // The panel is narrow: the short name, shortened in the middle if even that does not fit.
+  const int room = panel->maximumWidth() - 2 * panel->frameWidth() - 2 * panel->margin() - 4;
+  panel->setText(panel->fontMetrics().elidedText(QString::fromStdString(ShortPortName(path)),
+                                                 Qt::ElideMiddle, room));
+  panel->setToolTip(full);
 }
 
 }  // namespace tcs::ui

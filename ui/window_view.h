@@ -1,6 +1,7 @@
 // The acquisition thread's view of the main window: carries out its changes on the window's thread.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "link/acquisition_view.h"
@@ -20,6 +21,8 @@ class WindowView : public AcquisitionView {
  private:
   void ApplyHere(const std::vector<ViewChange>& changes);
   void ApplyOne(const ViewChange& change);
+  // Panel 0: the port's short name, its whole path in the tooltip.
+  void ShowPort(const std::string& path);
 
   TFrmMain* window_;
 };

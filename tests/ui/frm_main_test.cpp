@@ -19,6 +19,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -34,6 +35,7 @@
 
 #include "link/acquisition.h"
 #include "link/port_choice.h"
+#include "link/port_name.h"
 #include "link/serial_link.h"
 #include "live/test_state.h"
 #include "sim/silent_port.h"
@@ -118,6 +120,10 @@ class FrmMainTest : public QObject {
   void guardedOperationsRefuseWhileTesting();
   void viewAdapterAppliesBatchFromOtherThread();
   void messageBoxesAskInTheProgramsWords();
+  void stopEndsASearchWithoutInstrument_data();
+  void stopEndsASearchWithoutInstrument();
+  void failedStatementIsExplainedInABox();
+  void dataTableFollowsTheNewestRow();
 
  private:
   std::unique_ptr<TFrmMain> NewWindow();
@@ -430,7 +436,7 @@ void FrmMainTest::startClearsRowsAndClosingAbandonsSearch() {
   QVERIFY(tcs::ParseDateTime(w->ChannelListGrid().Cell(1, 6), &started));
   QCOMPARE(w->lbl2()->text(), QString("开始测试"));
   QVERIFY(!w->btn6()->isEnabled());
-  QVERIFY(!w->btn7()->isEnabled());
+  QVERIFY(w->btn7()->isEnabled());  // the search can be stopped
   QCOMPARE(tcs::TestCycle.load(), 1);
   QVERIFY(!tcs::StopRequested.load());
 
@@ -467,10 +473,11 @@ void FrmMainTest::silentPortIsReportedAndLogged() {
   auto w = NewWindow();
   QCOMPARE(Q(tcs::PortChoice()), Q(port.Path()));
   Start(*w);
-  QTRY_COMPARE_WITH_TIMEOUT(w->StatusPanel(0)->text(), Q(port.Path()), 5000);
+  QTRY_COMPARE_WITH_TIMEOUT(w->StatusPanel(0)->text(), Q(tcs::ShortPortName(port.Path())), 5000);
+  QCOMPARE(w->StatusPanel(0)->toolTip(), Q(port.Path()));
   QTRY_COMPARE_WITH_TIMEOUT(w->StatusPanel(1)->text(), QString("连接失败"), 5000);
   QTRY_VERIFY_WITH_TIMEOUT(LogText("except").contains("串口不通" + Q(port.Path())), 5000);
-  QVERIFY(!w->btn7()->isEnabled());
+  QVERIFY(w->btn7()->isEnabled());
   QCOMPARE(tcs::TestRunning.load(), 0);
 
   MessageBoxRecorder boxes(true);
@@ -494,8 +501,11 @@ void FrmMainTest::testCyclesFillGridsAndTable() {
   auto w = NewWindow();
   Start(*w);
 
-  QTRY_VERIFY_WITH_TIMEOUT(w->btn7()->isEnabled(), 10000);
-  QCOMPARE(w->StatusPanel(0)->text(), Q(sim.PtyPath()));
+  // Connected and configured: the chart refresh is on.
+  QTRY_VERIFY_WITH_TIMEOUT(w->findChild<QTimer*>("timer1")->isActive(), 10000);
+  QVERIFY(w->btn7()->isEnabled());
+  QCOMPARE(w->StatusPanel(0)->text(), Q(tcs::ShortPortName(sim.PtyPath())));
+  QCOMPARE(w->StatusPanel(0)->toolTip(), Q(sim.PtyPath()));
   QCOMPARE(w->StatusPanel(1)->text(), QString("连接成功"));
   QCOMPARE(tcs::TestRunning.load(), 1);
   QCOMPARE(Q(w->ChannelListGrid().Cell(1, 1)), QString("TC20240001"));
@@ -616,9 +626,13 @@ void FrmMainTest::unplugAndReturnKeepsEveryRow() {
   QTRY_VERIFY_WITH_TIMEOUT(LogText("except").contains("通讯失败"), 10000);
   const int cycles_before = tcs::TestCycle.load() - 1;
   QVERIFY(cycles_before >= 2);
+  // The lost instrument shows as lost while it is away.
+  QTRY_COMPARE_WITH_TIMEOUT(w->StatusPanel(1)->text(), QString("连接失败"), 5000);
   // Connected again and measuring: the test goes on where it was.
   QTRY_VERIFY_WITH_TIMEOUT(tcs::TestCycle.load() > cycles_before + 10, 15000);
   QCOMPARE(tcs::TestRunning.load(), 1);
+  QCOMPARE(w->StatusPanel(1)->text(), QString("连接成功"));
+  QCOMPARE(w->StatusPanel(0)->text(), QString("ttySIM"));
   Stop(*w);
 
   const int cycles = tcs::TestCycle.load() - 1;
@@ -704,7 +718,8 @@ void FrmMainTest::viewAdapterAppliesBatchFromOtherThread() {
   QTRY_VERIFY_WITH_TIMEOUT(returned.load(), 5000);
   worker.join();
 
-  QCOMPARE(w->StatusPanel(0)->text(), QString("/dev/ttyS0"));
+  QCOMPARE(w->StatusPanel(0)->text(), QString("ttyS0"));
+  QCOMPARE(w->StatusPanel(0)->toolTip(), QString("/dev/ttyS0"));
   QCOMPARE(w->StatusPanel(1)->text(), QString("连接成功"));
   QCOMPARE(w->lbl2()->text(), QString("正在进行第21次测试......"));
   QVERIFY(!w->btn6()->isEnabled());
@@ -724,6 +739,23 @@ void FrmMainTest::viewAdapterAppliesBatchFromOtherThread() {
   w->View()->Apply({{C::kStatusLabel, 0, 0, ""}, {C::kStartEnabled, 1, 0, ""}});
   QVERIFY(w->lbl2()->text().isEmpty());
   QVERIFY(w->btn6()->isEnabled());
+
+  // A connection completed after stop was pressed leaves stop disabled.
+  w->btn7Click();
+  w->View()->Apply({{C::kStopEnabled, 1, 0, ""}});
+  QVERIFY(!w->btn7()->isEnabled());
+
+  // A message is shown in a box, and a long device path only by its short name (the whole
+  // path in the tooltip).
+  MessageBoxRecorder boxes;
+  const std::string long_path = "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0";
+  w->View()->Apply({{C::kMessage, 0, 0, "数据库操作失败，测试已停止。\nthe reason"},
+                    {C::kStatusPanel, 0, 0, long_path}});
+  QCOMPARE(boxes.Texts(), QStringList({"数据库操作失败，测试已停止。\nthe reason"}));
+  const QLabel* panel = w->StatusPanel(0);
+  QVERIFY(panel->text().startsWith("usb"));
+  QVERIFY(panel->fontMetrics().horizontalAdvance(panel->text()) <= panel->contentsRect().width());
+  QCOMPARE(panel->toolTip(), Q(long_path));
 }
 
 void FrmMainTest::messageBoxesAskInTheProgramsWords() {
@@ -756,6 +788,113 @@ void FrmMainTest::messageBoxesAskInTheProgramsWords() {
   tcs::ui::ShowMessage(nullptr, "完成");
   QCOMPARE(seen,
            QStringList({"提示|继续？|取消,确定|1", "提示|继续？|取消,确定|1", "提示|完成|确定|1"}));
+}
+
+void FrmMainTest::stopEndsASearchWithoutInstrument_data() {
+  QTest::addColumn<QString>("choice");  // "<file>" a regular file, "<silent>" a silent port
+  QTest::newRow("automatic, no ports") << QString("自动选择");
+  QTest::newRow("no choice") << QString();
+  QTest::newRow("a file that is not a port") << QString("<file>");
+  QTest::newRow("a port without instrument") << QString("<silent>");
+}
+
+void FrmMainTest::stopEndsASearchWithoutInstrument() {
+  QFETCH(QString, choice);
+  const QString empty = dir_->path() + "/no_ports";
+  QVERIFY(QDir().mkpath(empty));
+  tcs::SetPortListRootsForTest(empty.toStdString(), empty.toStdString());
+  SilentPort silent;
+  if (choice == "<file>") {
+    choice = dir_->path() + "/notes.txt";
+    QFile file(choice);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("not a port\n");
+  } else if (choice == "<silent>") {
+    choice = Q(silent.Path());
+  }
+  QVERIFY(tcs::SavePortChoice(choice.toStdString()));
+  auto w = NewWindow();
+  Start(*w);
+  QVERIFY(w->btn7()->isEnabled());
+  QTest::qWait(700);
+  QVERIFY(tcs::AcquisitionThread.load() != nullptr);  // still searching
+  QCOMPARE(tcs::TestRunning.load(), 0);
+  QVERIFY(w->btn7()->isEnabled());
+  Stop(*w);
+  QVERIFY(w->btn6()->isEnabled());
+  QVERIFY(!w->btn7()->isEnabled());
+  QVERIFY(w->lbl2()->text().isEmpty());
+}
+
+void FrmMainTest::failedStatementIsExplainedInABox() {
+  tcs::sim::SimOptions options;
+  options.modules = 1;
+  tcs::sim::Simulator sim(options);
+  QVERIFY(sim.Start());
+  QVERIFY(tcs::SavePortChoice(sim.PtyPath()));
+  auto w = NewWindow();
+  MessageBoxRecorder boxes;
+  Start(*w);
+  QTRY_VERIFY_WITH_TIMEOUT(tcs::TestCycle.load() > 2, 10000);
+  QVERIFY(tcs::ExecSql("drop table newdata"));
+  QTRY_VERIFY_WITH_TIMEOUT(tcs::AcquisitionThread.load() == nullptr, 10000);
+  QCOMPARE(boxes.Texts(), QStringList({"数据库操作失败，测试已停止。\nno such table: newdata"}));
+  QVERIFY(LogText("Except").contains("no such table: newdata"));
+  QVERIFY(w->btn6()->isEnabled());
+  QVERIFY(w->lbl2()->text().isEmpty());
+}
+
+void FrmMainTest::dataTableFollowsTheNewestRow() {
+  auto w = NewWindow();
+  w->show();
+  QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+  w->N9Click();
+  tcs::ui::DataTableView* view = w->std2();
+  QScrollBar* rows = view->verticalScrollBar();
+  using C = tcs::ViewChange;
+  int cycle = 0;
+  auto next_cycle = [&] {
+    ++cycle;
+    w->View()->Apply(
+        {{C::kDataCell, 0, cycle, std::to_string(cycle)}, {C::kDataRowsAtLeast, cycle + 1, 0, ""}});
+  };
+  auto on_screen = [view](int row) {
+    const int top = view->rowViewportPosition(row);
+    return top >= 0 && top + view->rowHeight(row) <= view->viewport()->height();
+  };
+  // The user looks at the columns of the last channels: following rows keeps them there.
+  view->horizontalScrollBar()->setValue(view->horizontalScrollBar()->maximum());
+  const int columns_at = view->horizontalScrollBar()->value();
+  QVERIFY(columns_at > 0);
+  for (int i = 0; i < 60; ++i) {
+    next_cycle();
+    QVERIFY2(on_screen(cycle), qPrintable(QString::number(cycle)));
+  }
+  QVERIFY(rows->value() > 0);
+  QCOMPARE(view->horizontalScrollBar()->value(), columns_at);
+
+  // Scrolled up to older rows: the table stays put while rows come in.
+  rows->setValue(10);
+  for (int i = 0; i < 5; ++i) next_cycle();
+  QCOMPARE(rows->value(), 10);
+  QVERIFY(!on_screen(cycle));
+
+  // Back at the bottom: it follows again.
+  rows->setValue(rows->maximum());
+  for (int i = 0; i < 5; ++i) {
+    next_cycle();
+    QVERIFY(on_screen(cycle));
+  }
+
+  // A new test starts at the top, its first rows in view.
+  tcs::SetPortChoice("");
+  MessageBoxRecorder boxes(true);
+  Start(*w);
+  QCOMPARE(rows->value(), 0);
+  cycle = 0;
+  next_cycle();
+  QVERIFY(on_screen(1));
+  QVERIFY(w->close());
 }
 
 QTEST_MAIN(FrmMainTest)
