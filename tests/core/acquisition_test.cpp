@@ -539,7 +539,7 @@ TEST_F(AcquisitionTest, ReconnectionKeepsTheRowsOfTheTest) {
 
   EXPECT_GE(CountLog("except", "通讯失败"), 1);
   EXPECT_EQ(view_->PanelTexts(),
-            (std::vector<std::string>{"0:" + options.link_path, "1:连接成功",
+            (std::vector<std::string>{"0:" + options.link_path, "1:连接成功", "1:连接失败",
                                       "0:" + options.link_path, "1:连接成功"}));
   // The test goes on while reconnecting.
   int reconnect_panels = 0;
