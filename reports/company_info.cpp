@@ -64,9 +64,9 @@ bool LoadCompanyInfo(const std::string& app_dir, CompanyInfo* info, std::string*
   const std::vector<std::string> lines = CompanyLines(bytes);
   for (size_t i = 0; i < lines.size(); ++i) info->lines[i] = lines[i];
   if (lines.size() < CompanyInfo::kLines) {
-    *error = path + " 只有 " + std::to_string(lines.size()) + " 行, 缺少第 " +
-             std::to_string(lines.size() + 1) + " 行(" + kLineNames[lines.size()] +
-             "); 报告中从这一行起的公司信息为空.";
+    *error = path + " 只有 " + std::to_string(lines.size()) + " 行，缺少第 " +
+             std::to_string(lines.size() + 1) + " 行（" + kLineNames[lines.size()] +
+             "）。测试报告中从这一行起的公司信息为空。";
     return false;
   }
   return true;

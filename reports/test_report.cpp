@@ -139,7 +139,7 @@ std::string TestReportMessage(const TestReportResult& result) {
     case TestReportResult::kDone:
       return "导出测试报告成功";
     case TestReportResult::kIncomplete:
-      return "导出测试报告出错: " + result.error + "\n已保存的测试报告不完整: " + result.path;
+      return "导出测试报告出错：" + result.error + "\n已保存的测试报告不完整：" + result.path;
     case TestReportResult::kFailed:
       return result.error;
   }
