@@ -2,6 +2,7 @@
 #include <unistd.h>
 #include <xlsxwriter.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -125,7 +126,10 @@ void Fill(const Workbook& book, lxw_workbook* xlsx, Calls* calls) {
 }  // namespace
 
 void Workbook::SaveAs(const std::string& path) const {
-  const std::string part = path + "." + std::to_string(getpid()) + ".part";
+  // Beside the target, so that putting it in place is a rename; named apart from any other save.
+  static std::atomic<unsigned> saves{0};
+  const std::string part =
+      path + "." + std::to_string(getpid()) + "-" + std::to_string(saves++) + ".part";
   lxw_workbook_options options;
   std::memset(&options, 0, sizeof(options));
   lxw_workbook* xlsx = workbook_new_opt(part.c_str(), &options);
