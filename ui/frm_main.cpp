@@ -318,7 +318,7 @@ void TFrmMain::FormCreate() {
   LoadPortChoice();
   // The log serialises its writers by itself; there is no lock to create here.
   init();
-  LoadCompanyInfoHook();
+  LoadCompanyInfo();
   r1_->setCurrentIndex(0);
   std1_->SetHighlightRow(-1);
 }

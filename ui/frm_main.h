@@ -8,6 +8,7 @@
 #include <string>
 
 #include "live/grids.h"
+#include "reports/company_info.h"
 
 class QAction;
 class QComboBox;
@@ -60,6 +61,8 @@ class TFrmMain : public QMainWindow {
   ChannelList& ChannelListGrid() { return channel_list_; }
   ValueMap& ValueMapGrid() { return value_map_; }
   DataTable& DataTableGrid() { return data_table_; }
+  // The company lines of the test report (CompanyInfo), read from company.ini at creation.
+  CompanyInfo& Company() { return company_info_; }
   ChannelListView* std1() const { return std1_; }
   ValueMapView* std3() const { return std3_; }
   DataTableView* std2() const { return std2_; }
@@ -124,8 +127,8 @@ class TFrmMain : public QMainWindow {
 
   void FormCreate();
   void init();
-  // Where the company lines of the report (company.ini) are loaded once that feature exists.
-  void LoadCompanyInfoHook();
+  // Reads company.ini into the company lines; a file it cannot take whole is shown in a box.
+  void LoadCompanyInfo();
   bool FormCloseQuery();
   void FormClose();
   // True when the key may reach the interval box.
@@ -145,6 +148,7 @@ class TFrmMain : public QMainWindow {
   ChannelList channel_list_;
   ValueMap value_map_;
   DataTable data_table_;
+  CompanyInfo company_info_;
   std::unique_ptr<WindowView> view_;
   bool closing_ = false;
   StatusReceiver* status_ = nullptr;

@@ -1,0 +1,149 @@
+// The test report's layout and the sequence that makes and saves it.
+#include "reports/test_report.h"
+
+#include <algorithm>
+
+#include "reports/export_dir.h"
+
+namespace tcs {
+
+namespace {
+
+constexpr int kColumns = 8;  // A to H
+constexpr double kColumnWidth = 10;
+constexpr double kTitleHeight = 240.0 / 7;
+
+CellBlock Row(int row) { return {row, 1, row, kColumns}; }
+CellBlock Block(int first_row, int first_column, int last_row, int last_column) {
+  return {first_row, first_column, last_row, last_column};
+}
+
+}  // namespace
+
+TestReportContent ReportContentFrom(const ChannelList& list, const CompanyInfo& company,
+                                    int module_count) {
+  TestReportContent c;
+  c.company = company;
+  c.product_number = list.Cell(1, 1);
+  c.product_model = list.Cell(1, 2);
+  c.manufacturer = list.Cell(1, 3);
+  c.operator_name = list.Cell(1, 4);
+  c.test_time = list.Cell(1, 6);
+  c.test_device = list.Cell(1, 7);
+  c.ambient_temperature = list.Cell(1, 8);
+  c.ambient_humidity = list.Cell(1, 9);
+  c.module_count = std::clamp(module_count, 0, 8);
+  for (int k = 0; k < 8 * c.module_count; ++k) c.statistics.push_back(list.Cell(1, 11 + k));
+  return c;
+}
+
+std::string ChartPicturePath(const std::string& app_dir) { return app_dir + "TmpLine.jpg"; }
+
+std::string TestReportPath(const std::string& app_dir, const LocalTime& t) {
+  return ExportDir(app_dir) + "/" + FileTimeStamp(t) + "_测试报告.xls";
+}
+
+void FillTestReport(Workbook& book, const TestReportContent& content,
+                    const std::string& picture_path) {
+  book.FitOnOneA4Page();
+  for (int c = 1; c <= kColumns; ++c) book.SetColumnWidth(c, kColumnWidth);
+
+  // Company lines: merged first, then written.
+  static const char* const kCompanyCaptions[] = {"公司名称：", "公司地址：", "公司电话：",
+                                                 "公司网址："};
+  for (int i = 0; i < CompanyInfo::kLines; ++i) book.Merge(Row(1 + i));
+  for (int i = 0; i < CompanyInfo::kLines; ++i) {
+    book.SetText(1 + i, 1, kCompanyCaptions[i] + content.company.lines[i]);
+    book.SetFontSize(Row(1 + i), 9);
+  }
+
+  book.Merge(Row(5));
+  book.SetText(5, 1, content.test_device + "温度巡检仪测试报告");
+  book.SetRowHeight(5, kTitleHeight);
+  book.SetFontName(Row(5), "黑体");
+  book.SetFontSize(Row(5), 15);
+  book.Centre(Row(5));
+
+  book.Merge(Row(6));
+  book.SetText(6, 1, "数值图(Max,Min,Ave)");
+  book.Centre(Row(6));
+
+  const int modules = std::clamp(content.module_count, 0, 8);
+  for (int m = 0; m < modules; ++m) {
+    for (int c = 0; c < kColumns; ++c) {
+      const int channel = 8 * m + c;  // 0-based
+      book.SetText(7 + 2 * m, 1 + c, "CH" + std::to_string(channel + 1));
+      const std::string stats =
+          channel < static_cast<int>(content.statistics.size()) ? content.statistics[channel] : "";
+      book.SetText(8 + 2 * m, 1 + c, stats);
+    }
+    book.SetFontSize(Row(8 + 2 * m), 6);
+  }
+  const CellBlock value_map = Block(5, 1, 22, kColumns);
+  book.ThinBorders(value_map);
+  book.Centre(value_map);
+
+  book.Merge(Block(23, 1, 24, kColumns));
+  book.SetText(23, 1, "曲线图");
+  book.Centre(Block(23, 1, 24, kColumns));
+
+  const PointRect block = book.Rect(Block(25, 1, 50, kColumns));
+  book.InsertPicture(picture_path,
+                     {block.left + 1, block.top + 1, block.width - 2, block.height - 2});
+
+  const std::string info[2][4] = {
+      {"产品型号:" + content.product_model, "产品编号:" + content.product_number,
+       "生产厂家:" + content.manufacturer, "操作人员:" + content.operator_name},
+      {"环境温度:" + content.ambient_temperature, "环境湿度:" + content.ambient_humidity,
+       "测试设备:" + content.test_device, "测试时间:" + content.test_time}};
+  for (int r = 0; r < 2; ++r) {
+    for (int pair = 0; pair < 4; ++pair)
+      book.Merge(Block(51 + r, 1 + 2 * pair, 51 + r, 2 + 2 * pair));
+  }
+  for (int r = 0; r < 2; ++r) {
+    for (int pair = 0; pair < 4; ++pair) book.SetText(51 + r, 1 + 2 * pair, info[r][pair]);
+  }
+  book.SetFontSize(Block(51, 1, 52, kColumns), 9);
+}
+
+TestReportResult WriteTestReport(const std::string& app_dir, const LocalTime& now,
+                                 const TestReportContent& content,
+                                 const std::string& picture_path) {
+  TestReportResult result;
+  if (!MakeExportDir(app_dir)) return result;
+  result.path = TestReportPath(app_dir, now);
+  Workbook book;
+  std::string content_error;
+  try {
+    FillTestReport(book, content, picture_path);
+  } catch (const WorkbookError& e) {
+    content_error = e.what();
+  }
+  // Saved in any case: what was built is kept, and said to be incomplete.
+  try {
+    book.SaveAs(result.path);
+  } catch (const WorkbookError& e) {
+    result.outcome = TestReportResult::kFailed;
+    result.error = content_error.empty() ? e.what() : content_error + "\n" + e.what();
+    return result;
+  }
+  result.outcome = content_error.empty() ? TestReportResult::kDone : TestReportResult::kIncomplete;
+  result.error = content_error;
+  return result;
+}
+
+std::string TestReportMessage(const TestReportResult& result) {
+  switch (result.outcome) {
+    case TestReportResult::kNoFolder:
+      return "";
+    case TestReportResult::kDone:
+      return "导出测试报告成功";
+    case TestReportResult::kIncomplete:
+      return "导出测试报告出错：" + result.error + "\n已保存的测试报告不完整：" + result.path;
+    case TestReportResult::kFailed:
+      return result.error;
+  }
+  return result.error;
+}
+
+}  // namespace tcs

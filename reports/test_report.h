@@ -1,0 +1,67 @@
+// The test report: one sheet with the company lines, the title, the value map with each
+// channel's maximum, minimum and average, the curve chart's picture and the test information.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "live/grids.h"
+#include "reports/company_info.h"
+#include "reports/workbook.h"
+#include "support/clock.h"
+
+namespace tcs {
+
+// What the report shows, copied as it stands from the channel list and the company lines.
+struct TestReportContent {
+  CompanyInfo company;
+  std::string product_number;
+  std::string product_model;
+  std::string manufacturer;
+  std::string operator_name;
+  std::string test_time;
+  std::string test_device;
+  std::string ambient_temperature;
+  std::string ambient_humidity;
+  int module_count = 0;  // 0..8
+  // "max,min,ave" of channel n at [n - 1], for the 8 x module_count channels.
+  std::vector<std::string> statistics;
+};
+
+// The channel list's column 1: rows 1 to 4 and 6 to 9 for the information, rows 11 + k for the
+// statistics of channel k + 1. The module count is held to 0..8.
+TestReportContent ReportContentFrom(const ChannelList& list, const CompanyInfo& company,
+                                    int module_count);
+
+// app_dir + "TmpLine.jpg": the chart's picture (a BMP, whatever the name says).
+std::string ChartPicturePath(const std::string& app_dir);
+// ExportDir + "/" + yyyymmddhhnnss + "_测试报告.xls".
+std::string TestReportPath(const std::string& app_dir, const LocalTime& t);
+
+// Fills the sheet in the order of its layout. Throws WorkbookError at the first call that fails;
+// what was filled before stays in the book.
+void FillTestReport(Workbook& book, const TestReportContent& content,
+                    const std::string& picture_path);
+
+struct TestReportResult {
+  enum Outcome {
+    kNoFolder,    // the export folder could not be made: nothing written
+    kDone,        // saved complete
+    kIncomplete,  // a content call failed; the workbook so far is saved at path
+    kFailed,      // not saved
+  };
+  Outcome outcome = kNoFolder;
+  std::string path;
+  std::string error;
+};
+
+// Makes the export folder, names the file by now, fills the workbook with the picture at
+// picture_path and saves it, also after a failed content call.
+TestReportResult WriteTestReport(const std::string& app_dir, const LocalTime& now,
+                                 const TestReportContent& content, const std::string& picture_path);
+
+// The box that follows: the success text, the error naming the incomplete file, or the error;
+// empty for kNoFolder.
+std::string TestReportMessage(const TestReportResult& result);
+
+}  // namespace tcs

@@ -1,0 +1,15 @@
+// Trimming of blanks and control characters at both ends of a text.
+#include "support/trim.h"
+
+namespace tcs {
+
+std::string TrimBlanks(const std::string& text) {
+  auto blank = [](char c) { return static_cast<unsigned char>(c) <= ' '; };
+  size_t first = 0;
+  size_t last = text.size();
+  while (first < last && blank(text[first])) ++first;
+  while (last > first && blank(text[last - 1])) --last;
+  return text.substr(first, last - first);
+}
+
+}  // namespace tcs

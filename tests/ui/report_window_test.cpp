@@ -1,0 +1,331 @@
+// The main window's report commands: the company lines at start-up, the dialog "报告设置", the
+// export folder in the file browser, and the test report with its chart picture.
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <QtTest>
+#include <memory>
+
+#include "live/test_state.h"
+#include "reports/export_dir.h"
+#include "reports/test_report.h"
+#include "store/database.h"
+#include "support/app_dir.h"
+#include "support/clock.h"
+#include "ui/curve_chart.h"
+#include "ui/frm_comp.h"
+#include "ui/frm_main.h"
+#include "ui/message_box.h"
+
+using tcs::ui::MessageBoxRecorder;
+using tcs::ui::TFrmComp;
+using tcs::ui::TFrmMain;
+
+namespace {
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+QByteArray ReadBytes(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+void WriteBytes(const QString& path, const QByteArray& bytes) {
+  QFile file(path);
+  QVERIFY(file.open(QIODevice::WriteOnly));
+  file.write(bytes);
+}
+
+// One member of a zip file, through unzip.
+QByteArray ZipMember(const QString& zip, const QString& member) {
+  QProcess unzip;
+  unzip.start("unzip", {"-p", zip, member});
+  unzip.waitForFinished(10000);
+  return unzip.readAllStandardOutput();
+}
+
+}  // namespace
+
+// Takes the URLs handed to the file browser.
+class UrlCatcher : public QObject {
+  Q_OBJECT
+
+ public:
+  QList<QUrl> urls;
+
+ public slots:
+  void Open(const QUrl& url) { urls << url; }
+};
+
+class ReportWindowTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void init();
+  void cleanup();
+
+  void startUpTakesTheCompanyLines();
+  void startUpShowsAShortFileInABox();
+  void dialogShowsAndSavesTheLines();
+  void dialogCancelAndFailedSaveKeepTheLines();
+  void exportFolderOpensWithoutBeingMade();
+  void reportRefusedWhileTestingAndSkippedWithoutReading();
+  void reportWritesChartPictureAndWorkbook();
+  void reportErrorsAreShown();
+
+ private:
+  QString AppPath(const QString& name) const { return Q(tcs::AppDir()) + name; }
+  // A window after a test of two modules: rows in newdata, the chart built, the grids filled.
+  std::unique_ptr<TFrmMain> WindowAfterTest();
+
+  std::unique_ptr<QTemporaryDir> dir_;
+};
+
+void ReportWindowTest::init() {
+  dir_ = std::make_unique<QTemporaryDir>();
+  QVERIFY(dir_->isValid());
+  tcs::CloseSharedConnection();
+  tcs::SetAppDir(dir_->path().toStdString());
+  tcs::CreateTables();
+  QVERIFY(tcs::ConnectDatabase());
+  tcs::ResetTestStateForTest();
+  tcs::SetClockForTest([] { return tcs::LocalTime{2024, 3, 5, 9, 7, 2, 0}; });
+}
+
+void ReportWindowTest::cleanup() {
+  tcs::SetClockForTest({});
+  tcs::ResetTestStateForTest();
+  tcs::CloseSharedConnection();
+  dir_.reset();
+}
+
+void ReportWindowTest::startUpTakesTheCompanyLines() {
+  {
+    MessageBoxRecorder boxes;
+    TFrmMain w;  // no company.ini: empty lines, no box
+    QVERIFY(boxes.Texts().isEmpty());
+    for (const std::string& line : w.Company().lines) QCOMPARE(Q(line), QString());
+  }
+  WriteBytes(AppPath("company.ini"), "\xB9\xAB\xCB\xBE A \r\n addr\r\n\r\nweb\r\nmore\r\n");
+  MessageBoxRecorder boxes;
+  TFrmMain w;
+  QVERIFY(boxes.Texts().isEmpty());
+  QCOMPARE(Q(w.Company().Name()), QString("公司 A "));
+  QCOMPARE(Q(w.Company().Address()), QString(" addr"));
+  QCOMPARE(Q(w.Company().Telephone()), QString());
+  QCOMPARE(Q(w.Company().Website()), QString("web"));
+}
+
+void ReportWindowTest::startUpShowsAShortFileInABox() {
+  WriteBytes(AppPath("company.ini"), "name\r\naddress\r\n");
+  MessageBoxRecorder boxes;
+  TFrmMain w;
+  QCOMPARE(boxes.Texts().size(), 1);
+  QVERIFY2(boxes.Texts()[0].contains("公司电话"), qPrintable(boxes.Texts()[0]));
+  QCOMPARE(Q(w.Company().Name()), QString("name"));
+  QCOMPARE(Q(w.Company().Address()), QString("address"));
+  QCOMPARE(Q(w.Company().Telephone()), QString());
+  // The window opens all the same, on its first page.
+  w.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&w));
+  QCOMPARE(w.r1()->currentIndex(), 0);
+}
+
+void ReportWindowTest::dialogShowsAndSavesTheLines() {
+  WriteBytes(AppPath("company.ini"), " \xB9\xAB\xCB\xBE \r\naddr\r\ntel\r\nweb\r\n");
+  TFrmMain w;
+  w.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&w));
+  w.findChild<QAction*>("act1")->trigger();
+  QPointer<TFrmComp> dialog = w.findChild<TFrmComp*>("TFrmComp");
+  QVERIFY(dialog != nullptr);
+  QTRY_VERIFY(dialog->isVisible());
+  QVERIFY(dialog->isModal() || dialog->windowModality() != Qt::NonModal);
+  QCOMPARE(dialog->windowTitle(), QString("报告设置"));
+  // Centred on the main window (within a few pixels of frame decoration).
+  QVERIFY((dialog->frameGeometry().center() - w.frameGeometry().center()).manhattanLength() < 40);
+  const QStringList captions = {"公司名称", "公司地址", "公司电话", "公司网址"};
+  const QStringList shown = {"公司", "addr", "tel", "web"};
+  for (int i = 0; i < 4; ++i) {
+    auto* label = dialog->findChild<QLabel*>(QString("lbl%1").arg(i + 1));
+    QCOMPARE(label->text(), captions[i]);
+    QCOMPARE(label->buddy(), static_cast<QWidget*>(dialog->Field(i)));
+    QCOMPARE(dialog->Field(i)->objectName(), QString("edt%1").arg(i + 1));
+    // The file's lines as they stand, blanks included.
+    QCOMPARE(dialog->Field(i)->text(), i == 0 ? QString(" 公司 ") : shown[i]);
+  }
+  QCOMPARE(dialog->btn1()->text(), QString("确定"));
+  QCOMPARE(dialog->btn2()->text(), QString("取消"));
+
+  dialog->Field(0)->setText(" 新公司 ");
+  dialog->Field(1)->setText("");
+  dialog->Field(2)->setText("\t电话");
+  dialog->Field(3)->setText("  ");
+  QTest::mouseClick(dialog->btn1(), Qt::LeftButton);
+  QCOMPARE(ReadBytes(AppPath("company.ini")),
+           QByteArray(" \xD0\xC2\xB9\xAB\xCB\xBE \r\n\r\n\t\xB5\xE7\xBB\xB0\r\n  \r\n"));
+  QCOMPARE(Q(w.Company().Name()), QString("新公司"));
+  QCOMPARE(Q(w.Company().Address()), QString());
+  QCOMPARE(Q(w.Company().Telephone()), QString("电话"));
+  QCOMPARE(Q(w.Company().Website()), QString());
+  QTRY_VERIFY(dialog.isNull());  // destroyed once closed
+
+  // A new dialog each time, showing the values in memory.
+  w.findChild<QAction*>("act1")->trigger();
+  dialog = w.findChild<TFrmComp*>("TFrmComp");
+  QVERIFY(dialog != nullptr);
+  QCOMPARE(dialog->Field(0)->text(), QString("新公司"));
+  // Empty fields save four empty lines.
+  for (int i = 0; i < 4; ++i) dialog->Field(i)->clear();
+  QTest::mouseClick(dialog->btn1(), Qt::LeftButton);
+  QCOMPARE(ReadBytes(AppPath("company.ini")), QByteArray("\r\n\r\n\r\n\r\n"));
+  QTRY_VERIFY(dialog.isNull());
+}
+
+void ReportWindowTest::dialogCancelAndFailedSaveKeepTheLines() {
+  WriteBytes(AppPath("company.ini"), "a\r\nb\r\nc\r\nd\r\n");
+  TFrmMain w;
+  w.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&w));
+  w.findChild<QAction*>("act1")->trigger();
+  QPointer<TFrmComp> dialog = w.findChild<TFrmComp*>("TFrmComp");
+  QVERIFY(dialog != nullptr);
+  dialog->Field(0)->setText("changed");
+  QTest::mouseClick(dialog->btn2(), Qt::LeftButton);
+  QTRY_VERIFY(dialog.isNull());
+  QCOMPARE(ReadBytes(AppPath("company.ini")), QByteArray("a\r\nb\r\nc\r\nd\r\n"));
+  QCOMPARE(Q(w.Company().Name()), QString("a"));
+
+  // company.ini cannot be written: the error is shown, the dialog stays, the lines stay.
+  QVERIFY(QFile::remove(AppPath("company.ini")));
+  QVERIFY(QDir(AppPath("")).mkdir("company.ini"));
+  w.findChild<QAction*>("act1")->trigger();
+  dialog = w.findChild<TFrmComp*>("TFrmComp");
+  QVERIFY(dialog != nullptr);
+  dialog->Field(0)->setText("changed");
+  MessageBoxRecorder boxes;
+  QTest::mouseClick(dialog->btn1(), Qt::LeftButton);
+  QCOMPARE(boxes.Texts().size(), 1);
+  QVERIFY2(boxes.Texts()[0].contains(AppPath("company.ini")), qPrintable(boxes.Texts()[0]));
+  QVERIFY(!dialog.isNull());
+  QVERIFY(dialog->isVisible());
+  QCOMPARE(Q(w.Company().Name()), QString("a"));
+  dialog->reject();
+}
+
+void ReportWindowTest::exportFolderOpensWithoutBeingMade() {
+  UrlCatcher catcher;
+  QDesktopServices::setUrlHandler("file", &catcher, "Open");
+  TFrmMain w;
+  MessageBoxRecorder boxes;
+  tcs::TestRunning = 1;  // not guarded
+  w.findChild<QAction*>("act5")->trigger();
+  QDesktopServices::unsetUrlHandler("file");
+  QCOMPARE(catcher.urls.size(), 1);
+  QCOMPARE(catcher.urls[0], QUrl::fromLocalFile(AppPath("导出数据")));
+  QVERIFY(!QFileInfo::exists(AppPath("导出数据")));
+  QVERIFY(boxes.Texts().isEmpty());
+}
+
+std::unique_ptr<TFrmMain> ReportWindowTest::WindowAfterTest() {
+  for (int i = 0; i < 5; ++i) {
+    std::string sql = "INSERT INTO newdata(dtime2";
+    for (int n = 1; n <= 16; ++n) sql += ",val" + std::to_string(n);
+    sql += ") VALUES('2024-03-05 09:0" + std::to_string(i) + ":00'";
+    for (int n = 1; n <= 16; ++n) sql += "," + std::to_string(20 + n + i * (n % 3));
+    sql += ")";
+    if (!tcs::ExecSql(sql)) return nullptr;
+  }
+  auto w = std::make_unique<TFrmMain>();
+  tcs::ModuleCount = 2;  // as the instrument reported it
+  w->resize(1200, 806);
+  w->show();
+  if (!QTest::qWaitForWindowExposed(w.get())) return nullptr;
+  w->showway(16, 1);
+  w->ChannelListGrid().SetCell(1, 7, "巡检仪A");
+  w->ChannelListGrid().SetCell(1, 11, "30.5,20.1,25.3");
+  w->DataTableGrid().SetCell(0, 1, "1");
+  w->DataTableGrid().SetCell(1, 1, "2024-03-05 09:00:00");
+  return w;
+}
+
+void ReportWindowTest::reportRefusedWhileTestingAndSkippedWithoutReading() {
+  auto w = WindowAfterTest();
+  QVERIFY(w != nullptr);
+  MessageBoxRecorder boxes;
+  tcs::TestRunning = 1;
+  w->findChild<QAction*>("act3")->trigger();
+  QCOMPARE(boxes.Texts(), QStringList{"请先停止测试后再进行导出操作."});
+  tcs::TestRunning = 0;
+  boxes.Clear();
+  w->DataTableGrid().SetCell(1, 1, "");
+  w->findChild<QAction*>("act3")->trigger();
+  QVERIFY(boxes.Texts().isEmpty());
+  QVERIFY(!QFileInfo::exists(AppPath("TmpLine.jpg")));
+  QVERIFY(!QFileInfo::exists(AppPath("导出数据")));
+}
+
+void ReportWindowTest::reportWritesChartPictureAndWorkbook() {
+  auto w = WindowAfterTest();
+  QVERIFY(w != nullptr);
+  // A row the chart has not read yet: the report brings the chart up to date first.
+  QVERIFY(tcs::ExecSql("INSERT INTO newdata(dtime2,val1) VALUES('2024-03-05 09:10:00',99)"));
+  MessageBoxRecorder boxes;
+  w->findChild<QAction*>("act3")->trigger();
+  QCOMPARE(boxes.Texts(), QStringList{"导出测试报告成功"});
+  QCOMPARE(w->dbcht1()->graph(0)->dataCount(), 6);
+
+  // The picture: a 24-bit BMP under the name TmpLine.jpg, the chart at its current size.
+  const QByteArray bmp = ReadBytes(AppPath("TmpLine.jpg"));
+  QVERIFY(bmp.startsWith("BM"));
+  QCOMPARE(static_cast<int>(static_cast<uchar>(bmp[28])), 24);
+  QImage picture;
+  QVERIFY(picture.loadFromData(bmp, "BMP"));
+  QCOMPARE(picture.size(), w->dbcht1()->size());
+  QCOMPARE(picture.convertToFormat(QImage::Format_RGB32),
+           w->dbcht1()->toPixmap().toImage().convertToFormat(QImage::Format_RGB32));
+
+  // The report, its picture the same bytes, its texts from the grids.
+  const QString report = AppPath("导出数据/20240305090702_测试报告.xls");
+  QVERIFY(QFileInfo::exists(report));
+  QCOMPARE(ZipMember(report, "xl/media/image1.bmp"), bmp);
+  const QByteArray strings = ZipMember(report, "xl/sharedStrings.xml");
+  QVERIFY(strings.contains("巡检仪A温度巡检仪测试报告"));
+  QVERIFY(strings.contains("30.5,20.1,25.3"));
+  QVERIFY(strings.contains("CH16"));
+  QVERIFY(!strings.contains("CH17"));
+}
+
+void ReportWindowTest::reportErrorsAreShown() {
+  auto w = WindowAfterTest();
+  QVERIFY(w != nullptr);
+  MessageBoxRecorder boxes;
+  // The report cannot be saved (a folder has its name): the error's own text, no success.
+  const QString report = AppPath("导出数据/20240305090702_测试报告.xls");
+  QVERIFY(QDir().mkpath(report));
+  w->findChild<QAction*>("act3")->trigger();
+  QCOMPARE(boxes.Texts().size(), 1);
+  QVERIFY2(boxes.Texts()[0].contains(report), qPrintable(boxes.Texts()[0]));
+  QVERIFY(!boxes.Texts()[0].contains("成功"));
+
+  // The picture cannot be written: said so, and no workbook.
+  boxes.Clear();
+  QVERIFY(QDir().rmdir(report));
+  QFile::remove(AppPath("TmpLine.jpg"));
+  QVERIFY(QDir().mkpath(AppPath("TmpLine.jpg")));
+  w->findChild<QAction*>("act3")->trigger();
+  QCOMPARE(boxes.Texts().size(), 1);
+  QVERIFY2(boxes.Texts()[0].contains("TmpLine.jpg"), qPrintable(boxes.Texts()[0]));
+  QVERIFY(!QFileInfo::exists(report));
+}
+
+QTEST_MAIN(ReportWindowTest)
+#include "report_window_test.moc"

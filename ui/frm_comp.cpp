@@ -1,0 +1,72 @@
+// The report settings dialog TFrmComp.
+#include "ui/frm_comp.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <array>
+#include <utility>
+
+#include "ui/frm_main.h"
+#include "ui/message_box.h"
+
+namespace tcs::ui {
+
+TFrmComp::TFrmComp(CompanyInfo* info, std::string app_dir, QWidget* parent)
+    : QDialog(parent), info_(info), app_dir_(std::move(app_dir)) {
+  setObjectName(QStringLiteral("TFrmComp"));
+  setWindowTitle(QStringLiteral("报告设置"));
+  setFont(MainFont());
+  setMinimumWidth(420);
+
+  static const char* const kCaptions[CompanyInfo::kLines] = {"公司名称", "公司地址", "公司电话",
+                                                             "公司网址"};
+  auto* grid = new QGridLayout(this);
+  grid->setContentsMargins(16, 16, 16, 12);
+  grid->setVerticalSpacing(10);
+  for (int i = 0; i < CompanyInfo::kLines; ++i) {
+    auto* label = new QLabel(QString::fromUtf8(kCaptions[i]));
+    label->setObjectName(QStringLiteral("lbl%1").arg(i + 1));
+    fields_[i] = new QLineEdit(QString::fromStdString(info_->lines[i]));
+    fields_[i]->setObjectName(QStringLiteral("edt%1").arg(i + 1));
+    label->setBuddy(fields_[i]);
+    grid->addWidget(label, i, 0);
+    grid->addWidget(fields_[i], i, 1);
+  }
+  btn1_ = new QPushButton(QStringLiteral("确定"));
+  btn1_->setObjectName(QStringLiteral("btn1"));
+  btn1_->setDefault(true);
+  btn2_ = new QPushButton(QStringLiteral("取消"));
+  btn2_->setObjectName(QStringLiteral("btn2"));
+  connect(btn1_, &QPushButton::clicked, this, &TFrmComp::btn1Click);
+  connect(btn2_, &QPushButton::clicked, this, &QDialog::reject);
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch(1);
+  buttons->addWidget(btn1_);
+  buttons->addWidget(btn2_);
+  grid->addLayout(buttons, CompanyInfo::kLines, 0, 1, 2);
+  grid->setColumnStretch(1, 1);
+}
+
+void TFrmComp::CenterOn(const QWidget* widget) {
+  if (widget == nullptr) return;
+  adjustSize();
+  QRect frame(QPoint(0, 0), size());
+  frame.moveCenter(widget->window()->frameGeometry().center());
+  move(frame.topLeft());
+}
+
+void TFrmComp::btn1Click() {
+  std::array<std::string, CompanyInfo::kLines> typed;
+  for (int i = 0; i < CompanyInfo::kLines; ++i) typed[i] = fields_[i]->text().toStdString();
+  std::string error;
+  if (!SaveCompanyInfo(app_dir_, typed, info_, &error)) {
+    ShowMessage(this, QString::fromStdString(error));
+    return;
+  }
+  accept();
+}
+
+}  // namespace tcs::ui
