@@ -23,9 +23,10 @@ class QToolBar;
 class QWidget;
 
 namespace tcs {
+class AcquisitionOwner;
 class AcquisitionView;
 class StatusRequests;
-}
+}  // namespace tcs
 
 namespace tcs::ui {
 
@@ -139,13 +140,16 @@ class TFrmMain : public QMainWindow {
   // Shows the text and returns true while a test runs.
   bool RefuseWhileTesting(const QString& text);
   // Serves the window (and the thread's changes) until AcquisitionThread is empty, or at most
-  // max_ms milliseconds when max_ms >= 0; true when it is empty.
+  // max_ms milliseconds when max_ms >= 0; true when it is empty (the ended thread is then
+  // joined and freed).
   bool WaitForThreadEnd(int max_ms = -1);
 
   ChannelList channel_list_;
   ValueMap value_map_;
   DataTable data_table_;
   std::unique_ptr<WindowView> view_;
+  // Owns the acquisition thread, which draws through view_; joined before the window goes.
+  std::unique_ptr<AcquisitionOwner> acquisition_;
   bool closing_ = false;
   StatusReceiver* status_ = nullptr;
   LongOperation* long_op_ = nullptr;

@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "link/acquisition_owner.h"
 #include "link/acquisition_run.h"
 #include "link/cycle_schedule.h"
 #include "link/port_choice.h"
@@ -226,29 +227,38 @@ class AcquisitionTest : public LogFixture {
     ResetTestStateForTest();
     ASSERT_TRUE(LoadConfigCache());
     SetFastReceive(true);
-    view_ = std::make_unique<RecorderView>();
+    NewView();
   }
 
   void TearDown() override {
     if (!StopAndWait()) {
-      // Never leave a running thread with a destroyed view: keep the view alive.
+      // Never leave a running thread with a destroyed view: keep both alive.
       ADD_FAILURE() << "the acquisition thread did not end";
+      owner_.release();
       view_.release();
     }
+    owner_.reset();
     SetFastReceive(false);
     SetPortListRootsForTest("", "");
     CloseSharedConnection();
     LogFixture::TearDown();
   }
 
+  // A fresh view with its own owner of the thread; the previous thread must have ended.
+  void NewView() {
+    owner_.reset();
+    view_ = std::make_unique<RecorderView>();
+    owner_ = std::make_unique<AcquisitionOwner>(view_.get(), [this] { ++finished_; });
+  }
+
   // What the start button does.
   void Start(int interval_ms) {
     StopRequested = false;
-    auto* thread = new TsmThread_gz(view_.get());
+    TsmThread_gz* thread = owner_->Create();
+    ASSERT_NE(thread, nullptr);
     thread->IntervalMs = interval_ms;
     TestCycle = 1;
-    AcquisitionThread = thread;
-    thread->Resume();
+    ASSERT_TRUE(owner_->Resume());
   }
 
   // The simulator, started and chosen as the port of the test; null when it did not start.
@@ -325,7 +335,45 @@ class AcquisitionTest : public LogFixture {
   }
 
   std::unique_ptr<RecorderView> view_;
+  std::unique_ptr<AcquisitionOwner> owner_;
+  std::atomic<int> finished_{0};
 };
+
+TEST_F(AcquisitionTest, OneThreadAtATimeJoinedAndFreedByItsOwner) {
+  SetPortChoice("");  // nothing ever opens: the thread searches until stopped
+  Start(1000);
+  TsmThread_gz* first = owner_->Current();
+  EXPECT_EQ(AcquisitionThread.load(), first);
+  // A second start leaves the running thread alone.
+  EXPECT_EQ(owner_->Create(), nullptr);
+  EXPECT_FALSE(owner_->Resume());
+  EXPECT_FALSE(owner_->Reap());
+  EXPECT_EQ(owner_->Current(), first);
+
+  ASSERT_TRUE(StopAndWait());
+  // The finished notification is the thread's very last step, after AcquisitionThread.
+  ASSERT_TRUE(WaitUntil([this] { return finished_.load() == 1; }, milliseconds(10000)));
+  ExpectEndedCleanly();
+  EXPECT_EQ(owner_->Current(), first);  // until its owner joins it
+  EXPECT_TRUE(owner_->Reap());
+  EXPECT_EQ(owner_->Current(), nullptr);
+  EXPECT_TRUE(owner_->Reap());
+
+  // The next start gets a new thread; an object created but never started is freed by Reap.
+  ASSERT_NE(owner_->Create(), nullptr);
+  EXPECT_NE(AcquisitionThread.load(), nullptr);
+  EXPECT_TRUE(owner_->Reap());
+  EXPECT_EQ(AcquisitionThread.load(), nullptr);
+  EXPECT_EQ(finished_.load(), 1);
+
+  // An owner that goes while its thread runs stops and joins it; the end is still shown.
+  NewView();
+  Start(1000);
+  owner_.reset();
+  EXPECT_EQ(AcquisitionThread.load(), nullptr);
+  EXPECT_EQ(finished_.load(), 2);
+  ExpectEndedCleanly();
+}
 
 TEST_F(AcquisitionTest, ConnectsReadsTheConfigurationAndMeasures) {
   // The cache already says 2 modules while the table says 1: no module statement runs.
@@ -476,7 +524,7 @@ TEST_F(AcquisitionTest, ScanWithoutAnInstrumentShowsAndLogsOnlyWhatWasTried) {
     SCOPED_TRACE(c.choice);
     std::error_code ec;
     std::filesystem::remove_all(dir_ + "Log", ec);
-    view_ = std::make_unique<RecorderView>();
+    NewView();
     SetPortChoice(c.choice);
     Start(1000);
     std::this_thread::sleep_for(milliseconds(800));
