@@ -82,6 +82,14 @@ int WriteAll(PortHandle handle, const std::string& bytes) {
 
 }  // namespace
 
+uint64_t ReceiveWaitMs(uint32_t start, uint32_t now, uint32_t budget_ms, bool stoppable) {
+  const uint32_t elapsed = TicksSince(start, now);
+  if (elapsed > budget_ms) return 0;
+  // Enough to carry the tick past the budget; in slices when a stop request must be seen.
+  const uint64_t rest = static_cast<uint64_t>(budget_ms) - elapsed + 1;
+  return stoppable ? std::min(rest, kStopCheckMs) : rest;
+}
+
 int BytesWaiting(PortHandle handle) {
   int count = 0;
   if (ioctl(handle, FIONREAD, &count) != 0) return 0;
@@ -97,12 +105,9 @@ std::string ReceiveFrame(PortHandle handle, uint32_t budget_ms, const std::atomi
   unsigned char buffer[kInputLimit + 1] = {};
   const uint32_t start = TickCount();
   for (;;) {
-    const uint32_t elapsed = TicksSince(start, TickCount());
-    if (elapsed > budget_ms) return text;
+    const uint64_t remaining = ReceiveWaitMs(start, TickCount(), budget_ms, stop != nullptr);
+    if (remaining == 0) return text;
     if (stop != nullptr && stop->load()) return text;
-    // Enough to carry the tick past the budget; in slices when a stop request must be seen.
-    uint64_t remaining = static_cast<uint64_t>(budget_ms) - elapsed + 1;
-    if (stop != nullptr) remaining = std::min(remaining, kStopCheckMs);
 
     const int waiting = BytesWaiting(handle);
     if (waiting == 0) {

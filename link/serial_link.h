@@ -35,6 +35,11 @@ int BytesWaiting(PortHandle handle);
 std::string ReceiveFrame(PortHandle handle, uint32_t budget_ms,
                          const std::atomic<bool>* stop = nullptr);
 
+// The receive's clock: how long a receive that began at tick `start` may wait at tick `now`
+// before it looks again. 0 once more than the budget has passed (it returns then); otherwise the
+// rest of the budget plus one tick, at most 50 ms when a stop flag must be seen.
+uint64_t ReceiveWaitMs(uint32_t start, uint32_t now, uint32_t budget_ms, bool stoppable);
+
 // Sends the frame, receives within the budget, returns CheckReply(frame, reply).
 std::string ExchangeFrame(PortHandle handle, const std::string& frame, uint32_t budget_ms,
                           const std::atomic<bool>* stop = nullptr);

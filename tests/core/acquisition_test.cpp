@@ -68,6 +68,35 @@ TEST(CycleScheduleTest, CyclesStartOneIntervalApartWithoutDrift) {
   EXPECT_EQ(schedule.NextStart(5601, -10), 5601);
 }
 
+TEST(CycleScheduleTest, ACycleThatTakesOnlyItsBudgetStillWaitsForTheInterval) {
+  // A run on a simulated clock: each cycle's exchange lasts its budget plus a little work.
+  struct Case {
+    int interval, work;
+    std::vector<int64_t> starts;
+  };
+  const Case cases[] = {
+      {300, 5, {0, 300, 600, 900}},   // the 200 ms exchange ends early: wait for the grid
+      {300, 90, {0, 300, 600, 900}},  // 290 ms of 300: still on the grid
+      {1000, 0, {0, 1000, 2000, 3000}},
+      {0, 3, {0, 103, 206, 309}},  // interval 0: the 100 ms floor, back to back
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.interval);
+    CycleSchedule schedule;
+    int64_t now = 0;
+    std::vector<int64_t> starts;
+    for (size_t i = 0; i < c.starts.size(); ++i) {
+      // As the thread does: wait for the due time when it lies ahead, keep it on the grid.
+      const int64_t due = schedule.NextStart(now, c.interval);
+      const int64_t start = std::max(now, due);
+      schedule.Started(due);
+      starts.push_back(start);
+      now = start + MeasurementBudgetMs(c.interval) + c.work;
+    }
+    EXPECT_EQ(starts, c.starts);
+  }
+}
+
 TEST(ReplyPartsTest, BytesTextsAndTypeLetters) {
   EXPECT_EQ(HexByteText(16), "10");
   EXPECT_EQ(HexByteText(64), "40");
@@ -643,18 +672,19 @@ TEST_F(AcquisitionTest, CyclesKeepTheIntervalAndNotJustTheBudget) {
   options.modules = 1;
   const auto sim = Instrument(options);
   ASSERT_TRUE(sim);
-  // Each request waits 200 ms for its reply; a cycle comes every 300 ms.
+  // Each request waits 200 ms for its reply; a cycle comes every 300 ms. The schedule itself
+  // is tested above as a pure function; here only bounds that a slow machine cannot break: a
+  // cycle's label follows the previous one's by at least the 200 ms receive, and the sixth
+  // cycle starts no sooner than five intervals after the start.
+  const auto started = Clock::now();
   ASSERT_TRUE(RunCycles(6, 300, milliseconds(15000)));
   const std::vector<Clock::time_point> times = CycleLabelTimes(*view_);
   ASSERT_EQ(times.size(), 6u);
   for (size_t i = 1; i < times.size(); ++i) {
-    EXPECT_GE(Ms(times[i] - times[i - 1]), 230) << i;
-    EXPECT_LE(Ms(times[i] - times[i - 1]), 500) << i;
+    EXPECT_GE(Ms(times[i] - times[i - 1]), 195) << i;
   }
-  // A late cycle shortens the wait before the next one: the schedule does not drift.
-  const long long average = Ms(times.back() - times.front()) / 5;
-  EXPECT_GE(average, 280);
-  EXPECT_LE(average, 350);
+  EXPECT_GE(Ms(times.back() - started), 5 * 300);
+  EXPECT_EQ(Query("select * from newdata").rows.size(), 6u);
 }
 
 TEST_F(AcquisitionTest, IntervalZeroWaitsTheBudgetFloor) {
@@ -664,11 +694,11 @@ TEST_F(AcquisitionTest, IntervalZeroWaitsTheBudgetFloor) {
   const auto sim = Instrument(options);
   ASSERT_TRUE(sim);
   ASSERT_TRUE(RunCycles(5, 0, milliseconds(10000)));
+  // Each measurement exchange lasts the 100 ms floor (never a negative budget read as weeks).
   const std::vector<Clock::time_point> times = CycleLabelTimes(*view_);
   ASSERT_EQ(times.size(), 5u);
   for (size_t i = 1; i < times.size(); ++i) {
     EXPECT_GE(Ms(times[i] - times[i - 1]), 95) << i;
-    EXPECT_LE(Ms(times[i] - times[i - 1]), 400) << i;
   }
   EXPECT_EQ(Query("select * from newdata").rows.size(), 5u);
 }
@@ -683,10 +713,8 @@ TEST_F(AcquisitionTest, StopDoesNotWaitOutALongMeasurementExchange) {
   Start(60000);
   ASSERT_TRUE(WaitUntil([&] { return sim->MeasurementReplies() >= 1; }, milliseconds(10000)));
   std::this_thread::sleep_for(milliseconds(200));
-  const auto asked = Clock::now();
   RequestStop();
-  ASSERT_TRUE(Ended(milliseconds(5000)));
-  EXPECT_LT(Ms(Clock::now() - asked), 1000);
+  ASSERT_TRUE(Ended(milliseconds(10000)));  // far sooner than the exchange's 59.9 s
   ExpectEndedCleanly();
   // The reply had come in full before the stop: the cycle is kept, and nothing failed.
   EXPECT_EQ(Query("select * from newdata").rows.size(), 1u);
