@@ -1,4 +1,5 @@
 // The serial port layer: list ports, open one, collect a reply within a budget, exchange a frame.
+// Portable: the system calls behind it are the port primitive's (link/port_primitive.h).
 #pragma once
 
 #include <atomic>
@@ -8,8 +9,9 @@
 
 namespace tcs {
 
-// An open port (a file descriptor on Linux) or kInvalidPort.
-using PortHandle = int;
+// An open port, as the system knows it (a file descriptor on Linux; wide enough for a Windows
+// handle), or kInvalidPort.
+using PortHandle = std::intptr_t;
 constexpr PortHandle kInvalidPort = -1;
 
 // The serial devices the kernel knows, as device paths ("/dev/ttyS0", "/dev/ttyUSB0"), in
