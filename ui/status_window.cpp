@@ -12,6 +12,7 @@
 #include <QThread>
 #include <climits>
 
+#include "ui/blocking_call.h"
 #include "ui/message_box.h"
 
 namespace tcs::ui {
@@ -48,9 +49,8 @@ StatusWindow::StatusWindow(QWidget* center_on)
   text_->setGeometry(59, 6, 510, 41);
   text_->setWordWrap(true);
   text_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-  text_->setFont(PixelFont({QStringLiteral("宋体"), QStringLiteral("SimSun"),
-                            QStringLiteral("Noto Serif CJK SC")},
-                           14));
+  text_->setFont(PixelFont(
+      {QStringLiteral("宋体"), QStringLiteral("SimSun"), QStringLiteral("Noto Serif CJK SC")}, 14));
 
   bar_ = new QProgressBar(this);
   bar_->setObjectName(QStringLiteral("p"));
@@ -132,13 +132,10 @@ void StatusReceiver::OnWindowThread(F&& f) {
     f();
     return;
   }
-  QMetaObject::invokeMethod(
-      this,
-      [this, &f] {
-        ApplyPendingSteps();
-        f();
-      },
-      Qt::BlockingQueuedConnection);
+  BlockingCall(this, [this, &f] {
+    ApplyPendingSteps();
+    f();
+  });
 }
 
 void StatusReceiver::LetEventsThrough() {
@@ -188,7 +185,8 @@ void StatusReceiver::StatusStep(int step) {
   // From a worker: gathered, and applied before the next request of any kind.
   pending_steps_ += step;
   if (!step_posted_.exchange(true)) {
-    QMetaObject::invokeMethod(this, [this] { ApplyPendingSteps(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { ApplyPendingSteps(); }, Qt::QueuedConnection);
   }
 }
 

@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QThread>
 
+#include "ui/blocking_call.h"
 #include "ui/frm_main.h"
 #include "ui/grid_views.h"
 
@@ -16,8 +17,7 @@ void WindowView::Apply(const std::vector<ViewChange>& changes) {
     ApplyHere(changes);
     return;
   }
-  QMetaObject::invokeMethod(
-      window_, [this, &changes] { ApplyHere(changes); }, Qt::BlockingQueuedConnection);
+  BlockingCall(window_, [this, &changes] { ApplyHere(changes); });
 }
 
 void WindowView::ApplyHere(const std::vector<ViewChange>& changes) {
