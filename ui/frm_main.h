@@ -26,7 +26,7 @@ namespace tcs {
 class AcquisitionOwner;
 class AcquisitionView;
 class StatusRequests;
-}  // namespace tcs
+}
 
 namespace tcs::ui {
 

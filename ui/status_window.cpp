@@ -49,8 +49,9 @@ StatusWindow::StatusWindow(QWidget* center_on)
   text_->setGeometry(59, 6, 510, 41);
   text_->setWordWrap(true);
   text_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-  text_->setFont(PixelFont(
-      {QStringLiteral("宋体"), QStringLiteral("SimSun"), QStringLiteral("Noto Serif CJK SC")}, 14));
+  text_->setFont(PixelFont({QStringLiteral("宋体"), QStringLiteral("SimSun"),
+                            QStringLiteral("Noto Serif CJK SC")},
+                           14));
 
   bar_ = new QProgressBar(this);
   bar_->setObjectName(QStringLiteral("p"));
@@ -185,8 +186,7 @@ void StatusReceiver::StatusStep(int step) {
   // From a worker: gathered, and applied before the next request of any kind.
   pending_steps_ += step;
   if (!step_posted_.exchange(true)) {
-    QMetaObject::invokeMethod(
-        this, [this] { ApplyPendingSteps(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, [this] { ApplyPendingSteps(); }, Qt::QueuedConnection);
   }
 }
 
