@@ -1,7 +1,8 @@
-// The acquisition thread object: starts the run on a detached thread and destroys itself after.
+// The acquisition thread object: runs the test on an owned thread and ends it in order.
 #include "link/acquisition.h"
 
 #include <exception>
+#include <utility>
 
 #include "link/acquisition_run.h"
 #include "live/test_state.h"
@@ -11,11 +12,11 @@ namespace tcs {
 
 TsmThread_gz::TsmThread_gz(AcquisitionView* view) : view_(view) {}
 
-void TsmThread_gz::Resume() {
-  if (thread_.joinable() || started_) return;
-  started_ = true;
-  thread_ = std::thread(&TsmThread_gz::Run, this);
-  thread_.detach();
+TsmThread_gz::~TsmThread_gz() { thread_.Join(); }
+
+bool TsmThread_gz::Resume(std::function<void()> on_finished) {
+  if (started_.exchange(true)) return false;
+  return thread_.Start([this] { Run(); }, std::move(on_finished));
 }
 
 void TsmThread_gz::Run() {
@@ -27,12 +28,14 @@ void TsmThread_gz::Run() {
     WriteLog(std::string("acquisition ended: ") + e.what(), "except");
   }
   TestRunning = 0;
-  delete this;
+  Finish();
   // Last of all: the main window waits for this when it closes.
-  AcquisitionThread = nullptr;
+  TsmThread_gz* self = this;
+  AcquisitionThread.compare_exchange_strong(self, nullptr);
+  ended_ = true;
 }
 
-TsmThread_gz::~TsmThread_gz() {
+void TsmThread_gz::Finish() {
   ClosePort(port_);
   try {
     view_->Apply({ViewChange{ViewChange::kStartEnabled, 1, 0, ""},

@@ -3,10 +3,11 @@
 #pragma once
 
 #include <atomic>
-#include <thread>
+#include <functional>
 
 #include "link/acquisition_view.h"
 #include "link/serial_link.h"
+#include "support/owned_thread.h"
 
 namespace tcs {
 
@@ -14,22 +15,33 @@ class TsmThread_gz {
  public:
   // Created suspended. The view must outlive the thread.
   explicit TsmThread_gz(AcquisitionView* view);
+  // Joins the thread: its owner has asked it to stop and let its last view changes through.
+  ~TsmThread_gz();
   TsmThread_gz(const TsmThread_gz&) = delete;
   TsmThread_gz& operator=(const TsmThread_gz&) = delete;
 
   std::atomic<int> IntervalMs{1000};
 
-  // Starts Execute on its own thread. The object deletes itself when Execute returns: the
-  // port is closed, btn6 enabled and lbl2 emptied, and AcquisitionThread cleared last.
-  void Resume();
+  // Starts Execute on its own thread, once; false when it was started before. When Execute
+  // returns, the thread ends the test in this order: TestRunning 0, the port closed, btn6
+  // enabled and lbl2 emptied, AcquisitionThread cleared (when it names this object), and last
+  // on_finished, on the thread itself.
+  bool Resume(std::function<void()> on_finished = {});
+  bool Started() const { return started_.load(); }
+  // True once AcquisitionThread has been cleared: what is left of the thread is on_finished.
+  bool Ended() const { return ended_.load(); }
+  // Waits for the thread; returns at once when it never started or was joined before.
+  void Join() { thread_.Join(); }
 
  private:
-  ~TsmThread_gz();
   void Run();
+  void Finish();
+
   AcquisitionView* view_;
-  std::thread thread_;
-  bool started_ = false;
-  PortHandle port_ = kInvalidPort;  // closed when the object is destroyed
+  PortHandle port_ = kInvalidPort;
+  std::atomic<bool> started_{false};
+  std::atomic<bool> ended_{false};
+  OwnedThread thread_;  // last: joined before the rest goes
 };
 
 }  // namespace tcs

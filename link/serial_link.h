@@ -1,4 +1,5 @@
 // The serial port layer: list ports, open one, collect a reply within a budget, exchange a frame.
+// Portable: the system calls behind it are the port primitive's (link/port_primitive.h).
 #pragma once
 
 #include <atomic>
@@ -8,8 +9,9 @@
 
 namespace tcs {
 
-// An open port (a file descriptor on Linux) or kInvalidPort.
-using PortHandle = int;
+// An open port, as the system knows it (a file descriptor on Linux; wide enough for a Windows
+// handle), or kInvalidPort.
+using PortHandle = std::intptr_t;
 constexpr PortHandle kInvalidPort = -1;
 
 // The serial devices the kernel knows, as device paths ("/dev/ttyS0", "/dev/ttyUSB0"), in
@@ -34,6 +36,11 @@ int BytesWaiting(PortHandle handle);
 // budget never holds up the end of a test.
 std::string ReceiveFrame(PortHandle handle, uint32_t budget_ms,
                          const std::atomic<bool>* stop = nullptr);
+
+// The receive's clock: how long a receive that began at tick `start` may wait at tick `now`
+// before it looks again. 0 once more than the budget has passed (it returns then); otherwise the
+// rest of the budget plus one tick, at most 50 ms when a stop flag must be seen.
+uint64_t ReceiveWaitMs(uint32_t start, uint32_t now, uint32_t budget_ms, bool stoppable);
 
 // Sends the frame, receives within the budget, returns CheckReply(frame, reply).
 std::string ExchangeFrame(PortHandle handle, const std::string& frame, uint32_t budget_ms,

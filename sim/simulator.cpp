@@ -32,6 +32,8 @@ constexpr std::chrono::nanoseconds kByteTime(86806);
 // after the write proves nothing), at most kDrainLimit.
 constexpr std::chrono::milliseconds kDrainMin(100);
 constexpr std::chrono::milliseconds kDrainLimit(1000);
+// Far more bytes than a terminal holds unread: replies that ended longer ago were read.
+constexpr uint64_t kLineHistory = 1 << 20;
 
 int MillisUntil(Clock::time_point when, Clock::time_point now) {
   if (when <= now) return 0;
@@ -133,6 +135,10 @@ void Simulator::State::Serve() {
   bool blocked = false;       // the last write found the line full
   bool counted = false;       // the answer being written has been counted
   bool hangup_armed = false;  // hang up once the answer being written is out
+  // Bytes written to the line so far, and where each counted measurement reply ends in that
+  // stream: a reply whose end the client had not read when the line dropped is taken back.
+  uint64_t written = 0;
+  std::deque<uint64_t> reply_ends;
   Clock::time_point out_start;
   bool hangup_done = false, draining = false, hung_up = false, returning = false;
   Clock::time_point drain_start, return_at;
@@ -162,14 +168,23 @@ void Simulator::State::Serve() {
           last_values = out.values;
         }
         const int count = ++measurement_replies;
+        reply_ends.push_back(written + (out.bytes.size() - out_pos));
+        while (reply_ends.size() > 1 && reply_ends.front() + kLineHistory < written) {
+          reply_ends.pop_front();
+        }
         if (options.hangup_after > 0 && !hangup_done && count >= options.hangup_after) {
+          // Nothing more is answered: the line is about to drop.
           hangup_done = true;
           hangup_armed = true;
+          queue.clear();
         }
       }
       if (allowed > out_pos) {
         const ssize_t n = write(pty.master, out.bytes.data() + out_pos, allowed - out_pos);
-        if (n > 0) out_pos += static_cast<size_t>(n);
+        if (n > 0) {
+          out_pos += static_cast<size_t>(n);
+          written += static_cast<uint64_t>(n);
+        }
         if (n < 0 && errno != EAGAIN && errno != EINTR) {
           std::fprintf(stderr, "tcscan-sim: write: %s\n", std::strerror(errno));
           out_pos = out.bytes.size();  // the line is gone; the answer with it
@@ -187,8 +202,14 @@ void Simulator::State::Serve() {
     }
     if (draining) {
       int waiting = 0;
-      const bool drained = ioctl(pty.slave, FIONREAD, &waiting) != 0 || waiting == 0;
-      if ((drained && now >= drain_start + kDrainMin) || now >= drain_start + kDrainLimit) {
+      if (ioctl(pty.slave, FIONREAD, &waiting) != 0) waiting = 0;
+      if ((waiting == 0 && now >= drain_start + kDrainMin) || now >= drain_start + kDrainLimit) {
+        // Replies the client had not read in full never reached it.
+        const uint64_t read_up_to = written - std::min<uint64_t>(written, waiting);
+        for (const uint64_t end : reply_ends) {
+          if (end > read_up_to) --measurement_replies;
+        }
+        reply_ends.clear();
         // Both ends close: the client's reads now fail as on an unplugged adapter. The link goes
         // first, as an unplugged adapter's device node does: the freed terminal's number may be
         // handed to someone else, whom nobody should reach through the link.
@@ -249,7 +270,7 @@ void Simulator::State::Serve() {
         for (const Request& request : parser.Feed(std::string(buffer, static_cast<size_t>(n)))) {
           std::optional<Answer> answer = instrument.Handle(request);
           requests_seen = instrument.RequestsSeen();
-          if (answer) {
+          if (answer && !hangup_armed && !draining) {
             queue.push_back(
                 {arrived + std::chrono::milliseconds(options.delay_ms), std::move(*answer)});
           }

@@ -32,7 +32,8 @@ struct SimOptions {
   bool pace = false;        // write bytes at 115200 8N1 line time (86.8 us a byte)
   int short_channels = -1;  // when >= 0, measurement replies carry only this many channels
                             // (length byte and checksum consistent with what is sent)
-  int hangup_after = 0;     // hang up after N measurement replies (once) ...
+  int hangup_after = 0;     // hang up after N measurement replies (once; requests that come
+                            // meanwhile go unanswered) ...
   int return_after_s = 0;   // ... and come back after S seconds on a new pseudo-terminal
                             // (0: at once; negative: never)
   std::string link_path;    // keep a symbolic link here to the current pseudo-terminal
@@ -52,8 +53,9 @@ class Simulator {
   void Stop();
 
   std::string PtyPath() const;  // current slave path (/dev/pts/N); empty while hung up
-  // Measurement replies sent (counted as their last bytes are written, so a client that holds a
-  // whole reply finds it counted).
+  // Measurement replies delivered: counted as their last bytes are written, so that a client
+  // that holds a whole reply finds it counted. Once a hang-up is due nothing more is answered,
+  // and the hang-up takes back a reply whose bytes the client had not all read.
   int MeasurementReplies() const;
   int RequestsSeen() const;  // requests with a good checksum, answered or not
   // Values of the last measurement reply, as sent: one per channel in the reply, rounded to

@@ -47,15 +47,22 @@ class ResultSet {
   const std::string& Sql() const { return sql_; }
   // Index of a column by name (ignoring case), -1 when absent.
   int ColumnIndex(const std::string& name) const;
-  // Values of the current row; a missing column or NULL gives the empty text / 0 / true.
+  // Values of the current row; NULL (or no current row) gives the empty text / 0 / true. A
+  // name that is not a column of the result is a fault of the caller: it reads the same, and
+  // is logged ("Except", once per name) and remembered in MissingColumn.
   bool IsNull(const std::string& name) const;
   std::string AsString(const std::string& name) const;
   long long AsInt(const std::string& name) const;
   double AsDouble(const std::string& name) const;
+  // True once a read above named a column that the result does not have.
+  bool MissingColumn() const { return !missing_.empty(); }
   const DbRows& Data() const { return data_; }
 
  private:
   friend bool OpenQuery(const std::string& sql, ResultSet& rs);
+  // The column's index; -1 (logged) when the open result has no such column.
+  int Column(const std::string& name) const;
+  mutable std::vector<std::string> missing_;  // names already logged
   bool open_ = false;
   size_t row_ = 0;
   std::string sql_;

@@ -1,9 +1,11 @@
+// ResultSet: the rows of one SELECT, read by column name.
 #include <strings.h>
 
 #include <cstdlib>
 
 #include "store/database.h"
 #include "store/sqlite_util.h"
+#include "support/log.h"
 
 namespace tcs {
 namespace {
@@ -14,6 +16,7 @@ void ResultSet::Close() {
   open_ = false;
   row_ = 0;
   data_ = DbRows();
+  missing_.clear();
 }
 
 int ResultSet::ColumnIndex(const std::string& name) const {
@@ -23,8 +26,19 @@ int ResultSet::ColumnIndex(const std::string& name) const {
   return -1;
 }
 
-bool ResultSet::IsNull(const std::string& name) const {
+int ResultSet::Column(const std::string& name) const {
   const int i = ColumnIndex(name);
+  if (i >= 0 || !open_) return i;
+  for (const std::string& logged : missing_) {
+    if (strcasecmp(logged.c_str(), name.c_str()) == 0) return i;
+  }
+  missing_.push_back(name);
+  WriteLog(sql_ + " sql异常." + "\r" + "no such column in the result: " + name, "Except");
+  return i;
+}
+
+bool ResultSet::IsNull(const std::string& name) const {
+  const int i = Column(name);
   return Eof() || i < 0 || !data_.rows[row_][i].has_value();
 }
 

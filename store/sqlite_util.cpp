@@ -47,6 +47,15 @@ void ReadRow(sqlite3_stmt* stmt, int columns, DbRows* rows) {
 
 }  // namespace
 
+bool OnlyBlanks(const std::string& text) {
+  for (const char c : text) {
+    if (c != ';' && c != ' ' && c != '\t' && c != '\r' && c != '\n' && c != '\f' && c != '\v') {
+      return false;
+    }
+  }
+  return true;
+}
+
 bool RunStatement(sqlite3* db, const std::string& sql, DbRows* rows, bool allow_rows,
                   std::string* error) {
   if (db == nullptr) {
@@ -54,13 +63,21 @@ bool RunStatement(sqlite3* db, const std::string& sql, DbRows* rows, bool allow_
     return false;
   }
   sqlite3_stmt* stmt = nullptr;
-  if (sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()), &stmt, nullptr) !=
+  const char* tail = nullptr;
+  if (sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()), &stmt, &tail) !=
       SQLITE_OK) {
     *error = sqlite3_errmsg(db);
     sqlite3_finalize(stmt);
     return false;
   }
   if (stmt == nullptr) return true;  // only blanks or comments: nothing to run
+  // One statement per call: a second one would silently not run. Refused before anything runs.
+  const std::string rest = tail != nullptr ? std::string(tail, sql.data() + sql.size()) : "";
+  if (!OnlyBlanks(rest)) {
+    *error = "more than one statement: " + rest;
+    sqlite3_finalize(stmt);
+    return false;
+  }
 
   const int columns = sqlite3_column_count(stmt);
   if (rows != nullptr) {

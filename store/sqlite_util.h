@@ -18,7 +18,11 @@ sqlite3* OpenFile(const std::string& path, bool serialized, std::string* error);
 // Closes a connection (finishing any statements SQLite still holds); null is allowed.
 void CloseFile(sqlite3* db);
 
-// Prepares and steps one statement to its end. With rows != nullptr every row is kept
+// True when the text holds only white space and semicolons: what may follow a statement.
+bool OnlyBlanks(const std::string& text);
+
+// Prepares and steps one statement to its end; anything but blanks after it is a failure, and
+// then nothing runs. With rows != nullptr every row is kept
 // (column names included); without it, a row is an error unless allow_rows is set.
 // False on failure with SQLite's text in *error.
 bool RunStatement(sqlite3* db, const std::string& sql, DbRows* rows, bool allow_rows,

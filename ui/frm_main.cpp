@@ -25,6 +25,7 @@
 #include <QVBoxLayout>
 
 #include "link/acquisition.h"
+#include "link/acquisition_owner.h"
 #include "link/port_choice.h"
 #include "live/status_requests.h"
 #include "live/test_state.h"
@@ -76,6 +77,12 @@ bool IntervalFromBox(const QString& text, int unit_index, int* ms) {
 
 TFrmMain::TFrmMain(QWidget* parent) : QMainWindow(parent), view_(new WindowView(this)) {
   setObjectName(QStringLiteral("TFrmMain"));
+  // The thread's last step: the window joins and frees it on its own thread. The queued call
+  // is dropped if the window is gone by then.
+  acquisition_ = std::make_unique<AcquisitionOwner>(view_.get(), [this] {
+    QMetaObject::invokeMethod(
+        this, [this] { acquisition_->Reap(); }, Qt::QueuedConnection);
+  });
   status_ = new StatusReceiver(this);
   long_op_ = new LongOperation(this);
   connect(long_op_, &LongOperation::busyChanged, this, &TFrmMain::LockCommands);
@@ -112,6 +119,7 @@ TFrmMain::~TFrmMain() {
   // The thread draws through view_; it must be gone before the window is.
   if (AcquisitionThread.load() != nullptr) RequestStop();
   WaitForThreadEnd();
+  acquisition_.reset();
 }
 
 void TFrmMain::BuildActions() {
@@ -397,25 +405,22 @@ void TFrmMain::btn6Click() {
     return;
   }
   // The start button is enabled again in the last steps of an ending thread: let that thread
-  // finish rather than resume an object that is going away. A thread that does not end soon
-  // is a running test, which start leaves alone.
+  // end and be joined before a new one starts. A thread that does not end soon is a running
+  // test, which start leaves alone.
   if (!WaitForThreadEnd(1000)) return;
 
   btn6_->setEnabled(false);
   btn7_->setEnabled(false);
   clear_std2();
   StopRequested = false;
-  TsmThread_gz* thread = AcquisitionThread.load();
-  if (thread == nullptr) {
-    thread = new TsmThread_gz(view_.get());
-    AcquisitionThread = thread;
-  }
+  TsmThread_gz* thread = acquisition_->Create();
+  if (thread == nullptr) return;
   thread->IntervalMs = interval;
   lbl2_->setText(QStringLiteral("开始测试"));
   channel_list_.SetCell(1, 6, NowText());
   std1_->RefreshCell(1, 6);
   TestCycle = 1;
-  thread->Resume();
+  acquisition_->Resume();
   // The search for the instrument may never end (no instrument, "自动选择" without ports):
   // stop ends it.
   btn7_->setEnabled(true);
@@ -453,7 +458,7 @@ void TFrmMain::closeEvent(QCloseEvent* event) {
 }
 
 bool TFrmMain::WaitForThreadEnd(int max_ms) {
-  if (AcquisitionThread.load() == nullptr) return true;
+  if (AcquisitionThread.load() == nullptr) return acquisition_->Reap();
   QEventLoop loop;
   QElapsedTimer waited;
   waited.start();
@@ -467,7 +472,7 @@ bool TFrmMain::WaitForThreadEnd(int max_ms) {
   poll.start();
   // The thread's changes to the window keep being applied; clicks and keys wait.
   loop.exec(QEventLoop::ExcludeUserInputEvents);
-  return AcquisitionThread.load() == nullptr;
+  return AcquisitionThread.load() == nullptr && acquisition_->Reap();
 }
 
 bool TFrmMain::StartLongOperation(std::function<void(StatusRequests&)> work) {

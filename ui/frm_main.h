@@ -24,6 +24,7 @@ class QToolBar;
 class QWidget;
 
 namespace tcs {
+class AcquisitionOwner;
 class AcquisitionView;
 class StatusRequests;
 }
@@ -142,7 +143,8 @@ class TFrmMain : public QMainWindow {
   // Shows the text and returns true while a test runs.
   bool RefuseWhileTesting(const QString& text);
   // Serves the window (and the thread's changes) until AcquisitionThread is empty, or at most
-  // max_ms milliseconds when max_ms >= 0; true when it is empty.
+  // max_ms milliseconds when max_ms >= 0; true when it is empty (the ended thread is then
+  // joined and freed).
   bool WaitForThreadEnd(int max_ms = -1);
 
   ChannelList channel_list_;
@@ -150,6 +152,8 @@ class TFrmMain : public QMainWindow {
   DataTable data_table_;
   CompanyInfo company_info_;
   std::unique_ptr<WindowView> view_;
+  // Owns the acquisition thread, which draws through view_; joined before the window goes.
+  std::unique_ptr<AcquisitionOwner> acquisition_;
   bool closing_ = false;
   StatusReceiver* status_ = nullptr;
   LongOperation* long_op_ = nullptr;

@@ -12,6 +12,7 @@
 #include <QThread>
 #include <climits>
 
+#include "ui/blocking_call.h"
 #include "ui/message_box.h"
 
 namespace tcs::ui {
@@ -132,13 +133,10 @@ void StatusReceiver::OnWindowThread(F&& f) {
     f();
     return;
   }
-  QMetaObject::invokeMethod(
-      this,
-      [this, &f] {
-        ApplyPendingSteps();
-        f();
-      },
-      Qt::BlockingQueuedConnection);
+  BlockingCall(this, [this, &f] {
+    ApplyPendingSteps();
+    f();
+  });
 }
 
 void StatusReceiver::LetEventsThrough() {

@@ -8,6 +8,7 @@
 
 #include "link/port_name.h"
 #include "live/test_state.h"
+#include "ui/blocking_call.h"
 #include "ui/frm_main.h"
 #include "ui/grid_views.h"
 #include "ui/message_box.h"
@@ -19,8 +20,7 @@ void WindowView::Apply(const std::vector<ViewChange>& changes) {
     ApplyHere(changes);
     return;
   }
-  QMetaObject::invokeMethod(
-      window_, [this, &changes] { ApplyHere(changes); }, Qt::BlockingQueuedConnection);
+  BlockingCall(window_, [this, &changes] { ApplyHere(changes); });
 }
 
 void WindowView::ApplyHere(const std::vector<ViewChange>& changes) {

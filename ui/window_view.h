@@ -15,7 +15,7 @@ class WindowView : public AcquisitionView {
   explicit WindowView(TFrmMain* window) : window_(window) {}
 
   // Runs the batch on the window's thread and returns once all of it is applied: directly when
-  // called there, otherwise as one blocking queued call.
+  // called there, otherwise as one queued call that it waits for.
   void Apply(const std::vector<ViewChange>& changes) override;
 
  private:

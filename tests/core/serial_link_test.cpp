@@ -30,9 +30,13 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// These tests check behaviour, not speed: a receive that must last its budget is shown to last
+// at least that long; one that must return early gets a budget far longer than the bound "it
+// returns at all within 10 s"; replies that must arrive within a budget get a generous one.
 constexpr uint32_t kBudgetMs = 250;
-// Generous: these tests check behaviour (the budget is waited out, or not), not speed.
-constexpr int64_t kMarginMs = 700;
+constexpr uint32_t kReplyBudgetMs = 1500;  // a normal receive that must see a reply
+constexpr uint32_t kLongBudgetMs = 60000;  // a receive that must end early
+constexpr int64_t kReturnsMs = 10000;
 
 const char kModuleCountFrame[] = "FE000122F0490A";  // request 22: module count
 const char kModuleCountReply[] = "FE00022208B882";  // 8 modules, correct checksum
@@ -170,6 +174,33 @@ TEST(TicksTest, DifferencesAreTakenModulo2To32) {
   }
 }
 
+TEST(ReceiveClockTest, WaitsOutTheBudgetAcrossTheWrapInStoppableSlices) {
+  struct Case {
+    uint32_t start, now, budget;
+    bool stoppable;
+    uint64_t wait;
+  };
+  const Case cases[] = {
+      {1000, 1000, 250, false, 251},  // the tick must pass the budget: one more
+      {1000, 1249, 250, false, 2},
+      {1000, 1250, 250, false, 1},
+      {1000, 1251, 250, false, 0},  // over: the receive returns
+      {0xFFFFFFF0u, 0x10u, 250, false, 219},
+      {0xFFFFFF9Bu, 150u, 250, false, 0},  // 251 ms across the wrap
+      {1000, 1000, 0, false, 1},
+      {1000, 1001, 0, false, 0},
+      {0, 0, 0xFFFFFFFFu, false, 0x100000000u},
+      {1000, 1000, 60000, true, 50},  // a stop flag is looked at every 50 ms
+      {1000, 60990, 60000, true, 11},
+      {1000, 61001, 60000, true, 0},
+      {1000, 1000, 20, true, 21},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ReceiveWaitMs(c.start, c.now, c.budget, c.stoppable), c.wait)
+        << c.start << " " << c.now << " " << c.budget << " " << c.stoppable;
+  }
+}
+
 TEST_F(SerialLinkTest, ReceiveAcrossTheTickWrapStillLastsItsBudget) {
   // Put the tick 100 ms before the wrap: a receive that compared raw ticks would return at once
   // (or never).
@@ -178,10 +209,8 @@ TEST_F(SerialLinkTest, ReceiveAcrossTheTickWrapStillLastsItsBudget) {
   ASSERT_GT(TickCount(), 0xFFFFFF00u);
   const auto start = Clock::now();
   EXPECT_EQ(ReceiveFrame(port_, kBudgetMs), "");
-  const int64_t elapsed = MsSince(start);
-  EXPECT_GE(elapsed, kBudgetMs);
-  EXPECT_LT(elapsed, kBudgetMs + kMarginMs);
-  EXPECT_LT(TickCount(), 1000u);  // the tick did wrap during the receive
+  EXPECT_GE(MsSince(start), kBudgetMs);
+  EXPECT_LT(TickCount(), 0x80000000u);  // the tick did wrap during the receive
 }
 
 // ---- exchange ------------------------------------------------------------------------------
@@ -206,14 +235,13 @@ TEST_F(SerialLinkTest, ExchangeSendsTheFrameAndChecksTheReply) {
       pty_.SendHex(c.reply);
     });
     const auto start = Clock::now();
-    const std::string result = ExchangeFrame(port_, kModuleCountFrame, kBudgetMs);
+    const std::string result = ExchangeFrame(port_, kModuleCountFrame, kReplyBudgetMs);
     const int64_t elapsed = MsSince(start);
     instrument.join();
     EXPECT_EQ(seen, kModuleCountFrame);
     EXPECT_EQ(result, c.result);
     EXPECT_EQ(TakeExceptLines(), c.log);
-    EXPECT_GE(elapsed, kBudgetMs);  // normal mode: the receive lasts its whole budget
-    EXPECT_LT(elapsed, kBudgetMs + kMarginMs);
+    EXPECT_GE(elapsed, kReplyBudgetMs);  // normal mode: the receive lasts its whole budget
   }
 }
 
@@ -231,6 +259,7 @@ TEST_F(SerialLinkTest, FastReceiveReturnsOnceTheReplyIsComplete) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fast ? "fast" : "normal");
     SetFastReceive(c.fast);
+    const uint32_t budget = c.whole_budget ? kReplyBudgetMs : kLongBudgetMs;
     std::thread instrument([&] {
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
       pty_.SendHex(kModuleCountReply);
@@ -238,15 +267,14 @@ TEST_F(SerialLinkTest, FastReceiveReturnsOnceTheReplyIsComplete) {
       pty_.SendHex("ABCD");
     });
     const auto start = Clock::now();
-    const std::string text = ReceiveFrame(port_, kBudgetMs);
+    const std::string text = ReceiveFrame(port_, budget);
     const int64_t elapsed = MsSince(start);
     instrument.join();
     EXPECT_EQ(text, c.result);
     if (c.whole_budget) {
-      EXPECT_GE(elapsed, kBudgetMs);
-      EXPECT_LT(elapsed, kBudgetMs + kMarginMs);
+      EXPECT_GE(elapsed, budget);
     } else {
-      EXPECT_LT(elapsed, kBudgetMs);
+      EXPECT_LT(elapsed, kReturnsMs);
     }
     tcflush(pty_.slave(), TCIFLUSH);  // drop the late bytes of the fast case
   }
@@ -271,12 +299,12 @@ TEST_F(SerialLinkTest, AStopRequestEndsALongReceiveWithWhatCame) {
       stop = true;
     });
     const auto start = Clock::now();
-    const std::string text = ReceiveFrame(port_, 60000, &stop);
+    const std::string text = ReceiveFrame(port_, kLongBudgetMs, &stop);
     const int64_t elapsed = MsSince(start);
     user.join();
     EXPECT_EQ(text, c.reply ? kModuleCountReply : "");
     EXPECT_GE(elapsed, 170);
-    EXPECT_LT(elapsed, 170 + kMarginMs);
+    EXPECT_LT(elapsed, kReturnsMs);
   }
   // Without a stop flag nothing changes: the whole budget.
   const auto start = Clock::now();
@@ -294,12 +322,12 @@ TEST_F(SerialLinkTest, FastReceiveWaitsForTheWholeFrame) {
     pty_.SendHex("08B882");
   });
   const auto start = Clock::now();
-  const std::string text = ReceiveFrame(port_, kBudgetMs);
+  const std::string text = ReceiveFrame(port_, kLongBudgetMs);
   const int64_t elapsed = MsSince(start);
   instrument.join();
   EXPECT_EQ(text, kModuleCountReply);
   EXPECT_GE(elapsed, 80);
-  EXPECT_LT(elapsed, kBudgetMs);
+  EXPECT_LT(elapsed, kReturnsMs);
 }
 
 // ---- input limit ---------------------------------------------------------------------------
@@ -330,7 +358,8 @@ TEST_F(SerialLinkTest, ReceiveDropsAnOverrunAndGoesOn) {
     std::this_thread::sleep_for(std::chrono::milliseconds(60));
     pty_.SendHex(kModuleCountReply);
   });
-  const std::string text = ReceiveFrame(port_, kBudgetMs);
+  SetFastReceive(true);  // returns with the reply, however late it comes
+  const std::string text = ReceiveFrame(port_, kLongBudgetMs);
   instrument.join();
   EXPECT_EQ(text, kModuleCountReply);  // none of the 1500 bytes, the later reply in full
 }
@@ -349,13 +378,14 @@ TEST_F(LinkLogTest, ExchangeWithTheSimulatorAtLineSpeed) {
   for (const bool fast : {false, true}) {
     SCOPED_TRACE(fast ? "fast" : "normal");
     SetFastReceive(fast);
+    const uint32_t budget = fast ? kLongBudgetMs : kReplyBudgetMs;
     const auto start = Clock::now();
-    EXPECT_EQ(ExchangeFrame(port, BuildFrame("000122"), kBudgetMs), expected);
+    EXPECT_EQ(ExchangeFrame(port, BuildFrame("000122"), budget), expected);
     const int64_t elapsed = MsSince(start);
     if (fast) {
-      EXPECT_LT(elapsed, kBudgetMs);
+      EXPECT_LT(elapsed, kReturnsMs);
     } else {
-      EXPECT_GE(elapsed, kBudgetMs);
+      EXPECT_GE(elapsed, budget);
     }
   }
   SetFastReceive(false);
@@ -387,8 +417,8 @@ TEST_F(SerialLinkTest, FailedWriteIsLoggedAndNothingIsReceived) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     const auto start = Clock::now();
-    EXPECT_EQ(ExchangeFrame(c.handle, kModuleCountFrame, 5000), "");
-    EXPECT_LT(MsSince(start), 1000);
+    EXPECT_EQ(ExchangeFrame(c.handle, kModuleCountFrame, kLongBudgetMs), "");
+    EXPECT_LT(MsSince(start), kReturnsMs);  // no receive after a failed write
     EXPECT_EQ(TakeExceptLines(), std::vector<std::string>{c.log});
   }
 }
@@ -402,7 +432,8 @@ TEST_F(SerialLinkTest, LostPeerCostsTheBudgetButNoCpu) {
   const int64_t elapsed = MsSince(start);
   const double cpu = ThreadCpuMs() - cpu_start;
   EXPECT_GE(elapsed, kBudgetMs);
-  EXPECT_LT(elapsed, kBudgetMs + kMarginMs);
+  // CPU time only grows with the load of others less than wall time does: a receive that
+  // spins burns its whole budget.
   EXPECT_LT(cpu, kBudgetMs / 4.0) << "the receive spins on a hung-up port";
 
   // Writing to it fails like any failed write.

@@ -500,5 +500,47 @@ TEST(SimulatorTest, HangsUpAndComesBackBehindTheLink) {
   rmdir(dir);
 }
 
+TEST(SimulatorTest, AHangUpCountsOnlyRepliesTheClientRead) {
+  const size_t size = ReplySize(1 + 8 * 4);
+  // The client sends `sent` measurement requests, reading `read` replies, and then `after`
+  // more requests while the line is about to drop. The hang-up comes after the second reply.
+  const struct {
+    int sent, read, after, counted;
+  } cases[] = {
+      {2, 2, 1, 2},  // the request after the due hang-up goes unanswered
+      {2, 1, 0, 1},  // the reply that brings the hang-up lies unread
+      {2, 0, 0, 0},  // neither reply was read
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.sent << " " << c.read << " " << c.after);
+    SimOptions options;
+    options.modules = 1;
+    options.hangup_after = 2;
+    options.return_after_s = -1;
+    Simulator sim(options);
+    ASSERT_TRUE(sim.Start());
+    PtyClient client(sim.PtyPath());
+    ASSERT_TRUE(client.ok());
+    for (int i = 0; i < c.sent; ++i) {
+      if (i < c.read) {
+        EXPECT_EQ(client.Exchange("00026008", size).size(), size) << i;
+      } else {
+        client.Send(Command("00026008"));
+      }
+    }
+    for (int i = 0; i < c.after; ++i) client.Send(Command("00026008"));
+    if (c.read == c.sent) {
+      EXPECT_EQ(client.Read(1, 5000), "");  // nothing more comes before the line drops
+      EXPECT_TRUE(client.hung_up());
+    } else {
+      for (int i = 0; i < 200 && !sim.PtyPath().empty(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      }
+      EXPECT_EQ(sim.PtyPath(), "");
+    }
+    EXPECT_EQ(sim.MeasurementReplies(), c.counted);
+  }
+}
+
 }  // namespace
 }  // namespace tcs::sim

@@ -78,8 +78,6 @@ TEST_F(SharedTest, ResultSetReadsColumnsByNameAndWalksRows) {
   EXPECT_EQ(rs.AsInt("val1"), -12);
   EXPECT_TRUE(rs.IsNull("val2"));
   EXPECT_EQ(rs.AsDouble("val2"), 0);
-  EXPECT_TRUE(rs.IsNull("nosuch"));
-  EXPECT_EQ(rs.AsString("nosuch"), "");
   rs.Next();
   EXPECT_FALSE(rs.Eof());
   EXPECT_EQ(rs.AsString("dtime2"), "2024-01-01 00:00:01");
@@ -99,6 +97,80 @@ TEST_F(SharedTest, ResultSetReadsColumnsByNameAndWalksRows) {
   rs.Close();
   EXPECT_FALSE(rs.IsOpen());
   EXPECT_TRUE(rs.Eof());
+  EXPECT_FALSE(rs.MissingColumn());
+  EXPECT_TRUE(LogLines("Except").empty());
+}
+
+TEST_F(SharedTest, AColumnNotInTheResultIsLoggedNotReadAsZero) {
+  StartDatabase();
+  ASSERT_TRUE(ExecSql("INSERT INTO newdata(dtime2, val1) VALUES ('2024-01-01 00:00:00', 3)"));
+  ASSERT_TRUE(ExecSql("INSERT INTO newdata(dtime2, val1) VALUES ('2024-01-01 00:00:01', 4)"));
+  const std::string sql = "select val1 from newdata order by ID";
+  ResultSet rs;
+  ASSERT_TRUE(OpenQuery(sql, rs));
+  EXPECT_FALSE(rs.MissingColumn());
+  // A misspelt name, read row after row and by every accessor: one line per name.
+  for (; !rs.Eof(); rs.Next()) {
+    EXPECT_EQ(rs.AsDouble("vall"), 0);
+    EXPECT_EQ(rs.AsInt("VALL"), 0);
+    EXPECT_EQ(rs.AsString("vall"), "");
+    EXPECT_TRUE(rs.IsNull("vall"));
+    EXPECT_EQ(rs.AsString("val2"), "");
+  }
+  EXPECT_TRUE(rs.MissingColumn());
+  EXPECT_EQ(LogLines("Except"),
+            (std::vector<std::string>{sql + " sql异常.\rno such column in the result: vall",
+                                      sql + " sql异常.\rno such column in the result: val2"}));
+  // A new query starts clean; the rows of an empty result and a failed query read as empty
+  // without a line of their own.
+  ASSERT_TRUE(OpenQuery("select val1 from newdata where ID < 0", rs));
+  EXPECT_FALSE(rs.MissingColumn());
+  EXPECT_EQ(rs.AsString("val1"), "");
+  EXPECT_FALSE(OpenQuery("select nosuch from newdata", rs));
+  EXPECT_EQ(rs.AsString("val1"), "");
+  EXPECT_FALSE(rs.MissingColumn());
+  EXPECT_EQ(LogLines("Except").size(), 3u);
+}
+
+TEST_F(SharedTest, TextAfterTheStatementFailsAndNothingRuns) {
+  StartDatabase();
+  struct Case {
+    std::string sql;
+    bool ok;
+  };
+  const Case cases[] = {
+      {"UPDATE config SET pointcnt = 7", true},
+      {"UPDATE config SET pointcnt = 7;", true},
+      {"UPDATE config SET pointcnt = 7; \r\n\t", true},
+      {"UPDATE config SET pointcnt = 7;;", true},
+      {"UPDATE config SET pointcnt = 7; DELETE FROM config", false},
+      {"UPDATE config SET pointcnt = 7;DELETE FROM config;", false},
+      {"UPDATE config SET pointcnt = 7; x", false},
+      {"UPDATE config SET pointcnt = 7; -- note", false},
+  };
+  for (const bool query : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.sql);
+      ASSERT_TRUE(ExecSql("UPDATE config SET pointcnt = 1"));
+      const size_t lines = LogLines("Except").size();
+      ResultSet rs;
+      EXPECT_EQ(query ? OpenQuery(c.sql, rs) : ExecSql(c.sql), c.ok);
+      // Nothing of a refused text ran, not even its first statement.
+      EXPECT_EQ(Scalar("select pointcnt from config"), c.ok ? "7" : "1");
+      EXPECT_EQ(Scalar("select count(*) from config"), "1");
+      const std::vector<std::string> log = LogLines("Except");
+      ASSERT_EQ(log.size(), lines + (c.ok ? 0 : 1));
+      if (!c.ok) {
+        const std::string mark = query ? " sql异常.\r" : " 异常.\r";
+        EXPECT_EQ(log.back().rfind(c.sql + mark + "more than one statement: ", 0), 0u)
+            << log.back();
+      }
+    }
+  }
+  // A query with a second statement after it returns no rows either.
+  ResultSet rs;
+  EXPECT_FALSE(OpenQuery("select modecnt from config; select 1", rs));
+  EXPECT_FALSE(rs.IsOpen());
 }
 
 TEST_F(SharedTest, ClosedConnectionReopensOnTheNextStatement) {

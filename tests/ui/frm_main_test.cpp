@@ -220,7 +220,7 @@ void FrmMainTest::controlsMenusAndToolbar() {
   QVERIFY(!timer1->isActive());
   QCOMPARE(timer1->interval(), 1000);
   // The clock panel shows the local time within a tick.
-  QTRY_VERIFY_WITH_TIMEOUT(!w->StatusPanel(2)->text().isEmpty(), 3000);
+  QTRY_VERIFY_WITH_TIMEOUT(!w->StatusPanel(2)->text().isEmpty(), 10000);
   tcs::LocalTime shown;
   QVERIFY(tcs::ParseDateTime(w->StatusPanel(2)->text().toStdString(), &shown));
 
@@ -473,10 +473,10 @@ void FrmMainTest::silentPortIsReportedAndLogged() {
   auto w = NewWindow();
   QCOMPARE(Q(tcs::PortChoice()), Q(port.Path()));
   Start(*w);
-  QTRY_COMPARE_WITH_TIMEOUT(w->StatusPanel(0)->text(), Q(tcs::ShortPortName(port.Path())), 5000);
+  QTRY_COMPARE_WITH_TIMEOUT(w->StatusPanel(0)->text(), Q(tcs::ShortPortName(port.Path())), 10000);
   QCOMPARE(w->StatusPanel(0)->toolTip(), Q(port.Path()));
-  QTRY_COMPARE_WITH_TIMEOUT(w->StatusPanel(1)->text(), QString("连接失败"), 5000);
-  QTRY_VERIFY_WITH_TIMEOUT(LogText("except").contains("串口不通" + Q(port.Path())), 5000);
+  QTRY_COMPARE_WITH_TIMEOUT(w->StatusPanel(1)->text(), QString("连接失败"), 10000);
+  QTRY_VERIFY_WITH_TIMEOUT(LogText("except").contains("串口不通" + Q(port.Path())), 10000);
   QVERIFY(w->btn7()->isEnabled());
   QCOMPARE(tcs::TestRunning.load(), 0);
 
@@ -536,7 +536,7 @@ void FrmMainTest::testCyclesFillGridsAndTable() {
   QCOMPARE(w->dbcht1()->graph(0)->dataCount(), 0);
   w->N11Click();
   QCOMPARE(w->r1()->currentIndex(), 2);
-  QTRY_VERIFY_WITH_TIMEOUT(w->dbcht1()->graph(0)->dataCount() > 0, 5000);
+  QTRY_VERIFY_WITH_TIMEOUT(w->dbcht1()->graph(0)->dataCount() > 0, 10000);
   w->N9Click();
   QCOMPARE(w->r1()->currentIndex(), 1);
   const int points = w->dbcht1()->graph(0)->dataCount();
@@ -715,7 +715,7 @@ void FrmMainTest::viewAdapterAppliesBatchFromOtherThread() {
   QThread::msleep(100);
   QVERIFY(!returned.load());
   QVERIFY(w->lbl2()->text().isEmpty());
-  QTRY_VERIFY_WITH_TIMEOUT(returned.load(), 5000);
+  QTRY_VERIFY_WITH_TIMEOUT(returned.load(), 10000);
   worker.join();
 
   QCOMPARE(w->StatusPanel(0)->text(), QString("ttyS0"));

@@ -1,4 +1,4 @@
-// The serial devices the kernel knows, as device paths in natural order.
+// The serial devices the Linux kernel knows, as device paths in natural order.
 #include <dirent.h>
 #include <sys/stat.h>
 

@@ -1,0 +1,38 @@
+// The owner of the acquisition thread: one at a time, joined and freed by the owner.
+#include "link/acquisition_owner.h"
+
+#include <utility>
+
+#include "live/test_state.h"
+
+namespace tcs {
+
+AcquisitionOwner::AcquisitionOwner(AcquisitionView* view, std::function<void()> on_finished)
+    : view_(view), on_finished_(std::move(on_finished)) {}
+
+AcquisitionOwner::~AcquisitionOwner() {
+  if (thread_ && thread_->Started() && !thread_->Ended()) RequestStop();
+  thread_.reset();
+}
+
+TsmThread_gz* AcquisitionOwner::Create() {
+  if (!Reap()) return nullptr;
+  thread_ = std::make_unique<TsmThread_gz>(view_);
+  AcquisitionThread = thread_.get();
+  return thread_.get();
+}
+
+bool AcquisitionOwner::Resume() { return thread_ && thread_->Resume(on_finished_); }
+
+bool AcquisitionOwner::Reap() {
+  if (!thread_) return true;
+  if (thread_->Started() && !thread_->Ended()) return false;
+  thread_->Join();
+  // One that was never started still names itself there.
+  TsmThread_gz* self = thread_.get();
+  AcquisitionThread.compare_exchange_strong(self, nullptr);
+  thread_.reset();
+  return true;
+}
+
+}  // namespace tcs

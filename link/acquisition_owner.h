@@ -1,0 +1,42 @@
+// The one owner of the acquisition thread: keeps at most one thread object, starts it, and joins
+// and frees it once it has ended, on the owner's thread.
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include "link/acquisition.h"
+#include "link/acquisition_view.h"
+
+namespace tcs {
+
+class AcquisitionOwner {
+ public:
+  // on_finished runs on the acquisition thread as its very last step, after AcquisitionThread
+  // has been cleared; the owner typically posts from there to its own thread and calls Reap.
+  explicit AcquisitionOwner(AcquisitionView* view, std::function<void()> on_finished = {});
+  // Asks a running thread to stop and joins it. Its last view changes must still be carried
+  // out meanwhile: a view that needs the destroying thread for that is served first (the main
+  // window waits for AcquisitionThread to clear before it lets its owner go).
+  ~AcquisitionOwner();
+  AcquisitionOwner(const AcquisitionOwner&) = delete;
+  AcquisitionOwner& operator=(const AcquisitionOwner&) = delete;
+
+  // The thread object for a new test, created suspended and kept in AcquisitionThread; a thread
+  // that has ended is joined and freed first. Null while a thread has not ended: a running test
+  // is left alone.
+  TsmThread_gz* Create();
+  // Starts the object Create returned; false when there is none or it was started before.
+  bool Resume();
+  // Joins and frees a thread that has ended; true when no thread object is left.
+  bool Reap();
+  // The thread object, or null.
+  TsmThread_gz* Current() const { return thread_.get(); }
+
+ private:
+  AcquisitionView* view_;
+  std::function<void()> on_finished_;
+  std::unique_ptr<TsmThread_gz> thread_;
+};
+
+}  // namespace tcs
