@@ -8,7 +8,9 @@
 #include "import/alarm_file.h"
 #include "import/information_file.h"
 #include "import/record_format.h"
+#include "link/device_float.h"
 #include "sim/files.h"
+#include "support/format.h"
 
 namespace tcs {
 namespace {
@@ -83,6 +85,24 @@ TEST(RecordReadings, StoredBytesReversedDecodedAndFormatted) {
   }
   EXPECT_EQ(ReadingPlaces(0), 1);
   EXPECT_EQ(ReadingPlaces(3), 1);
+}
+
+TEST(RecordReadings, BitDecodingEqualsTheTextDecodingEverywhere) {
+  // Every exponent with fractions at its edges and a spread between, both signs.
+  std::vector<uint32_t> patterns;
+  for (uint32_t sign = 0; sign < 2; ++sign)
+    for (uint32_t exponent = 0; exponent < 256; ++exponent)
+      for (uint32_t fraction : {0u, 1u, 0x400000u, 0x7FFFFFu, 0x2AAAAAu, 0x123457u, 0x7FFFFEu})
+        patterns.push_back(sign << 31 | exponent << 23 | fraction);
+  uint32_t x = 12345;
+  for (int i = 0; i < 200000; ++i) patterns.push_back(x = x * 1664525u + 1013904223u);
+  for (uint32_t bits : patterns) {
+    const uint8_t stored[4] = {static_cast<uint8_t>(bits), static_cast<uint8_t>(bits >> 8),
+                               static_cast<uint8_t>(bits >> 16), static_cast<uint8_t>(bits >> 24)};
+    const std::string text = StoredFloatText(stored);
+    ASSERT_EQ(FormatPlaces(DecodeDeviceFloat(text), 2), StoredValueText(stored, 2)) << text;
+    ASSERT_EQ(FormatPlaces(DecodeDeviceFloat(text), 1), StoredValueText(stored, 1)) << text;
+  }
 }
 
 TEST(RecordDecoding, UsesTheFirstChannelsOnlyAndBuildsTheIndataLine) {
