@@ -28,10 +28,14 @@ struct Gaps {
   QElapsedTimer clock;
   qint64 last = -1;
   qint64 longest = 0;
+  qint64 longest_at = 0;  // when the longest gap ended, from the start of the clock
   long count = 0;
   void Mark() {
     const qint64 now = clock.elapsed();
-    if (last >= 0 && now - last > longest) longest = now - last;
+    if (last >= 0 && now - last > longest) {
+      longest = now - last;
+      longest_at = now;
+    }
     last = now;
     ++count;
   }
@@ -90,6 +94,7 @@ int main(int argc, char** argv) {
   tcs::ProgressStop = false;
   QElapsedTimer total;
   total.start();
+  const qint64 started_at = ticks.clock.elapsed();
   watch.armed = true;
   window.StartLongOperation([drive](tcs::StatusRequests& status) {
     const tcs::ImportOutcome outcome = tcs::ImportFolder(drive, status);
@@ -102,7 +107,8 @@ int main(int argc, char** argv) {
               boxes.Texts().join(" | ").toStdString().c_str());
   std::printf("progress bar repaints: %ld, longest gap %lld ms (target < 100 ms)\n",
               watch.paints.count, watch.paints.longest);
-  std::printf("10 ms timer ticks on the window's thread: %ld, longest gap %lld ms\n", ticks.count,
-              ticks.longest);
+  std::printf("10 ms timer ticks on the window's thread: %ld, longest gap %lld ms, ending %lld ms "
+              "after the start\n",
+              ticks.count, ticks.longest, ticks.longest_at - started_at);
   return 0;
 }
