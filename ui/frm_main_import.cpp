@@ -13,6 +13,19 @@
 
 namespace tcs::ui {
 
+namespace {
+
+// The dialog's own words in the program's language.
+void LabelInChinese(QFileDialog* dialog, const char* name_label, const char* accept_label) {
+  dialog->setLabelText(QFileDialog::LookIn, QStringLiteral("查找范围:"));
+  dialog->setLabelText(QFileDialog::FileName, QString::fromUtf8(name_label));
+  dialog->setLabelText(QFileDialog::FileType, QStringLiteral("文件类型:"));
+  dialog->setLabelText(QFileDialog::Accept, QString::fromUtf8(accept_label));
+  dialog->setLabelText(QFileDialog::Reject, QStringLiteral("取消"));
+}
+
+}  // namespace
+
 void TFrmMain::N4Click() {
   if (RefuseWhileTesting(QString::fromUtf8(kImportRefusal))) return;
   ProgressStop = false;
@@ -21,6 +34,7 @@ void TFrmMain::N4Click() {
   rz1->setFileMode(QFileDialog::Directory);
   rz1->setOption(QFileDialog::ShowDirsOnly, true);
   rz1->setAcceptMode(QFileDialog::AcceptOpen);
+  LabelInChinese(rz1.get(), "目录:", "选择");
   if (rz1->exec() != QDialog::Accepted || rz1->selectedFiles().isEmpty()) return;
   const std::string folder = rz1->selectedFiles().first().toStdString();
   rz1.reset();
@@ -35,6 +49,7 @@ void TFrmMain::act7Execute() {
   dialog->setObjectName(QStringLiteral("od1"));
   dialog->setFileMode(QFileDialog::ExistingFile);
   dialog->setAcceptMode(QFileDialog::AcceptOpen);
+  LabelInChinese(dialog.get(), "文件名:", "打开");
   // The one entry offers the names ending in "bin", in any letter case.
   dialog->setNameFilter(QStringLiteral("All (*bin)"));
   if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty()) return;
