@@ -6,7 +6,10 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QEventLoop>
+#include <QLabel>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QTimer>
 #include <cstdio>
 #include <filesystem>
@@ -41,14 +44,19 @@ struct Gaps {
   }
 };
 
+// Paints of the status window's text line, which a 10 ms timer asks for (update()), and of
+// its progress bar, which repaints by itself whenever what it shows changes.
 class PaintWatch : public QObject {
  public:
-  Gaps paints;
+  Gaps asked;
+  Gaps bar;
   bool armed = false;
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (armed && event->type() == QEvent::Paint && qobject_cast<QProgressBar*>(watched) &&
-        watched->objectName() == QStringLiteral("p")) {
-      paints.Mark();
+    if (armed && event->type() == QEvent::Paint) {
+      if (watched->objectName() == QStringLiteral("lText")) asked.Mark();
+      if (qobject_cast<QProgressBar*>(watched) && watched->objectName() == QStringLiteral("p")) {
+        bar.Mark();
+      }
     }
     return false;
   }
@@ -81,13 +89,18 @@ int main(int argc, char** argv) {
   window.show();
   tcs::ui::MessageBoxRecorder boxes;  // the box at the end is recorded, not shown
   PaintWatch watch;
-  watch.paints.clock.start();
+  watch.asked.clock.start();
+  watch.bar.clock.start();
   app.installEventFilter(&watch);
   Gaps ticks;
   ticks.clock.start();
   QTimer timer;
   QObject::connect(&timer, &QTimer::timeout, [&] {
-    if (watch.armed) ticks.Mark();
+    if (!watch.armed) return;
+    ticks.Mark();
+    if (tcs::ui::StatusWindow* status_window = window.Status()->Window()) {
+      status_window->lText()->update();
+    }
   });
   timer.start(10);
 
@@ -105,10 +118,48 @@ int main(int argc, char** argv) {
 
   std::printf("%d records imported in %.1f s; boxes: %s\n", count, total.elapsed() / 1000.0,
               boxes.Texts().join(" | ").toStdString().c_str());
-  std::printf("progress bar repaints: %ld, longest gap %lld ms (target < 100 ms)\n",
-              watch.paints.count, watch.paints.longest);
-  std::printf("10 ms timer ticks on the window's thread: %ld, longest gap %lld ms, ending %lld ms "
-              "after the start\n",
-              ticks.count, ticks.longest, ticks.longest_at - started_at);
+  std::printf(
+      "status window repaints asked every 10 ms: %ld, longest gap %lld ms, ending %lld ms "
+      "after the start (target < 100 ms)\n",
+      watch.asked.count, watch.asked.longest, watch.asked.longest_at - started_at);
+  std::printf("progress bar's own repaints (when its picture changes): %ld, longest gap %lld ms\n",
+              watch.bar.count, watch.bar.longest);
+  std::printf(
+      "10 ms timer ticks on the window's thread: %ld, longest gap %lld ms, ending %lld ms "
+      "after the start\n",
+      ticks.count, ticks.longest, ticks.longest_at - started_at);
+
+  // The stop button pressed a third of the way: how long until the worker has rolled the file
+  // back and ended, and how long until ProgressStop was seen by it.
+  tcs::ExecSql("delete from olddata");
+  tcs::ProgressStop = false;
+  window.StartLongOperation([drive](tcs::StatusRequests& status) {
+    const tcs::ImportOutcome outcome = tcs::ImportFolder(drive, status);
+    tcs::ReportImportEnd(outcome, status);
+  });
+  QElapsedTimer since_click;
+  QEventLoop loop;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    tcs::ui::StatusWindow* status_window = window.Status()->Window();
+    if (!since_click.isValid() && status_window != nullptr &&
+        window.Status()->Model().Position() >= count / 3) {
+      since_click.start();
+      status_window->BtnStop()->click();
+    }
+    if (!window.LongOp()->Busy()) loop.quit();
+  });
+  QObject::connect(window.LongOp(), &tcs::ui::LongOperation::busyChanged, &loop, [&](bool busy) {
+    if (!busy) loop.quit();
+  });
+  poll.start(1);
+  loop.exec();
+  const qint64 ended_ms = since_click.isValid() ? since_click.elapsed() : -1;
+  tcs::ResultSet rows;
+  tcs::OpenQuery("select count(*) as n from olddata", rows);
+  std::printf(
+      "stop pressed a third of the way: the operation had ended (file rolled back) %lld ms "
+      "after the click; rows kept: %lld\n",
+      ended_ms, rows.AsInt("n"));
   return 0;
 }

@@ -48,9 +48,8 @@ StatusWindow::StatusWindow(QWidget* center_on)
   text_->setGeometry(59, 6, 510, 41);
   text_->setWordWrap(true);
   text_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-  text_->setFont(PixelFont({QStringLiteral("宋体"), QStringLiteral("SimSun"),
-                            QStringLiteral("Noto Serif CJK SC")},
-                           14));
+  text_->setFont(PixelFont(
+      {QStringLiteral("宋体"), QStringLiteral("SimSun"), QStringLiteral("Noto Serif CJK SC")}, 14));
 
   bar_ = new QProgressBar(this);
   bar_->setObjectName(QStringLiteral("p"));
@@ -163,7 +162,7 @@ void StatusReceiver::Refresh() {
 
 void StatusReceiver::StatusText(const std::string& text) {
   OnWindowThread([&] {
-    model_.Text(text);
+    Change([&](StatusModel& m) { m.Text(text); });
     Refresh();
     LetEventsThrough();
   });
@@ -171,7 +170,7 @@ void StatusReceiver::StatusText(const std::string& text) {
 
 void StatusReceiver::StatusProgress(const std::string& maximum) {
   OnWindowThread([&] {
-    model_.Progress(maximum);
+    Change([&](StatusModel& m) { m.Progress(maximum); });
     Refresh();
     LetEventsThrough();
   });
@@ -180,7 +179,7 @@ void StatusReceiver::StatusProgress(const std::string& maximum) {
 void StatusReceiver::StatusStep(int step) {
   if (QThread::currentThread() == thread()) {
     ApplyPendingSteps();
-    model_.Step(step);
+    Change([&](StatusModel& m) { m.Step(step); });
     if (window_) window_->Show(model_);
     LetEventsThrough();
     return;
@@ -188,7 +187,8 @@ void StatusReceiver::StatusStep(int step) {
   // From a worker: gathered, and applied before the next request of any kind.
   pending_steps_ += step;
   if (!step_posted_.exchange(true)) {
-    QMetaObject::invokeMethod(this, [this] { ApplyPendingSteps(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { ApplyPendingSteps(); }, Qt::QueuedConnection);
   }
 }
 
@@ -197,14 +197,14 @@ void StatusReceiver::ApplyPendingSteps() {
   const long long steps = pending_steps_.exchange(0);
   if (steps == 0 || !model_.Exists()) return;
   // Each step is held within the range on its own; steps of 1 add up the same way.
-  model_.Step(static_cast<int>(steps > INT_MAX ? INT_MAX : steps));
+  Change([&](StatusModel& m) { m.Step(static_cast<int>(steps > INT_MAX ? INT_MAX : steps)); });
   if (window_) window_->Show(model_);
 }
 
 void StatusReceiver::StatusReset() {
   OnWindowThread([&] {
     if (!model_.Exists()) return;
-    model_.Reset();
+    Change([](StatusModel& m) { m.Reset(); });
     Refresh();
     LetEventsThrough();
   });
@@ -212,7 +212,7 @@ void StatusReceiver::StatusReset() {
 
 void StatusReceiver::StatusClose() {
   OnWindowThread([&] {
-    model_.Close();
+    Change([](StatusModel& m) { m.Close(); });
     Refresh();
   });
 }
@@ -223,7 +223,7 @@ void StatusReceiver::Message(const std::string& text) {
 
 void StatusReceiver::BtnStopClick() {
   ProgressStop = true;
-  model_.Close();
+  Change([](StatusModel& m) { m.Close(); });
   Refresh();
 }
 
