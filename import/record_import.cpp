@@ -78,7 +78,7 @@ class FolderSearch {
       : status_(status), options_(options) {}
 
   // False when the import has to end (stopped).
-  bool Search(std::string folder, bool chosen) {
+  bool SearchInDir(std::string folder, bool chosen) {
     if (folder.empty() || folder.back() != '/') folder += '/';
     std::vector<Entry> entries;
     try {
@@ -119,7 +119,7 @@ class FolderSearch {
       return true;
     }
     for (const Entry& e : entries) {
-      if (e.directory && !Search(e.path, false)) return false;
+      if (e.directory && !SearchInDir(e.path, false)) return false;
     }
     if (chosen) {
       status_.StatusClose();
@@ -216,7 +216,7 @@ bool Filein(const std::string& path, StatusRequests& status, const ImportOptions
 ImportOutcome ImportFolder(const std::string& folder, StatusRequests& status,
                            const ImportOptions& options) {
   FolderSearch search(status, options);
-  search.Search(folder, true);
+  search.SearchInDir(folder, true);
   return search.Outcome();
 }
 
