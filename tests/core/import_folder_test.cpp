@@ -334,6 +334,26 @@ TEST_F(ImportFolderTest, AReadErrorOrAFileCutShortRollsThatFileBack) {
   EXPECT_EQ(LogLines("except").size(), 2u);
 }
 
+TEST_F(ImportFolderTest, AFileThatCannotBeOpenedLeavesNoWindowBehind) {
+  Write("0001.BIN", Records(2));
+  ImportOptions options;
+  options.open = [](const std::string& path) -> std::unique_ptr<ByteSource> {
+    throw ImportError("无法打开文件 " + path + "：No medium found");
+  };
+  StatusRecorder status;
+  const ImportOutcome outcome = Import(status, options);
+  // The window shows the text only: no bar, no stop button, nothing that would close it.
+  EXPECT_EQ(status.Lines(),
+            (std::vector<std::string>{"text:开始导入文件: " + drive_ + "0001.BIN", "reset"}));
+  EXPECT_TRUE(status.Model().Exists());
+  EXPECT_FALSE(status.Model().StopVisible());
+  ReportImportEnd(outcome, status);
+  EXPECT_FALSE(status.Model().Exists());
+  EXPECT_NE(status.Lines().back().find("No medium found"), std::string::npos);
+  EXPECT_EQ(Count(), 0);
+  EXPECT_EQ(LogLines("except").size(), 1u);
+}
+
 TEST_F(ImportFolderTest, LinksAreFollowedOnceAndOddEntriesSkipped) {
   Write("a/0001.BIN", Records(2));
   Write("../outside/data", Records(3));
