@@ -10,6 +10,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QThread>
+#include <QTimer>
 #include <climits>
 
 #include "ui/message_box.h"
@@ -115,6 +116,12 @@ void StatusWindow::keyPressEvent(QKeyEvent* event) {
 
 StatusReceiver::StatusReceiver(QWidget* owner) : QObject(owner), owner_(owner) {
   setObjectName(QStringLiteral("TMyComponent"));
+  // A worker's steps are shown a few times per 100 ms rather than one by one: the bar looks the
+  // same, and the window's thread stays free for painting and clicks.
+  step_timer_ = new QTimer(this);
+  step_timer_->setSingleShot(true);
+  step_timer_->setInterval(kStepBatchMs);
+  connect(step_timer_, &QTimer::timeout, this, [this] { ApplyPendingSteps(); });
 }
 
 StatusReceiver::~StatusReceiver() {
@@ -188,7 +195,11 @@ void StatusReceiver::StatusStep(int step) {
   pending_steps_ += step;
   if (!step_posted_.exchange(true)) {
     QMetaObject::invokeMethod(
-        this, [this] { ApplyPendingSteps(); }, Qt::QueuedConnection);
+        this,
+        [this] {
+          if (!step_timer_->isActive()) step_timer_->start();
+        },
+        Qt::QueuedConnection);
   }
 }
 

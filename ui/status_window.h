@@ -14,6 +14,7 @@
 class QLabel;
 class QProgressBar;
 class QPushButton;
+class QTimer;
 
 namespace tcs::ui {
 
@@ -94,6 +95,8 @@ class StatusReceiver : public QObject, public StatusRequests {
   StatusModel model_;
   std::atomic<long long> pending_steps_{0};
   std::atomic<bool> step_posted_{false};
+  static constexpr int kStepBatchMs = 15;
+  QTimer* step_timer_ = nullptr;
 };
 
 }  // namespace tcs::ui
