@@ -1,19 +1,81 @@
 // tcscan-cli import and alarms: the record import and the alarm conversion without the window.
 #include <cstdio>
+#include <string>
 
 #include "cli/commands.h"
+#include "import/alarm_file.h"
+#include "import/record_import.h"
+#include "support/app_dir.h"
 
 namespace tcs::cli {
 
-// Filled in by the record import work.
-int RunImport(const Invocation&) {
-  std::fprintf(stderr, "tcscan-cli: import is not available in this build\n");
-  return 2;
+namespace {
+
+// The one positional argument of a command, or an empty text after the usage error.
+std::string OnlyArgument(const Invocation& invocation, const char* usage) {
+  if (invocation.positional.size() != 1) {
+    std::fprintf(stderr, "usage: tcscan-cli %s [--dir DIR]\n", usage);
+    return std::string();
+  }
+  return invocation.positional[0];
 }
 
-int RunAlarms(const Invocation&) {
-  std::fprintf(stderr, "tcscan-cli: alarms is not available in this build\n");
-  return 2;
+}  // namespace
+
+int RunImport(const Invocation& invocation) {
+  const std::string folder = OnlyArgument(invocation, "import FOLDER");
+  if (folder.empty()) return 2;
+  std::string error;
+  if (!StartProgram(invocation, &error)) {
+    std::fprintf(stderr, "tcscan-cli: %s\n", error.c_str());
+    return 1;
+  }
+  ProgressStop = false;
+  InstallStopOnInterrupt();
+  TerminalStatus status;
+  const ImportOutcome outcome = ImportFolder(folder, status);
+  status.StatusClose();
+  std::printf("%d file(s), %lld row(s) imported\n", outcome.files_imported, outcome.rows_imported);
+  for (const FolderFailure& failure : outcome.failures) {
+    std::fprintf(stderr, "tcscan-cli: import failed in folder %s: %s\n", failure.folder.c_str(),
+                 failure.reason.c_str());
+  }
+  if (outcome.stopped) {
+    std::fprintf(stderr,
+                 "tcscan-cli: import stopped; the file being imported was rolled back, the files "
+                 "imported before it are kept\n");
+    return 130;
+  }
+  if (!outcome.failures.empty()) return 1;
+  if (!outcome.completed) {
+    std::fprintf(stderr, "tcscan-cli: import of %s did not complete\n", folder.c_str());
+    return 1;
+  }
+  return 0;
+}
+
+int RunAlarms(const Invocation& invocation) {
+  const std::string file = OnlyArgument(invocation, "alarms FILE");
+  if (file.empty()) return 2;
+  std::string error;
+  if (!StartProgram(invocation, &error)) {
+    std::fprintf(stderr, "tcscan-cli: %s\n", error.c_str());
+    return 1;
+  }
+  ProgressStop = false;
+  InstallStopOnInterrupt();
+  TerminalStatus status;
+  try {
+    if (!warningFilein(file, &ProgressStop)) {
+      std::fprintf(stderr, "tcscan-cli: conversion stopped; the lines written so far stay\n");
+      return 130;
+    }
+  } catch (const ImportError& e) {
+    std::fprintf(stderr, "tcscan-cli: %s\n", e.what());
+    return 1;
+  }
+  status.Message(AlarmDoneText(AppDir()));
+  return 0;
 }
 
 }  // namespace tcs::cli

@@ -80,6 +80,14 @@ double DecodeDeviceFloat(const std::string& text) {
   return Chars(bits, 1, 1) == "0" ? magnitude : -magnitude;
 }
 
+double DecodeDeviceFloatBits(uint32_t bits) {
+  const int exponent = static_cast<int>((bits >> 23) & 0xFF) - kExponentBias;
+  const uint64_t mantissa = (uint64_t{1} << kFractionBits) | (bits & 0x7FFFFF);
+  const double magnitude = RoundScaled(mantissa, exponent - kFractionBits);
+  if (magnitude == 0.0) return 0.0;
+  return (bits >> 31) == 0 ? magnitude : -magnitude;
+}
+
 std::string WireToDeviceFloat(const std::string& received8) {
   return Chars(received8, 7, 2) + Chars(received8, 5, 2) + Chars(received8, 3, 2) +
          Chars(received8, 1, 2);

@@ -13,6 +13,10 @@ constexpr double kNoValue = -1000.0;
 // std::invalid_argument for a character other than a hex digit or Z/z.
 double DecodeDeviceFloat(const std::string& text);
 
+// The same decoding for the 32 bits as a number (bit 31 the sign): what DecodeDeviceFloat
+// gives for their 8 hex digits, without the texts in between.
+double DecodeDeviceFloatBits(uint32_t bits);
+
 // Each hex digit becomes four base-2 digits, 'Z' becomes 0000. Throws std::invalid_argument
 // for any other character.
 std::string HexToBits(const std::string& hex);

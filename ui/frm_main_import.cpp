@@ -1,12 +1,69 @@
 // The main window's commands for the instrument's files: record import and alarm conversion.
+#include <QFileDialog>
+#include <QString>
+#include <memory>
+#include <string>
+
+#include "import/alarm_file.h"
+#include "import/byte_source.h"
+#include "import/record_import.h"
+#include "live/status_requests.h"
+#include "support/app_dir.h"
 #include "ui/frm_main.h"
 
 namespace tcs::ui {
 
-void TFrmMain::N4Click() {
-  if (RefuseWhileTesting(QString::fromUtf8(kImportRefusal))) return;
+namespace {
+
+// The dialog's own words in the program's language.
+void LabelInChinese(QFileDialog* dialog, const char* name_label, const char* accept_label) {
+  dialog->setLabelText(QFileDialog::LookIn, QStringLiteral("查找范围:"));
+  dialog->setLabelText(QFileDialog::FileName, QString::fromUtf8(name_label));
+  dialog->setLabelText(QFileDialog::FileType, QStringLiteral("文件类型:"));
+  dialog->setLabelText(QFileDialog::Accept, QString::fromUtf8(accept_label));
+  dialog->setLabelText(QFileDialog::Reject, QStringLiteral("取消"));
 }
 
-void TFrmMain::act7Execute() {}
+}  // namespace
+
+void TFrmMain::N4Click() {
+  if (RefuseWhileTesting(QString::fromUtf8(kImportRefusal))) return;
+  ProgressStop = false;
+  auto rz1 = std::make_unique<QFileDialog>(this, QStringLiteral("请选择U盘导入数据的目录"));
+  rz1->setObjectName(QStringLiteral("rz1"));
+  rz1->setFileMode(QFileDialog::Directory);
+  rz1->setOption(QFileDialog::ShowDirsOnly, true);
+  rz1->setAcceptMode(QFileDialog::AcceptOpen);
+  LabelInChinese(rz1.get(), "目录:", "选择");
+  if (rz1->exec() != QDialog::Accepted || rz1->selectedFiles().isEmpty()) return;
+  const std::string folder = rz1->selectedFiles().first().toStdString();
+  rz1.reset();
+  StartLongOperation([folder](StatusRequests& status) {
+    const ImportOutcome outcome = ImportFolder(folder, status);
+    ReportImportEnd(outcome, status);
+  });
+}
+
+void TFrmMain::act7Execute() {
+  auto dialog = std::make_unique<QFileDialog>(this, QStringLiteral("请选择报警文件(.bin)"));
+  dialog->setObjectName(QStringLiteral("od1"));
+  dialog->setFileMode(QFileDialog::ExistingFile);
+  dialog->setAcceptMode(QFileDialog::AcceptOpen);
+  LabelInChinese(dialog.get(), "文件名:", "打开");
+  // The one entry offers the names ending in "bin", in any letter case.
+  dialog->setNameFilter(QStringLiteral("All (*bin)"));
+  if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty()) return;
+  const std::string file = dialog->selectedFiles().first().toStdString();
+  dialog.reset();
+  // Nothing to stop by hand; closing the window stops the conversion between two records.
+  ProgressStop = false;
+  StartLongOperation([file](StatusRequests& status) {
+    try {
+      if (warningFilein(file, &ProgressStop)) status.Message(AlarmDoneText(AppDir()));
+    } catch (const ImportError& e) {
+      status.Message(e.what());
+    }
+  });
+}
 
 }  // namespace tcs::ui

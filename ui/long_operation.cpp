@@ -1,6 +1,9 @@
 // One long operation at a time on an owned worker thread.
 #include "ui/long_operation.h"
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <QEventLoop>
 #include <QMetaObject>
 #include <QTimer>
@@ -23,6 +26,9 @@ LongOperation::~LongOperation() {
 bool LongOperation::Start(std::function<void()> work) {
   if (busy_) return false;
   auto guarded = [work = std::move(work)] {
+    // The window's thread goes first when both want the processor, so that it repaints and
+    // hears the stop button while the operation reads and writes as fast as it can.
+    setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), getpriority(PRIO_PROCESS, 0) + 4);
     try {
       work();
     } catch (const std::exception& e) {

@@ -10,6 +10,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QThread>
+#include <QTimer>
 #include <climits>
 
 #include "ui/blocking_call.h"
@@ -49,9 +50,8 @@ StatusWindow::StatusWindow(QWidget* center_on)
   text_->setGeometry(59, 6, 510, 41);
   text_->setWordWrap(true);
   text_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-  text_->setFont(PixelFont({QStringLiteral("宋体"), QStringLiteral("SimSun"),
-                            QStringLiteral("Noto Serif CJK SC")},
-                           14));
+  text_->setFont(PixelFont(
+      {QStringLiteral("宋体"), QStringLiteral("SimSun"), QStringLiteral("Noto Serif CJK SC")}, 14));
 
   bar_ = new QProgressBar(this);
   bar_->setObjectName(QStringLiteral("p"));
@@ -117,6 +117,12 @@ void StatusWindow::keyPressEvent(QKeyEvent* event) {
 
 StatusReceiver::StatusReceiver(QWidget* owner) : QObject(owner), owner_(owner) {
   setObjectName(QStringLiteral("TMyComponent"));
+  // A worker's steps are shown a few times per 100 ms rather than one by one: the bar looks the
+  // same, and the window's thread stays free for painting and clicks.
+  step_timer_ = new QTimer(this);
+  step_timer_->setSingleShot(true);
+  step_timer_->setInterval(kStepBatchMs);
+  connect(step_timer_, &QTimer::timeout, this, [this] { ApplyPendingSteps(); });
 }
 
 StatusReceiver::~StatusReceiver() {
@@ -161,7 +167,7 @@ void StatusReceiver::Refresh() {
 
 void StatusReceiver::StatusText(const std::string& text) {
   OnWindowThread([&] {
-    model_.Text(text);
+    Change([&](StatusModel& m) { m.Text(text); });
     Refresh();
     LetEventsThrough();
   });
@@ -169,7 +175,7 @@ void StatusReceiver::StatusText(const std::string& text) {
 
 void StatusReceiver::StatusProgress(const std::string& maximum) {
   OnWindowThread([&] {
-    model_.Progress(maximum);
+    Change([&](StatusModel& m) { m.Progress(maximum); });
     Refresh();
     LetEventsThrough();
   });
@@ -178,7 +184,7 @@ void StatusReceiver::StatusProgress(const std::string& maximum) {
 void StatusReceiver::StatusStep(int step) {
   if (QThread::currentThread() == thread()) {
     ApplyPendingSteps();
-    model_.Step(step);
+    Change([&](StatusModel& m) { m.Step(step); });
     if (window_) window_->Show(model_);
     LetEventsThrough();
     return;
@@ -186,7 +192,12 @@ void StatusReceiver::StatusStep(int step) {
   // From a worker: gathered, and applied before the next request of any kind.
   pending_steps_ += step;
   if (!step_posted_.exchange(true)) {
-    QMetaObject::invokeMethod(this, [this] { ApplyPendingSteps(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+          if (!step_timer_->isActive()) step_timer_->start();
+        },
+        Qt::QueuedConnection);
   }
 }
 
@@ -195,14 +206,14 @@ void StatusReceiver::ApplyPendingSteps() {
   const long long steps = pending_steps_.exchange(0);
   if (steps == 0 || !model_.Exists()) return;
   // Each step is held within the range on its own; steps of 1 add up the same way.
-  model_.Step(static_cast<int>(steps > INT_MAX ? INT_MAX : steps));
+  Change([&](StatusModel& m) { m.Step(static_cast<int>(steps > INT_MAX ? INT_MAX : steps)); });
   if (window_) window_->Show(model_);
 }
 
 void StatusReceiver::StatusReset() {
   OnWindowThread([&] {
     if (!model_.Exists()) return;
-    model_.Reset();
+    Change([](StatusModel& m) { m.Reset(); });
     Refresh();
     LetEventsThrough();
   });
@@ -210,7 +221,7 @@ void StatusReceiver::StatusReset() {
 
 void StatusReceiver::StatusClose() {
   OnWindowThread([&] {
-    model_.Close();
+    Change([](StatusModel& m) { m.Close(); });
     Refresh();
   });
 }
@@ -221,7 +232,7 @@ void StatusReceiver::Message(const std::string& text) {
 
 void StatusReceiver::BtnStopClick() {
   ProgressStop = true;
-  model_.Close();
+  Change([](StatusModel& m) { m.Close(); });
   Refresh();
 }
 

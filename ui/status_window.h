@@ -14,6 +14,7 @@
 class QLabel;
 class QProgressBar;
 class QPushButton;
+class QTimer;
 
 namespace tcs::ui {
 
@@ -67,7 +68,11 @@ class StatusReceiver : public QObject, public StatusRequests {
 
   // The window, or null when none exists.
   StatusWindow* Window() const { return window_; }
-  StatusModel Model() const { return model_; }
+  // A copy of the window's state; safe from any thread.
+  StatusModel Model() const {
+    std::lock_guard<std::mutex> lock(model_mutex_);
+    return model_;
+  }
   // The stop button's click: ProgressStop := true and the window closes.
   void BtnStopClick();
 
@@ -80,9 +85,18 @@ class StatusReceiver : public QObject, public StatusRequests {
 
   QWidget* owner_;
   QPointer<StatusWindow> window_;
+  // Changed on the window's thread only, under the mutex, so that Model() can read it anywhere.
+  template <typename F>
+  void Change(F&& f) {
+    std::lock_guard<std::mutex> lock(model_mutex_);
+    f(model_);
+  }
+  mutable std::mutex model_mutex_;
   StatusModel model_;
   std::atomic<long long> pending_steps_{0};
   std::atomic<bool> step_posted_{false};
+  static constexpr int kStepBatchMs = 15;
+  QTimer* step_timer_ = nullptr;
 };
 
 }  // namespace tcs::ui

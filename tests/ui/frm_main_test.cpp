@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDialog>
 #include <QDirIterator>
 #include <QFile>
 #include <QLabel>
@@ -677,6 +678,12 @@ void FrmMainTest::guardedOperationsRefuseWhileTesting() {
   auto* item = w->findChild<QAction*>(action);
   QVERIFY(item != nullptr);
   MessageBoxRecorder boxes;
+  // A command that runs opens its dialog: the dialog is cancelled.
+  QTimer cancel;
+  connect(&cancel, &QTimer::timeout, [] {
+    if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) dialog->reject();
+  });
+  cancel.start(10);
   tcs::TestRunning = 1;
   item->trigger();
   QCOMPARE(boxes.Texts(), refusal.isEmpty() ? QStringList() : QStringList({refusal}));

@@ -1,0 +1,45 @@
+// Reading the information file's first block and updating config and the cache from it.
+#include "import/information_file.h"
+
+#include <vector>
+
+#include "live/test_state.h"
+#include "store/database.h"
+
+namespace tcs {
+
+bool DecodeInformation(const uint8_t* data, size_t size, InformationBlock* out) {
+  if (size < kInformationBlockSize) return false;
+  out->module_count = data[13];
+  out->point_count = data[14] == 1 ? 2 : 1;
+  return true;
+}
+
+void informationFilein(const std::string& path, const SourceOpener& open) {
+  InformationBlock info;
+  {
+    std::unique_ptr<ByteSource> source = open ? open(path) : OpenFileSource(path);
+    std::vector<uint8_t> block(kInformationBlockSize);
+    size_t filled = 0;
+    while (filled < block.size()) {
+      const size_t got = source->Read(block.data() + filled, block.size() - filled);
+      if (got == 0) break;
+      filled += got;
+    }
+    if (!DecodeInformation(block.data(), filled, &info)) {
+      throw ImportError("信息文件 " + path + " 不足 " + std::to_string(kInformationBlockSize) +
+                        " 字节（只有 " + std::to_string(filled) + " 字节）");
+    }
+  }  // the file is closed before the statements run
+
+  if (info.module_count != ModuleCount.load()) {
+    if (!ExecSql("update config set modecnt='" + std::to_string(info.module_count) + "'")) return;
+    ModuleCount = info.module_count;
+  }
+  if (info.point_count != PointCount.load()) {
+    if (!ExecSql("update config set pointcnt='" + std::to_string(info.point_count) + "'")) return;
+    PointCount = info.point_count;
+  }
+}
+
+}  // namespace tcs

@@ -1,0 +1,117 @@
+// Decoding of the record header and of record files' readings, from bytes to texts.
+#include "import/record_format.h"
+
+#include <cmath>
+
+#include "link/device_float.h"
+#include "support/format.h"
+
+namespace tcs {
+
+namespace {
+
+const char kHexDigits[] = "0123456789ABCDEF";
+
+void AppendHex(uint8_t byte, std::string* out) {
+  out->push_back(kHexDigits[byte >> 4]);
+  out->push_back(kHexDigits[byte & 0x0F]);
+}
+
+// FormatPlaces(v, places) for the values a decoded reading holds: v is the double nearest a
+// decimal with at most four places, so |v| x 10000 rounds to that decimal's digits exactly
+// below 10^9, and the rounding to `places` runs on 64-bit integers. Larger values take the
+// general formatter.
+std::string ReadingText(double v, int places) {
+  const double magnitude = std::fabs(v);
+  if (!(magnitude < 1e9) || (places != 1 && places != 2)) return FormatPlaces(v, places);
+  const uint64_t scaled = static_cast<uint64_t>(std::llround(magnitude * 10000.0));
+  const uint64_t divisor = places == 2 ? 100 : 1000;
+  const uint64_t unit = places == 2 ? 100 : 10;
+  const uint64_t rounded = (scaled + divisor / 2) / divisor;
+  char buffer[32];
+  char* end = buffer + sizeof buffer;
+  char* at = end;
+  uint64_t decimals = rounded % unit;
+  for (int i = 0; i < places; ++i, decimals /= 10) *--at = static_cast<char>('0' + decimals % 10);
+  *--at = '.';
+  uint64_t whole = rounded / unit;
+  do {
+    *--at = static_cast<char>('0' + whole % 10);
+    whole /= 10;
+  } while (whole != 0);
+  if (v < 0 && rounded != 0) *--at = '-';
+  return std::string(at, end);
+}
+
+}  // namespace
+
+std::string ZeroPad(const std::string& text, size_t width) {
+  if (text.size() >= width) return text;
+  return std::string(width - text.size(), '0') + text;
+}
+
+RecordHeader DecodeRecordHeader(const uint8_t* p) {
+  RecordHeader h;
+  for (int i = 0; i < 4; ++i) h.tag[i] = p[i];
+  h.year = (p[4] << 8) | p[5];
+  h.month = p[6];
+  h.day = p[7];
+  h.hour = p[8];
+  h.minute = p[9];
+  h.second = p[10];
+  return h;
+}
+
+std::string TagText(const RecordHeader& header) {
+  std::string text;
+  text.reserve(8);
+  for (uint8_t byte : header.tag) AppendHex(byte, &text);
+  return text;
+}
+
+std::string RecordTimeText(const RecordHeader& h) {
+  auto two = [](int v) { return ZeroPad(std::to_string(v), 2); };
+  return std::to_string(h.year) + "-" + two(h.month) + "-" + two(h.day) + " " + two(h.hour) + ":" +
+         two(h.minute) + ":" + two(h.second);
+}
+
+std::string StoredFloatText(const uint8_t* p) {
+  std::string text;
+  text.reserve(8);
+  for (int i = 3; i >= 0; --i) AppendHex(p[i], &text);
+  return text;
+}
+
+std::string StoredValueText(const uint8_t* p, int places) {
+  const uint32_t bits = (static_cast<uint32_t>(p[3]) << 24) | (static_cast<uint32_t>(p[2]) << 16) |
+                        (static_cast<uint32_t>(p[1]) << 8) | p[0];
+  return ReadingText(DecodeDeviceFloatBits(bits), places);
+}
+
+void DecodeRecord(const uint8_t* p, int channels, int places, DecodedRecord* out) {
+  const RecordHeader header = DecodeRecordHeader(p);
+  out->tag = TagText(header);
+  out->time = RecordTimeText(header);
+  const int read = channels < 0 ? 0 : (channels > kRecordChannels ? kRecordChannels : channels);
+  out->readings.resize(static_cast<size_t>(read));
+  for (int c = 0; c < read; ++c) {
+    out->readings[static_cast<size_t>(c)] =
+        StoredValueText(p + kRecordHeaderSize + 4 * static_cast<size_t>(c), places);
+  }
+}
+
+std::string IndataLine(const DecodedRecord& record) {
+  std::string line;
+  line.reserve(record.tag.size() + record.time.size() + 2 + record.readings.size() * 8);
+  line += record.tag;
+  line += ',';
+  line += record.time;
+  line += ',';
+  for (const std::string& reading : record.readings) {
+    line += reading;
+    line += ',';
+  }
+  return line;
+}
+
+}  // namespace tcs

@@ -1,0 +1,63 @@
+// The instrument's record files: the 11-byte record header shared with the alarm files, the
+// record time text, ZeroPad and the decoding of one 267-byte record into texts.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tcs {
+
+constexpr size_t kRecordHeaderSize = 11;
+constexpr size_t kRecordSize = 267;
+constexpr int kRecordChannels = 64;
+
+// Missing "0" characters in front of a text shorter than width; a longer text is unchanged.
+std::string ZeroPad(const std::string& text, size_t width);
+
+// The 11 bytes: 4 tag bytes, the year (most significant byte first), month, day, hour,
+// minute, second as plain binary bytes. Nothing is range-checked.
+struct RecordHeader {
+  uint8_t tag[4] = {0, 0, 0, 0};
+  int year = 0;
+  int month = 0;
+  int day = 0;
+  int hour = 0;
+  int minute = 0;
+  int second = 0;
+};
+
+// Reads the header from the first 11 bytes at p.
+RecordHeader DecodeRecordHeader(const uint8_t* p);
+// The tag bytes in file order as 8 upper-case hex digits.
+std::string TagText(const RecordHeader& header);
+// "2023-05-06 10:20:30": the year unpadded, the other fields through ZeroPad(…, 2).
+std::string RecordTimeText(const RecordHeader& header);
+
+// The DeviceFloat text of a value stored least significant byte first at p: the four bytes
+// in reverse order as 8 upper-case hex digits (00 00 BC 41 gives "41BC0000").
+std::string StoredFloatText(const uint8_t* p);
+// The value at p decoded and written with `places` decimals ("0.0" or "0.00").
+std::string StoredValueText(const uint8_t* p, int places);
+// Decimals of the readings: 2 when PointCount is 2, otherwise 1.
+inline int ReadingPlaces(int point_count) { return point_count == 2 ? 2 : 1; }
+// Channels imported from each record: ModuleCount x 8, none for a count below 1. Above 64
+// the count stands (the insert then names columns that do not exist); only 64 are read.
+inline int UsedChannels(int module_count) { return module_count > 0 ? module_count * 8 : 0; }
+
+// One record decoded into the texts it is stored and logged with.
+struct DecodedRecord {
+  std::string tag;                    // TagText
+  std::string time;                   // RecordTimeText
+  std::vector<std::string> readings;  // one per used channel (at most 64)
+};
+
+// Decodes the 267 bytes at p: the header and the first min(channels, 64) readings. `out` is
+// reused from record to record so that its texts keep their storage.
+void DecodeRecord(const uint8_t* p, int channels, int places, DecodedRecord* out);
+
+// The "indata" log line: tag, ",", time, ",", then each reading followed by ",".
+std::string IndataLine(const DecodedRecord& record);
+
+}  // namespace tcs

@@ -1,0 +1,176 @@
+// tcscan-cli import and alarms: exit codes, reasons on standard error, Ctrl+C as the stop
+// button, and the same rows and log lines as the core gives the window.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "sim/files.h"
+#include "store/database.h"
+#include "support/codepage.h"
+#include "tests/core/log_fixture.h"
+
+namespace tcs {
+namespace {
+
+struct CliRun {
+  int code = -1;
+  std::string out;
+  std::string err;
+};
+
+// Runs tcscan-cli with the arguments; when interrupt_on is not empty, sends SIGINT once that
+// text has appeared on its standard output.
+CliRun RunCli(const std::vector<std::string>& args, const std::string& interrupt_on = "") {
+  int out_pipe[2], err_pipe[2];
+  EXPECT_EQ(pipe(out_pipe), 0);
+  EXPECT_EQ(pipe(err_pipe), 0);
+  const pid_t child = fork();
+  if (child == 0) {
+    dup2(out_pipe[1], 1);
+    dup2(err_pipe[1], 2);
+    close(out_pipe[0]);
+    close(err_pipe[0]);
+    std::vector<char*> argv{const_cast<char*>(TCSCAN_CLI_PATH)};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(TCSCAN_CLI_PATH, argv.data());
+    _exit(127);
+  }
+  close(out_pipe[1]);
+  close(err_pipe[1]);
+  CliRun run;
+  char buffer[4096];
+  bool interrupted = interrupt_on.empty();
+  for (ssize_t n; (n = read(out_pipe[0], buffer, sizeof buffer)) > 0;) {
+    run.out.append(buffer, static_cast<size_t>(n));
+    if (!interrupted && run.out.find(interrupt_on) != std::string::npos) {
+      kill(child, SIGINT);
+      interrupted = true;
+    }
+  }
+  for (ssize_t n; (n = read(err_pipe[0], buffer, sizeof buffer)) > 0;) {
+    run.err.append(buffer, static_cast<size_t>(n));
+  }
+  close(out_pipe[0]);
+  close(err_pipe[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  run.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return run;
+}
+
+class ImportCliTest : public LogFixture {
+ protected:
+  void SetUp() override {
+    LogFixture::SetUp();
+    SetClockForTest({});  // the command runs on the real clock
+    app_ = dir_ + "app/";
+    drive_ = dir_ + "drive/";
+    std::filesystem::create_directories(app_);
+    std::filesystem::create_directories(drive_);
+  }
+  void Write(const std::string& path, const std::string& bytes) {
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    std::string error;
+    ASSERT_TRUE(sim::WriteBytes(path, bytes, &error)) << error;
+  }
+  static std::string Records(int count) {
+    sim::SimOptions values;
+    values.modules = 2;
+    return sim::MakeRecordFile(values, {2023, 5, 6, 10, 20, 30}, 1, count);
+  }
+  // The rows of a query on the program folder's database.
+  DbRows Query(const std::string& sql) {
+    DirectConnection db;
+    db.Open(app_ + "ZEB_DATA.db");
+    return db.SelectAll(sql);
+  }
+  // The lines of a log of the program folder, written today, without their time prefixes.
+  std::vector<std::string> Lines(const std::string& name) {
+    std::vector<std::string> lines;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(app_ + "Log")) {
+      const std::string file = e.path().filename().string();
+      if (file.size() < name.size() + 6 ||
+          file.substr(file.size() - name.size() - 6) != "__" + name + ".log")
+        continue;
+      const std::string text = ReadFile(e.path().string());
+      size_t start = 0;
+      for (size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2) {
+        lines.push_back(text.substr(start + 26, end - start - 26));  // "[…:zzz] " is 26 bytes
+      }
+    }
+    return lines;
+  }
+  std::string app_, drive_;
+};
+
+TEST_F(ImportCliTest, ImportsAFolderAsTheWindowDoes) {
+  Write(drive_ + "INFORMATION.BIN", sim::MakeInformationFile(2, 1));
+  Write(drive_ + "0001.BIN", Records(7));
+  const CliRun run = RunCli({"import", drive_, "--dir", app_});
+  EXPECT_EQ(run.code, 0) << run.err;
+  EXPECT_TRUE(run.err.empty()) << run.err;
+  EXPECT_NE(run.out.find("开始导入文件: " + drive_ + "0001.BIN"), std::string::npos);
+  EXPECT_NE(run.out.find("导入完成。"), std::string::npos);
+  const DbRows rows = Query("select dtime, val1, val16, val17 from olddata order by ID");
+  ASSERT_EQ(rows.rows.size(), 7u);
+  EXPECT_EQ(*rows.rows[0][0], "2023-05-06 10:20:30");
+  EXPECT_FALSE(rows.rows[0][3].has_value());
+  EXPECT_EQ(Lines("indata").size(), 7u);
+  EXPECT_EQ(Lines("indata")[0].substr(0, 29), "00000001,2023-05-06 10:20:30,");
+  EXPECT_EQ(Lines("log").size(), 1u);
+}
+
+TEST_F(ImportCliTest, AFailedFolderExitsWithItsName) {
+  Write(drive_ + "ok/0001.BIN", Records(2));
+  Write(drive_ + "bad/INFORMATION.BIN", std::string(100, '\0'));
+  Write(drive_ + "bad/0002.BIN", Records(2));
+  const CliRun run = RunCli({"import", drive_, "--dir", app_});
+  EXPECT_EQ(run.code, 1);
+  EXPECT_NE(run.err.find("import failed in folder " + drive_ + "bad/"), std::string::npos)
+      << run.err;
+  EXPECT_EQ(Query("select * from olddata").rows.size(), 2u);
+  EXPECT_EQ(Lines("except"), std::vector<std::string>{Utf8ToCp936("文件夹异常,导入失败")});
+
+  const CliRun missing = RunCli({"import", drive_ + "nothing", "--dir", app_});
+  EXPECT_EQ(missing.code, 1);
+  EXPECT_NE(missing.err.find(drive_ + "nothing"), std::string::npos) << missing.err;
+  EXPECT_EQ(RunCli({"import", "--dir", app_}).code, 2);  // no folder
+}
+
+TEST_F(ImportCliTest, InterruptStopsAndKeepsTheFilesBefore) {
+  Write(drive_ + "0001.BIN", Records(3));
+  Write(drive_ + "0002.BIN", Records(200000));
+  const CliRun run = RunCli({"import", drive_, "--dir", app_}, "0002.BIN");
+  EXPECT_NE(run.code, 0);
+  EXPECT_NE(run.err.find("stopped"), std::string::npos) << run.err;
+  EXPECT_EQ(Query("select * from olddata").rows.size(), 3u);
+  EXPECT_EQ(Lines("log").size(), 1u);
+}
+
+TEST_F(ImportCliTest, AlarmsWriteTheWarningLines) {
+  const std::string file = drive_ + "ALARM.BIN";
+  Write(file, sim::MakeAlarmFile(sim::SampleAlarms({2024, 1, 1, 0, 0, 0}, 60, 5, 2)));
+  const CliRun run = RunCli({"alarms", file, "--dir", app_});
+  EXPECT_EQ(run.code, 0) << run.err;
+  EXPECT_NE(run.out.find("报警文件处理完成,请在'" + app_ + "\\Log'目录下查看生成的warning.txt文件"),
+            std::string::npos)
+      << run.out;
+  const std::vector<std::string> lines = Lines("warning");
+  ASSERT_EQ(lines.size(), 5u);
+  EXPECT_EQ(Cp936ToUtf8(lines[0]).substr(0, 44), "2024-01-01 00:00:00; 通道:1; 报警信息:");
+
+  const CliRun missing = RunCli({"alarms", drive_ + "none.bin", "--dir", app_});
+  EXPECT_EQ(missing.code, 1);
+  EXPECT_NE(missing.err.find(drive_ + "none.bin"), std::string::npos) << missing.err;
+  EXPECT_EQ(missing.out.find("报警文件处理完成"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tcs

@@ -1,0 +1,382 @@
+// The record import of a folder: information first, the name and path rules, the rows and
+// log lines of each file, one transaction per file, stop, failures and links.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "import/byte_source.h"
+#include "import/information_file.h"
+#include "import/record_format.h"
+#include "import/record_import.h"
+#include "live/status_recorder.h"
+#include "live/test_state.h"
+#include "sim/files.h"
+#include "tests/core/store_fixture.h"
+
+namespace tcs {
+namespace {
+
+namespace fs = std::filesystem;
+
+class ImportFolderTest : public StoreTest {
+ protected:
+  void SetUp() override {
+    StoreTest::SetUp();
+    ResetTestStateForTest();
+    StartDatabase();
+    ASSERT_TRUE(LoadConfigCache());  // the default row: 1 module, one decimal
+    ProgressStop = false;
+    drive_ = dir_ + "drive/";
+    fs::create_directories(drive_);
+  }
+  void TearDown() override {
+    ProgressStop = false;
+    ResetTestStateForTest();
+    StoreTest::TearDown();
+  }
+
+  // A record file of `count` records, reading c of record i = first + i + c / 100.
+  static std::string Records(int count, double first = 20.0,
+                             sim::RecordTime start = {2023, 5, 6, 10, 20, 30}) {
+    sim::SimOptions values;
+    values.modules = 8;
+    values.decimals_code = 1;
+    values.value_fn = [first](int c, int i) { return first + i + c / 100.0; };
+    return sim::MakeRecordFile(values, start, 1, count);
+  }
+  void Write(const std::string& relative, const std::string& bytes) {
+    const fs::path path = drive_ + relative;
+    fs::create_directories(path.parent_path());
+    std::string error;
+    ASSERT_TRUE(sim::WriteBytes(path.string(), bytes, &error)) << error;
+  }
+  static long long Count(const std::string& where = "") {
+    return std::stoll(Scalar("select count(*) from olddata " + where));
+  }
+
+  ImportOutcome Import(StatusRecorder& status, const ImportOptions& options = {}) {
+    return ImportFolder(drive_, status, options);
+  }
+
+  std::string drive_;
+};
+
+TEST_F(ImportFolderTest, InformationFirstThenEachRecordAsARowWithItsLogLines) {
+  // "A.BIN" is listed before "information.bin": the information still comes first.
+  Write("A.BIN", Records(3));
+  Write("information.bin", sim::MakeInformationFile(2, 1));
+  StatusRecorder status;
+  const ImportOutcome outcome = Import(status);
+  EXPECT_TRUE(outcome.Succeeded());
+  EXPECT_EQ(outcome.files_imported, 1);
+  EXPECT_EQ(ModuleCount.load(), 2);
+  EXPECT_EQ(PointCount.load(), 2);
+  EXPECT_EQ(Scalar("select modecnt || '/' || pointcnt from config"), "2/2");
+
+  const std::string path = drive_ + "A.BIN";
+  EXPECT_EQ(status.Lines(),
+            (std::vector<std::string>{"text:开始导入文件: " + path, "reset", "progress:3", "step:1",
+                                      "step:1", "step:1", "close", "message:导入完成。"}));
+  EXPECT_EQ(Count(), 3);
+  EXPECT_EQ(Scalar("select dtime || '|' || dtime2 || '|' || val1 || '|' || val16 || '|' || "
+                   "typeof(val16) || '|' || ifnull(val17, 'null') from olddata where ID = 2"),
+            "2023-05-06 10:20:31|2024-03-05 09:07:02|21.0|21.15|real|null");
+
+  const std::vector<std::string> indata = LogLines("indata");
+  ASSERT_EQ(indata.size(), 3u);
+  EXPECT_EQ(indata[0],
+            "00000001,2023-05-06 10:20:30,20.00,20.01,20.02,20.03,20.04,20.05,20.06,20.07,20.08,"
+            "20.09,20.10,20.11,20.12,20.13,20.14,20.15,");
+  const std::vector<std::string> log = LogLines("log");
+  ASSERT_EQ(log.size(), 1u);
+  const std::string prefix = "花费时间秒：";
+  ASSERT_EQ(log[0].compare(0, prefix.size(), prefix), 0) << log[0];
+  const std::string seconds = log[0].substr(prefix.size());
+  EXPECT_EQ(seconds.find_first_not_of("0123456789."), std::string::npos) << seconds;
+  EXPECT_TRUE(LogLines("except").empty());
+}
+
+TEST_F(ImportFolderTest, RowsEqualThoseOfTheLiteralStatementText) {
+  // Values whose decimal texts are awkward for binary numbers, negatives, the no-value and a
+  // huge one.
+  sim::SimOptions values;
+  values.modules = 8;
+  values.decimals_code = 1;
+  values.value_fn = [](int c, int i) {
+    const double v[] = {0.1, -0.05, 2.675, -1000, 1e30, 123.455, -0.004, 99.995};
+    return v[(c + i) % 8] * (c % 3 == 0 ? 1 : -1);
+  };
+  Write("0001.BIN", sim::MakeRecordFile(values, {2024, 1, 1, 0, 0, 0}, 7, 20));
+  for (int point_count : {2, 1}) {
+    PointCount = point_count;
+    ModuleCount = 8;
+    ASSERT_TRUE(ExecSql("delete from olddata"));
+    StatusRecorder status;
+    ASSERT_TRUE(Import(status).Succeeded());
+
+    // The same records through the statement text itself, into a second database.
+    const std::string other = dir_ + "literal.db";
+    fs::remove(other);
+    DirectConnection db;
+    db.Open(other);
+    db.Exec(Scalar("select sql from sqlite_master where name = 'olddata'"));
+    const std::string file = sim::MakeRecordFile(values, {2024, 1, 1, 0, 0, 0}, 7, 20);
+    for (size_t at = 0; at + kRecordSize <= file.size(); at += kRecordSize) {
+      DecodedRecord r;
+      DecodeRecord(reinterpret_cast<const uint8_t*>(file.data()) + at, 64,
+                   ReadingPlaces(point_count), &r);
+      std::string sql = " insert into olddata(dtime,";
+      for (int k = 1; k <= 64; ++k) sql += "val" + std::to_string(k) + ",";
+      sql += "dtime2) values ('" + r.time + "',";
+      for (const std::string& reading : r.readings) sql += reading + ",";
+      sql += "'2024-03-05 09:07:02')";
+      db.Exec(sql);
+    }
+    db.Close();
+    ASSERT_TRUE(ExecSql("attach database '" + other + "' as literal"));
+    std::string columns = "dtime,dtime2";
+    for (int k = 1; k <= 64; ++k)
+      columns += ",val" + std::to_string(k) + ",typeof(val" + std::to_string(k) + ")";
+    EXPECT_EQ(Scalar("select count(*) from (select " + columns +
+                     " from main.olddata except select " + columns + " from literal.olddata)"),
+              "0");
+    EXPECT_EQ(Scalar("select count(*) from literal.olddata"), "20");
+    ASSERT_TRUE(ExecSql("detach database literal"));
+  }
+}
+
+TEST_F(ImportFolderTest, NamesAndWholePathsDecideWhatAFileIs) {
+  Write("DATA.bin", Records(1));
+  Write("INFORMATION.BIN.OLD", sim::MakeInformationFile(3, 0));  // information, not records
+  Write("notes.txt", Records(1));                                // neither
+  Write("X.BIN/readme.txt", Records(2));  // a record file by the folder's name
+  Write("sub/INFORMATION.BIN/any.dat", sim::MakeInformationFile(4, 1));  // information
+  StatusRecorder status;
+  const ImportOutcome outcome = Import(status);
+  EXPECT_TRUE(outcome.Succeeded());
+  EXPECT_EQ(outcome.files_imported, 2);
+  EXPECT_EQ(Count(), 3);
+  EXPECT_EQ(Count("where val24 is not null"), 3);  // 3 modules from INFORMATION.BIN.OLD
+  EXPECT_EQ(ModuleCount.load(), 4);                // the subfolder's came later
+  // Files of the chosen folder, then its subfolders; one close and one box at the very end.
+  std::vector<std::string> texts;
+  for (const std::string& line : status.Lines())
+    if (line.rfind("text:", 0) == 0 || line == "close" || line.rfind("message:", 0) == 0)
+      texts.push_back(line);
+  EXPECT_EQ(texts, (std::vector<std::string>{"text:开始导入文件: " + drive_ + "DATA.bin",
+                                             "text:开始导入文件: " + drive_ + "X.BIN/readme.txt",
+                                             "close", "message:导入完成。"}));
+}
+
+TEST_F(ImportFolderTest, PartialRecordsEmptyFilesAndModuleCounts) {
+  Write("A.BIN", Records(2) + std::string(66, '\x7f'));  // 600 bytes: two rows
+  Write("B.BIN", "");                                    // 0 bytes: an empty commit
+  ModuleCount = 0;
+  StatusRecorder status;
+  EXPECT_TRUE(Import(status).Succeeded());
+  EXPECT_EQ(Count(), 2);
+  EXPECT_EQ(Count("where val1 is null and dtime2 = '2024-03-05 09:07:02'"), 2);
+  EXPECT_EQ(LogLines("log").size(), 2u);
+  EXPECT_EQ(LogLines("indata")[0], "00000001,2023-05-06 10:20:30,");
+  const std::vector<std::string> lines = status.Lines();
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "progress:0"), lines.end());
+}
+
+TEST_F(ImportFolderTest, ModuleCountAboveEightFailsEveryFileAndReportsIt) {
+  Write("INFORMATION.BIN", sim::MakeInformationFile(9, 0));
+  Write("0001.BIN", Records(3));
+  Write("0002.BIN", "");  // not reached: the folder's search ended at the first failure
+  Write("sub/0003.BIN", Records(1));
+  StatusRecorder status;
+  const ImportOutcome outcome = Import(status);
+  EXPECT_EQ(ModuleCount.load(), 9);
+  EXPECT_EQ(Count(), 0);
+  EXPECT_FALSE(outcome.completed);
+  ASSERT_EQ(outcome.failures.size(), 1u);
+  EXPECT_EQ(outcome.failures[0].folder, drive_);
+  EXPECT_NE(outcome.failures[0].reason.find("val65"), std::string::npos);
+  EXPECT_EQ(LogLines("except"), std::vector<std::string>{"文件夹异常,导入失败"});
+  EXPECT_TRUE(LogLines("log").empty());
+  // The window is not left behind: it closes and a box says what failed.
+  EXPECT_EQ(status.Lines().back(), "progress:3");
+  ReportImportEnd(outcome, status);
+  const std::vector<std::string> lines = status.Lines();
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines[lines.size() - 2], "close");
+  EXPECT_EQ(lines.back(), "message:" + ImportFailureText(outcome));
+  EXPECT_NE(lines.back().find(drive_), std::string::npos);
+  EXPECT_FALSE(status.Model().Exists());
+}
+
+TEST_F(ImportFolderTest, ShortInformationFileFailsItsFolderOnly) {
+  Write("INFORMATION.BIN", std::string(100, '\0'));
+  Write("0001.BIN", Records(1));
+  Write("sub/0002.BIN", Records(2));  // the failed folder's subfolders are not searched
+  Write("../drive2/0003.BIN", Records(1));
+  StatusRecorder status;
+  ImportOutcome outcome = Import(status);
+  EXPECT_EQ(Count(), 0);
+  ASSERT_EQ(outcome.failures.size(), 1u);
+  EXPECT_EQ(status.Lines(), std::vector<std::string>{});  // the failure came before any request
+  ReportImportEnd(outcome, status);
+  EXPECT_EQ(status.Lines().size(), 2u);
+
+  // A failing subfolder: the parent goes on, and the end is still reached.
+  fs::rename(drive_ + "INFORMATION.BIN", drive_ + "sub/INFORMATION.BIN");
+  StatusRecorder again;
+  outcome = Import(again);
+  EXPECT_TRUE(outcome.completed);
+  ASSERT_EQ(outcome.failures.size(), 1u);
+  EXPECT_EQ(outcome.failures[0].folder, drive_ + "sub/");
+  EXPECT_EQ(Count(), 1);
+  EXPECT_EQ(LogLines("except").size(), 2u);
+  EXPECT_FALSE(outcome.Succeeded());
+}
+
+TEST_F(ImportFolderTest, StopDuringTheSecondFileKeepsTheFirstOnly) {
+  Write("0001.BIN", Records(5));
+  Write("0002.BIN", Records(50));
+  Write("0003.BIN", Records(5));
+  StatusRecorder status;
+  int steps_of_second = -1;
+  status.PressStopWhen([&](size_t, const std::string& line) {
+    if (line.find("0002.BIN") != std::string::npos) steps_of_second = 0;
+    return steps_of_second >= 0 && line == "step:1" && ++steps_of_second == 20;
+  });
+  const ImportOutcome outcome = Import(status);
+  EXPECT_TRUE(outcome.stopped);
+  EXPECT_FALSE(outcome.completed);
+  EXPECT_EQ(outcome.files_imported, 1);
+  EXPECT_EQ(Count(), 5);
+  EXPECT_EQ(LogLines("log").size(), 1u);
+  EXPECT_EQ(LogLines("indata").size(), 25u);   // the lines stay; the rows went back
+  EXPECT_EQ(status.Lines().back(), "step:1");  // no close and no box after a stop
+  EXPECT_TRUE(LogLines("except").empty());
+
+  // The next import clears the flag and runs normally.
+  ProgressStop = false;
+  ASSERT_TRUE(ExecSql("delete from olddata"));
+  StatusRecorder next;
+  EXPECT_TRUE(Import(next).Succeeded());
+  EXPECT_EQ(Count(), 60);
+}
+
+TEST_F(ImportFolderTest, StopAtTheLastRecordKeepsThatFileAndEnds) {
+  Write("0001.BIN", Records(4));
+  Write("0002.BIN", Records(4));
+  StatusRecorder status;
+  status.PressStopWhen([](size_t n, const std::string&) { return n == 7; });  // 4th step
+  const ImportOutcome outcome = Import(status);
+  EXPECT_TRUE(outcome.stopped);
+  EXPECT_EQ(Count(), 4);
+  EXPECT_EQ(LogLines("log").size(), 1u);
+  EXPECT_EQ(status.Lines().size(), 7u);  // the second file is never announced
+}
+
+// Reads `good` bytes, then fails as a pulled drive does.
+class PulledDrive : public ByteSource {
+ public:
+  PulledDrive(std::unique_ptr<ByteSource> file, uint64_t good)
+      : file_(std::move(file)), left_(good) {}
+  uint64_t Size() const override { return file_->Size(); }
+  size_t Read(uint8_t* buffer, size_t n) override {
+    if (left_ == 0) throw ImportError("读取文件出错：Input/output error");
+    const size_t got = file_->Read(buffer, n < left_ ? n : static_cast<size_t>(left_));
+    left_ -= got;
+    return got;
+  }
+
+ private:
+  std::unique_ptr<ByteSource> file_;
+  uint64_t left_;
+};
+
+TEST_F(ImportFolderTest, AReadErrorOrAFileCutShortRollsThatFileBack) {
+  Write("0001.BIN", Records(3));
+  Write("0002.BIN", Records(400));
+  Write("0003.BIN", Records(3));
+  ImportOptions options;
+  options.open = [](const std::string& path) -> std::unique_ptr<ByteSource> {
+    auto file = OpenFileSource(path);
+    if (path.find("0002") == std::string::npos) return file;
+    return std::make_unique<PulledDrive>(std::move(file), 300 * kRecordSize + 100);
+  };
+  StatusRecorder status;
+  ImportOutcome outcome = Import(status, options);
+  EXPECT_EQ(Count(), 3);  // the first file; nothing of the second; the folder ended there
+  ASSERT_EQ(outcome.failures.size(), 1u);
+  EXPECT_NE(outcome.failures[0].reason.find("Input/output error"), std::string::npos);
+  EXPECT_EQ(LogLines("except"), std::vector<std::string>{"文件夹异常,导入失败"});
+  EXPECT_EQ(LogLines("log").size(), 1u);
+  // The shared connection comes back by itself.
+  EXPECT_TRUE(ExecSql("update config set pointcnt = 1"));
+
+  // The file shrinks after it was opened and counted (a drive pulled out): a short read.
+  ASSERT_TRUE(ExecSql("delete from olddata"));
+  StatusRecorder cut;
+  const std::string second = drive_ + "0002.BIN";
+  cut.PressStopWhen([&](size_t, const std::string& line) {
+    if (line == "progress:400") {
+      EXPECT_EQ(truncate(second.c_str(), 250 * kRecordSize + 10), 0);
+    }
+    return false;
+  });
+  outcome = Import(cut);
+  EXPECT_EQ(Count(), 3);
+  ASSERT_EQ(outcome.failures.size(), 1u);
+  EXPECT_NE(outcome.failures[0].reason.find("读取不完整"), std::string::npos)
+      << outcome.failures[0].reason;
+  EXPECT_EQ(LogLines("except").size(), 2u);
+}
+
+TEST_F(ImportFolderTest, AFileThatCannotBeOpenedLeavesNoWindowBehind) {
+  Write("0001.BIN", Records(2));
+  ImportOptions options;
+  options.open = [](const std::string& path) -> std::unique_ptr<ByteSource> {
+    throw ImportError("无法打开文件 " + path + "：No medium found");
+  };
+  StatusRecorder status;
+  const ImportOutcome outcome = Import(status, options);
+  // The window shows the text only: no bar, no stop button, nothing that would close it.
+  EXPECT_EQ(status.Lines(),
+            (std::vector<std::string>{"text:开始导入文件: " + drive_ + "0001.BIN", "reset"}));
+  EXPECT_TRUE(status.Model().Exists());
+  EXPECT_FALSE(status.Model().StopVisible());
+  ReportImportEnd(outcome, status);
+  EXPECT_FALSE(status.Model().Exists());
+  EXPECT_NE(status.Lines().back().find("No medium found"), std::string::npos);
+  EXPECT_EQ(Count(), 0);
+  EXPECT_EQ(LogLines("except").size(), 1u);
+}
+
+TEST_F(ImportFolderTest, LinksAreFollowedOnceAndOddEntriesSkipped) {
+  Write("a/0001.BIN", Records(2));
+  Write("../outside/data", Records(3));
+  ASSERT_EQ(symlink("..", (drive_ + "a/up").c_str()), 0);       // a loop
+  ASSERT_EQ(symlink("../a", (drive_ + "a/again").c_str()), 0);  // the same folder again
+  ASSERT_EQ(symlink((dir_ + "outside/data").c_str(), (drive_ + "L.BIN").c_str()), 0);
+  ASSERT_EQ(symlink((dir_ + "missing").c_str(), (drive_ + "broken.BIN").c_str()), 0);
+  ASSERT_EQ(mkfifo((drive_ + "F.BIN").c_str(), 0600), 0);  // would block a reader forever
+  StatusRecorder status;
+  const ImportOutcome outcome = Import(status);
+  EXPECT_TRUE(outcome.Succeeded());
+  EXPECT_EQ(outcome.files_imported, 2);
+  EXPECT_EQ(Count(), 5);
+}
+
+TEST_F(ImportFolderTest, AFolderThatCannotBeListedIsAFailureWithoutABox) {
+  StatusRecorder status;
+  const ImportOutcome outcome = ImportFolder(dir_ + "no-such-folder", status);
+  EXPECT_FALSE(outcome.completed);
+  ASSERT_EQ(outcome.failures.size(), 1u);
+  EXPECT_TRUE(status.Lines().empty());
+  EXPECT_EQ(LogLines("except").size(), 1u);
+}
+
+}  // namespace
+}  // namespace tcs

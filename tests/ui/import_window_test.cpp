@@ -1,0 +1,257 @@
+// The record import and the alarm conversion through the main window: menu, dialogs, status
+// window, stop button, closing during an import, and the boxes at the end.
+#include <QAction>
+#include <QApplication>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+#include <filesystem>
+#include <memory>
+
+#include "import/alarm_file.h"
+#include "import/record_import.h"
+#include "live/status_requests.h"
+#include "live/test_state.h"
+#include "sim/files.h"
+#include "store/database.h"
+#include "support/app_dir.h"
+#include "ui/frm_main.h"
+#include "ui/long_operation.h"
+#include "ui/message_box.h"
+#include "ui/status_window.h"
+
+using tcs::ui::MessageBoxRecorder;
+using tcs::ui::TFrmMain;
+
+class ImportWindowTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void init();
+  void cleanup();
+  void importThroughTheMenuAndTheFolderDialog();
+  void stopButtonKeepsTheFirstFileAndTheWindowServesMeanwhile();
+  void closingDuringAnImportStopsItFirst();
+  void aFailureClosesTheStatusWindowAndSaysWhy();
+  void alarmConversionThroughItsDialog();
+
+ private:
+  // When the modal dialog `name` opens, checks its title, picks `path` and accepts; then runs
+  // after_accept.
+  void AnswerDialog(const QString& name, const QString& title, const QString& path,
+                    std::function<void()> after_accept = {});
+  void Write(const std::string& relative, const std::string& bytes);
+  static std::string Records(int count);
+  static long long Rows();
+  QAction* Action(TFrmMain& w, const char* name) { return w.findChild<QAction*>(name); }
+
+  std::unique_ptr<QTemporaryDir> dir_;
+  std::string drive_;
+  bool dialog_seen_ = false;
+};
+
+void ImportWindowTest::init() {
+  dir_ = std::make_unique<QTemporaryDir>();
+  QVERIFY(dir_->isValid());
+  tcs::CloseSharedConnection();
+  tcs::SetAppDir(dir_->path().toStdString());
+  tcs::CreateTables();
+  QVERIFY(tcs::ConnectDatabase());
+  tcs::ResetTestStateForTest();
+  tcs::ProgressStop = false;
+  drive_ = dir_->path().toStdString() + "/drive/";
+  std::filesystem::create_directories(drive_);
+  dialog_seen_ = false;
+}
+
+void ImportWindowTest::cleanup() {
+  tcs::CloseSharedConnection();
+  tcs::ProgressStop = false;
+  dir_.reset();
+}
+
+void ImportWindowTest::AnswerDialog(const QString& name, const QString& title, const QString& path,
+                                    std::function<void()> after_accept) {
+  auto* poll = new QTimer(this);
+  poll->setInterval(10);
+  connect(poll, &QTimer::timeout, this, [=] {
+    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    if (dialog == nullptr || dialog->objectName() != name) return;
+    poll->stop();
+    poll->deleteLater();
+    dialog_seen_ = dialog->windowTitle() == title;
+    // As a user does: the whole path typed into the name box.
+    dialog->setDirectory(QFileInfo(path).absolutePath());
+    if (auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
+      edit->setText(path);
+    }
+    static_cast<QDialog*>(dialog)->accept();  // QFileDialog::accept checks the choice
+    if (after_accept) after_accept();
+  });
+  poll->start();
+}
+
+void ImportWindowTest::Write(const std::string& relative, const std::string& bytes) {
+  std::string error;
+  std::filesystem::create_directories(std::filesystem::path(drive_ + relative).parent_path());
+  QVERIFY2(tcs::sim::WriteBytes(drive_ + relative, bytes, &error), error.c_str());
+}
+
+std::string ImportWindowTest::Records(int count) {
+  tcs::sim::SimOptions values;
+  values.modules = 2;
+  return tcs::sim::MakeRecordFile(values, {2024, 1, 1, 0, 0, 0}, 1, count);
+}
+
+long long ImportWindowTest::Rows() {
+  tcs::ResultSet rs;
+  if (!tcs::OpenQuery("select count(*) as n from olddata", rs)) return -1;
+  return rs.AsInt("n");
+}
+
+void ImportWindowTest::importThroughTheMenuAndTheFolderDialog() {
+  Write("INFORMATION.BIN", tcs::sim::MakeInformationFile(2, 1));
+  Write("0001.BIN", Records(20));
+  Write("0002.BIN", Records(30));
+  TFrmMain w;
+  w.show();
+  MessageBoxRecorder boxes;
+  AnswerDialog("rz1", QStringLiteral("请选择U盘导入数据的目录"), QString::fromStdString(drive_));
+  Action(w, "N4")->trigger();
+  QVERIFY(dialog_seen_);
+  QVERIFY(w.LongOp()->Busy());
+  // Nothing that starts a test or another operation is usable meanwhile.
+  QVERIFY(!Action(w, "N4")->isEnabled());
+  QVERIFY(!Action(w, "act7")->isEnabled());
+  QVERIFY(!w.btn6()->isEnabled());
+  w.LongOp()->WaitForEnd();
+  QCOMPARE(boxes.Texts(), QStringList{QStringLiteral("导入完成。")});
+  QCOMPARE(Rows(), 50LL);
+  QCOMPARE(tcs::ModuleCount.load(), 2);
+  QVERIFY(w.Status()->Window() == nullptr);
+  QVERIFY(Action(w, "N4")->isEnabled());
+  QVERIFY(w.btn6()->isEnabled());
+
+  // Cancelling the dialog imports nothing.
+  auto* cancel = new QTimer(this);
+  connect(cancel, &QTimer::timeout, this, [cancel] {
+    if (auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+      cancel->stop();
+      d->reject();
+    }
+  });
+  cancel->start(10);
+  Action(w, "N4")->trigger();
+  QVERIFY(!w.LongOp()->Busy());
+  QCOMPARE(Rows(), 50LL);
+}
+
+void ImportWindowTest::stopButtonKeepsTheFirstFileAndTheWindowServesMeanwhile() {
+  Write("0001.BIN", Records(5));
+  Write("0002.BIN", Records(150000));
+  TFrmMain w;
+  w.show();
+  MessageBoxRecorder boxes;
+  int ticks = 0;
+  QTimer ticker;
+  connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
+  ticker.start(5);
+  AnswerDialog("rz1", QStringLiteral("请选择U盘导入数据的目录"), QString::fromStdString(drive_));
+  Action(w, "N4")->trigger();
+  // The window's own timers keep running while the second file is written.
+  QTRY_VERIFY_WITH_TIMEOUT(w.Status()->Window() != nullptr &&
+                               w.Status()->Window()->lText()->text().contains("0002.BIN") &&
+                               w.Status()->Model().Position() > 100,
+                           10000);
+  const int ticks_before = ticks;
+  QTRY_VERIFY_WITH_TIMEOUT(ticks > ticks_before + 3, 10000);
+  QVERIFY(w.LongOp()->Busy());
+  QVERIFY(w.Status()->Window()->BtnStop()->isEnabled());
+  QTest::mouseClick(w.Status()->Window()->BtnStop(), Qt::LeftButton);
+  QVERIFY(tcs::ProgressStop.load());
+  QVERIFY(w.Status()->Window() == nullptr);
+  w.LongOp()->WaitForEnd();
+  QCOMPARE(Rows(), 5LL);
+  QVERIFY(boxes.Texts().isEmpty());
+  QVERIFY(w.Status()->Window() == nullptr);
+}
+
+void ImportWindowTest::closingDuringAnImportStopsItFirst() {
+  Write("0001.BIN", Records(5));
+  Write("0002.BIN", Records(150000));
+  auto w = std::make_unique<TFrmMain>();
+  w->show();
+  MessageBoxRecorder boxes(true);  // "您确定退出软件吗？" answered with OK
+  AnswerDialog("rz1", QStringLiteral("请选择U盘导入数据的目录"), QString::fromStdString(drive_));
+  Action(*w, "N4")->trigger();
+  QTRY_VERIFY_WITH_TIMEOUT(w->Status()->Window() != nullptr &&
+                               w->Status()->Window()->lText()->text().contains("0002.BIN") &&
+                               w->Status()->Model().Position() > 100,
+                           10000);
+  QVERIFY(w->close());
+  QVERIFY(!w->LongOp()->Busy());
+  QVERIFY(!w->isVisible());
+  QCOMPARE(boxes.Texts(), QStringList{QStringLiteral("您确定退出软件吗？")});
+  w.reset();
+  QCOMPARE(Rows(), 5LL);
+}
+
+void ImportWindowTest::aFailureClosesTheStatusWindowAndSaysWhy() {
+  Write("INFORMATION.BIN", tcs::sim::MakeInformationFile(9, 0));  // no column val65
+  Write("0001.BIN", Records(3));
+  TFrmMain w;
+  w.show();
+  MessageBoxRecorder boxes;
+  AnswerDialog("rz1", QStringLiteral("请选择U盘导入数据的目录"), QString::fromStdString(drive_));
+  Action(w, "N4")->trigger();
+  w.LongOp()->WaitForEnd();
+  QCOMPARE(boxes.Texts().size(), 1);
+  QVERIFY(boxes.Texts()[0].contains(QString::fromStdString(drive_)));
+  QVERIFY(boxes.Texts()[0].contains(QStringLiteral("导入失败")));
+  QVERIFY(w.Status()->Window() == nullptr);  // not left open with no way to close it
+  QVERIFY(Action(w, "N4")->isEnabled());
+  QCOMPARE(Rows(), 0LL);
+}
+
+void ImportWindowTest::alarmConversionThroughItsDialog() {
+  const std::string file = drive_ + "ALARM.BIN";
+  Write("ALARM.BIN",
+        tcs::sim::MakeAlarmFile(tcs::sim::SampleAlarms({2024, 1, 1, 0, 0, 0}, 1, 4, 1)));
+  TFrmMain w;
+  w.show();
+  MessageBoxRecorder boxes;
+  QStringList filters;
+  auto* poll = new QTimer(this);
+  connect(poll, &QTimer::timeout, this, [&filters, poll] {
+    if (auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+      filters = d->nameFilters();
+      poll->stop();
+    }
+  });
+  poll->start(5);
+  AnswerDialog("od1", QStringLiteral("请选择报警文件(.bin)"), QString::fromStdString(file));
+  Action(w, "act7")->trigger();
+  QVERIFY(dialog_seen_);
+  w.LongOp()->WaitForEnd();
+  QCOMPARE(filters, QStringList{QStringLiteral("All (*bin)")});
+  QCOMPARE(boxes.Texts(), QStringList{QString::fromStdString(tcs::AlarmDoneText(tcs::AppDir()))});
+
+  // The file is gone by the time it is read: its error is shown, not the success box.
+  boxes.Clear();
+  AnswerDialog("od1", QStringLiteral("请选择报警文件(.bin)"), QString::fromStdString(file),
+               [file] { std::filesystem::remove(file); });
+  Action(w, "act7")->trigger();
+  w.LongOp()->WaitForEnd();
+  QCOMPARE(boxes.Texts().size(), 1);
+  QVERIFY(boxes.Texts()[0].contains(QString::fromStdString(file)));
+  QVERIFY(!boxes.Texts()[0].contains(QStringLiteral("处理完成")));
+}
+
+QTEST_MAIN(ImportWindowTest)
+#include "import_window_test.moc"
