@@ -99,7 +99,8 @@ void TerminalStatus::StatusReset() {
 }
 
 void TerminalStatus::StatusClose() {
-  if (model_.Exists() && model_.BarVisible()) Draw(true);
+  // The last state, unless it is on the screen already.
+  if (model_.Exists() && model_.BarVisible()) Draw(false);
   model_.Close();
   EndBarLine();
 }
