@@ -109,12 +109,8 @@ ExportResult ExportHistory(const std::string& app_dir, StatusRequests& status,
           break;
         }
         const int column = value_columns[n];
-        if (column < 0 || rows.IsNull(column)) {
-          ++skipped;
-          continue;
-        }
-        const DbValue value = rows.Value(column);
-        if (value->empty()) {
+        const DbValue value = column < 0 ? DbValue() : rows.Value(column);
+        if (!value || value->empty()) {
           ++skipped;
           continue;
         }
