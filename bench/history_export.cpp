@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -58,6 +59,15 @@ void AddRows(long long first, long long last) {
   }
   insert = tcs::Statement();
   db.Commit();
+  // As a program that has run a while finds it: the rows in the database file, not its log.
+  db.SelectAll("PRAGMA wal_checkpoint(TRUNCATE)");
+}
+
+double CpuSeconds() {
+  rusage ru{};
+  getrusage(RUSAGE_SELF, &ru);
+  return ru.ru_utime.tv_sec + ru.ru_stime.tv_sec +
+         (ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
 }
 
 void PutField(std::FILE* out, const char* text, size_t size, bool first) {
@@ -157,28 +167,40 @@ int main(int argc, char** argv) {
     std::printf("  peak resident memory, export of %lld rows: %6ld kB  (%+ld kB)\n", rows,
                 large_peak, large_peak - small_peak);
 
-    // Both readers once more, side by side; the file cache is warm for both after the memory
-    // runs.
+    // Both readers side by side, in turns, best of each; wall time and the process's CPU time
+    // (the machine may be shared: CPU time is what the export itself costs).
     const std::string bare_file = dir + "bare.csv";
-    auto start = Clock::now();
-    const long long bare_rows = BareLoop(dir + "ZEB_DATA.db", bare_file);
-    const double bare_s = Seconds(start);
+    double bare_wall = 1e30, bare_cpu = 1e30, export_wall = 1e30, export_cpu = 1e30;
+    long long bare_rows = 0;
+    tcs::ExportResult result;
+    for (int round = 0; round < 2; ++round) {
+      auto start = Clock::now();
+      double cpu = CpuSeconds();
+      bare_rows = BareLoop(dir + "ZEB_DATA.db", bare_file);
+      bare_wall = std::min(bare_wall, Seconds(start));
+      bare_cpu = std::min(bare_cpu, CpuSeconds() - cpu);
 
-    NullStatus status;
-    start = Clock::now();
-    const tcs::ExportResult result = tcs::ExportHistory(dir, status);
-    const double export_s = Seconds(start);
-    if (result.end != tcs::ExportResult::kDone) {
-      std::fprintf(stderr, "export failed: %s\n", status.last.c_str());
-      return 2;
+      NullStatus status;
+      start = Clock::now();
+      cpu = CpuSeconds();
+      result = tcs::ExportHistory(dir, status);
+      export_wall = std::min(export_wall, Seconds(start));
+      export_cpu = std::min(export_cpu, CpuSeconds() - cpu);
+      if (result.end != tcs::ExportResult::kDone) {
+        std::fprintf(stderr, "export failed: %s\n", status.last.c_str());
+        return 2;
+      }
     }
-    const double bare_rate = bare_rows / bare_s;
-    const double export_rate = result.rows / export_s;
-    std::printf("  bare loop (sqlite3 + stdio): %lld rows in %.2f s = %.0f rows/s\n", bare_rows,
-                bare_s, bare_rate);
-    std::printf("  ExportHistory:               %lld rows in %.2f s = %.0f rows/s\n", result.rows,
-                export_s, export_rate);
-    std::printf("  ratio export / bare: %.2f (target >= 0.70)\n", export_rate / bare_rate);
+    std::printf(
+        "  bare loop (sqlite3 + stdio): %lld rows, best %.2f s wall = %.0f rows/s, %.2f s "
+        "CPU = %.0f rows/s\n",
+        bare_rows, bare_wall, bare_rows / bare_wall, bare_cpu, bare_rows / bare_cpu);
+    std::printf(
+        "  ExportHistory:               %lld rows, best %.2f s wall = %.0f rows/s, %.2f s "
+        "CPU = %.0f rows/s\n",
+        result.rows, export_wall, result.rows / export_wall, export_cpu, result.rows / export_cpu);
+    std::printf("  ratio export / bare: %.2f by wall time, %.2f by CPU time (target >= 0.70)\n",
+                bare_wall / export_wall, bare_cpu / export_cpu);
     std::printf("  files identical: %s\n", SameFile(bare_file, result.file) ? "yes" : "NO");
   } catch (const tcs::DbError& e) {
     std::fprintf(stderr, "database: %s\n", e.what());
