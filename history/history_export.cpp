@@ -5,9 +5,9 @@
 
 #include <vector>
 
+#include "reports/export_dir.h"
 #include "store/database.h"
 #include "support/csv_writer.h"
-#include "support/log.h"
 
 namespace tcs {
 
@@ -65,12 +65,9 @@ ExportResult ExportHistory(const std::string& app_dir, StatusRequests& status,
       return result;
     }
 
-    std::string folder_error;
-    if (!MakeExportDir(app_dir, &folder_error)) {
-      // Ends without a box; the reason goes to the log so that it is not lost.
-      WriteLog("导出文件夹无法创建: " + folder_error, "except");
+    if (!MakeExportDirOrLog(app_dir)) {
       result.end = ExportResult::kNoFolder;
-      result.error = folder_error;
+      result.error = ExportDir(app_dir);
       return result;
     }
     result.file = ExportFileName(app_dir, kHistoryExportSuffix);

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "live/status_requests.h"
-#include "support/export_file.h"
+#include "reports/export_file.h"
 
 namespace tcs {
 

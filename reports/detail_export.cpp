@@ -3,8 +3,8 @@
 
 #include <algorithm>
 
+#include "reports/export_dir.h"
 #include "support/csv_writer.h"
-#include "support/log.h"
 
 namespace tcs {
 
@@ -43,11 +43,9 @@ ExportResult ExportTestDetail(const std::string& app_dir, GridRows& grid, Status
     return result;
   }
 
-  std::string folder_error;
-  if (!MakeExportDir(app_dir, &folder_error)) {
-    WriteLog("导出文件夹无法创建: " + folder_error, "except");
+  if (!MakeExportDirOrLog(app_dir)) {
     result.end = ExportResult::kNoFolder;
-    result.error = folder_error;
+    result.error = ExportDir(app_dir);
     return result;
   }
   result.file = ExportFileName(app_dir, kDetailExportSuffix);

@@ -7,7 +7,7 @@
 
 #include "live/grids.h"
 #include "live/status_requests.h"
-#include "support/export_file.h"
+#include "reports/export_file.h"
 
 namespace tcs {
 

@@ -174,7 +174,7 @@ TEST_F(HistoryExportTest, FolderThatCannotBeMadeEndsWithoutABoxButALogLine) {
   EXPECT_TRUE(status_.Lines().empty());
   const std::vector<std::string> log = LogLines("except");
   ASSERT_EQ(log.size(), 1u);
-  EXPECT_EQ(log[0].rfind("导出文件夹无法创建: " + dir_ + "导出数据: ", 0), 0u) << log[0];
+  EXPECT_EQ(log[0], "导出文件夹无法创建: " + dir_ + "导出数据");
 }
 
 // A file that cannot be opened and a disk that fills up: the error's own text in a box, the

@@ -1,5 +1,5 @@
-// The export folder and the files written into it: names from the local time, and how an
-// export ended.
+// The files the exports write into the export folder: their names from the local time, and
+// how an export ended.
 #pragma once
 
 #include <functional>
@@ -7,15 +7,12 @@
 
 namespace tcs {
 
-// app_dir + "导出数据": the folder of every export (app_dir ends with '/').
-std::string ExportDir(const std::string& app_dir);
-
-// Creates the export folder with any missing parents when it is not there. False with the
-// reason in *error when it is still not a folder afterwards.
-bool MakeExportDir(const std::string& app_dir, std::string* error);
-
 // ExportDir + "/" + the local time as yyyymmddhhnnss + suffix.
 std::string ExportFileName(const std::string& app_dir, const std::string& suffix);
+
+// Makes the export folder when it is missing; false after a log line naming the folder when
+// it cannot be made (the exports then end without a box).
+bool MakeExportDirOrLog(const std::string& app_dir);
 
 struct ExportResult {
   enum End {
@@ -28,7 +25,7 @@ struct ExportResult {
   End end = kNothing;
   std::string file;    // the export file, once it has a name
   long long rows = 0;  // rows written completely
-  std::string error;   // why, for kNoFolder and kFailed
+  std::string error;   // the folder for kNoFolder, the error's text for kFailed
 };
 
 // Called before the stop flag is looked at for a cell, with the cell's sheet row and column
