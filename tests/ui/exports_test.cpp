@@ -63,6 +63,12 @@ class PressStopWhenShown : public QObject {
   }
 };
 
+// Serves the window until the operation has ended the way the program sees it end, through
+// its finished notification. (LongOperation::WaitForEnd leaves that notification queued; the
+// next operation's wait would then join its own worker while that worker waits for the
+// window, so tests that start a second operation wait this way.)
+void WaitUntilIdle(TFrmMain& w) { QTRY_VERIFY_WITH_TIMEOUT(!w.LongOp()->Busy(), 10000); }
+
 }  // namespace
 
 class ExportsTest : public QObject {
@@ -239,7 +245,7 @@ void ExportsTest::stopButtonEndsTheExportWithoutABox() {
   for (const char* action : {"act9", "act4"}) {
     PressStopWhenShown stop;
     w.findChild<QAction*>(action)->trigger();
-    w.LongOp()->WaitForEnd();
+    WaitUntilIdle(w);
     QVERIFY(stop.pressed);
     QVERIFY(tcs::ProgressStop.load());
     QVERIFY(w.Status()->Window() == nullptr);
@@ -261,9 +267,9 @@ void ExportsTest::failureShowsTheErrorAndFreesTheWindow() {
   std::filesystem::create_directories(std::filesystem::u8path(detail));
   MessageBoxRecorder boxes;
   w.findChild<QAction*>("act9")->trigger();
-  w.LongOp()->WaitForEnd();
+  WaitUntilIdle(w);
   w.findChild<QAction*>("act4")->trigger();
-  w.LongOp()->WaitForEnd();
+  WaitUntilIdle(w);
   QCOMPARE(boxes.Texts(), QStringList({QString::fromStdString(history + ": Is a directory"),
                                        QString::fromStdString(detail + ": Is a directory")}));
   QVERIFY(w.Status()->Window() == nullptr);
