@@ -8,7 +8,8 @@ namespace tcs {
 
 namespace {
 const char kBom[] = "\xEF\xBB\xBF";
-}
+constexpr size_t kBufferBytes = 1 << 16;
+}  // namespace
 
 CsvWriter::~CsvWriter() { Close(); }
 
@@ -20,8 +21,7 @@ bool CsvWriter::Open(const std::string& path) {
     error_ = path + ": " + std::strerror(errno);
     return false;
   }
-  // A large buffer: rows are written field by field.
-  std::setvbuf(file_, nullptr, _IOFBF, 1 << 16);
+  buffer_.reserve(kBufferBytes + 256);
   Put(kBom);
   return error_.empty();
 }
@@ -37,17 +37,30 @@ std::string CsvWriter::Quote(const std::string& text) {
   return quoted;
 }
 
-void CsvWriter::Put(const std::string& bytes) {
-  if (file_ == nullptr || bytes.empty()) return;
-  if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size() && error_.empty()) {
+void CsvWriter::Flush() {
+  if (file_ != nullptr && !buffer_.empty() &&
+      std::fwrite(buffer_.data(), 1, buffer_.size(), file_) != buffer_.size() && error_.empty()) {
     error_ = std::strerror(errno);
   }
+  buffer_.clear();
+}
+
+void CsvWriter::Put(const std::string& bytes) {
+  if (file_ == nullptr) return;
+  buffer_ += bytes;
+  if (buffer_.size() >= kBufferBytes) Flush();
 }
 
 void CsvWriter::Field(const std::string& text) {
-  if (row_started_) Put(",");
+  if (file_ == nullptr) return;
+  if (row_started_) buffer_ += ',';
   row_started_ = true;
-  Put(Quote(text));
+  if (text.find_first_of(",\"\r\n") == std::string::npos) {
+    buffer_ += text;
+  } else {
+    buffer_ += Quote(text);
+  }
+  if (buffer_.size() >= kBufferBytes) Flush();
 }
 
 void CsvWriter::EndRow() {
@@ -63,6 +76,7 @@ void CsvWriter::Row(const std::vector<std::string>& fields) {
 bool CsvWriter::Close() {
   if (file_ == nullptr) return error_.empty();
   if (row_started_) EndRow();
+  Flush();
   if (std::fflush(file_) != 0 && error_.empty()) error_ = std::strerror(errno);
   if (std::fclose(file_) != 0 && error_.empty()) error_ = std::strerror(errno);
   file_ = nullptr;

@@ -34,7 +34,10 @@ class CsvWriter {
 
  private:
   void Put(const std::string& bytes);
+  // Rows are gathered here and reach the file in large writes.
+  void Flush();
   std::FILE* file_ = nullptr;
+  std::string buffer_;
   bool row_started_ = false;
   std::string error_;
 };

@@ -47,6 +47,7 @@
 #include "support/format.h"
 #include "ui/curve_chart.h"
 #include "ui/grid_views.h"
+#include "ui/long_operation.h"
 #include "ui/message_box.h"
 
 using tcs::ui::MessageBoxRecorder;
@@ -665,8 +666,6 @@ void FrmMainTest::guardedOperationsRefuseWhileTesting_data() {
                                    << "";
   QTest::newRow("export folder") << "act5"
                                  << "";
-  QTest::newRow("history deletion") << "act6"
-                                    << "";
   QTest::newRow("alarm conversion") << "act7"
                                     << "";
 }
@@ -690,7 +689,10 @@ void FrmMainTest::guardedOperationsRefuseWhileTesting() {
   boxes.Clear();
   tcs::TestRunning = 0;
   item->trigger();
-  QVERIFY(boxes.Texts().isEmpty());
+  // Idle, the command runs instead (an empty history export says so in a box of its own).
+  if (refusal.isEmpty()) QVERIFY(boxes.Texts().isEmpty());
+  QVERIFY(!boxes.Texts().contains(refusal));
+  w->LongOp()->WaitForEnd();
 }
 
 void FrmMainTest::viewAdapterAppliesBatchFromOtherThread() {

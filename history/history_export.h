@@ -1,0 +1,34 @@
+// History export: every row of olddata, in id order, into a "_历史明细记录.csv" file in the
+// export folder, read and written one row at a time.
+#pragma once
+
+#include <string>
+
+#include "live/status_requests.h"
+#include "reports/export_file.h"
+
+namespace tcs {
+
+constexpr const char* kNoHistoryToExport = "无历史记录可以导出.";
+constexpr const char* kHistoryExported = "导出历史明细记录成功.";
+constexpr const char* kHistoryExportSuffix = "_历史明细记录.csv";
+
+// True only when the shared connection says that olddata holds no row (a failing query
+// counts as "maybe rows": the export itself then reports the error).
+bool HistoryIsEmpty();
+
+// The export of every history row into ExportFileName(app_dir, kHistoryExportSuffix). The
+// database is app_dir + "ZEB_DATA.db", read through a connection of its own.
+//
+// Row r of the file is the r-th history row by id: field 1 the ID, 2 dtime, 3 dtime2, field
+// 3 + n the text form of val n. A NULL or empty value is an empty field; fields after the last
+// value that is there are left out, so a spreadsheet shows the same cells either way.
+//
+// Requests: text "正在导出历史记录>>>>>>[file]", progress with the row count, reset, a step per
+// row, then close and the success box. ProgressStop is cleared first and looked at before each
+// row and each value cell; after a stop nothing more is sent and the file keeps what was
+// written. Failures close the status window and show the error's own text in a box.
+ExportResult ExportHistory(const std::string& app_dir, StatusRequests& status,
+                           const CellCheckHook& before_cell_check = {});
+
+}  // namespace tcs

@@ -1,0 +1,108 @@
+// Test detail export: the data table's cells into comma-separated text.
+#include "reports/detail_export.h"
+
+#include <algorithm>
+
+#include "reports/export_dir.h"
+#include "support/csv_writer.h"
+
+namespace tcs {
+
+namespace {
+
+// Rows read from the grid at once: few enough that a read on the window's thread is short.
+constexpr int kBlockRows = 256;
+
+std::string FileError(const std::string& file, const std::string& error) {
+  return error.find(file) == std::string::npos ? file + ": " + error : error;
+}
+
+}  // namespace
+
+void DataTableRows::Read(int first, int count, std::vector<std::string>* cells) {
+  const int columns = table_.ColumnCount();
+  cells->resize(static_cast<size_t>(std::max(count, 0)) * columns);
+  for (int r = 0; r < count; ++r) {
+    for (int c = 0; c < columns; ++c) {
+      (*cells)[static_cast<size_t>(r) * columns + c] = table_.Cell(c, first + r);
+    }
+  }
+}
+
+ExportResult ExportTestDetail(const std::string& app_dir, GridRows& grid, StatusRequests& status,
+                              const CellCheckHook& before_cell_check) {
+  ProgressStop = false;
+  ExportResult result;
+  const int row_count = grid.RowCount();
+  const int columns = grid.ColumnCount();
+
+  std::vector<std::string> cells;
+  grid.Read(1, 1, &cells);
+  if (row_count < 2 || columns < 2 || cells.size() < 2 || cells[1].empty()) {
+    result.end = ExportResult::kNothing;
+    return result;
+  }
+
+  if (!MakeExportDirOrLog(app_dir)) {
+    result.end = ExportResult::kNoFolder;
+    result.error = ExportDir(app_dir);
+    return result;
+  }
+  result.file = ExportFileName(app_dir, kDetailExportSuffix);
+
+  status.StatusText("正在导出测试记录>>>>>>[" + result.file + "]");
+  status.StatusProgress(std::to_string(row_count));
+  status.StatusReset();
+
+  CsvWriter out;
+  auto fail = [&](const std::string& error) {
+    out.Close();
+    result.end = ExportResult::kFailed;
+    result.error = FileError(result.file, error);
+    status.StatusClose();
+    status.Message(result.error);
+    return result;
+  };
+  if (!out.Open(result.file)) return fail(out.Error());
+
+  bool stopped = false;
+  for (int first = 0; first < row_count && !stopped; first += kBlockRows) {
+    const int count = std::min(kBlockRows, row_count - first);
+    if (ProgressStop) {
+      stopped = true;
+      break;
+    }
+    grid.Read(first, count, &cells);
+    for (int i = 0; i < count && !stopped; ++i) {
+      if (ProgressStop) {
+        stopped = true;
+        break;
+      }
+      const int r = first + i;
+      for (int c = 0; c < columns; ++c) {
+        if (before_cell_check) before_cell_check(r + 1, c + 1);
+        if (ProgressStop) {
+          stopped = true;
+          break;
+        }
+        out.Field(cells[static_cast<size_t>(i) * columns + c]);
+      }
+      if (stopped) break;
+      out.EndRow();
+      if (!out.Error().empty()) return fail(out.Error());
+      result.rows = r + 1;
+      status.StatusStep(1);
+    }
+  }
+  if (!out.Close()) return fail(out.Error());
+  if (stopped) {
+    result.end = ExportResult::kStopped;
+    return result;
+  }
+  result.end = ExportResult::kDone;
+  status.StatusClose();
+  status.Message(kDetailExported);
+  return result;
+}
+
+}  // namespace tcs

@@ -1,0 +1,51 @@
+// Test detail export: every cell of the data table, row after row, into a
+// "_测试明细记录.csv" file in the export folder.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "live/grids.h"
+#include "live/status_requests.h"
+#include "reports/export_file.h"
+
+namespace tcs {
+
+constexpr const char* kDetailExported = "导出测试明细记录成功.";
+constexpr const char* kDetailExportSuffix = "_测试明细记录.csv";
+
+// The grid's rows as the export reads them, a block at a time.
+class GridRows {
+ public:
+  virtual ~GridRows() = default;
+  virtual int RowCount() const = 0;
+  virtual int ColumnCount() const = 0;
+  // Replaces *cells with the texts of rows first .. first + count - 1, ColumnCount() per row.
+  virtual void Read(int first, int count, std::vector<std::string>* cells) = 0;
+};
+
+// Reads a DataTable in place; whoever uses it makes sure nothing changes the table meanwhile.
+class DataTableRows : public GridRows {
+ public:
+  explicit DataTableRows(const DataTable& table) : table_(table) {}
+  int RowCount() const override { return table_.RowCount(); }
+  int ColumnCount() const override { return table_.ColumnCount(); }
+  void Read(int first, int count, std::vector<std::string>* cells) override;
+
+ private:
+  const DataTable& table_;
+};
+
+// The export of every cell (all RowCount rows by all ColumnCount columns, headings and empty
+// cells included) into ExportFileName(app_dir, kDetailExportSuffix): grid row r is line r + 1,
+// column c field c + 1. Nothing at all when the cell in column 1 of row 1 is empty (no reading
+// yet), and nothing but a log line when the export folder cannot be made.
+//
+// Requests: text "正在导出测试记录>>>>>>[file]", progress with the row count, reset, a step per
+// row, then close and the success box. ProgressStop is cleared first and looked at before each
+// row and each cell; after a stop nothing more is sent and the file keeps what was written.
+// Failures close the status window and show the error's own text in a box.
+ExportResult ExportTestDetail(const std::string& app_dir, GridRows& grid, StatusRequests& status,
+                              const CellCheckHook& before_cell_check = {});
+
+}  // namespace tcs

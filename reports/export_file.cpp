@@ -1,0 +1,20 @@
+// The names of the export files, and the export folder made on demand.
+#include "reports/export_file.h"
+
+#include "reports/export_dir.h"
+#include "support/clock.h"
+#include "support/log.h"
+
+namespace tcs {
+
+std::string ExportFileName(const std::string& app_dir, const std::string& suffix) {
+  return ExportDir(app_dir) + "/" + FileTimeStamp(Now()) + suffix;
+}
+
+bool MakeExportDirOrLog(const std::string& app_dir) {
+  if (MakeExportDir(app_dir)) return true;
+  WriteLog("导出文件夹无法创建: " + ExportDir(app_dir), "except");
+  return false;
+}
+
+}  // namespace tcs

@@ -1,0 +1,35 @@
+// The files the exports write into the export folder: their names from the local time, and
+// how an export ended.
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace tcs {
+
+// ExportDir + "/" + the local time as yyyymmddhhnnss + suffix.
+std::string ExportFileName(const std::string& app_dir, const std::string& suffix);
+
+// Makes the export folder when it is missing; false after a log line naming the folder when
+// it cannot be made (the exports then end without a box).
+bool MakeExportDirOrLog(const std::string& app_dir);
+
+struct ExportResult {
+  enum End {
+    kDone,      // every row written, the file closed, the success box shown
+    kStopped,   // the stop button: the file keeps the rows written so far
+    kNothing,   // nothing to export (the box said so where there is one); no file
+    kNoFolder,  // the export folder could not be made; no file, no box
+    kFailed,    // the error box showed `error`; a file may hold the rows written before
+  };
+  End end = kNothing;
+  std::string file;    // the export file, once it has a name
+  long long rows = 0;  // rows written completely
+  std::string error;   // the folder for kNoFolder, the error's text for kFailed
+};
+
+// Called before the stop flag is looked at for a cell, with the cell's sheet row and column
+// (both from 1). Tests press the stop button at a chosen cell with it.
+using CellCheckHook = std::function<void(long long row, int column)>;
+
+}  // namespace tcs

@@ -1,0 +1,174 @@
+// Test detail export: every cell of the data table read back from the file, the requests, the
+// stops before the first row and inside a row, the same second, the failures.
+#include "reports/detail_export.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "live/grids.h"
+#include "live/status_recorder.h"
+#include "support/csv_writer.h"
+#include "tests/core/log_fixture.h"
+
+namespace tcs {
+namespace {
+
+using Rows = std::vector<std::vector<std::string>>;
+
+class DetailExportTest : public LogFixture {
+ protected:
+  void SetUp() override {
+    LogFixture::SetUp();
+    ProgressStop = false;
+    table_.LayOutHeadings(1);
+  }
+
+  // Cycles 1..n of a one-module test: number, time, eight readings.
+  void Fill(int cycles) {
+    if (table_.RowCount() < cycles + 1) table_.SetRowCount(cycles + 1);
+    for (int r = 1; r <= cycles; ++r) {
+      table_.SetCell(0, r, std::to_string(r));
+      table_.SetCell(1, r, "2024-03-05 09:00:0" + std::to_string(r % 10));
+      for (int c = 2; c < 10; ++c) table_.SetCell(c, r, std::to_string(20 + r) + ".5");
+    }
+  }
+
+  // Every cell of the table, as the file must hold it.
+  Rows Grid(int rows) const {
+    Rows grid;
+    for (int r = 0; r < rows; ++r) {
+      grid.emplace_back();
+      for (int c = 0; c < table_.ColumnCount(); ++c) grid.back().push_back(table_.Cell(c, r));
+    }
+    return grid;
+  }
+
+  std::string ExpectedFile() const { return dir_ + "导出数据/20240305090702_测试明细记录.csv"; }
+
+  std::vector<std::string> Sequence(int rows, int steps) const {
+    std::vector<std::string> lines = {"text:正在导出测试记录>>>>>>[" + ExpectedFile() + "]",
+                                      "progress:" + std::to_string(rows), "reset"};
+    for (int r = 0; r < steps; ++r) lines.push_back("step:1");
+    return lines;
+  }
+
+  ExportResult Export(const CellCheckHook& hook = {}) {
+    DataTableRows rows(table_);
+    return ExportTestDetail(dir_, rows, status_, hook);
+  }
+
+  DataTable table_;
+  StatusRecorder status_;
+};
+
+TEST_F(DetailExportTest, WritesEveryCellOfTheTable) {
+  Fill(3);
+  table_.SetCell(12, 2, "odd, \"text\"");  // a cell past the channels, quoted in the file
+  const ExportResult result = Export();
+  EXPECT_EQ(result.end, ExportResult::kDone);
+  EXPECT_EQ(result.file, ExpectedFile());
+  EXPECT_EQ(result.rows, 20);
+
+  const std::string text = ReadFile(ExpectedFile());
+  ASSERT_EQ(text.compare(0, 3, "\xEF\xBB\xBF"), 0);
+  const Rows parsed = ParseCsv(text);
+  EXPECT_EQ(parsed, Grid(20));
+  ASSERT_EQ(parsed.size(), 20u) << "the empty rows after the last reading count too";
+  EXPECT_EQ(parsed[0][0], "序号");
+  EXPECT_EQ(parsed[0][1], "时间/通道");
+  EXPECT_EQ(parsed[0][9], "CH8");
+  EXPECT_EQ(parsed[2][12], "odd, \"text\"");
+  EXPECT_EQ(parsed[19], std::vector<std::string>(66, ""));
+  // 19 CR LF line ends for 20 rows of 65 commas each, plus one after the last.
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 20);
+
+  std::vector<std::string> lines = Sequence(20, 20);
+  lines.push_back("close");
+  lines.push_back("message:导出测试明细记录成功.");
+  EXPECT_EQ(status_.Lines(), lines);
+}
+
+TEST_F(DetailExportTest, LongTableCrossesReadBlocks) {
+  Fill(600);
+  ASSERT_EQ(Export().end, ExportResult::kDone);
+  EXPECT_EQ(ParseCsv(ReadFile(ExpectedFile())), Grid(601));
+}
+
+TEST_F(DetailExportTest, NoReadingNoExport) {
+  // Only the headings: column 1 of row 1 is empty.
+  table_.SetCell(0, 1, "1");
+  EXPECT_EQ(Export().end, ExportResult::kNothing);
+  EXPECT_TRUE(status_.Lines().empty());
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::u8path(dir_ + "导出数据")));
+}
+
+TEST_F(DetailExportTest, StopBeforeTheFirstRowLeavesAnEmptyFile) {
+  Fill(3);
+  ProgressStop = true;  // an earlier stop: cleared when the export begins
+  status_.PressStopWhen([](size_t, const std::string& line) { return line == "reset"; });
+  const ExportResult result = Export();
+  EXPECT_EQ(result.end, ExportResult::kStopped);
+  EXPECT_EQ(result.rows, 0);
+  EXPECT_EQ(ReadFile(ExpectedFile()), "\xEF\xBB\xBF");
+  EXPECT_EQ(status_.Lines(), Sequence(20, 0));
+}
+
+TEST_F(DetailExportTest, StopInsideARowKeepsItsCellsWrittenBefore) {
+  Fill(3);
+  const ExportResult result = Export([](long long row, int column) {
+    if (row == 3 && column == 5) ProgressStop = true;  // grid row 2, before column 4
+  });
+  EXPECT_EQ(result.end, ExportResult::kStopped);
+  EXPECT_EQ(result.rows, 2);
+  Rows expected = Grid(3);
+  expected[2].resize(4);
+  EXPECT_EQ(ParseCsv(ReadFile(ExpectedFile())), expected);
+  EXPECT_EQ(status_.Lines(), Sequence(20, 2));
+}
+
+TEST_F(DetailExportTest, SameSecondReplacesTheFile) {
+  Fill(3);
+  ASSERT_EQ(Export().end, ExportResult::kDone);
+  table_.SetCell(2, 1, "99.9");
+  StatusRecorder second;
+  DataTableRows rows(table_);
+  ASSERT_EQ(ExportTestDetail(dir_, rows, second).end, ExportResult::kDone);
+  EXPECT_EQ(ParseCsv(ReadFile(ExpectedFile())), Grid(20));
+  EXPECT_EQ(ParseCsv(ReadFile(ExpectedFile()))[1][2], "99.9");
+}
+
+TEST_F(DetailExportTest, FailuresShowTheErrorNeverSuccess) {
+  Fill(3);
+  std::filesystem::create_directories(std::filesystem::u8path(dir_ + "导出数据"));
+  std::filesystem::create_symlink("/dev/full", std::filesystem::u8path(ExpectedFile()));
+  const ExportResult result = Export();
+  EXPECT_EQ(result.end, ExportResult::kFailed);
+  EXPECT_EQ(result.error, ExpectedFile() + ": No space left on device");
+  std::vector<std::string> lines = Sequence(20, 20);
+  lines.push_back("close");
+  lines.push_back("message:" + result.error);
+  EXPECT_EQ(status_.Lines(), lines);
+
+  std::filesystem::remove(std::filesystem::u8path(ExpectedFile()));
+  std::filesystem::create_directories(std::filesystem::u8path(ExpectedFile()));
+  StatusRecorder again;
+  DataTableRows rows(table_);
+  EXPECT_EQ(ExportTestDetail(dir_, rows, again).error, ExpectedFile() + ": Is a directory");
+  EXPECT_EQ(again.Lines().back(), "message:" + ExpectedFile() + ": Is a directory");
+}
+
+TEST_F(DetailExportTest, FolderThatCannotBeMadeEndsQuietly) {
+  Fill(1);
+  { std::ofstream(std::filesystem::u8path(dir_ + "导出数据")) << "in the way"; }
+  EXPECT_EQ(Export().end, ExportResult::kNoFolder);
+  EXPECT_TRUE(status_.Lines().empty());
+  EXPECT_NE(ReadLog("except"), "<missing>");
+}
+
+}  // namespace
+}  // namespace tcs

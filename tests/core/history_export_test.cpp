@@ -1,0 +1,226 @@
+// History export and deletion: the cells read back from the file, the requests, the stop at a
+// chosen cell, the same second, the failures; and the deletion's rows.
+#include "history/history_export.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "history/history_delete.h"
+#include "live/status_recorder.h"
+#include "support/csv_writer.h"
+#include "tests/core/store_fixture.h"
+
+namespace tcs {
+namespace {
+
+using Rows = std::vector<std::vector<std::string>>;
+
+class HistoryExportTest : public StoreTest {
+ protected:
+  void SetUp() override {
+    StoreTest::SetUp();
+    StartDatabase();
+    ProgressStop = false;
+  }
+
+  // One history row with dtime, dtime2 and the values "val1=..,val5=.." as given.
+  static void AddRow(const std::string& dtime, const std::string& dtime2,
+                     const std::vector<std::pair<int, std::string>>& values) {
+    std::string columns = "dtime,dtime2";
+    std::string texts = "'" + dtime + "','" + dtime2 + "'";
+    for (const auto& [n, value] : values) {
+      columns += ",val" + std::to_string(n);
+      texts += "," + value;
+    }
+    ASSERT_TRUE(ExecSql("insert into olddata(" + columns + ") values (" + texts + ")"));
+  }
+
+  // Rows 1..3 with val1..val8 filled: 20.5 + row + channel / 10.
+  static void AddThreeRows() {
+    for (int r = 1; r <= 3; ++r) {
+      std::vector<std::pair<int, std::string>> values;
+      for (int n = 1; n <= 8; ++n)
+        values.push_back({n, std::to_string(20 + r) + "." + std::to_string(n)});
+      AddRow("2024-03-0" + std::to_string(r) + " 10:00:00", "2024-03-05 09:00:00", values);
+    }
+  }
+
+  static std::vector<std::string> ExpectedRow(int r, int values) {
+    std::vector<std::string> row = {
+        std::to_string(r), "2024-03-0" + std::to_string(r) + " 10:00:00", "2024-03-05 09:00:00"};
+    for (int n = 1; n <= values; ++n)
+      row.push_back(std::to_string(20 + r) + "." + std::to_string(n));
+    return row;
+  }
+
+  std::string ExpectedFile() const { return dir_ + "导出数据/20240305090702_历史明细记录.csv"; }
+
+  // The requests of an export of `rows` rows up to its `steps`-th step.
+  static std::vector<std::string> Sequence(const std::string& file, int rows, int steps) {
+    std::vector<std::string> lines = {"text:正在导出历史记录>>>>>>[" + file + "]",
+                                      "progress:" + std::to_string(rows), "reset"};
+    for (int r = 0; r < steps; ++r) lines.push_back("step:1");
+    return lines;
+  }
+
+  StatusRecorder status_;
+};
+
+TEST_F(HistoryExportTest, WritesEveryRowAsTheSheetLaysItOut) {
+  AddThreeRows();
+  // Gaps: an empty value column between filled ones is an empty field; after the last filled
+  // one there are no fields. Texts are quoted where they need it.
+  AddRow("2024-03-04 10:00:00", "a \"b\", c", {{2, "-3.25"}, {5, "100"}, {64, "0"}});
+  AddRow("2024-03-05 10:00:00", "2024-03-05 09:00:00", {});
+
+  const ExportResult result = ExportHistory(dir_, status_);
+  EXPECT_EQ(result.end, ExportResult::kDone);
+  EXPECT_EQ(result.file, ExpectedFile());
+  EXPECT_EQ(result.rows, 5);
+
+  const std::string text = ReadFile(ExpectedFile());
+  ASSERT_EQ(text.compare(0, 3, "\xEF\xBB\xBF"), 0);
+  EXPECT_NE(text.find("\r\n"), std::string::npos);
+  EXPECT_EQ(text.find('\n'), text.find("\r\n") + 1) << "line ends are CR LF";
+  EXPECT_NE(text.find(",\"a \"\"b\"\", c\","), std::string::npos);
+
+  std::vector<std::string> gaps = {"4",    "2024-03-04 10:00:00", "a \"b\", c", "", "-3.25", "", "",
+                                   "100.0"};
+  gaps.resize(3 + 64, "");
+  gaps.back() = "0.0";
+  const Rows expected = {ExpectedRow(1, 8),
+                         ExpectedRow(2, 8),
+                         ExpectedRow(3, 8),
+                         gaps,
+                         {"5", "2024-03-05 10:00:00", "2024-03-05 09:00:00"}};
+  EXPECT_EQ(ParseCsv(text), expected);
+
+  std::vector<std::string> lines = Sequence(ExpectedFile(), 5, 5);
+  lines.push_back("close");
+  lines.push_back("message:导出历史明细记录成功.");
+  EXPECT_EQ(status_.Lines(), lines);
+}
+
+TEST_F(HistoryExportTest, RowsComeInIdOrder) {
+  ASSERT_TRUE(ExecSql("insert into olddata(ID,dtime,dtime2,val1) values (7,'b','b',7)"));
+  ASSERT_TRUE(ExecSql("insert into olddata(ID,dtime,dtime2,val1) values (3,'a','a',3)"));
+  ASSERT_EQ(ExportHistory(dir_, status_).end, ExportResult::kDone);
+  EXPECT_EQ(ParseCsv(ReadFile(ExpectedFile())),
+            Rows({{"3", "a", "a", "3.0"}, {"7", "b", "b", "7.0"}}));
+}
+
+TEST_F(HistoryExportTest, EmptyHistoryShowsTheBoxAndWritesNothing) {
+  EXPECT_TRUE(HistoryIsEmpty());
+  const ExportResult result = ExportHistory(dir_, status_);
+  EXPECT_EQ(result.end, ExportResult::kNothing);
+  EXPECT_EQ(status_.Lines(), std::vector<std::string>({"message:无历史记录可以导出."}));
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::u8path(dir_ + "导出数据")));
+  AddThreeRows();
+  EXPECT_FALSE(HistoryIsEmpty());
+}
+
+TEST_F(HistoryExportTest, StopDuringThirdRowKeepsWhatWasWritten) {
+  AddThreeRows();
+  ProgressStop = true;  // left over from an earlier stop: cleared when the export begins
+  const ExportResult result = ExportHistory(dir_, status_, [](long long row, int column) {
+    if (row == 3 && column == 3 + 5) ProgressStop = true;  // before val5 of row 3
+  });
+  EXPECT_EQ(result.end, ExportResult::kStopped);
+  EXPECT_EQ(result.rows, 2);
+  EXPECT_EQ(ParseCsv(ReadFile(ExpectedFile())),
+            Rows({ExpectedRow(1, 8), ExpectedRow(2, 8), ExpectedRow(3, 4)}));
+  EXPECT_EQ(status_.Lines(), Sequence(ExpectedFile(), 3, 2)) << "no close and no box after a stop";
+}
+
+TEST_F(HistoryExportTest, StopButtonBeforeARowEndsAtThatRow) {
+  AddThreeRows();
+  // Pressed while the second row's step is shown.
+  // Requests: text, progress, reset, step 1, step 2.
+  status_.PressStopWhen([](size_t n, const std::string&) { return n == 5; });
+  const ExportResult result = ExportHistory(dir_, status_);
+  EXPECT_EQ(result.end, ExportResult::kStopped);
+  EXPECT_EQ(ParseCsv(ReadFile(ExpectedFile())), Rows({ExpectedRow(1, 8), ExpectedRow(2, 8)}));
+  EXPECT_FALSE(status_.Model().Exists());
+}
+
+TEST_F(HistoryExportTest, SameSecondReplacesTheFile) {
+  AddThreeRows();
+  ASSERT_EQ(ExportHistory(dir_, status_).end, ExportResult::kDone);
+  ASSERT_TRUE(ExecSql("delete from olddata where ID > 1"));
+  StatusRecorder second;
+  const ExportResult result = ExportHistory(dir_, second);
+  ASSERT_EQ(result.end, ExportResult::kDone);
+  EXPECT_EQ(result.file, ExpectedFile());
+  EXPECT_EQ(ParseCsv(ReadFile(ExpectedFile())), Rows({ExpectedRow(1, 8)}));
+  size_t files = 0;
+  for (const auto& entry :
+       std::filesystem::directory_iterator(std::filesystem::u8path(dir_ + "导出数据"))) {
+    (void)entry;
+    ++files;
+  }
+  EXPECT_EQ(files, 1u);
+}
+
+TEST_F(HistoryExportTest, FolderThatCannotBeMadeEndsWithoutABoxButALogLine) {
+  AddThreeRows();
+  { std::ofstream(std::filesystem::u8path(dir_ + "导出数据")) << "a file in the way"; }
+  const ExportResult result = ExportHistory(dir_, status_);
+  EXPECT_EQ(result.end, ExportResult::kNoFolder);
+  EXPECT_TRUE(status_.Lines().empty());
+  const std::vector<std::string> log = LogLines("except");
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_EQ(log[0], "导出文件夹无法创建: " + dir_ + "导出数据");
+}
+
+// A file that cannot be opened and a disk that fills up: the error's own text in a box, the
+// status window closed first, never the success box.
+TEST_F(HistoryExportTest, WriteFailuresShowTheErrorInsteadOfSuccess) {
+  AddThreeRows();
+  std::filesystem::create_directories(std::filesystem::u8path(ExpectedFile()));
+  ExportResult result = ExportHistory(dir_, status_);
+  EXPECT_EQ(result.end, ExportResult::kFailed);
+  EXPECT_EQ(result.error, ExpectedFile() + ": Is a directory");
+  std::vector<std::string> lines = Sequence(ExpectedFile(), 3, 0);
+  lines.push_back("close");
+  lines.push_back("message:" + result.error);
+  EXPECT_EQ(status_.Lines(), lines);
+
+  std::filesystem::remove(std::filesystem::u8path(ExpectedFile()));
+  std::filesystem::create_symlink("/dev/full", std::filesystem::u8path(ExpectedFile()));
+  StatusRecorder full;
+  result = ExportHistory(dir_, full);
+  EXPECT_EQ(result.end, ExportResult::kFailed);
+  EXPECT_EQ(result.error, ExpectedFile() + ": No space left on device");
+  const std::vector<std::string> seen = full.Lines();
+  ASSERT_GE(seen.size(), 2u);
+  EXPECT_EQ(seen[seen.size() - 2], "close");
+  EXPECT_EQ(seen.back(), "message:" + result.error);
+  EXPECT_FALSE(full.Model().Exists());
+}
+
+TEST_F(HistoryExportTest, UnreadableDatabaseShowsTheError) {
+  const std::string other = dir_ + "elsewhere/";
+  std::filesystem::create_directories(other + "ZEB_DATA.db");  // a folder, not a database
+  const ExportResult result = ExportHistory(other, status_);
+  EXPECT_EQ(result.end, ExportResult::kFailed);
+  EXPECT_FALSE(result.error.empty());
+  EXPECT_EQ(status_.Lines(), std::vector<std::string>({"message:" + result.error}));
+}
+
+TEST_F(HistoryExportTest, DeletionEmptiesTheHistoryOnly) {
+  AddThreeRows();
+  ASSERT_TRUE(ExecSql("insert into newdata(dtime2,val1) values ('2024-03-05 09:00:00',1)"));
+  EXPECT_TRUE(DeleteHistory());
+  EXPECT_EQ(Scalar("select count(*) from olddata"), "0");
+  EXPECT_EQ(Scalar("select count(*) from newdata"), "1");
+  ASSERT_TRUE(ExecSql("drop table olddata"));
+  EXPECT_FALSE(DeleteHistory()) << "a failing statement is no success";
+}
+
+}  // namespace
+}  // namespace tcs

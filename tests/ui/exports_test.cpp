@@ -1,0 +1,280 @@
+// The main window's exports and history deletion end to end: the boxes, the files, the status
+// window, the stop button, failures, and the commands locked while an export runs.
+#include <QAction>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+#include "live/test_state.h"
+#include "store/database.h"
+#include "support/app_dir.h"
+#include "support/clock.h"
+#include "support/csv_writer.h"
+#include "ui/frm_main.h"
+#include "ui/long_operation.h"
+#include "ui/message_box.h"
+#include "ui/status_window.h"
+
+using tcs::ui::MessageBoxRecorder;
+using tcs::ui::TFrmMain;
+
+namespace {
+
+using Rows = std::vector<std::vector<std::string>>;
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(std::filesystem::u8path(path), std::ios::binary);
+  std::ostringstream content;
+  content << in.rdbuf();
+  return content.str();
+}
+
+long long Count(const std::string& table) {
+  tcs::ResultSet rs;
+  if (!tcs::OpenQuery("select count(*) as n from " + table, rs) || rs.Eof()) return -1;
+  return rs.AsInt("n");
+}
+
+// Presses the status window's stop button as soon as it is shown: the click is queued while
+// the progress request is carried out, so it lands before the export reaches its first row.
+class PressStopWhenShown : public QObject {
+ public:
+  PressStopWhenShown() { qApp->installEventFilter(this); }
+  ~PressStopWhenShown() override { qApp->removeEventFilter(this); }
+  bool pressed = false;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Show && watched->objectName() == "BtnStop" && !pressed) {
+      pressed = true;
+      QPointer<QPushButton> button = qobject_cast<QPushButton*>(watched);
+      QMetaObject::invokeMethod(
+          this,
+          [button] {
+            if (button) button->click();
+          },
+          Qt::QueuedConnection);
+    }
+    return false;
+  }
+};
+
+// Serves the window until the operation has ended the way the program sees it end, through
+// its finished notification. (LongOperation::WaitForEnd leaves that notification queued; the
+// next operation's wait would then join its own worker while that worker waits for the
+// window, so tests that start a second operation wait this way.)
+void WaitUntilIdle(TFrmMain& w) { QTRY_VERIFY_WITH_TIMEOUT(!w.LongOp()->Busy(), 10000); }
+
+}  // namespace
+
+class ExportsTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void init();
+  void cleanup();
+
+  void historyExportWritesTheFileAndSaysSo();
+  void historyExportOfNothing();
+  void exportsRefuseWhileTesting();
+  void historyDeletionAsksFirst();
+  void detailExportWritesEveryCell();
+  void detailExportWithoutReadingDoesNothing();
+  void stopButtonEndsTheExportWithoutABox();
+  void failureShowsTheErrorAndFreesTheWindow();
+
+ private:
+  void AddHistory(int rows);
+  void FillTable(TFrmMain& w, int cycles);
+  std::string ExportFile(const char* suffix) const {
+    return dir_->path().toStdString() + "/导出数据/20241102081500" + suffix;
+  }
+
+  std::unique_ptr<QTemporaryDir> dir_;
+};
+
+void ExportsTest::init() {
+  dir_ = std::make_unique<QTemporaryDir>();
+  QVERIFY(dir_->isValid());
+  tcs::CloseSharedConnection();
+  tcs::SetAppDir(dir_->path().toStdString());
+  tcs::CreateTables();
+  QVERIFY(tcs::ConnectDatabase());
+  tcs::ResetTestStateForTest();
+  tcs::SetClockForTest([] { return tcs::LocalTime{2024, 11, 2, 8, 15, 0, 0}; });
+}
+
+void ExportsTest::cleanup() {
+  tcs::SetClockForTest({});
+  tcs::TestRunning = 0;
+  tcs::CloseSharedConnection();
+  dir_.reset();
+}
+
+void ExportsTest::AddHistory(int rows) {
+  for (int r = 1; r <= rows; ++r) {
+    QVERIFY(tcs::ExecSql("insert into olddata(dtime,dtime2,val1,val2) values ('2024-11-01 00:00:0" +
+                         std::to_string(r) + "','2024-11-02 08:00:00'," + std::to_string(r) +
+                         ".5,-" + std::to_string(r) + ")"));
+  }
+}
+
+void ExportsTest::FillTable(TFrmMain& w, int cycles) {
+  tcs::DataTable& table = w.DataTableGrid();
+  table.LayOutHeadings(1);
+  if (table.RowCount() < cycles + 1) table.SetRowCount(cycles + 1);
+  for (int r = 1; r <= cycles; ++r) {
+    table.SetCell(0, r, std::to_string(r));
+    table.SetCell(1, r, "2024-11-02 08:00:00");
+    for (int c = 2; c < 10; ++c) table.SetCell(c, r, std::to_string(r) + ".2" + std::to_string(c));
+  }
+}
+
+void ExportsTest::historyExportWritesTheFileAndSaysSo() {
+  AddHistory(3);
+  TFrmMain w;
+  MessageBoxRecorder boxes;
+  w.findChild<QAction*>("act9")->trigger();
+  // Commands that start a test or another operation wait for the export.
+  QVERIFY(w.LongOp()->Busy());
+  QVERIFY(!w.findChild<QAction*>("act4")->isEnabled());
+  QVERIFY(!w.findChild<QAction*>("act6")->isEnabled());
+  QVERIFY(!w.btn6()->isEnabled());
+  w.LongOp()->WaitForEnd();
+
+  QCOMPARE(boxes.Texts(), QStringList({"导出历史明细记录成功."}));
+  QVERIFY(w.Status()->Window() == nullptr);
+  QVERIFY(w.findChild<QAction*>("act9")->isEnabled());
+  QVERIFY(w.btn6()->isEnabled());
+  const Rows expected = {{"1", "2024-11-01 00:00:01", "2024-11-02 08:00:00", "1.5", "-1.0"},
+                         {"2", "2024-11-01 00:00:02", "2024-11-02 08:00:00", "2.5", "-2.0"},
+                         {"3", "2024-11-01 00:00:03", "2024-11-02 08:00:00", "3.5", "-3.0"}};
+  QVERIFY(tcs::ParseCsv(ReadFile(ExportFile("_历史明细记录.csv"))) == expected);
+}
+
+void ExportsTest::historyExportOfNothing() {
+  TFrmMain w;
+  MessageBoxRecorder boxes;
+  w.findChild<QAction*>("act9")->trigger();
+  QCOMPARE(boxes.Texts(), QStringList({"无历史记录可以导出."}));
+  QVERIFY(!w.LongOp()->Busy());
+  QVERIFY(!QFileInfo::exists(dir_->path() + "/导出数据"));
+}
+
+void ExportsTest::exportsRefuseWhileTesting() {
+  AddHistory(1);
+  TFrmMain w;
+  FillTable(w, 2);
+  MessageBoxRecorder boxes;
+  tcs::TestRunning = 1;
+  w.findChild<QAction*>("act9")->trigger();
+  w.findChild<QAction*>("act4")->trigger();
+  QCOMPARE(boxes.Texts(),
+           QStringList({"请先停止测试后再进行导出操作.", "请先停止测试后再进行导出操作."}));
+  QVERIFY(!w.LongOp()->Busy());
+  QVERIFY(!QFileInfo::exists(dir_->path() + "/导出数据"));
+}
+
+void ExportsTest::historyDeletionAsksFirst() {
+  AddHistory(3);
+  QVERIFY(tcs::ExecSql("insert into newdata(dtime2,val1) values ('2024-11-02 08:00:00',1)"));
+  TFrmMain w;
+  MessageBoxRecorder boxes(false);
+  w.findChild<QAction*>("act6")->trigger();
+  QCOMPARE(boxes.Texts(), QStringList({"您确定要清除所有的历史记录吗？清除后将不能恢复。"}));
+  QCOMPARE(Count("olddata"), 3LL);
+
+  // Also during a test: the deletion does not look at it, and leaves the test's rows alone.
+  tcs::TestRunning = 1;
+  boxes.Clear();
+  boxes.SetAnswer(true);
+  w.findChild<QAction*>("act6")->trigger();
+  QCOMPARE(boxes.Texts(),
+           QStringList({"您确定要清除所有的历史记录吗？清除后将不能恢复。", "历史记录清除成功"}));
+  QCOMPARE(Count("olddata"), 0LL);
+  QCOMPARE(Count("newdata"), 1LL);
+
+  // A statement that fails shows no success box.
+  QVERIFY(tcs::ExecSql("drop table olddata"));
+  boxes.Clear();
+  w.findChild<QAction*>("act6")->trigger();
+  QCOMPARE(boxes.Texts(), QStringList({"您确定要清除所有的历史记录吗？清除后将不能恢复。"}));
+}
+
+void ExportsTest::detailExportWritesEveryCell() {
+  TFrmMain w;
+  FillTable(w, 700);  // several blocks copied from the window's thread
+  MessageBoxRecorder boxes;
+  w.findChild<QAction*>("act4")->trigger();
+  QVERIFY(w.LongOp()->Busy());
+  w.LongOp()->WaitForEnd();
+  QCOMPARE(boxes.Texts(), QStringList({"导出测试明细记录成功."}));
+  QVERIFY(w.Status()->Window() == nullptr);
+
+  const Rows parsed = tcs::ParseCsv(ReadFile(ExportFile("_测试明细记录.csv")));
+  QCOMPARE(parsed.size(), size_t{701});
+  for (int r = 0; r <= 700; ++r) {
+    QCOMPARE(parsed[r].size(), size_t{66});
+    for (int c = 0; c < 66; ++c) {
+      if (parsed[r][c] != w.DataTableGrid().Cell(c, r)) {
+        QFAIL(qPrintable(QString("cell %1,%2").arg(c).arg(r)));
+      }
+    }
+  }
+  QCOMPARE(parsed[0][1], std::string("时间/通道"));
+}
+
+void ExportsTest::detailExportWithoutReadingDoesNothing() {
+  TFrmMain w;
+  MessageBoxRecorder boxes;
+  w.findChild<QAction*>("act4")->trigger();
+  QVERIFY(!w.LongOp()->Busy());
+  QVERIFY(boxes.Texts().isEmpty());
+  QVERIFY(!QFileInfo::exists(dir_->path() + "/导出数据"));
+}
+
+void ExportsTest::stopButtonEndsTheExportWithoutABox() {
+  AddHistory(3);
+  TFrmMain w;
+  FillTable(w, 5);
+  MessageBoxRecorder boxes;
+  for (const char* action : {"act9", "act4"}) {
+    PressStopWhenShown stop;
+    w.findChild<QAction*>(action)->trigger();
+    WaitUntilIdle(w);
+    QVERIFY(stop.pressed);
+    QVERIFY(tcs::ProgressStop.load());
+    QVERIFY(w.Status()->Window() == nullptr);
+    QVERIFY(w.findChild<QAction*>(action)->isEnabled());
+  }
+  QVERIFY(boxes.Texts().isEmpty());
+  // Both files were saved, with nothing but the byte-order mark.
+  QCOMPARE(ReadFile(ExportFile("_历史明细记录.csv")), std::string("\xEF\xBB\xBF"));
+  QCOMPARE(ReadFile(ExportFile("_测试明细记录.csv")), std::string("\xEF\xBB\xBF"));
+}
+
+void ExportsTest::failureShowsTheErrorAndFreesTheWindow() {
+  AddHistory(2);
+  TFrmMain w;
+  FillTable(w, 2);
+  const std::string history = ExportFile("_历史明细记录.csv");
+  const std::string detail = ExportFile("_测试明细记录.csv");
+  std::filesystem::create_directories(std::filesystem::u8path(history));
+  std::filesystem::create_directories(std::filesystem::u8path(detail));
+  MessageBoxRecorder boxes;
+  w.findChild<QAction*>("act9")->trigger();
+  WaitUntilIdle(w);
+  w.findChild<QAction*>("act4")->trigger();
+  WaitUntilIdle(w);
+  QCOMPARE(boxes.Texts(), QStringList({QString::fromStdString(history + ": Is a directory"),
+                                       QString::fromStdString(detail + ": Is a directory")}));
+  QVERIFY(w.Status()->Window() == nullptr);
+  QVERIFY(w.findChild<QAction*>("act9")->isEnabled());
+}
+
+QTEST_MAIN(ExportsTest)
+#include "exports_test.moc"
