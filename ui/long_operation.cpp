@@ -36,8 +36,10 @@ bool LongOperation::Start(std::function<void()> work) {
       WriteLog(std::string("long operation ended: ") + e.what(), "except");
     }
   };
-  auto finished = [this] {
-    QMetaObject::invokeMethod(this, [this] { Finished(); }, Qt::QueuedConnection);
+  const unsigned generation = ++generation_;
+  auto finished = [this, generation] {
+    QMetaObject::invokeMethod(
+        this, [this, generation] { Finished(generation); }, Qt::QueuedConnection);
   };
   if (!thread_.Start(std::move(guarded), std::move(finished))) return false;
   busy_ = true;
@@ -45,8 +47,8 @@ bool LongOperation::Start(std::function<void()> work) {
   return true;
 }
 
-void LongOperation::Finished() {
-  if (!busy_) return;
+void LongOperation::Finished(unsigned generation) {
+  if (!busy_ || generation != generation_) return;
   thread_.Join();
   busy_ = false;
   emit busyChanged(false);
@@ -68,7 +70,7 @@ void LongOperation::WaitForEnd() {
   });
   poll.start();
   loop.exec(QEventLoop::ExcludeUserInputEvents);
-  Finished();
+  Finished(generation_);
 }
 
 }  // namespace tcs::ui

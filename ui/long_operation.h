@@ -33,9 +33,12 @@ class LongOperation : public QObject {
   void busyChanged(bool busy);
 
  private:
-  void Finished();
+  // Joins the worker of operation `generation`; a late notice of an earlier operation, whose
+  // worker was joined already, does nothing.
+  void Finished(unsigned generation);
   OwnedThread thread_;
   bool busy_ = false;
+  unsigned generation_ = 0;
 };
 
 }  // namespace tcs::ui

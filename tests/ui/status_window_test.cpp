@@ -23,6 +23,7 @@ class StatusWindowTest : public QObject {
   void requestsOnTheWindowThread();
   void workerRequestsArriveInOrder();
   void stopButtonSetsTheFlagAndClosesTheWindow();
+  void nextOperationStartsRightAfterTheWaitEnds();
 };
 
 void StatusWindowTest::requestsOnTheWindowThread() {
@@ -86,6 +87,25 @@ void StatusWindowTest::stopButtonSetsTheFlagAndClosesTheWindow() {
   r.StatusClose();
   QVERIFY(r.Window() == nullptr);  // later requests find no window and create none
   ProgressStop = false;
+}
+
+// The end notice of an operation may still be queued when the wait for it returns; it must not
+// join the next operation's worker while that worker waits for the window's thread.
+void StatusWindowTest::nextOperationStartsRightAfterTheWaitEnds() {
+  QWidget owner;
+  StatusReceiver r(&owner);
+  LongOperation op;
+  std::atomic<int> done{0};
+  for (int i = 0; i < 40; ++i) {
+    QVERIFY(op.Start([&] {
+      r.StatusText("op");
+      r.StatusClose();
+      ++done;
+    }));
+    op.WaitForEnd();
+    QVERIFY(!op.Busy());
+  }
+  QCOMPARE(done.load(), 40);
 }
 
 QTEST_MAIN(StatusWindowTest)
