@@ -132,13 +132,15 @@ void ChartData::ClearDetail() {
 }
 
 bool ChartData::PrepareDetail() {
-  const double w = WidestBucket();
-  detail_width_ = w;
-  detail_lo_ = std::floor(detail_want_lo_ / w) * w;
-  detail_hi_ = std::ceil(detail_want_hi_ / w) * w;
-  if (detail_hi_ <= detail_lo_) detail_hi_ = detail_lo_ + w;
+  // Half the range more on each side: the lines leaving the range are drawn through the same
+  // neighbours as with every point.
+  const double half = (detail_want_hi_ - detail_want_lo_) / 2;
+  detail_lo_ = detail_want_lo_ - half;
+  detail_hi_ = detail_want_hi_ + half;
+  if (detail_hi_ <= detail_lo_) detail_hi_ = detail_lo_ + 1;
   detail_ready_ = false;
-  for (CurveBuckets& c : detail_) c.Clear();
+  // Twice the buckets for twice the range: the range asked for gets as many as a whole curve.
+  detail_.assign(count_, CurveBuckets(2 * max_buckets_));
   reading_ = Reading::kDetail;
   std::vector<std::string> texts = {EpochToLocalTime(detail_lo_), EpochToLocalTime(detail_hi_)};
   std::string sql = Select(readable_) + " WHERE " + source_.time_column + " BETWEEN ?1 AND ?2";
@@ -175,10 +177,6 @@ bool ChartData::Step(int max_rows) {
         seen_any_ = false;
         PrepareMain();
         continue;
-      }
-      if (reading_ == Reading::kMain && detail_on_ && !detail_pending_ &&
-          WidestBucket() != detail_width_) {
-        detail_pending_ = true;  // the curves widened: read the range again on their buckets
       }
       continue;
     }

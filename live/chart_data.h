@@ -43,8 +43,9 @@ class ChartData {
   // Reads until nothing is left (tests, and callers that may block).
   void ReadAll();
 
-  // Reads [lo, hi) (seconds) again into curves of their own, widened to whole buckets of the
-  // curves; Step does the reading. Rows appended later within the range are added to it too.
+  // Reads [lo, hi) (seconds) and half its width on either side again into curves of their own,
+  // bucketed alike with twice the buckets; Step does the reading. Rows appended later within
+  // the range are added to it too.
   void StartDetail(double lo, double hi);
   void ClearDetail();
   bool HasDetail() const { return detail_on_; }
@@ -91,8 +92,7 @@ class ChartData {
   bool detail_pending_ = false;
   bool detail_ready_ = false;  // the range is read: its curves are drawn
   double detail_want_lo_ = 0, detail_want_hi_ = 0;  // as asked for
-  double detail_lo_ = 0, detail_hi_ = 0;            // widened to whole buckets
-  double detail_width_ = 0;                         // the widest bucket when it was read
+  double detail_lo_ = 0, detail_hi_ = 0;            // widened by half on either side
   std::vector<CurveBuckets> detail_;
 };
 

@@ -238,42 +238,56 @@ TEST_P(ChartDataSteps, ZoomedRangeIsReadAtFullDetail) {
   ChartData data(kBuckets);
   ASSERT_TRUE(data.Start(ChartSource::Live(), kChannels));
   ReadAll(data);
-  const double w = data.WidestBucket();
-  ASSERT_GE(w, 128.0);
-
+  ASSERT_GE(data.WidestBucket(), 128.0);
   double t0;
   ASSERT_TRUE(LocalTimeToEpoch("2024-05-01 00:00:00", &t0));
-  data.StartDetail(t0 + 1000, t0 + 1010);
-  ReadAll(data);
-  ASSERT_TRUE(data.DetailReady());
-  std::vector<ChartPoint> narrow;
-  data.PointsOf(1, &narrow);
-  EXPECT_GT(narrow.size(), data.Curve(1).Points().size());
-  // Whole buckets around the range are read at full detail; outside them the curves stay.
-  const double lo = std::floor((t0 + 1000) / w) * w;
-  const double hi = std::ceil((t0 + 1010) / w) * w;
-  for (int c : {1, 2, 6}) {
-    SCOPED_TRACE("channel " + std::to_string(c));
-    const auto all = AllPoints("select val" + std::to_string(c) + ",dtime2 from newdata");
-    std::vector<ChartPoint> want;
-    data.Curve(c).AppendPoints(&want, -1e300, lo);
-    std::vector<ChartPoint> inside;
-    for (const ChartPoint& p : all) {
-      if (p.x >= lo && p.x < hi) inside.push_back(p);
+
+  struct Case {
+    double lo, hi;  // seconds after t0
+    bool every_point;
+  };
+  // Ten seconds: every row around them; 400 seconds: more rows than buckets, bucketed again.
+  for (const Case& k : {Case{1000, 1010, true}, Case{1000, 1400, false}}) {
+    SCOPED_TRACE("zoom " + std::to_string(k.lo) + ".." + std::to_string(k.hi));
+    data.StartDetail(t0 + k.lo, t0 + k.hi);
+    ReadAll(data);
+    ASSERT_TRUE(data.DetailReady());
+    // Half the range more on either side is read again; outside that the curves stay.
+    const double half = (k.hi - k.lo) / 2;
+    const double lo = t0 + k.lo - half, hi = t0 + k.hi + half;
+    for (int c : {1, 2, 6}) {
+      SCOPED_TRACE("channel " + std::to_string(c));
+      const auto all = AllPoints("select val" + std::to_string(c) + ",dtime2 from newdata");
+      std::vector<ChartPoint> inside;
+      for (const ChartPoint& p : all) {
+        if (p.x >= lo && p.x < hi) inside.push_back(p);
+      }
+      const std::vector<ChartPoint> detail = Bucketed(inside, 2 * kBuckets);
+      EXPECT_EQ(detail.size() == inside.size(), k.every_point);
+      std::vector<ChartPoint> want;
+      data.Curve(c).AppendPoints(&want, -1e300, lo);
+      want.insert(want.end(), detail.begin(), detail.end());
+      data.Curve(c).AppendPoints(&want, hi, 1e300);
+      std::vector<ChartPoint> shown;
+      data.PointsOf(c, &shown);
+      EXPECT_EQ(shown, want);
     }
-    // Bucketed again, on narrower buckets, when the range still holds too many points.
-    const std::vector<ChartPoint> detail = Bucketed(inside, kBuckets);
-    EXPECT_LT(detail.size(), inside.size());
-    want.insert(want.end(), detail.begin(), detail.end());
-    data.Curve(c).AppendPoints(&want, hi, 1e300);
-    std::vector<ChartPoint> shown;
-    data.PointsOf(c, &shown);
-    EXPECT_EQ(shown, want);
   }
+
+  // Rows appended within the range join it.
+  data.StartDetail(t0 + 2990, t0 + 3010);
+  ReadAll(data);
+  Insert(Seconds("2024-05-01", 3000, 5));
+  ASSERT_TRUE(data.ReadNew());
+  ReadAll(data);
+  std::vector<ChartPoint> shown;
+  data.PointsOf(1, &shown);
+  ASSERT_FALSE(shown.empty());
+  EXPECT_EQ(shown.back().x, t0 + 3004);
 
   // Back to the whole range.
   data.ClearDetail();
-  std::vector<ChartPoint> shown;
+  shown.clear();
   data.PointsOf(1, &shown);
   EXPECT_EQ(shown, data.Curve(1).Points());
 }
