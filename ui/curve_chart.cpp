@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "ui/curve_chart_graph.h"
 #include "ui/curve_chart_legend.h"
 
 namespace tcs::ui {
@@ -175,12 +176,13 @@ bool CurveChart::ShowSource(const tcs::ChartSource& source, int channel_count) {
   while (graphCount() > 0) removeGraph(graphCount() - 1);
   const int count = std::clamp(channel_count, 0, tcs::ChartData::kMaxChannels);
   for (int i = 0; i < count; ++i) {
-    QCPGraph* graph = addGraph(xAxis, yAxis);
+    QCPGraph* graph = new CurveGraph(xAxis, yAxis);  // the chart owns it
     graph->setName(QString("CH%1").arg(i + 1));
     graph->setPen(ChannelPen(i));
     graph->setLineStyle(QCPGraph::lsLine);
     graph->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssNone));
-    graph->setAdaptiveSampling(true);
+    // The curves are bucketed already, and CurveGraph draws each pixel column once.
+    graph->setAdaptiveSampling(false);
     legend->addItem(new CheckLegendItem(legend, graph));
   }
   WrapLegend();
