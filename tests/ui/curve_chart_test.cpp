@@ -16,9 +16,11 @@
 
 #include "store/database.h"
 #include "support/app_dir.h"
+#include "ui/curve_chart_graph.h"
 #include "ui/curve_chart_legend.h"
 
 using tcs::ui::CheckLegendItem;
+using tcs::ui::CurveGraph;
 using tcs::ui::CurveChart;
 
 namespace {
@@ -111,6 +113,8 @@ class CurveChartTest : public QObject {
   void LegendCheckBoxShowsWhetherTheCurveIsShown();
   void HoverTipNamesTheNearestCurve();
   void ZoomReadsTheVisibleRangeInFull();
+  void StrokesCoverEveryPoint();
+  void DashesAreCutAlongTheTimeAxis();
 
  private:
   void InsertAll(const std::vector<Row>& rows) {
@@ -430,6 +434,54 @@ void CurveChartTest::ZoomReadsTheVisibleRangeInFull() {
   chart.ResetView();
   QVERIFY(chart.WaitForLoad());
   QCOMPARE(chart.graph(0)->dataCount(), whole);
+}
+
+void CurveChartTest::StrokesCoverEveryPoint() {
+  // Dense noise (several points a pixel column), then sparse points far apart, then a gap.
+  QVector<QPointF> line;
+  for (int i = 0; i < 400; ++i) line.append(QPointF(10 + i * 0.25, 100 + ((i * 37) % 23)));
+  for (int i = 0; i < 5; ++i) line.append(QPointF(120 + i * 40, 50 + i * 10));
+  line.append(QPointF(qQNaN(), qQNaN()));
+  line.append(QPointF(400, 10));
+  line.append(QPointF(450, 20));
+  const CurveGraph::Strokes s = CurveGraph::Split(line, {});
+  auto on_stroke = [&](const QPointF& p) {
+    for (const QRectF& r : s.spans) {
+      if (std::floor(p.x()) == r.x() && p.y() >= r.top() - 1e-9 && p.y() <= r.bottom() + 1e-9) {
+        return true;
+      }
+    }
+    for (const QLineF& l : s.lines) {
+      if (l.p1() == p || l.p2() == p) return true;
+    }
+    return false;
+  };
+  for (const QPointF& p : line) {
+    if (!qIsNaN(p.x())) QVERIFY2(on_stroke(p), qPrintable(QString("%1,%2").arg(p.x()).arg(p.y())));
+  }
+  // One span per dense column, never a line within them; the sparse part is lines; nothing
+  // crosses the gap.
+  QCOMPARE(int(s.spans.size()), 100);
+  QCOMPARE(int(s.lines.size()), 5 + 1);
+  for (const QLineF& l : s.lines) QVERIFY(!(l.x1() < 400 && l.x2() >= 400));
+}
+
+void CurveChartTest::DashesAreCutAlongTheTimeAxis() {
+  const QVector<QPointF> line = {QPointF(0, 5), QPointF(32, 5)};
+  const CurveGraph::Strokes s = CurveGraph::Split(line, {10, 5});
+  QCOMPARE(int(s.lines.size()), 3);  // 0-10, 15-25, 30-32
+  QCOMPARE(s.lines[0], QLineF(0, 5, 10, 5));
+  QCOMPARE(s.lines[1], QLineF(15, 5, 25, 5));
+  QCOMPARE(s.lines[2], QLineF(30, 5, 32, 5));
+  // Pixel columns in a gap of the pattern get no span.
+  QVector<QPointF> dense;
+  for (int i = 0; i < 60; ++i) dense.append(QPointF(i * 0.5, (i % 2) * 10));
+  const CurveGraph::Strokes d = CurveGraph::Split(dense, {10, 5});
+  for (const QRectF& r : d.spans) {
+    QVERIFY2(std::fmod(r.x(), 15) < 10, qPrintable(QString::number(r.x())));
+  }
+  QVERIFY(d.spans.size() >= 18);
+  QCOMPARE(CurveGraph::PatternOf(Qt::SolidLine).size(), size_t{0});
 }
 
 QTEST_MAIN(CurveChartTest)
