@@ -103,18 +103,20 @@ class BlockProbe {
     timer_.setInterval(0);
     QObject::connect(&timer_, &QTimer::timeout, [this] {
       const qint64 now = clock_.nsecsElapsed();
-      if (last_ >= 0 && now - last_ > longest_) longest_ = now - last_;
+      if (now - last_ > longest_) longest_ = now - last_;
       last_ = now;
     });
   }
   void Start() {
     longest_ = 0;
-    last_ = -1;
+    last_ = 0;  // a block right after the start counts from the start
     clock_.start();
     timer_.start();
   }
   double StopMs() {
     timer_.stop();
+    const qint64 now = clock_.nsecsElapsed();
+    if (now - last_ > longest_) longest_ = now - last_;
     return longest_ / 1e6;
   }
 

@@ -9,18 +9,26 @@ namespace tcs {
 CurveBuckets::CurveBuckets(int max_buckets, double min_width)
     : max_buckets_(std::max(2, max_buckets)),
       min_width_(min_width > 0 ? min_width : 1.0),
-      width_(min_width_) {}
+      width_(min_width_),
+      inverse_width_(1.0 / width_) {}
 
 void CurveBuckets::Clear() {
   buckets_.clear();
   width_ = min_width_;
+  inverse_width_ = 1.0 / width_;
+  changed_from_ = kAllChanged;
 }
 
 double CurveBuckets::FirstX() const { return buckets_.empty() ? 0 : buckets_.front().first.x; }
 double CurveBuckets::LastX() const { return buckets_.empty() ? 0 : buckets_.back().last.x; }
 
 long long CurveBuckets::IndexOf(double x) const {
-  return static_cast<long long>(std::floor(x / width_));
+  // Widths are the minimum width times a power of two: with the usual minimum of one second
+  // the product with the inverse is the exact quotient.
+  const double q = x * inverse_width_;
+  long long i = static_cast<long long>(q);
+  if (static_cast<double>(i) > q) --i;  // the floor of a negative quotient
+  return i;
 }
 
 void CurveBuckets::AddToBucket(Bucket* b, const ChartPoint& p) {
@@ -40,6 +48,8 @@ void CurveBuckets::MergeInto(Bucket* a, const Bucket& b) {
 
 void CurveBuckets::Widen() {
   width_ *= 2;
+  inverse_width_ = 1.0 / width_;
+  changed_from_ = kAllChanged;
   size_t out = 0;
   for (size_t i = 0; i < buckets_.size(); ++i) {
     Bucket b = buckets_[i];
@@ -54,9 +64,11 @@ void CurveBuckets::Widen() {
 }
 
 void CurveBuckets::Add(double x, double y) {
-  if (!std::isfinite(x) || !std::isfinite(y)) return;
+  // Not a number, or a time no clock gives (its bucket index would not fit).
+  if (!std::isfinite(x) || !std::isfinite(y) || std::fabs(x) > 1e15) return;
   const ChartPoint p{x, y};
   const long long index = IndexOf(x);
+  changed_from_ = std::min(changed_from_, static_cast<double>(index) * width_);
   if (buckets_.empty() || index > buckets_.back().index) {
     buckets_.push_back(Bucket{index, p, p, p, p});
   } else if (index == buckets_.back().index) {

@@ -55,6 +55,17 @@ class CurveBuckets {
   // Appends the kept points with lo <= x < hi in time order: of each bucket its first, min,
   // max and last, a point that is two of them once.
   void AppendPoints(std::vector<ChartPoint>* out, double lo = -1e300, double hi = 1e300) const;
+  // The earliest x from which the kept points may differ from when this was last called
+  // (-inf: all of them; +inf: none), for redrawing only what changed.
+  double TakeChangedFrom() {
+    const double from = changed_from_;
+    changed_from_ = kUnchanged;
+    return from;
+  }
+  void MarkAllChanged() { changed_from_ = kAllChanged; }
+  static constexpr double kUnchanged = 1e300;
+  static constexpr double kAllChanged = -1e300;
+
   std::vector<ChartPoint> Points() const {
     std::vector<ChartPoint> out;
     AppendPoints(&out);
@@ -70,7 +81,9 @@ class CurveBuckets {
   int max_buckets_;
   double min_width_;
   double width_;
+  double inverse_width_;
   std::vector<Bucket> buckets_;  // by index, no empty bucket
+  double changed_from_ = kAllChanged;
 };
 
 }  // namespace tcs

@@ -29,6 +29,10 @@ void ChartData::Reset() {
   ++generation_;
 }
 
+void ChartData::MarkAllChanged() {
+  for (CurveBuckets& c : curves_) c.MarkAllChanged();
+}
+
 void ChartData::ClearCurves() {
   for (CurveBuckets& c : curves_) c.Clear();
   for (CurveBuckets& c : detail_) c.Clear();
@@ -128,6 +132,7 @@ void ChartData::ClearDetail() {
   detail_ready_ = false;
   detail_pending_ = false;
   for (CurveBuckets& c : detail_) c.Clear();
+  MarkAllChanged();
   ++generation_;
 }
 
@@ -217,6 +222,12 @@ bool ChartData::Step(int max_rows) {
 void ChartData::ReadAll() {
   while (Step(4096)) {
   }
+}
+
+double ChartData::TakeChangedFrom(int channel) {
+  const double from = curves_[channel - 1].TakeChangedFrom();
+  // With a zoomed range drawn, its curves change too: the whole curve is drawn again.
+  return detail_on_ || detail_ready_ ? CurveBuckets::kAllChanged : from;
 }
 
 void ChartData::PointsOf(int channel, std::vector<ChartPoint>* out) const {

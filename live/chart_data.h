@@ -60,6 +60,9 @@ class ChartData {
   // The points to draw for channel n: the whole-range curve with the detail range replaced by
   // its full-detail curve.
   void PointsOf(int channel, std::vector<ChartPoint>* out) const;
+  // Where channel n's points to draw may differ from the last call (see CurveBuckets); the
+  // whole curve while a zoomed range is drawn or after the curves were emptied.
+  double TakeChangedFrom(int channel);
   // Widest bucket among the curves (the minimum width when every curve is empty).
   double WidestBucket() const;
 
@@ -72,6 +75,8 @@ class ChartData {
   // Finds the channels that can be read, after the query for all of them failed.
   int ProbeReadable();
   void ClearCurves();
+  // The whole of every curve is to be drawn again.
+  void MarkAllChanged();
 
   int max_buckets_;
   ChartSource source_;

@@ -2,6 +2,7 @@
 #include "ui/curve_chart.h"
 
 #include <QDateTime>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QMenu>
@@ -41,6 +42,8 @@ constexpr int kSliceMs = 30;
 constexpr int kRowsPerStep = 256;
 // The user's zoom is read again at full detail once the wheel or the drag rests this long.
 constexpr int kZoomRestMs = 250;
+// More points copied than this in one go, and the chart is drawn in an event of its own.
+constexpr size_t kPointsDrawnAtOnce = 20000;
 // A curve within this many pixels of the mouse gets the tip.
 constexpr double kTipDistance = 8;
 
@@ -226,17 +229,34 @@ void CurveChart::Publish() {
   std::vector<tcs::ChartPoint> points;
   QVector<QCPGraphData> graph_data;
   const int n = std::min(graphCount(), data_.ReadableChannels());
+  size_t copied = 0;
   for (int i = 0; i < n; ++i) {
+    // Mostly only the last bucket changed: the graph keeps what is before it.
+    const double from = data_.TakeChangedFrom(i + 1);
+    if (from >= tcs::CurveBuckets::kUnchanged) continue;
+    const bool whole = from <= tcs::CurveBuckets::kAllChanged;
     points.clear();
-    data_.PointsOf(i + 1, &points);
+    if (whole) {
+      data_.PointsOf(i + 1, &points);
+    } else {
+      data_.Curve(i + 1).AppendPoints(&points, from, 1e300);
+    }
+    copied += points.size();
     graph_data.resize(static_cast<qsizetype>(points.size()));
     for (size_t k = 0; k < points.size(); ++k) {
       graph_data[static_cast<qsizetype>(k)] = QCPGraphData(points[k].x, points[k].y);
     }
-    graph(i)->data()->set(graph_data, true);
+    if (whole) {
+      graph(i)->data()->set(graph_data, true);
+    } else {
+      graph(i)->data()->remove(from, 1e300);
+      graph(i)->data()->add(graph_data, true);
+    }
   }
   if (!user_zoomed_) Rescale();
-  replot();
+  // After a copy of whole curves the drawing waits for the next turn of the event loop, so
+  // that the two never keep the window's thread together.
+  replot(copied > kPointsDrawnAtOnce ? QCustomPlot::rpQueuedReplot : QCustomPlot::rpRefreshHint);
 }
 
 void CurveChart::ReadZoomedRange() {
@@ -271,6 +291,7 @@ bool CurveChart::WaitForLoad(int max_ms) {
     QTimer::singleShot(5, &loop, &QEventLoop::quit);
     loop.exec();
   }
+  QCoreApplication::processEvents();  // a drawing queued by the last reading
   return !Loading();
 }
 

@@ -189,20 +189,19 @@ void CurveGraph::drawLinePlot(QCPPainter* painter, const QVector<QPointF>& lines
 void CurveGraph::DrawStrokes(QCPPainter* painter, const Strokes& strokes) const {
   const QPen pen = mPen;
   const QColor colour = pen.color();
-  // Each span two pixels wide and one more at the bottom, as the 2-pixel line covers it.
-  std::vector<QRectF> rects;
-  rects.reserve(strokes.spans.size());
-  for (const QRectF& span : strokes.spans) {
-    const double top = std::floor(span.y());
-    rects.emplace_back(span.x(), top, 2, std::floor(span.y() + span.height()) - top + 2);
-  }
-  painter->setPen(Qt::NoPen);
-  painter->setBrush(colour);
-  painter->drawRects(rects.data(), static_cast<int>(rects.size()));
-  painter->setBrush(Qt::NoBrush);
   QPen thin(colour, 1);
   thin.setCosmetic(true);
   painter->setPen(thin);
+  // Each span two pixels wide and one more at the bottom, as the 2-pixel line covers it: two
+  // vertical 1-pixel lines, which the rasteriser draws fastest.
+  std::vector<QLineF> columns;
+  columns.reserve(strokes.spans.size() * 2);
+  for (const QRectF& span : strokes.spans) {
+    const double top = std::floor(span.y()) + 0.5;
+    const double bottom = std::floor(span.y() + span.height()) + 1.5;
+    for (double x : {span.x() + 0.5, span.x() + 1.5}) columns.emplace_back(x, top, x, bottom);
+  }
+  painter->drawLines(columns.data(), static_cast<int>(columns.size()));
   for (const QPointF& offset : {QPointF(0, 0), QPointF(1, 0), QPointF(0, 1)}) {
     painter->translate(offset);
     painter->drawLines(strokes.lines.data(), static_cast<int>(strokes.lines.size()));
