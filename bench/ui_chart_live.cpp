@@ -68,9 +68,10 @@ void Rebuild(tcs::ui::TFrmMain& w) {
   QCoreApplication::processEvents();
   int points = 0;
   for (int i = 0; i < w.dbcht1()->graphCount(); ++i) points += w.dbcht1()->graph(i)->dataCount();
-  std::printf("rebuild (showway on the curve page): %.0f ms in all, longest block of the window "
-              "thread %.1f ms (target < 100); %d points over 64 curves\n",
-              MsSince(t), probe.StopMs(), points);
+  std::printf(
+      "rebuild (showway on the curve page): %.0f ms in all, longest block of the window "
+      "thread %.1f ms (target < 100); %d points over 64 curves\n",
+      MsSince(t), probe.StopMs(), points);
 }
 
 int Tick(tcs::ui::TFrmMain& w, long long rows) {
@@ -84,9 +85,10 @@ int Tick(tcs::ui::TFrmMain& w, long long rows) {
     ticks.push_back(MsSince(t));
     Serve(20);
   }
-  std::printf("refresh tick (read one new row + redraw 64 curves): median %.1f ms, worst %.1f ms "
-              "(target < 20)\n",
-              Median(ticks), *std::max_element(ticks.begin(), ticks.end()));
+  std::printf(
+      "refresh tick (read one new row + redraw 64 curves): median %.1f ms, worst %.1f ms "
+      "(target < 20)\n",
+      Median(ticks), *std::max_element(ticks.begin(), ticks.end()));
 
   std::vector<double> redraws;
   for (int i = 0; i < 10; ++i) {
@@ -112,9 +114,10 @@ int Tick(tcs::ui::TFrmMain& w, long long rows) {
   w.r1()->setCurrentIndex(2);
   w.dbcht1()->WaitForLoad(60000);
   QCoreApplication::processEvents();
-  std::printf("page switch after an hour away (3600 new rows): %.0f ms in all, longest block "
-              "%.1f ms (target < 100)\n",
-              MsSince(t), probe.StopMs());
+  std::printf(
+      "page switch after an hour away (3600 new rows): %.0f ms in all, longest block "
+      "%.1f ms (target < 100)\n",
+      MsSince(t), probe.StopMs());
   return 0;
 }
 
@@ -130,9 +133,10 @@ int Cpu(long long rows, int seconds) {
   wall.start();
   Serve(seconds * 1000);
   const double cpu = CpuSeconds() - cpu0;
-  std::printf("cpu: curve page, %lld rows + one a second, %.1f s wall, %.3f s CPU = %.2f %% of "
-              "one core (target < 3; includes the INSERT of each reading)\n",
-              rows, wall.elapsed() / 1000.0, cpu, 100.0 * cpu / (wall.elapsed() / 1000.0));
+  std::printf(
+      "cpu: curve page, %lld rows + one a second, %.1f s wall, %.3f s CPU = %.2f %% of "
+      "one core (target < 3; includes the INSERT of each reading)\n",
+      rows, wall.elapsed() / 1000.0, cpu, 100.0 * cpu / (wall.elapsed() / 1000.0));
   return 0;
 }
 
@@ -169,9 +173,10 @@ int main(int argc, char** argv) {
         Serve(100);
       }
     }
-    std::printf("resident memory: %.1f MB (%.1f MB before the window; target < 350 MB with "
-                "604,800 rows)\n",
-                tcs::bench::RssKb() / 1024.0, rss0 / 1024.0);
+    std::printf(
+        "resident memory: %.1f MB (%.1f MB before the window; target < 350 MB with "
+        "604,800 rows)\n",
+        tcs::bench::RssKb() / 1024.0, rss0 / 1024.0);
     tcs::TestRunning = 0;
   }
   // The readings added by this run go again, so the next run starts from the same table.

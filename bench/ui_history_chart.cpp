@@ -139,8 +139,9 @@ int main(int argc, char** argv) {
     narrow.push_back(hour.ms);
   }
   std::sort(narrow.begin(), narrow.end());
-  std::printf("narrow range (one hour, 3600 rows): median %.1f ms, worst %.1f ms (target < 100); "
-              "%d points\n",
-              narrow[narrow.size() / 2], narrow.back(), hour.points);
+  std::printf(
+      "narrow range (one hour, 3600 rows): median %.1f ms, worst %.1f ms (target < 100); "
+      "%d points\n",
+      narrow[narrow.size() / 2], narrow.back(), hour.points);
   return 0;
 }

@@ -95,7 +95,7 @@ class ChartData {
 
   bool detail_on_ = false;
   bool detail_pending_ = false;
-  bool detail_ready_ = false;  // the range is read: its curves are drawn
+  bool detail_ready_ = false;                       // the range is read: its curves are drawn
   double detail_want_lo_ = 0, detail_want_hi_ = 0;  // as asked for
   double detail_lo_ = 0, detail_hi_ = 0;            // widened by half on either side
   std::vector<CurveBuckets> detail_;

@@ -32,8 +32,8 @@ bool ChartQuery::Prepare(const std::string& sql, const std::vector<std::string>&
   if (db_ != nullptr && path != path_) Close();
   if (db_ == nullptr) {
     // Read and write, never create: a missing file is an error, not a new empty database.
-    const int rc = sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
-                                   nullptr);
+    const int rc =
+        sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
       error_ = db_ != nullptr ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
       Close();

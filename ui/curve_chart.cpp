@@ -1,8 +1,8 @@
 // The curve chart dbcht1: one line per channel from a point source, read between events.
 #include "ui/curve_chart.h"
 
-#include <QDateTime>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QMenu>

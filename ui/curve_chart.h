@@ -27,7 +27,9 @@ class CurveChart : public QCustomPlot {
   // one empty), later channels get none.
   bool ShowSource(const tcs::ChartSource& source, int channel_count);
   // showway's chart part: the running test's newdata.
-  bool RebuildSeries(int channel_count) { return ShowSource(tcs::ChartSource::Live(), channel_count); }
+  bool RebuildSeries(int channel_count) {
+    return ShowSource(tcs::ChartSource::Live(), channel_count);
+  }
   // The history between two time texts, both included.
   bool ShowHistory(int channel_count, const std::string& start, const std::string& end) {
     return ShowSource(tcs::ChartSource::History(start, end), channel_count);

@@ -21,7 +21,6 @@ void PhaseAt(const std::vector<double>& pattern, double period, double x, size_t
 
 bool IsNumber(const QPointF& p) { return !std::isnan(p.x()) && !std::isnan(p.y()); }
 
-
 }  // namespace
 
 CurveGraph::CurveGraph(QCPAxis* key_axis, QCPAxis* value_axis) : QCPGraph(key_axis, value_axis) {}
@@ -168,7 +167,8 @@ void CurveGraph::draw(QCPPainter* painter) {
   const std::vector<double> pattern = PatternOf(pen.style());
   StrokeBuilder builder(pattern, &strokes);
   for (auto it = begin; it != end; ++it) {
-    builder.Add(QPointF(kx0 + (it->key - kr.lower) * kscale, vy0 + (it->value - vr.lower) * vscale));
+    builder.Add(
+        QPointF(kx0 + (it->key - kr.lower) * kscale, vy0 + (it->value - vr.lower) * vscale));
   }
   builder.Finish();
   applyDefaultAntialiasingHint(painter);

@@ -28,9 +28,10 @@ void CheckLegendItem::draw(QCPPainter* painter) {
   if (mPlottable != nullptr && mPlottable->visible()) {
     painter->setAntialiasing(true);
     painter->setPen(QPen(Qt::black, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    const QPointF tick[3] = {QPointF(box.left() + box.width() * 0.2, box.top() + box.height() * 0.5),
-                             QPointF(box.left() + box.width() * 0.42, box.top() + box.height() * 0.75),
-                             QPointF(box.left() + box.width() * 0.8, box.top() + box.height() * 0.22)};
+    const QPointF tick[3] = {
+        QPointF(box.left() + box.width() * 0.2, box.top() + box.height() * 0.5),
+        QPointF(box.left() + box.width() * 0.42, box.top() + box.height() * 0.75),
+        QPointF(box.left() + box.width() * 0.8, box.top() + box.height() * 0.22)};
     painter->drawPolyline(tick, 3);
   }
   painter->restore();

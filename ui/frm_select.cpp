@@ -32,8 +32,7 @@ bool ReadBound(const char* aggregate, std::string* text) {
 }
 
 void SetPickers(const std::string& text, QDateEdit* date, QTimeEdit* time) {
-  const QDateTime when =
-      QDateTime::fromString(QString::fromStdString(text), "yyyy-MM-dd HH:mm:ss");
+  const QDateTime when = QDateTime::fromString(QString::fromStdString(text), "yyyy-MM-dd HH:mm:ss");
   if (!when.isValid()) return;  // not a time stamp: the pickers keep what they show
   date->setDate(when.date());
   time->setTime(when.time());

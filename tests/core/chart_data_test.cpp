@@ -322,7 +322,8 @@ TEST_F(ChartDataTest, HistoryRangeIsInclusiveAndBound) {
   EXPECT_TRUE(LogLines("Except").empty());
   // The whole range: every row of olddata, none of newdata.
   ChartData data;
-  ASSERT_TRUE(data.Start(ChartSource::History("0000-01-01 00:00:00", "9999-12-31 23:59:59"), kChannels));
+  ASSERT_TRUE(
+      data.Start(ChartSource::History("0000-01-01 00:00:00", "9999-12-31 23:59:59"), kChannels));
   data.ReadAll();
   ExpectCurvesMatchTable(data, CurveBuckets::kDefaultMaxBuckets, "olddata");
 }
@@ -330,11 +331,12 @@ TEST_F(ChartDataTest, HistoryRangeIsInclusiveAndBound) {
 TEST_F(ChartDataTest, UnreadableChannelsStopTheCurvesBeforeThem) {
   // A newdata of an older program with only three reading columns.
   ASSERT_TRUE(ExecSql("DROP TABLE newdata"));
-  ASSERT_TRUE(ExecSql(
-      "CREATE TABLE newdata ([ID] INTEGER PRIMARY KEY, [dtime2] TimeStamp, [val1] FLOAT, "
-      "[val2] FLOAT, [val3] FLOAT)"));
-  ASSERT_TRUE(ExecSql("INSERT INTO newdata(dtime2, val1, val2, val3) VALUES "
-                      "('2024-01-01 00:00:00', 1, 2, 3), ('2024-01-01 00:00:01', 4, 5, 6)"));
+  ASSERT_TRUE(
+      ExecSql("CREATE TABLE newdata ([ID] INTEGER PRIMARY KEY, [dtime2] TimeStamp, [val1] FLOAT, "
+              "[val2] FLOAT, [val3] FLOAT)"));
+  ASSERT_TRUE(
+      ExecSql("INSERT INTO newdata(dtime2, val1, val2, val3) VALUES "
+              "('2024-01-01 00:00:00', 1, 2, 3), ('2024-01-01 00:00:01', 4, 5, 6)"));
   ChartData data;
   EXPECT_FALSE(data.Start(ChartSource::Live(), 8));
   EXPECT_EQ(data.ReadableChannels(), 3);

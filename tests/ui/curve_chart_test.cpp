@@ -2,16 +2,15 @@
 // automatic scaling against the user's zoom.
 #include "ui/curve_chart.h"
 
-#include <QImage>
-#include <set>
-#include <utility>
-
 #include <QDateTime>
+#include <QImage>
 #include <QTemporaryDir>
 #include <QWheelEvent>
 #include <QtTest>
 #include <optional>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "store/database.h"
@@ -20,8 +19,8 @@
 #include "ui/curve_chart_legend.h"
 
 using tcs::ui::CheckLegendItem;
-using tcs::ui::CurveGraph;
 using tcs::ui::CurveChart;
+using tcs::ui::CurveGraph;
 
 namespace {
 
@@ -386,8 +385,7 @@ void CurveChartTest::HoverTipNamesTheNearestCurve() {
     return QPoint(int(chart.xAxis->coordToPixel(Epoch(Time(second)))),
                   int(chart.yAxis->coordToPixel(value)));
   };
-  QCOMPARE(chart.TipAt(at(12, 35.5) + QPoint(0, 3)),
-           QString("CH3\n%1\n35.5").arg(Time(12)));
+  QCOMPARE(chart.TipAt(at(12, 35.5) + QPoint(0, 3)), QString("CH3\n%1\n35.5").arg(Time(12)));
   QCOMPARE(chart.TipAt(at(5, 20)), QString("CH2\n%1\n20").arg(Time(5)));
   QVERIFY(chart.TipAt(at(5, 25)).isEmpty());  // between two curves, near neither
   chart.graph(1)->setVisible(false);
@@ -402,8 +400,11 @@ void CurveChartTest::ZoomReadsTheVisibleRangeInFull() {
   for (int c = 1; c <= 8; ++c) columns += ", val" + std::to_string(c);
   QVERIFY(tcs::ExecSql(
       "WITH RECURSIVE seq(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM seq WHERE i < 2999) "
-      "INSERT INTO newdata(" + columns + ") SELECT datetime('2024-03-01 10:00:00', '+' || i || "
-      "' seconds')" + values + " FROM seq"));
+      "INSERT INTO newdata(" +
+      columns +
+      ") SELECT datetime('2024-03-01 10:00:00', '+' || i || "
+      "' seconds')" +
+      values + " FROM seq"));
   CurveChart chart;
   chart.SetMaxBuckets(32);
   chart.resize(900, 600);

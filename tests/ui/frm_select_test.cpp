@@ -29,9 +29,8 @@ namespace {
 // One olddata row per second from 2024-06-01 08:00:00, val_c = c + second / 10.
 void InsertHistory(int seconds, int first = 0) {
   for (int s = first; s < first + seconds; ++s) {
-    const QString time = QDateTime(QDate(2024, 6, 1), QTime(8, 0, 0))
-                             .addSecs(s)
-                             .toString("yyyy-MM-dd HH:mm:ss");
+    const QString time =
+        QDateTime(QDate(2024, 6, 1), QTime(8, 0, 0)).addSecs(s).toString("yyyy-MM-dd HH:mm:ss");
     std::string sql = "INSERT INTO olddata(dtime, dtime2";
     std::string values = "'" + time.toStdString() + "', '2024-07-01 00:00:00'";
     for (int c = 1; c <= 16; ++c) {
@@ -186,9 +185,12 @@ void FrmSelectTest::RangeIsInclusive_data() {
   QTest::addColumn<QString>("start");
   QTest::addColumn<QString>("end");
   QTest::addColumn<int>("points");
-  QTest::newRow("both ends included") << "2024-06-01 08:00:02" << "2024-06-01 08:00:05" << 4;
-  QTest::newRow("start equals end") << "2024-06-01 08:00:07" << "2024-06-01 08:00:07" << 1;
-  QTest::newRow("the whole day") << "2024-06-01 00:00:00" << "2024-06-01 23:59:59" << 10;
+  QTest::newRow("both ends included") << "2024-06-01 08:00:02"
+                                      << "2024-06-01 08:00:05" << 4;
+  QTest::newRow("start equals end") << "2024-06-01 08:00:07"
+                                    << "2024-06-01 08:00:07" << 1;
+  QTest::newRow("the whole day") << "2024-06-01 00:00:00"
+                                 << "2024-06-01 23:59:59" << 10;
 }
 
 void FrmSelectTest::RangeIsInclusive() {
