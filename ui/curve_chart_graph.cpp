@@ -189,19 +189,17 @@ void CurveGraph::drawLinePlot(QCPPainter* painter, const QVector<QPointF>& lines
 void CurveGraph::DrawStrokes(QCPPainter* painter, const Strokes& strokes) const {
   const QPen pen = mPen;
   const QColor colour = pen.color();
+  // Each span two pixels wide and one more at the bottom, as the 2-pixel line covers it;
+  // spans far outside the plot are left out (the clip would drop them anyway).
+  for (const QRectF& span : strokes.spans) {
+    if (span.x() < -4 || span.x() > 1e5 || span.bottom() < -1e5 || span.top() > 1e5) continue;
+    const int top = static_cast<int>(std::floor(std::max(span.top(), -1e5)));
+    const int bottom = static_cast<int>(std::floor(std::min(span.bottom(), 1e5))) + 1;
+    painter->fillRect(QRect(static_cast<int>(span.x()), top, 2, bottom - top + 1), colour);
+  }
   QPen thin(colour, 1);
   thin.setCosmetic(true);
   painter->setPen(thin);
-  // Each span two pixels wide and one more at the bottom, as the 2-pixel line covers it: two
-  // vertical 1-pixel lines, which the rasteriser draws fastest.
-  std::vector<QLineF> columns;
-  columns.reserve(strokes.spans.size() * 2);
-  for (const QRectF& span : strokes.spans) {
-    const double top = std::floor(span.y()) + 0.5;
-    const double bottom = std::floor(span.y() + span.height()) + 1.5;
-    for (double x : {span.x() + 0.5, span.x() + 1.5}) columns.emplace_back(x, top, x, bottom);
-  }
-  painter->drawLines(columns.data(), static_cast<int>(columns.size()));
   for (const QPointF& offset : {QPointF(0, 0), QPointF(1, 0), QPointF(0, 1)}) {
     painter->translate(offset);
     painter->drawLines(strokes.lines.data(), static_cast<int>(strokes.lines.size()));
