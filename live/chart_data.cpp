@@ -67,6 +67,7 @@ bool ChartData::Start(const ChartSource& source, int count) {
   readable_ = count_;
   curves_.assign(count_, CurveBuckets(max_buckets_));
   detail_.assign(count_, CurveBuckets(max_buckets_));
+  if (count_ == 0) return true;  // no curve: nothing to read
   if (PrepareMain()) return true;
   LogFailure();
   readable_ = ProbeReadable();
