@@ -33,6 +33,8 @@ void CreateMissingTables(DirectConnection& db) {
   }
   if (!db.TableExists("newdata")) db.Exec(DataTableStatement("newdata"));
   if (!db.TableExists("olddata")) db.Exec(DataTableStatement("olddata"));
+  // The history plot reads a range of times; the index spares it a scan of the whole table.
+  db.Exec("create index if not exists olddata_dtime on olddata(dtime)");
 }
 
 }  // namespace

@@ -1,12 +1,18 @@
-// The curve chart dbcht1: one line per channel of the running test, read from newdata.
+// The curve chart dbcht1: one line per channel from a point source, read between events.
 #include "ui/curve_chart.h"
 
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QMenu>
+#include <QTimer>
+#include <QToolTip>
 #include <algorithm>
-#include <string>
 #include <vector>
 
-#include "live/chart_feed.h"
+#include "ui/curve_chart_graph.h"
+#include "ui/curve_chart_legend.h"
 
 namespace tcs::ui {
 
@@ -17,7 +23,8 @@ const QColor kAxisLine(0x40, 0x40, 0x40);
 const QColor kGridLine(0xA9, 0xA9, 0xA9);
 const char kFontFamily[] = "Verdana";
 
-// Series colours in series order, repeated after the sixteenth.
+// Sixteen colours in series order; each further group of sixteen channels draws them with its
+// own line style, so that no two of the 64 curves look alike.
 const QColor kPalette[] = {
     QColor(0xE6, 0x19, 0x4B), QColor(0x3C, 0xB4, 0x4B), QColor(0x43, 0x63, 0xD8),
     QColor(0xF5, 0x82, 0x31), QColor(0x91, 0x1E, 0xB4), QColor(0x00, 0xA0, 0xC8),
@@ -25,10 +32,20 @@ const QColor kPalette[] = {
     QColor(0x9A, 0x63, 0x24), QColor(0x80, 0x00, 0x00), QColor(0x80, 0x80, 0x00),
     QColor(0x00, 0x00, 0x75), QColor(0x00, 0x00, 0x00), QColor(0xD4, 0xA0, 0x17),
     QColor(0xFF, 0x69, 0xB4)};
-constexpr int kMaxChannels = 64;
 constexpr int kPaletteSize = sizeof(kPalette) / sizeof(kPalette[0]);
+const Qt::PenStyle kGroupStyles[] = {Qt::SolidLine, Qt::DashLine, Qt::DotLine, Qt::DashDotLine};
 
 const QColor kHiddenLegendText(0xA0, 0xA0, 0xA0);
+
+// A slice of reading keeps the window's thread for at most about this long.
+constexpr int kSliceMs = 30;
+constexpr int kRowsPerStep = 256;
+// The user's zoom is read again at full detail once the wheel or the drag rests this long.
+constexpr int kZoomRestMs = 250;
+// More points copied than this in one go, and the chart is drawn in an event of its own.
+constexpr size_t kPointsDrawnAtOnce = 20000;
+// A curve within this many pixels of the mouse gets the tip.
+constexpr double kTipDistance = 8;
 
 // Vertical gradient: #EAEAEA at the bottom, white at the top, stretched over what it fills.
 QBrush PanelBrush() {
@@ -39,37 +56,36 @@ QBrush PanelBrush() {
   return QBrush(g);
 }
 
-}  // namespace
-
-// The incremental reader of newdata for the graphs that exist.
-struct CurveChart::Source {
-  tcs::ChartFeed feed;
-};
-
-namespace {
-
-void ToVectors(const std::vector<tcs::ChartPoint>& points, QVector<double>* keys,
-               QVector<double>* values) {
-  keys->reserve(static_cast<qsizetype>(points.size()));
-  values->reserve(static_cast<qsizetype>(points.size()));
-  for (const tcs::ChartPoint& p : points) {
-    keys->push_back(p.x);
-    values->push_back(p.y);
-  }
+QPen ChannelPen(int index) {
+  return QPen(kPalette[index % kPaletteSize], 2, kGroupStyles[(index / kPaletteSize) % 4]);
 }
 
 }  // namespace
 
-CurveChart::CurveChart(QWidget* parent) : QCustomPlot(parent), source_(new Source) {
+CurveChart::CurveChart(QWidget* parent) : QCustomPlot(parent) {
   setObjectName("dbcht1");
+  setAutoAddPlottableToLegend(false);
   SetUpLook();
   setInteractions(QCP::iRangeDrag | QCP::iRangeZoom);
+  setMouseTracking(true);
 
-  auto user_changed_range = [this] {
+  slice_timer_ = new QTimer(this);
+  slice_timer_->setInterval(0);
+  connect(slice_timer_, &QTimer::timeout, this, &CurveChart::ReadSlice);
+  zoom_timer_ = new QTimer(this);
+  zoom_timer_->setSingleShot(true);
+  zoom_timer_->setInterval(kZoomRestMs);
+  connect(zoom_timer_, &QTimer::timeout, this, &CurveChart::ReadZoomedRange);
+
+  connect(xAxis, qOverload<const QCPRange&>(&QCPAxis::rangeChanged), this, [this] {
+    if (rescaling_) return;
+    user_zoomed_ = true;
+    zoom_pending_ = true;
+    zoom_timer_->start();
+  });
+  connect(yAxis, qOverload<const QCPRange&>(&QCPAxis::rangeChanged), this, [this] {
     if (!rescaling_) user_zoomed_ = true;
-  };
-  connect(xAxis, qOverload<const QCPRange&>(&QCPAxis::rangeChanged), this, user_changed_range);
-  connect(yAxis, qOverload<const QCPRange&>(&QCPAxis::rangeChanged), this, user_changed_range);
+  });
   connect(this, &QCustomPlot::legendClick, this,
           [this](QCPLegend*, QCPAbstractLegendItem* item, QMouseEvent* event) {
             if (event->button() == Qt::LeftButton) ToggleLegendItem(item);
@@ -114,8 +130,7 @@ void CurveChart::SetUpLook() {
   xAxis2->grid()->setVisible(false);
   yAxis2->grid()->setVisible(false);
 
-  // Wide pens make Qt's stroker slow on long curves: draw them as plain polylines. A test of 64
-  // curves redraws every second while the curve page is on screen.
+  // Wide pens make Qt's stroker slow on long curves: draw them as plain polylines.
   setPlottingHint(QCP::phFastPolylines, true);
   setPlottingHint(QCP::phCacheLabels, true);
   setNotAntialiasedElements(QCP::aeAll);
@@ -129,6 +144,7 @@ void CurveChart::SetUpLook() {
   legend->setBrush(QBrush(Qt::white));
   legend->setBorderPen(QPen(kAxisLine));
   legend->setRowSpacing(0);
+  legend->setIconSize(24, 12);
   // The legend stands right of the plot, at the top, so that it never covers the curves; below it
   // an empty element takes the rest of the height.
   auto* side = new QCPLayoutGrid;
@@ -156,74 +172,137 @@ void CurveChart::resizeEvent(QResizeEvent* event) {
   QCustomPlot::resizeEvent(event);
 }
 
-bool CurveChart::RebuildSeries(int channel_count) {
+bool CurveChart::ShowSource(const tcs::ChartSource& source, int channel_count) {
+  slice_timer_->stop();
+  zoom_timer_->stop();
+  zoom_pending_ = false;
   while (graphCount() > 0) removeGraph(graphCount() - 1);
-  const int count = std::clamp(channel_count, 0, kMaxChannels);
+  const int count = std::clamp(channel_count, 0, tcs::ChartData::kMaxChannels);
   for (int i = 0; i < count; ++i) {
-    QCPGraph* graph = addGraph(xAxis, yAxis);
+    QCPGraph* graph = new CurveGraph(xAxis, yAxis);  // the chart owns it
     graph->setName(QString("CH%1").arg(i + 1));
-    graph->setPen(QPen(kPalette[i % kPaletteSize], 2));
+    graph->setPen(ChannelPen(i));
     graph->setLineStyle(QCPGraph::lsLine);
     graph->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssNone));
-    graph->setAdaptiveSampling(true);
+    // The curves are bucketed already, and CurveGraph draws each pixel column once.
+    graph->setAdaptiveSampling(false);
+    legend->addItem(new CheckLegendItem(legend, graph));
   }
   WrapLegend();
   legend->setFillOrder(QCPLayoutGrid::foRowsFirst, true);
   user_zoomed_ = false;
-  // Normally one read of every channel at once; only when that fails is each channel read on
-  // its own, to find the first whose query fails.
-  source_->feed.Reset(count);
-  bool ok = ReadNewPoints();
+  data_.SetMaxBuckets(max_buckets_);
+  const bool ok = data_.Start(source, count);
   if (!ok) {
-    int good = 0;
-    for (; good < count; ++good) {
-      std::vector<tcs::ChartPoint> points;
-      if (!tcs::ReadAllPoints(good + 1, &points)) break;
-      QVector<double> keys;
-      QVector<double> values;
-      ToVectors(points, &keys, &values);
-      graph(good)->setData(keys, values, false);
-    }
-    ok = good == count;
-    // The failing channel keeps its (empty) graph; the later ones get none. The refresh goes on
-    // with the channels that could be read.
-    while (graphCount() > good + 1) removeGraph(graphCount() - 1);
-    source_->feed.Reset(good);
-    if (ok) ok = ReadNewPoints();
+    // The first unreadable channel keeps its (empty) graph; the later ones get none.
+    const int keep = std::min(count, data_.ReadableChannels() + 1);
+    while (graphCount() > keep) removeGraph(graphCount() - 1);
   }
-  Rescale();
-  replot();
+  published_ = ~uint64_t{0};
+  ReadSlice();
+  if (Loading()) replot();  // the empty graphs until the points are read
   return ok;
 }
 
 void CurveChart::Refresh() {
-  if (!ReadNewPoints()) return;
-  if (!changed_) return;
-  if (!user_zoomed_) Rescale();
-  replot();
+  if (data_.Busy()) return;  // the reading in progress draws when it ends
+  if (!data_.ReadNew()) return;
+  ReadSlice();
 }
 
-bool CurveChart::ReadNewPoints() {
-  changed_ = false;
-  tcs::ChartFeed::Update update;
-  if (!source_->feed.Tick(&update)) return false;
-  if (update.rebuild) {
-    ClearAllData();
-    changed_ = true;
+void CurveChart::ReadSlice() {
+  QElapsedTimer slice;
+  slice.start();
+  bool more = data_.Step(kRowsPerStep);
+  while (more && !slice.hasExpired(kSliceMs)) more = data_.Step(kRowsPerStep);
+  if (more) {
+    if (!slice_timer_->isActive()) slice_timer_->start();
+    return;
   }
-  for (size_t n = 0; n < update.points.size(); ++n) {
-    if (update.points[n].empty()) continue;
-    QVector<double> keys;
-    QVector<double> values;
-    ToVectors(update.points[n], &keys, &values);
-    AppendPoints(static_cast<int>(n) + 1, keys, values);
-    changed_ = true;
+  slice_timer_->stop();
+  Publish();
+}
+
+void CurveChart::Publish() {
+  if (data_.Generation() == published_) return;
+  published_ = data_.Generation();
+  std::vector<tcs::ChartPoint> points;
+  QVector<QCPGraphData> graph_data;
+  const int n = std::min(graphCount(), data_.ReadableChannels());
+  size_t copied = 0;
+  for (int i = 0; i < n; ++i) {
+    // Mostly only the last bucket changed: the graph keeps what is before it.
+    const double from = data_.TakeChangedFrom(i + 1);
+    if (from >= tcs::CurveBuckets::kUnchanged) continue;
+    const bool whole = from <= tcs::CurveBuckets::kAllChanged;
+    points.clear();
+    if (whole) {
+      data_.PointsOf(i + 1, &points);
+    } else {
+      data_.Curve(i + 1).AppendPoints(&points, from, 1e300);
+    }
+    copied += points.size();
+    graph_data.resize(static_cast<qsizetype>(points.size()));
+    for (size_t k = 0; k < points.size(); ++k) {
+      graph_data[static_cast<qsizetype>(k)] = QCPGraphData(points[k].x, points[k].y);
+    }
+    if (whole) {
+      graph(i)->data()->set(graph_data, true);
+    } else {
+      graph(i)->data()->remove(from, 1e300);
+      graph(i)->data()->add(graph_data, true);
+    }
   }
-  return true;
+  if (!user_zoomed_) Rescale();
+  // After a copy of whole curves the drawing waits for the next turn of the event loop, so
+  // that the two never keep the window's thread together.
+  replot(copied > kPointsDrawnAtOnce ? QCustomPlot::rpQueuedReplot : QCustomPlot::rpRefreshHint);
+}
+
+void CurveChart::ReadZoomedRange() {
+  zoom_pending_ = false;
+  if (!user_zoomed_ || data_.ReadableChannels() == 0) return;
+  const QCPRange range = xAxis->range();
+  double first = 1e300, last = -1e300;
+  for (int c = 1; c <= data_.ReadableChannels(); ++c) {
+    if (data_.Curve(c).Empty()) continue;
+    first = std::min(first, data_.Curve(c).FirstX());
+    last = std::max(last, data_.Curve(c).LastX());
+  }
+  // Every point is drawn already when the curves hold single seconds, and a view that shows
+  // everything needs no second reading.
+  const bool whole = range.lower <= first && range.upper >= last;
+  if (data_.WidestBucket() <= 1.0 || whole || first > last) {
+    if (data_.HasDetail()) {
+      data_.ClearDetail();
+      Publish();
+    }
+    return;
+  }
+  data_.StartDetail(range.lower, range.upper);
+  ReadSlice();
+}
+
+bool CurveChart::WaitForLoad(int max_ms) {
+  QElapsedTimer waited;
+  waited.start();
+  while (Loading() && !waited.hasExpired(max_ms)) {
+    QEventLoop loop;
+    QTimer::singleShot(5, &loop, &QEventLoop::quit);
+    loop.exec();
+  }
+  QCoreApplication::processEvents();  // a drawing queued by the last reading
+  return !Loading();
 }
 
 void CurveChart::ResetView() {
   user_zoomed_ = false;
+  zoom_timer_->stop();
+  zoom_pending_ = false;
+  if (data_.HasDetail()) {
+    data_.ClearDetail();
+    if (!data_.Busy()) Publish();
+  }
   Rescale();
   replot();
 }
@@ -244,17 +323,6 @@ void CurveChart::Rescale() {
   rescaling_ = false;
 }
 
-void CurveChart::ClearAllData() {
-  for (int i = 0; i < graphCount(); ++i) graph(i)->data()->clear();
-}
-
-void CurveChart::AppendPoints(int channel, const QVector<double>& keys,
-                              const QVector<double>& values) {
-  if (channel < 1 || channel > graphCount()) return;
-  // Time stamps normally rise; should the clock have been set back, the graph sorts them.
-  graph(channel - 1)->addData(keys, values, false);
-}
-
 void CurveChart::ToggleLegendItem(QCPAbstractLegendItem* item) {
   auto* pitem = qobject_cast<QCPPlottableLegendItem*>(item);
   if (pitem == nullptr) return;
@@ -270,6 +338,58 @@ void CurveChart::ShowContextMenu(const QPoint& pos) {
   QMenu menu(this);
   menu.addAction("自动缩放", this, &CurveChart::ResetView);
   menu.exec(mapToGlobal(pos));
+}
+
+QString CurveChart::TipAt(const QPoint& pos) const {
+  if (!axisRect()->rect().contains(pos)) return QString();
+  QCPGraph* nearest = nullptr;
+  double best = kTipDistance;
+  for (int i = 0; i < graphCount(); ++i) {
+    QCPGraph* g = graph(i);
+    if (!g->visible() || g->data()->isEmpty()) continue;
+    const double d = g->selectTest(pos, false);
+    if (d >= 0 && d < best) {
+      best = d;
+      nearest = g;
+    }
+  }
+  if (nearest == nullptr) return QString();
+  // The point of that curve nearest to the mouse on the screen.
+  const auto data = nearest->data();
+  const double key = xAxis->pixelToCoord(pos.x());
+  const int at = static_cast<int>(data->findBegin(key, false) - data->constBegin());
+  const QCPGraphData* closest = nullptr;
+  double closest_d = 1e300;
+  for (int i = std::max(0, at - 1); i <= std::min(data->size() - 1, at + 1); ++i) {
+    const QCPGraphData& c = *(data->constBegin() + i);
+    const double dx = xAxis->coordToPixel(c.key) - pos.x();
+    const double dy = yAxis->coordToPixel(c.value) - pos.y();
+    const double d = dx * dx + dy * dy;
+    if (d < closest_d) {
+      closest_d = d;
+      closest = &c;
+    }
+  }
+  if (closest == nullptr) return QString();
+  return QString("%1\n%2\n%3")
+      .arg(nearest->name(),
+           QDateTime::fromSecsSinceEpoch(static_cast<qint64>(closest->key))
+               .toString("yyyy-MM-dd HH:mm:ss"),
+           QString::number(closest->value));
+}
+
+void CurveChart::mouseMoveEvent(QMouseEvent* event) {
+  QCustomPlot::mouseMoveEvent(event);
+  if (event->buttons() != Qt::NoButton) {
+    QToolTip::hideText();
+    return;
+  }
+  const QString tip = TipAt(event->pos());
+  if (tip.isEmpty()) {
+    QToolTip::hideText();
+  } else {
+    QToolTip::showText(event->globalPosition().toPoint(), tip, this);
+  }
 }
 
 }  // namespace tcs::ui

@@ -1,9 +1,15 @@
-// The curve chart dbcht1: one line per channel of the running test, read from newdata.
+// The curve chart dbcht1: one line per channel, from a point source handed in (the running
+// test's newdata, or a range of the history), bucketed, read between events.
 #pragma once
 
 #include <qcustomplot.h>
 
-#include <memory>
+#include <cstdint>
+#include <string>
+
+#include "live/chart_data.h"
+
+class QTimer;
 
 namespace tcs::ui {
 
@@ -14,21 +20,44 @@ class CurveChart : public QCustomPlot {
   explicit CurveChart(QWidget* parent = nullptr);
   ~CurveChart() override;
 
-  // showway's chart part: removes every graph (last first), creates one per channel ("CH" + n,
-  // line width 2, x the reading time) and loads the points of newdata from the start. False
-  // when a channel's query failed: the graphs made so far stay, later channels get none.
-  bool RebuildSeries(int channel_count);
-  // timer1Timer's chart part: reads the rows added since the last read, appends them to the
-  // graphs that exist, and replots (keeping the user's zoom if the user zoomed, else rescaling).
+  // Removes every graph (last first), creates one per channel ("CH" + n, line width 2, x the
+  // reading time) and reads the source's points. Small tables are read before this returns;
+  // larger ones are read a slice at a time between events (Loading()). False when the query
+  // for the channels failed (logged): the graphs up to the first unreadable channel stay (that
+  // one empty), later channels get none.
+  bool ShowSource(const tcs::ChartSource& source, int channel_count);
+  // showway's chart part: the running test's newdata.
+  bool RebuildSeries(int channel_count) {
+    return ShowSource(tcs::ChartSource::Live(), channel_count);
+  }
+  // The history between two time texts, both included.
+  bool ShowHistory(int channel_count, const std::string& start, const std::string& end) {
+    return ShowSource(tcs::ChartSource::History(start, end), channel_count);
+  }
+  // timer1Timer's chart part: reads the rows added since the last reading and redraws
+  // (keeping the user's zoom if the user zoomed, else rescaling). Nothing while a reading is
+  // still in progress.
   void Refresh();
-  // Back to automatic scaling (also on a double click and the context menu entry "自动缩放").
+  // Back to automatic scaling and the whole range (also on a double click and the context
+  // menu entry "自动缩放").
   void ResetView();
   int SeriesCount() const { return graphCount(); }
   // True while the user's zoom or pan is kept instead of automatic scaling.
   bool UserZoomed() const { return user_zoomed_; }
+  // True while rows remain to be read.
+  bool Loading() const { return data_.Busy() || zoom_pending_; }
+  // Serves events until nothing is left to read, at most max_ms; true when done.
+  bool WaitForLoad(int max_ms = 10000);
+  // Buckets kept per curve (and per zoomed range); takes effect at the next ShowSource.
+  void SetMaxBuckets(int buckets) { max_buckets_ = buckets; }
+  const tcs::ChartData& Data() const { return data_; }
+  // The tip shown while the mouse rests at pos: the nearest curve's name, the time and the
+  // value of its nearest point; empty when no curve is near.
+  QString TipAt(const QPoint& pos) const;
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
 
  private:
   void SetUpLook();
@@ -36,17 +65,20 @@ class CurveChart : public QCustomPlot {
   void ToggleLegendItem(QCPAbstractLegendItem* item);
   void ShowContextMenu(const QPoint& pos);
   void Rescale();
-  // One tick of the feed into the graphs; false when its query failed. Sets changed_.
-  bool ReadNewPoints();
-  void ClearAllData();
-  // Appends points of one channel (1-based) to its graph, if the graph exists.
-  void AppendPoints(int channel, const QVector<double>& keys, const QVector<double>& values);
+  // Reads one slice of rows (a few tens of milliseconds at most); draws when the reading ends.
+  void ReadSlice();
+  // Copies the curves into the graphs when they changed, rescales unless zoomed, replots.
+  void Publish();
+  void ReadZoomedRange();
 
-  struct Source;  // where the points come from (newdata)
-  std::unique_ptr<Source> source_;
+  tcs::ChartData data_;
+  int max_buckets_ = tcs::CurveBuckets::kDefaultMaxBuckets;
+  QTimer* slice_timer_ = nullptr;
+  QTimer* zoom_timer_ = nullptr;
+  uint64_t published_ = ~uint64_t{0};
   bool user_zoomed_ = false;
   bool rescaling_ = false;
-  bool changed_ = false;
+  bool zoom_pending_ = false;
 };
 
 }  // namespace tcs::ui

@@ -109,6 +109,10 @@ TFrmMain::TFrmMain(QWidget* parent) : QMainWindow(parent), view_(new WindowView(
   timer1_->setObjectName(QStringLiteral("timer1"));
   timer1_->setInterval(1000);
   connect(timer1_, &QTimer::timeout, this, &TFrmMain::timer1Timer);
+  // Coming back to the curve page shows the readings taken meanwhile at once.
+  connect(r1_, &QTabWidget::currentChanged, this, [this](int page) {
+    if (page == 2) timer1Timer();
+  });
 
   FormCreate();
 }

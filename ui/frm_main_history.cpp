@@ -1,10 +1,16 @@
 // The main window's history query.
+#include <QTabWidget>
+
 #include "ui/frm_main.h"
+#include "ui/frm_select.h"
 
 namespace tcs::ui {
 
 void TFrmMain::N6Click() {
   if (RefuseWhileTesting(QString::fromUtf8(kQueryRefusal))) return;
+  TFrmselect dialog(dbcht1_, this);
+  dialog.Prefill();
+  if (dialog.exec() == QDialog::Accepted) r1_->setCurrentIndex(2);
 }
 
 }  // namespace tcs::ui

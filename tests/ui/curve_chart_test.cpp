@@ -3,17 +3,24 @@
 #include "ui/curve_chart.h"
 
 #include <QDateTime>
+#include <QImage>
 #include <QTemporaryDir>
 #include <QWheelEvent>
 #include <QtTest>
 #include <optional>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "store/database.h"
 #include "support/app_dir.h"
+#include "ui/curve_chart_graph.h"
+#include "ui/curve_chart_legend.h"
 
+using tcs::ui::CheckLegendItem;
 using tcs::ui::CurveChart;
+using tcs::ui::CurveGraph;
 
 namespace {
 
@@ -101,6 +108,12 @@ class CurveChartTest : public QObject {
   void RebuildStopsAtTheFirstUnreadableChannel();
   void LegendClickHidesAndShowsItsCurve();
   void UserZoomIsKeptUntilResetView();
+  void SixtyFourCurvesLookDifferent();
+  void LegendCheckBoxShowsWhetherTheCurveIsShown();
+  void HoverTipNamesTheNearestCurve();
+  void ZoomReadsTheVisibleRangeInFull();
+  void StrokesCoverEveryPoint();
+  void DashesAreCutAlongTheTimeAxis();
 
  private:
   void InsertAll(const std::vector<Row>& rows) {
@@ -303,6 +316,173 @@ void CurveChartTest::UserZoomIsKeptUntilResetView() {
   QTest::mouseDClick(&chart, Qt::LeftButton, Qt::NoModifier, from);
   QVERIFY(!chart.UserZoomed());
   QCOMPARE(chart.xAxis->range().upper, Epoch(Time(70)));
+}
+
+void CurveChartTest::SixtyFourCurvesLookDifferent() {
+  CurveChart chart;
+  QVERIFY(chart.RebuildSeries(64));
+  std::set<std::pair<QRgb, int>> looks;
+  for (int i = 0; i < 64; ++i) {
+    const QPen pen = chart.graph(i)->pen();
+    QCOMPARE(pen.width(), 2);
+    looks.insert({pen.color().rgb(), int(pen.style())});
+  }
+  QCOMPARE(looks.size(), size_t{64});
+}
+
+// Dark pixels inside the check box (its frame left out).
+int InkInBox(CurveChart& chart, CheckLegendItem* item) {
+  const QImage image = chart.grab().toImage();
+  const QRect inside = item->CheckBoxRect().adjusted(2, 2, -2, -2);
+  int ink = 0;
+  for (int y = inside.top(); y <= inside.bottom(); ++y) {
+    for (int x = inside.left(); x <= inside.right(); ++x) {
+      if (qGray(image.pixel(x, y)) < 128) ++ink;
+    }
+  }
+  return ink;
+}
+
+void CurveChartTest::LegendCheckBoxShowsWhetherTheCurveIsShown() {
+  InsertAll(MakeRows(0, 20));
+  CurveChart chart;
+  chart.resize(900, 600);
+  chart.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&chart));
+  QVERIFY(chart.RebuildSeries(8));
+  QCOMPARE(chart.legend->itemCount(), 8);
+  auto* item = qobject_cast<CheckLegendItem*>(chart.legend->itemWithPlottable(chart.graph(4)));
+  QVERIFY(item != nullptr);
+  QVERIFY(InkInBox(chart, item) > 3);  // ticked
+
+  // A click on the box hides the curve and clears the tick; another shows both again.
+  QTest::mouseClick(&chart, Qt::LeftButton, Qt::NoModifier, item->CheckBoxRect().center());
+  QVERIFY(!chart.graph(4)->visible());
+  QCOMPARE(InkInBox(chart, item), 0);
+  SaveShot(&chart, "dbcht1_ch5_unticked");
+  QTest::mouseClick(&chart, Qt::LeftButton, Qt::NoModifier, item->CheckBoxRect().center(), 600);
+  QVERIFY(chart.graph(4)->visible());
+  QVERIFY(InkInBox(chart, item) > 3);
+}
+
+void CurveChartTest::HoverTipNamesTheNearestCurve() {
+  // Channel c reads 10 * c, far apart on the screen; channel 3 has a step at row 10.
+  std::vector<Row> rows;
+  for (int i = 0; i < 20; ++i) {
+    Row r{Time(i), {}};
+    for (int c = 1; c <= 4; ++c) r.values.push_back(10.0 * c);
+    if (i >= 10) r.values[2] = 35.5;
+    rows.push_back(r);
+  }
+  InsertAll(rows);
+  CurveChart chart;
+  chart.resize(900, 600);
+  chart.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&chart));
+  QVERIFY(chart.RebuildSeries(4));
+  chart.replot();
+  auto at = [&](int second, double value) {
+    return QPoint(int(chart.xAxis->coordToPixel(Epoch(Time(second)))),
+                  int(chart.yAxis->coordToPixel(value)));
+  };
+  QCOMPARE(chart.TipAt(at(12, 35.5) + QPoint(0, 3)), QString("CH3\n%1\n35.5").arg(Time(12)));
+  QCOMPARE(chart.TipAt(at(5, 20)), QString("CH2\n%1\n20").arg(Time(5)));
+  QVERIFY(chart.TipAt(at(5, 25)).isEmpty());  // between two curves, near neither
+  chart.graph(1)->setVisible(false);
+  QVERIFY(chart.TipAt(at(5, 20)).isEmpty());  // a hidden curve has no tip
+}
+
+void CurveChartTest::ZoomReadsTheVisibleRangeInFull() {
+  // 3000 seconds, at most 32 buckets a curve.
+  std::string values;
+  for (int c = 1; c <= 8; ++c) values += ", (i % 97) * " + std::to_string(c) + " / 10.0";
+  std::string columns = "dtime2";
+  for (int c = 1; c <= 8; ++c) columns += ", val" + std::to_string(c);
+  QVERIFY(tcs::ExecSql(
+      "WITH RECURSIVE seq(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM seq WHERE i < 2999) "
+      "INSERT INTO newdata(" +
+      columns +
+      ") SELECT datetime('2024-03-01 10:00:00', '+' || i || "
+      "' seconds')" +
+      values + " FROM seq"));
+  CurveChart chart;
+  chart.SetMaxBuckets(32);
+  chart.resize(900, 600);
+  chart.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&chart));
+  QVERIFY(chart.RebuildSeries(8));
+  QVERIFY(chart.WaitForLoad());
+  const int whole = chart.graph(0)->dataCount();
+  QVERIFY(whole <= 4 * 32);
+
+  // The user drags to twenty seconds of the middle: those are read again, every one of them.
+  chart.xAxis->setRange(Epoch(Time(1500)), Epoch(Time(1520)));
+  QVERIFY(chart.UserZoomed());
+  QVERIFY(chart.WaitForLoad());
+  int inside = 0;
+  for (auto it = chart.graph(0)->data()->constBegin(); it != chart.graph(0)->data()->constEnd();
+       ++it) {
+    if (it->key >= Epoch(Time(1500)) && it->key <= Epoch(Time(1520))) {
+      ++inside;
+      const int second = int(it->key - Epoch(Time(0)));
+      QCOMPARE(it->value, (second % 97) / 10.0);
+    }
+  }
+  QCOMPARE(inside, 21);
+  QCOMPARE(chart.xAxis->range().lower, Epoch(Time(1500)));  // the view stays where it is
+
+  // Back to the whole range, bucketed as before.
+  chart.ResetView();
+  QVERIFY(chart.WaitForLoad());
+  QCOMPARE(chart.graph(0)->dataCount(), whole);
+}
+
+void CurveChartTest::StrokesCoverEveryPoint() {
+  // Dense noise (several points a pixel column), then sparse points far apart, then a gap.
+  QVector<QPointF> line;
+  for (int i = 0; i < 400; ++i) line.append(QPointF(10 + i * 0.25, 100 + ((i * 37) % 23)));
+  for (int i = 0; i < 5; ++i) line.append(QPointF(120 + i * 40, 50 + i * 10));
+  line.append(QPointF(qQNaN(), qQNaN()));
+  line.append(QPointF(400, 10));
+  line.append(QPointF(450, 20));
+  const CurveGraph::Strokes s = CurveGraph::Split(line, {});
+  auto on_stroke = [&](const QPointF& p) {
+    for (const QRectF& r : s.spans) {
+      if (std::floor(p.x()) == r.x() && p.y() >= r.top() - 1e-9 && p.y() <= r.bottom() + 1e-9) {
+        return true;
+      }
+    }
+    for (const QLineF& l : s.lines) {
+      if (l.p1() == p || l.p2() == p) return true;
+    }
+    return false;
+  };
+  for (const QPointF& p : line) {
+    if (!qIsNaN(p.x())) QVERIFY2(on_stroke(p), qPrintable(QString("%1,%2").arg(p.x()).arg(p.y())));
+  }
+  // One span per dense column, never a line within them; the sparse part is lines; nothing
+  // crosses the gap.
+  QCOMPARE(int(s.spans.size()), 100);
+  QCOMPARE(int(s.lines.size()), 5 + 1);
+  for (const QLineF& l : s.lines) QVERIFY(!(l.x1() < 400 && l.x2() >= 400));
+}
+
+void CurveChartTest::DashesAreCutAlongTheTimeAxis() {
+  const QVector<QPointF> line = {QPointF(0, 5), QPointF(32, 5)};
+  const CurveGraph::Strokes s = CurveGraph::Split(line, {10, 5});
+  QCOMPARE(int(s.lines.size()), 3);  // 0-10, 15-25, 30-32
+  QCOMPARE(s.lines[0], QLineF(0, 5, 10, 5));
+  QCOMPARE(s.lines[1], QLineF(15, 5, 25, 5));
+  QCOMPARE(s.lines[2], QLineF(30, 5, 32, 5));
+  // Pixel columns in a gap of the pattern get no span.
+  QVector<QPointF> dense;
+  for (int i = 0; i < 60; ++i) dense.append(QPointF(i * 0.5, (i % 2) * 10));
+  const CurveGraph::Strokes d = CurveGraph::Split(dense, {10, 5});
+  for (const QRectF& r : d.spans) {
+    QVERIFY2(std::fmod(r.x(), 15) < 10, qPrintable(QString::number(r.x())));
+  }
+  QVERIFY(d.spans.size() >= 18);
+  QCOMPARE(CurveGraph::PatternOf(Qt::SolidLine).size(), size_t{0});
 }
 
 QTEST_MAIN(CurveChartTest)

@@ -688,6 +688,13 @@ void FrmMainTest::guardedOperationsRefuseWhileTesting() {
   QCOMPARE(boxes.Texts(), refusal.isEmpty() ? QStringList() : QStringList({refusal}));
   boxes.Clear();
   tcs::TestRunning = 0;
+  // Without a test the command goes ahead: a dialog it opens is closed again.
+  QTimer closer;
+  closer.setInterval(0);
+  connect(&closer, &QTimer::timeout, [] {
+    if (QWidget* dialog = QApplication::activeModalWidget()) dialog->close();
+  });
+  closer.start();
   item->trigger();
   // Idle, the command runs instead (an empty history export says so in a box of its own).
   if (refusal.isEmpty()) QVERIFY(boxes.Texts().isEmpty());

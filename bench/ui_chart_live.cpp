@@ -1,0 +1,185 @@
+// The curve page of a long running test: newdata holds a day (or a week) of 64-channel
+// readings made beforehand, the main window shows the curve page, and one reading a second is
+// added as the acquisition adds it.
+//
+//   bench_ui_chart_live tick   [rows=86400]            rebuild, one refresh tick, page switch
+//   bench_ui_chart_live cpu    [rows=86400] [s=60]     CPU of the window at a 1 s interval
+//   bench_ui_chart_live memory [rows=604800]           resident memory with the chart drawn
+#include <sys/resource.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTabWidget>
+#include <QTimer>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "bench/chart_bench.h"
+#include "live/test_state.h"
+#include "store/database.h"
+#include "ui/curve_chart.h"
+#include "ui/frm_main.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using tcs::bench::MsSince;
+
+std::string InsertRow(long long s) {
+  std::string columns = "dtime2";
+  std::string values = "'" + tcs::bench::TimeText(s) + "'";
+  for (int c = 1; c <= 64; ++c) {
+    columns += ",val" + std::to_string(c);
+    values += "," + std::to_string(tcs::bench::Reading(s, c));
+  }
+  return " insert into newdata(" + columns + ") values (" + values + ")";
+}
+
+double CpuSeconds() {
+  rusage ru{};
+  getrusage(RUSAGE_SELF, &ru);
+  return ru.ru_utime.tv_sec + ru.ru_stime.tv_sec +
+         (ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
+}
+
+void Serve(int ms) {
+  QEventLoop loop;
+  QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+  loop.exec();
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+// showway(64, 1) on the curve page, until every row is read and drawn.
+void Rebuild(tcs::ui::TFrmMain& w) {
+  tcs::bench::BlockProbe probe;
+  probe.Start();
+  const auto t = Clock::now();
+  w.showway(64, 1);
+  w.dbcht1()->WaitForLoad(600000);
+  QCoreApplication::processEvents();
+  int points = 0;
+  for (int i = 0; i < w.dbcht1()->graphCount(); ++i) points += w.dbcht1()->graph(i)->dataCount();
+  std::printf(
+      "rebuild (showway on the curve page): %.0f ms in all, longest block of the window "
+      "thread %.1f ms (target < 100); %d points over 64 curves\n",
+      MsSince(t), probe.StopMs(), points);
+}
+
+int Tick(tcs::ui::TFrmMain& w, long long rows) {
+  std::vector<double> ticks;
+  long long next = rows;
+  for (int i = 0; i < 30; ++i) {
+    tcs::ExecSql(InsertRow(next++));
+    const auto t = Clock::now();
+    w.timer1Timer();
+    QCoreApplication::processEvents();  // the repaint of the widget
+    ticks.push_back(MsSince(t));
+    Serve(20);
+  }
+  std::printf(
+      "refresh tick (read one new row + redraw 64 curves): median %.1f ms, worst %.1f ms "
+      "(target < 20)\n",
+      Median(ticks), *std::max_element(ticks.begin(), ticks.end()));
+
+  std::vector<double> redraws;
+  for (int i = 0; i < 10; ++i) {
+    const auto t = Clock::now();
+    w.dbcht1()->replot();
+    QCoreApplication::processEvents();
+    redraws.push_back(MsSince(t));
+  }
+  std::printf("redraw alone: median %.1f ms\n", Median(redraws));
+
+  // An hour on the data table page, then back to the curves.
+  w.r1()->setCurrentIndex(1);
+  {
+    tcs::DirectConnection db;
+    db.Open(tcs::DatabasePath());
+    db.BeginTransaction();
+    for (int i = 0; i < 3600; ++i) db.Exec(InsertRow(next++));
+    db.Commit();
+  }
+  tcs::bench::BlockProbe probe;
+  probe.Start();
+  const auto t = Clock::now();
+  w.r1()->setCurrentIndex(2);
+  w.dbcht1()->WaitForLoad(60000);
+  QCoreApplication::processEvents();
+  std::printf(
+      "page switch after an hour away (3600 new rows): %.0f ms in all, longest block "
+      "%.1f ms (target < 100)\n",
+      MsSince(t), probe.StopMs());
+  return 0;
+}
+
+int Cpu(long long rows, int seconds) {
+  long long next = rows;
+  QTimer acquisition;
+  acquisition.setInterval(1000);
+  QObject::connect(&acquisition, &QTimer::timeout, [&] { tcs::ExecSql(InsertRow(next++)); });
+  Serve(2000);
+  acquisition.start();
+  const double cpu0 = CpuSeconds();
+  QElapsedTimer wall;
+  wall.start();
+  Serve(seconds * 1000);
+  const double cpu = CpuSeconds() - cpu0;
+  std::printf(
+      "cpu: curve page, %lld rows + one a second, %.1f s wall, %.3f s CPU = %.2f %% of "
+      "one core (target < 3; includes the INSERT of each reading)\n",
+      rows, wall.elapsed() / 1000.0, cpu, 100.0 * cpu / (wall.elapsed() / 1000.0));
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM",
+          qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+  QApplication app(argc, argv);
+  const std::string mode = argc > 1 ? argv[1] : "tick";
+  const long long rows = argc > 2 ? std::atoll(argv[2]) : (mode == "memory" ? 604800 : 86400);
+  const int seconds = argc > 3 ? std::atoi(argv[3]) : 60;
+  if (mode != "tick" && mode != "cpu" && mode != "memory") {
+    std::fprintf(stderr, "usage: %s tick|cpu|memory [rows] [seconds]\n", argv[0]);
+    return 2;
+  }
+  const std::string folder = "/tmp/tcscan_bench_live_" + std::to_string(rows);
+  tcs::bench::PrepareDatabase(folder, "newdata", rows);
+  const long rss0 = tcs::bench::RssKb();
+  int rc = 0;
+  {
+    tcs::ui::TFrmMain w;
+    w.show();
+    w.r1()->setCurrentIndex(2);
+    QCoreApplication::processEvents();
+    tcs::TestRunning = 1;
+    Rebuild(w);
+    if (mode == "tick") rc = Tick(w, rows);
+    if (mode == "cpu") rc = Cpu(rows, seconds);
+    if (mode == "memory") {
+      for (int i = 0; i < 5; ++i) {
+        tcs::ExecSql(InsertRow(rows + i));
+        w.timer1Timer();
+        Serve(100);
+      }
+    }
+    std::printf(
+        "resident memory: %.1f MB (%.1f MB before the window; target < 350 MB with "
+        "604,800 rows)\n",
+        tcs::bench::RssKb() / 1024.0, rss0 / 1024.0);
+    tcs::TestRunning = 0;
+  }
+  // The readings added by this run go again, so the next run starts from the same table.
+  tcs::ExecSql("delete from newdata where ID > " + std::to_string(rows));
+  return rc;
+}

@@ -1,0 +1,51 @@
+// One SELECT of the chart on a read connection of its own, stepped row by row, so that a long
+// read never holds the shared connection or its lock.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace tcs {
+
+class ChartQuery {
+ public:
+  ChartQuery() = default;
+  ~ChartQuery();
+  ChartQuery(const ChartQuery&) = delete;
+  ChartQuery& operator=(const ChartQuery&) = delete;
+
+  // Prepares sql on the database file of the program (the connection is opened, or opened
+  // again when the program folder changed) and binds the texts to ?1, ?2, ... and then the
+  // numbers to the next parameters. False with SQLite's text in Error().
+  bool Prepare(const std::string& sql, const std::vector<std::string>& texts = {},
+               const std::vector<long long>& numbers = {});
+  // True with a row to read; false at the end or on a failure (then Failed()).
+  bool Next();
+  bool Failed() const { return failed_; }
+  const std::string& Error() const { return error_; }
+  const std::string& Sql() const { return sql_; }
+  bool Active() const { return stmt_ != nullptr; }
+  // The row's columns.
+  bool IsNull(int column) const;
+  long long Int(int column) const;
+  // A number column's value; false for NULL and for a text that is no number.
+  bool Number(int column, double* value) const;
+  const char* Text(int column, size_t* size) const;
+  // Ends the statement (its read snapshot with it); the connection stays open.
+  void Finish();
+  // Closes the connection too.
+  void Close();
+
+ private:
+  sqlite3* db_ = nullptr;
+  std::string path_;
+  sqlite3_stmt* stmt_ = nullptr;
+  std::string sql_;
+  std::string error_;
+  bool failed_ = false;
+};
+
+}  // namespace tcs

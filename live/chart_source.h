@@ -1,0 +1,37 @@
+// Where the curve chart takes its points from: a data table, its time column, and which rows.
+#pragma once
+
+#include <string>
+
+namespace tcs {
+
+struct ChartSource {
+  std::string table = "newdata";
+  std::string time_column = "dtime2";
+  // Only rows whose time text lies between start and end, both included (compared as texts).
+  bool ranged = false;
+  std::string start;
+  std::string end;
+  // Rows keep being appended while the chart shows them (the running test): later readings
+  // take the rows after the last one read, by ID.
+  bool growing = false;
+
+  // The running test: the whole of newdata, growing.
+  static ChartSource Live() {
+    ChartSource s;
+    s.growing = true;
+    return s;
+  }
+  // The imported history between two time texts "yyyy-mm-dd hh:mm:ss", both included.
+  static ChartSource History(const std::string& start, const std::string& end) {
+    ChartSource s;
+    s.table = "olddata";
+    s.time_column = "dtime";
+    s.ranged = true;
+    s.start = start;
+    s.end = end;
+    return s;
+  }
+};
+
+}  // namespace tcs

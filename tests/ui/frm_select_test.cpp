@@ -1,0 +1,242 @@
+// The history query: the dialog's prefill, the range check, the plotted series for the module
+// count, the inclusive range, and the menu command from the main window.
+#include "ui/frm_select.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDateEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTimeEdit>
+#include <QTimer>
+#include <QtTest>
+#include <string>
+
+#include "live/test_state.h"
+#include "store/database.h"
+#include "support/app_dir.h"
+#include "ui/curve_chart.h"
+#include "ui/frm_main.h"
+#include "ui/message_box.h"
+
+using tcs::ui::CurveChart;
+using tcs::ui::MessageBoxRecorder;
+using tcs::ui::TFrmselect;
+
+namespace {
+
+// One olddata row per second from 2024-06-01 08:00:00, val_c = c + second / 10.
+void InsertHistory(int seconds, int first = 0) {
+  for (int s = first; s < first + seconds; ++s) {
+    const QString time =
+        QDateTime(QDate(2024, 6, 1), QTime(8, 0, 0)).addSecs(s).toString("yyyy-MM-dd HH:mm:ss");
+    std::string sql = "INSERT INTO olddata(dtime, dtime2";
+    std::string values = "'" + time.toStdString() + "', '2024-07-01 00:00:00'";
+    for (int c = 1; c <= 16; ++c) {
+      sql += ",val" + std::to_string(c);
+      values += "," + std::to_string(c + s / 10.0);
+    }
+    QVERIFY(tcs::ExecSql(sql + ") VALUES (" + values + ")"));
+  }
+}
+
+void SetRange(TFrmselect& d, const QString& start, const QString& end) {
+  const QDateTime s = QDateTime::fromString(start, "yyyy-MM-dd HH:mm:ss");
+  const QDateTime e = QDateTime::fromString(end, "yyyy-MM-dd HH:mm:ss");
+  d.dtp1()->setDate(s.date());
+  d.dtp2()->setTime(s.time());
+  d.dtp3()->setDate(e.date());
+  d.dtp4()->setTime(e.time());
+}
+
+}  // namespace
+
+class FrmSelectTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void init();
+  void cleanup();
+
+  void DialogHasItsControls();
+  void PrefillTakesTheRangeOfTheHistory();
+  void EmptyHistoryDisablesTheButton();
+  void FailingPrefillKeepsThePickers();
+  void EndBeforeStartLeavesTheChart();
+  void SeriesFollowTheModuleCount_data();
+  void SeriesFollowTheModuleCount();
+  void RangeIsInclusive_data();
+  void RangeIsInclusive();
+  void MenuCommandPlotsAndShowsTheChartPage();
+
+ private:
+  QTemporaryDir dir_;
+};
+
+void FrmSelectTest::init() {
+  QVERIFY(dir_.isValid());
+  tcs::SetAppDir(dir_.path().toStdString());
+  tcs::CreateTables();
+  QVERIFY(tcs::ConnectDatabase());
+  QVERIFY(tcs::ExecSql("DELETE FROM olddata"));
+  tcs::ResetTestStateForTest();
+  tcs::ModuleCount = 2;
+}
+
+void FrmSelectTest::cleanup() { tcs::ResetTestStateForTest(); }
+
+void FrmSelectTest::DialogHasItsControls() {
+  CurveChart chart;
+  TFrmselect d(&chart);
+  QCOMPARE(d.windowTitle(), QString("历史记录查询"));
+  QCOMPARE(d.dtp1()->displayFormat(), QString("yyyy-MM-dd"));
+  QCOMPARE(d.dtp2()->displayFormat(), QString("HH:mm:ss"));
+  QCOMPARE(d.dtp3()->displayFormat(), QString("yyyy-MM-dd"));
+  QCOMPARE(d.dtp4()->displayFormat(), QString("HH:mm:ss"));
+  QCOMPARE(d.btn1()->text(), QString("查询"));
+  for (const char* name : {"dtp1", "dtp2", "dtp3", "dtp4", "btn1"}) {
+    QVERIFY2(d.findChild<QWidget*>(name) != nullptr, name);
+  }
+}
+
+void FrmSelectTest::PrefillTakesTheRangeOfTheHistory() {
+  InsertHistory(3, 100);  // 08:01:40 .. 08:01:42
+  InsertHistory(1, 0);    // 08:00:00, inserted last
+  CurveChart chart;
+  TFrmselect d(&chart);
+  d.Prefill();
+  QVERIFY(d.btn1()->isEnabled());
+  QCOMPARE(d.StartText(), QString("2024-06-01 08:00:00"));
+  QCOMPARE(d.EndText(), QString("2024-06-01 08:01:42"));
+}
+
+void FrmSelectTest::EmptyHistoryDisablesTheButton() {
+  CurveChart chart;
+  TFrmselect d(&chart);
+  d.Prefill();
+  QVERIFY(!d.btn1()->isEnabled());
+}
+
+void FrmSelectTest::FailingPrefillKeepsThePickers() {
+  QVERIFY(tcs::ExecSql("ALTER TABLE olddata RENAME TO parked"));
+  CurveChart chart;
+  TFrmselect d(&chart);
+  const QString start = d.StartText();
+  d.Prefill();
+  QVERIFY(tcs::ExecSql("ALTER TABLE parked RENAME TO olddata"));
+  QVERIFY(d.btn1()->isEnabled());
+  QCOMPARE(d.StartText(), start);
+}
+
+void FrmSelectTest::EndBeforeStartLeavesTheChart() {
+  InsertHistory(5);
+  CurveChart chart;
+  QVERIFY(chart.ShowHistory(8, "2024-06-01 08:00:00", "2024-06-01 08:00:04"));
+  TFrmselect d(&chart);
+  SetRange(d, "2024-06-01 08:00:04", "2024-06-01 08:00:03");
+  MessageBoxRecorder boxes;
+  QTest::mouseClick(d.btn1(), Qt::LeftButton);
+  QCOMPARE(boxes.Texts(), QStringList{"起始时间不能小于结束时间。"});
+  QCOMPARE(d.result(), int(QDialog::Accepted));  // closed with OK all the same
+  QCOMPARE(chart.SeriesCount(), 8);
+  QCOMPARE(chart.graph(0)->dataCount(), 5);
+}
+
+void FrmSelectTest::SeriesFollowTheModuleCount_data() {
+  QTest::addColumn<int>("modules");
+  QTest::addColumn<QString>("start");
+  QTest::addColumn<int>("points");
+  QTest::newRow("two modules") << 2 << "2024-06-01 08:00:00" << 10;
+  QTest::newRow("two modules, empty range") << 2 << "2024-06-01 09:00:00" << 0;
+  QTest::newRow("no module") << 0 << "2024-06-01 08:00:00" << 0;
+}
+
+void FrmSelectTest::SeriesFollowTheModuleCount() {
+  QFETCH(int, modules);
+  QFETCH(QString, start);
+  QFETCH(int, points);
+  InsertHistory(10);
+  tcs::ModuleCount = modules;
+  CurveChart chart;
+  QVERIFY(chart.RebuildSeries(4));  // a chart with something on it before
+  TFrmselect d(&chart);
+  SetRange(d, start, "2024-06-01 09:00:00");
+  MessageBoxRecorder boxes;
+  d.btn1Click();
+  QVERIFY(chart.WaitForLoad());
+  QVERIFY(boxes.Texts().isEmpty());
+  QCOMPARE(chart.SeriesCount(), modules * 8);
+  for (int i = 0; i < chart.SeriesCount(); ++i) {
+    QCOMPARE(chart.graph(i)->name(), QString("CH%1").arg(i + 1));
+    QCOMPARE(chart.graph(i)->pen().width(), 2);
+    QCOMPARE(chart.graph(i)->dataCount(), points);
+  }
+  if (points > 0) {
+    // dtime on the x axis, the channel's reading on the y axis.
+    const QCPGraphData& p = *chart.graph(15)->data()->constBegin();
+    QCOMPARE(QDateTime::fromSecsSinceEpoch(qint64(p.key)).toString("yyyy-MM-dd HH:mm:ss"),
+             QString("2024-06-01 08:00:00"));
+    QCOMPARE(p.value, 16.0);
+  }
+}
+
+void FrmSelectTest::RangeIsInclusive_data() {
+  QTest::addColumn<QString>("start");
+  QTest::addColumn<QString>("end");
+  QTest::addColumn<int>("points");
+  QTest::newRow("both ends included") << "2024-06-01 08:00:02"
+                                      << "2024-06-01 08:00:05" << 4;
+  QTest::newRow("start equals end") << "2024-06-01 08:00:07"
+                                    << "2024-06-01 08:00:07" << 1;
+  QTest::newRow("the whole day") << "2024-06-01 00:00:00"
+                                 << "2024-06-01 23:59:59" << 10;
+}
+
+void FrmSelectTest::RangeIsInclusive() {
+  QFETCH(QString, start);
+  QFETCH(QString, end);
+  QFETCH(int, points);
+  InsertHistory(10);
+  CurveChart chart;
+  TFrmselect d(&chart);
+  SetRange(d, start, end);
+  d.btn1Click();
+  QVERIFY(chart.WaitForLoad());
+  QCOMPARE(chart.graph(0)->dataCount(), points);
+}
+
+void FrmSelectTest::MenuCommandPlotsAndShowsTheChartPage() {
+  InsertHistory(20);
+  tcs::ui::TFrmMain w;  // reads the module count of the config row (one module)
+  tcs::ModuleCount = 2;
+  w.show();
+  QCOMPARE(w.r1()->currentIndex(), 0);
+  // The dialog is modal: it is found and its button clicked once it is up.
+  bool clicked = false;
+  QTimer::singleShot(0, [&] {
+    auto* d = qobject_cast<TFrmselect*>(QApplication::activeModalWidget());
+    if (d == nullptr) return;
+    QCOMPARE(d->StartText(), QString("2024-06-01 08:00:00"));
+    QCOMPARE(d->EndText(), QString("2024-06-01 08:00:19"));
+    clicked = true;
+    d->btn1()->click();
+  });
+  w.findChild<QAction*>("N6")->trigger();
+  QVERIFY(clicked);
+  QCOMPARE(w.r1()->currentIndex(), 2);
+  QVERIFY(w.dbcht1()->WaitForLoad());
+  QCOMPARE(w.dbcht1()->SeriesCount(), 16);
+  QCOMPARE(w.dbcht1()->graph(0)->dataCount(), 20);
+
+  // Closing the dialog without the button changes nothing.
+  w.r1()->setCurrentIndex(1);
+  QTimer::singleShot(0, [] {
+    if (QWidget* d = QApplication::activeModalWidget()) d->close();
+  });
+  w.findChild<QAction*>("N6")->trigger();
+  QCOMPARE(w.r1()->currentIndex(), 1);
+}
+
+QTEST_MAIN(FrmSelectTest)
+#include "frm_select_test.moc"

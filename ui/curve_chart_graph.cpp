@@ -1,0 +1,211 @@
+// A curve of the chart drawn as column spans and 1-pixel lines.
+#include "ui/curve_chart_graph.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tcs::ui {
+
+namespace {
+
+// Position within the pattern at x: the index of the dash or gap and what is left of it.
+void PhaseAt(const std::vector<double>& pattern, double period, double x, size_t* index,
+             double* left) {
+  double p = std::fmod(x, period);
+  if (p < 0) p += period;
+  size_t i = 0;
+  while (i + 1 < pattern.size() && p >= pattern[i]) p -= pattern[i++];
+  *index = i;
+  *left = pattern[i] - p;
+}
+
+bool IsNumber(const QPointF& p) { return !std::isnan(p.x()) && !std::isnan(p.y()); }
+
+}  // namespace
+
+CurveGraph::CurveGraph(QCPAxis* key_axis, QCPAxis* value_axis) : QCPGraph(key_axis, value_axis) {}
+
+std::vector<double> CurveGraph::PatternOf(Qt::PenStyle style) {
+  switch (style) {
+    case Qt::DashLine:
+      return {10, 5};
+    case Qt::DotLine:
+      return {3, 4};
+    case Qt::DashDotLine:
+      return {10, 4, 3, 4};
+    default:
+      return {};
+  }
+}
+
+namespace {
+
+// Builds the strokes of a polyline fed one point at a time.
+class StrokeBuilder {
+ public:
+  StrokeBuilder(const std::vector<double>& pattern, CurveGraph::Strokes* out)
+      : pattern_(pattern), out_(out) {
+    for (double d : pattern_) period_ += d;
+  }
+
+  void Add(const QPointF& p) {
+    if (!IsNumber(p)) {  // a gap in the curve
+      EndColumn();
+      have_prev_ = false;
+      return;
+    }
+    const double column = std::floor(p.x());
+    if (open_ && column == column_) {
+      lo_ = std::min(lo_, p.y());
+      hi_ = std::max(hi_, p.y());
+      last_ = p;
+      ++count_;
+      return;
+    }
+    EndColumn();
+    open_ = true;
+    column_ = column;
+    first_ = last_ = p;
+    lo_ = hi_ = p.y();
+    count_ = 1;
+  }
+
+  void Finish() { EndColumn(); }
+
+ private:
+  bool OnAt(double x) const {
+    if (period_ <= 0) return true;
+    size_t i;
+    double left;
+    PhaseAt(pattern_, period_, x, &i, &left);
+    return i % 2 == 0;
+  }
+
+  // The parts of a line between two points that the pattern leaves on, cut along x.
+  void AddLine(QPointF a, QPointF b) {
+    if (b.x() < a.x()) std::swap(a, b);
+    const double dx = b.x() - a.x();
+    if (period_ <= 0 || dx < 1e-9) {
+      if (OnAt(a.x())) out_->lines.emplace_back(a, b);
+      return;
+    }
+    double x = a.x();
+    while (x < b.x()) {
+      size_t i;
+      double left;
+      PhaseAt(pattern_, period_, x, &i, &left);
+      const double end = std::min(b.x(), x + std::max(left, 1e-6));
+      if (i % 2 == 0) {
+        const double f0 = (x - a.x()) / dx, f1 = (end - a.x()) / dx;
+        out_->lines.emplace_back(QPointF(x, a.y() + (b.y() - a.y()) * f0),
+                                 QPointF(end, a.y() + (b.y() - a.y()) * f1));
+      }
+      x = end;
+    }
+  }
+
+  void EndColumn() {
+    if (!open_) return;
+    open_ = false;
+    if (have_prev_ && std::floor(prev_last_.x()) == column_ - 1) {
+      // Next to the column before: the way from its last point is part of this column's span.
+      const double lo = std::min(lo_, prev_last_.y()), hi = std::max(hi_, prev_last_.y());
+      if (OnAt(column_ + 0.5)) out_->spans.emplace_back(column_, lo, 1.0, hi - lo);
+    } else {
+      if (have_prev_) AddLine(prev_last_, first_);
+      if (count_ > 1 && OnAt(column_ + 0.5)) out_->spans.emplace_back(column_, lo_, 1.0, hi_ - lo_);
+    }
+    prev_last_ = last_;
+    have_prev_ = true;
+  }
+
+  const std::vector<double>& pattern_;
+  double period_ = 0;
+  CurveGraph::Strokes* out_;
+  bool open_ = false;
+  double column_ = 0;
+  QPointF first_, last_;
+  double lo_ = 0, hi_ = 0;
+  int count_ = 0;
+  bool have_prev_ = false;
+  QPointF prev_last_;
+};
+
+}  // namespace
+
+CurveGraph::Strokes CurveGraph::Split(const QVector<QPointF>& line,
+                                      const std::vector<double>& pattern) {
+  Strokes out;
+  StrokeBuilder builder(pattern, &out);
+  for (const QPointF& p : line) builder.Add(p);
+  builder.Finish();
+  return out;
+}
+
+void CurveGraph::draw(QCPPainter* painter) {
+  QCPAxis* key = mKeyAxis.data();
+  QCPAxis* value = mValueAxis.data();
+  const QPen pen = mPen;
+  if (key == nullptr || value == nullptr || key->orientation() != Qt::Horizontal ||
+      key->scaleType() != QCPAxis::stLinear || value->scaleType() != QCPAxis::stLinear ||
+      mLineStyle != lsLine || mScatterStyle.shape() != QCPScatterStyle::ssNone ||
+      brush().style() != Qt::NoBrush || painter->modes().testFlag(QCPPainter::pmVectorized) ||
+      pen.widthF() < 1.5 || pen.style() == Qt::NoPen || mDataContainer->isEmpty()) {
+    QCPGraph::draw(painter);
+    return;
+  }
+  // Pixel = offset + scale * coordinate on both axes.
+  const QCPRange kr = key->range(), vr = value->range();
+  if (kr.size() <= 0 || vr.size() <= 0) return;
+  const double kx0 = key->coordToPixel(kr.lower), kx1 = key->coordToPixel(kr.upper);
+  const double vy0 = value->coordToPixel(vr.lower), vy1 = value->coordToPixel(vr.upper);
+  const double kscale = (kx1 - kx0) / kr.size(), vscale = (vy1 - vy0) / vr.size();
+  // One point more on either side, so that the lines leave the plot as they should.
+  auto begin = mDataContainer->findBegin(kr.lower, true);
+  auto end = mDataContainer->findEnd(kr.upper, true);
+  Strokes strokes;
+  const std::vector<double> pattern = PatternOf(pen.style());
+  StrokeBuilder builder(pattern, &strokes);
+  for (auto it = begin; it != end; ++it) {
+    builder.Add(
+        QPointF(kx0 + (it->key - kr.lower) * kscale, vy0 + (it->value - vr.lower) * vscale));
+  }
+  builder.Finish();
+  applyDefaultAntialiasingHint(painter);
+  DrawStrokes(painter, strokes);
+}
+
+void CurveGraph::drawLinePlot(QCPPainter* painter, const QVector<QPointF>& lines) const {
+  const QPen pen = painter->pen();
+  // Pictures for print or export, antialiased drawing and thin pens take the ordinary way.
+  if (painter->modes().testFlag(QCPPainter::pmVectorized) || painter->antialiasing() ||
+      pen.widthF() < 1.5 || pen.style() == Qt::NoPen || lines.size() < 2) {
+    QCPGraph::drawLinePlot(painter, lines);
+    return;
+  }
+  DrawStrokes(painter, Split(lines, PatternOf(pen.style())));
+}
+
+void CurveGraph::DrawStrokes(QCPPainter* painter, const Strokes& strokes) const {
+  const QPen pen = mPen;
+  const QColor colour = pen.color();
+  // Each span two pixels wide and one more at the bottom, as the 2-pixel line covers it;
+  // spans far outside the plot are left out (the clip would drop them anyway).
+  for (const QRectF& span : strokes.spans) {
+    if (span.x() < -4 || span.x() > 1e5 || span.bottom() < -1e5 || span.top() > 1e5) continue;
+    const int top = static_cast<int>(std::floor(std::max(span.top(), -1e5)));
+    const int bottom = static_cast<int>(std::floor(std::min(span.bottom(), 1e5))) + 1;
+    painter->fillRect(QRect(static_cast<int>(span.x()), top, 2, bottom - top + 1), colour);
+  }
+  QPen thin(colour, 1);
+  thin.setCosmetic(true);
+  painter->setPen(thin);
+  for (const QPointF& offset : {QPointF(0, 0), QPointF(1, 0), QPointF(0, 1)}) {
+    painter->translate(offset);
+    painter->drawLines(strokes.lines.data(), static_cast<int>(strokes.lines.size()));
+    painter->translate(-offset);
+  }
+  painter->setPen(pen);
+}
+
+}  // namespace tcs::ui

@@ -1,0 +1,43 @@
+// A curve of the chart drawn fast at any length. In a pixel column that holds points, or the
+// way from the column before, the line covers that column from its lowest to its highest
+// point: it is drawn as one filled span, which is what the line through every point covers.
+// Lines across wider steps are plain 1-pixel lines laid down twice more, a pixel right and a
+// pixel lower, for the 2-pixel width (a wide pen goes through the outline stroker segment by
+// segment, and a day of noisy readings then takes a second to draw). Dashes are cut along the
+// time axis.
+#pragma once
+
+#include <qcustomplot.h>
+
+#include <vector>
+
+namespace tcs::ui {
+
+class CurveGraph : public QCPGraph {
+  Q_OBJECT
+
+ public:
+  CurveGraph(QCPAxis* key_axis, QCPAxis* value_axis);
+
+  // The dash pattern of a pen style in pixels (on and off in turn); empty for a solid line.
+  static std::vector<double> PatternOf(Qt::PenStyle style);
+
+  // What a polyline (pixel coordinates, time rising to the right) becomes: lines between pixel
+  // columns and the vertical spans within them, keeping only what the pattern leaves on.
+  struct Strokes {
+    std::vector<QLineF> lines;
+    std::vector<QRectF> spans;  // x = column, width 1; y from the lowest to the highest pixel
+  };
+  static Strokes Split(const QVector<QPointF>& line, const std::vector<double>& pattern);
+
+ protected:
+  // Straight from the data to the strokes when both axes are linear and the key runs across:
+  // no list of pixel points is made first.
+  void draw(QCPPainter* painter) override;
+  void drawLinePlot(QCPPainter* painter, const QVector<QPointF>& lines) const override;
+
+ private:
+  void DrawStrokes(QCPPainter* painter, const Strokes& strokes) const;
+};
+
+}  // namespace tcs::ui

@@ -1,0 +1,49 @@
+// A legend entry of the curve chart with a check box.
+#include "ui/curve_chart_legend.h"
+
+namespace tcs::ui {
+
+namespace {
+constexpr int kBoxGap = 4;  // between the box and the line sample
+}
+
+CheckLegendItem::CheckLegendItem(QCPLegend* parent, QCPAbstractPlottable* plottable)
+    : QCPPlottableLegendItem(parent, plottable) {}
+
+int CheckLegendItem::BoxSize() const { return QFontMetrics(getFont()).height() - 4; }
+
+QRect CheckLegendItem::CheckBoxRect() const {
+  const int box = BoxSize();
+  const int height = std::max(mParentLegend->iconSize().height(), QFontMetrics(getFont()).height());
+  return QRect(mRect.x(), mRect.y() + (height - box) / 2, box, box);
+}
+
+void CheckLegendItem::draw(QCPPainter* painter) {
+  const QRect box = CheckBoxRect();
+  painter->save();
+  painter->setAntialiasing(false);
+  painter->setPen(QPen(QColor(0x40, 0x40, 0x40), 1));
+  painter->setBrush(Qt::white);
+  painter->drawRect(box.adjusted(0, 0, -1, -1));
+  if (mPlottable != nullptr && mPlottable->visible()) {
+    painter->setAntialiasing(true);
+    painter->setPen(QPen(Qt::black, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    const QPointF tick[3] = {
+        QPointF(box.left() + box.width() * 0.2, box.top() + box.height() * 0.5),
+        QPointF(box.left() + box.width() * 0.42, box.top() + box.height() * 0.75),
+        QPointF(box.left() + box.width() * 0.8, box.top() + box.height() * 0.22)};
+    painter->drawPolyline(tick, 3);
+  }
+  painter->restore();
+  // The entry itself (line sample and name) right of the box.
+  const QRect whole = mRect;
+  mRect.setLeft(mRect.left() + box.width() + kBoxGap);
+  QCPPlottableLegendItem::draw(painter);
+  mRect = whole;
+}
+
+QSize CheckLegendItem::minimumOuterSizeHint() const {
+  return QCPPlottableLegendItem::minimumOuterSizeHint() + QSize(BoxSize() + kBoxGap, 0);
+}
+
+}  // namespace tcs::ui
