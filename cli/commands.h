@@ -20,6 +20,10 @@ struct Invocation {
 // cache. False with the reason in *error.
 bool StartProgram(const Invocation& invocation, std::string* error);
 
+// StartProgram for the command `name`; a stoppable command also gets ProgressStop cleared and
+// Ctrl+C armed. False once the reason is on standard error.
+bool StartCommand(const Invocation& invocation, const std::string& name, bool stoppable);
+
 // Shows the status requests on the terminal: a bar when standard output is a terminal, plain
 // lines otherwise. Messages go to standard output as lines.
 class TerminalStatus : public StatusRequests {

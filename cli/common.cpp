@@ -42,6 +42,20 @@ bool StartProgram(const Invocation& invocation, std::string* error) {
   return true;
 }
 
+
+bool StartCommand(const Invocation& invocation, const std::string& name, bool stoppable) {
+  std::string error;
+  if (!StartProgram(invocation, &error)) {
+    std::fprintf(stderr, "tcscan-cli %s: %s\n", name.c_str(), error.c_str());
+    return false;
+  }
+  if (stoppable) {
+    ProgressStop = false;
+    InstallStopOnInterrupt();
+  }
+  return true;
+}
+
 namespace {
 
 long long NowMs() {

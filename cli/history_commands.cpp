@@ -33,12 +33,7 @@ bool NoArguments(const Invocation& invocation, const char* command,
 
 int RunExportHistory(const Invocation& invocation) {
   if (!NoArguments(invocation, "export-history")) return 2;
-  std::string error;
-  if (!StartProgram(invocation, &error)) {
-    std::fprintf(stderr, "tcscan-cli export-history: %s\n", error.c_str());
-    return 1;
-  }
-  InstallStopOnInterrupt();
+  if (!StartCommand(invocation, "export-history", true)) return 1;
   ExportResult result;
   {
     TerminalStatus status;
@@ -75,11 +70,7 @@ int RunDeleteHistory(const Invocation& invocation) {
                  "add --yes to confirm\n");
     return 2;
   }
-  std::string error;
-  if (!StartProgram(invocation, &error)) {
-    std::fprintf(stderr, "tcscan-cli delete-history: %s\n", error.c_str());
-    return 1;
-  }
+  if (!StartCommand(invocation, "delete-history", false)) return 1;
   if (!DeleteHistory()) {
     std::fprintf(stderr,
                  "tcscan-cli delete-history: the deletion failed (see the Except log in %sLog/)\n",

@@ -25,13 +25,7 @@ std::string OnlyArgument(const Invocation& invocation, const char* usage) {
 int RunImport(const Invocation& invocation) {
   const std::string folder = OnlyArgument(invocation, "import FOLDER");
   if (folder.empty()) return 2;
-  std::string error;
-  if (!StartProgram(invocation, &error)) {
-    std::fprintf(stderr, "tcscan-cli: %s\n", error.c_str());
-    return 1;
-  }
-  ProgressStop = false;
-  InstallStopOnInterrupt();
+  if (!StartCommand(invocation, "import", true)) return 1;
   TerminalStatus status;
   const ImportOutcome outcome = ImportFolder(folder, status);
   status.StatusClose();
@@ -57,13 +51,7 @@ int RunImport(const Invocation& invocation) {
 int RunAlarms(const Invocation& invocation) {
   const std::string file = OnlyArgument(invocation, "alarms FILE");
   if (file.empty()) return 2;
-  std::string error;
-  if (!StartProgram(invocation, &error)) {
-    std::fprintf(stderr, "tcscan-cli: %s\n", error.c_str());
-    return 1;
-  }
-  ProgressStop = false;
-  InstallStopOnInterrupt();
+  if (!StartCommand(invocation, "alarms", true)) return 1;
   TerminalStatus status;
   try {
     if (!warningFilein(file, &ProgressStop)) {

@@ -18,6 +18,7 @@
 #include "ui/long_operation.h"
 #include "ui/message_box.h"
 #include "ui/status_window.h"
+#include "tests/ui/program_folder.h"
 
 using tcs::ui::MessageBoxRecorder;
 using tcs::ui::TFrmMain;
@@ -98,13 +99,7 @@ class ExportsTest : public QObject {
 };
 
 void ExportsTest::init() {
-  dir_ = std::make_unique<QTemporaryDir>();
-  QVERIFY(dir_->isValid());
-  tcs::CloseSharedConnection();
-  tcs::SetAppDir(dir_->path().toStdString());
-  tcs::CreateTables();
-  QVERIFY(tcs::ConnectDatabase());
-  tcs::ResetTestStateForTest();
+  QVERIFY(tcs::test::StartProgramFolder(&dir_));
   tcs::SetClockForTest([] { return tcs::LocalTime{2024, 11, 2, 8, 15, 0, 0}; });
 }
 

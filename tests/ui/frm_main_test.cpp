@@ -49,6 +49,7 @@
 #include "ui/grid_views.h"
 #include "ui/long_operation.h"
 #include "ui/message_box.h"
+#include "tests/ui/program_folder.h"
 
 using tcs::ui::MessageBoxRecorder;
 using tcs::ui::TFrmMain;
@@ -137,13 +138,7 @@ class FrmMainTest : public QObject {
 };
 
 void FrmMainTest::init() {
-  dir_ = std::make_unique<QTemporaryDir>();
-  QVERIFY(dir_->isValid());
-  tcs::CloseSharedConnection();
-  tcs::SetAppDir(dir_->path().toStdString());
-  tcs::CreateTables();
-  QVERIFY(tcs::ConnectDatabase());
-  tcs::ResetTestStateForTest();
+  QVERIFY(tcs::test::StartProgramFolder(&dir_));
   tcs::SetPortChoice("");
   tcs::SetFastReceive(true);
 }

@@ -25,6 +25,7 @@
 #include "ui/long_operation.h"
 #include "ui/message_box.h"
 #include "ui/status_window.h"
+#include "tests/ui/program_folder.h"
 
 using tcs::ui::MessageBoxRecorder;
 using tcs::ui::TFrmMain;
@@ -57,13 +58,7 @@ class ImportWindowTest : public QObject {
 };
 
 void ImportWindowTest::init() {
-  dir_ = std::make_unique<QTemporaryDir>();
-  QVERIFY(dir_->isValid());
-  tcs::CloseSharedConnection();
-  tcs::SetAppDir(dir_->path().toStdString());
-  tcs::CreateTables();
-  QVERIFY(tcs::ConnectDatabase());
-  tcs::ResetTestStateForTest();
+  QVERIFY(tcs::test::StartProgramFolder(&dir_));
   tcs::ProgressStop = false;
   drive_ = dir_->path().toStdString() + "/drive/";
   std::filesystem::create_directories(drive_);

@@ -24,6 +24,7 @@
 #include "ui/frm_comp.h"
 #include "ui/frm_main.h"
 #include "ui/message_box.h"
+#include "tests/ui/program_folder.h"
 
 using tcs::ui::MessageBoxRecorder;
 using tcs::ui::TFrmComp;
@@ -90,13 +91,7 @@ class ReportWindowTest : public QObject {
 };
 
 void ReportWindowTest::init() {
-  dir_ = std::make_unique<QTemporaryDir>();
-  QVERIFY(dir_->isValid());
-  tcs::CloseSharedConnection();
-  tcs::SetAppDir(dir_->path().toStdString());
-  tcs::CreateTables();
-  QVERIFY(tcs::ConnectDatabase());
-  tcs::ResetTestStateForTest();
+  QVERIFY(tcs::test::StartProgramFolder(&dir_));
   tcs::SetClockForTest([] { return tcs::LocalTime{2024, 3, 5, 9, 7, 2, 0}; });
 }
 
