@@ -150,6 +150,7 @@ class CurveChartTest : public QObject {
   void StrokesCoverEveryPoint();
   void DashesAreCutAlongTheTimeAxis();
   void SharedCanvasDrawsTheSamePicture();
+  void AutomaticScaleSpansTheShownCurves();
 
  private:
   void InsertAll(const std::vector<Row>& rows) {
@@ -535,6 +536,30 @@ void CurveChartTest::SharedCanvasDrawsTheSamePicture() {
   }
   QCOMPARE(differing, 0);
   QVERIFY2(last_curve > 500, qPrintable(QString::number(last_curve)));  // the curves are drawn
+}
+
+void CurveChartTest::AutomaticScaleSpansTheShownCurves() {
+  // CH3 has a NULL in row 1; CH8 (the highest) is hidden and no longer counts.
+  const std::vector<Row> rows = MakeRows(0, 20);
+  InsertAll(rows);
+  CurveChart chart;
+  QVERIFY(chart.RebuildSeries(8));
+  chart.graph(7)->setVisible(false);
+  chart.ResetView();
+  const double lo = 21.0, hi = 27.0 + 1.9, pad = (hi - lo) * 0.05;
+  QCOMPARE(chart.yAxis->range().lower, lo - pad);
+  QCOMPARE(chart.yAxis->range().upper, hi + pad);
+  QCOMPARE(chart.xAxis->range().lower, Epoch(Time(0)));
+  QCOMPARE(chart.xAxis->range().upper, Epoch(Time(19)));
+
+  // All shown readings equal: the axis still gets a range around them.
+  for (int i = 0; i < 8; ++i) chart.graph(i)->setVisible(i == 0);
+  chart.graph(0)->data()->clear();
+  chart.graph(0)->addData(Epoch(Time(0)), 25.0);
+  chart.graph(0)->addData(Epoch(Time(5)), 25.0);
+  chart.ResetView();
+  QVERIFY(chart.yAxis->range().size() > 0);
+  QVERIFY(chart.yAxis->range().contains(25.0));
 }
 
 QTEST_MAIN(CurveChartTest)
