@@ -151,6 +151,7 @@ class CurveChartTest : public QObject {
   void DashesAreCutAlongTheTimeAxis();
   void SharedCanvasDrawsTheSamePicture();
   void AutomaticScaleSpansTheShownCurves();
+  void LegendEntryFollowsItsNameAndFont();
 
  private:
   void InsertAll(const std::vector<Row>& rows) {
@@ -560,6 +561,26 @@ void CurveChartTest::AutomaticScaleSpansTheShownCurves() {
   chart.ResetView();
   QVERIFY(chart.yAxis->range().size() > 0);
   QVERIFY(chart.yAxis->range().contains(25.0));
+}
+
+void CurveChartTest::LegendEntryFollowsItsNameAndFont() {
+  CurveChart chart;
+  chart.resize(900, 600);
+  QVERIFY(chart.RebuildSeries(2));
+  chart.replot();
+  QCPAbstractLegendItem* item = chart.legend->itemWithPlottable(chart.graph(0));
+  QVERIFY(item != nullptr);
+  const QSize before = item->minimumOuterSizeHint();
+  QCOMPARE(item->minimumOuterSizeHint(), before);
+  chart.graph(0)->setName("CH1 a much longer name");
+  const QSize longer = item->minimumOuterSizeHint();
+  QVERIFY(longer.width() > before.width());
+  QFont big = item->font();
+  big.setPointSize(big.pointSize() * 2);
+  item->setFont(big);
+  QVERIFY(item->minimumOuterSizeHint().height() > longer.height());
+  chart.replot();
+  QVERIFY(item->outerRect().width() >= longer.width());
 }
 
 QTEST_MAIN(CurveChartTest)
