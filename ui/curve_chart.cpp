@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <QToolTip>
 #include <algorithm>
+#include <limits>
 #include <vector>
 
 #include "ui/curve_chart_graph.h"
@@ -314,7 +315,28 @@ void CurveChart::Rescale() {
     if (graph(i)->visible() && !graph(i)->data()->isEmpty()) any = true;
   }
   if (any) {
-    rescaleAxes(true);
+    // The time axis from the first and last points; the values in one tight pass over the
+    // shown curves (a day of readings on every tick), the axis's own way when they are all
+    // equal.
+    xAxis->rescale(true);
+    double lo = std::numeric_limits<double>::infinity();
+    double hi = -std::numeric_limits<double>::infinity();
+    for (int i = 0; i < graphCount(); ++i) {
+      const QCPGraph* g = graph(i);
+      if (!g->visible() || g->valueAxis() != yAxis) continue;
+      const QCPGraphDataContainer& data = *g->data();
+      const auto end = data.constEnd();
+      for (auto it = data.constBegin(); it != end; ++it) {
+        const double v = it->value;
+        if (v < lo) lo = v;  // NaN compares false both ways
+        if (v > hi) hi = v;
+      }
+    }
+    if (lo <= hi && QCPRange::validRange(lo, hi)) {
+      yAxis->setRange(lo, hi);
+    } else {
+      yAxis->rescale(true);
+    }
     // A little room above and below the curves.
     const QCPRange y = yAxis->range();
     const double pad = y.size() > 0 ? y.size() * 0.05 : 1.0;

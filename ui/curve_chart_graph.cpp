@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <utility>
 
 namespace tcs::ui {
 
@@ -142,37 +144,154 @@ CurveGraph::Strokes CurveGraph::Split(const QVector<QPointF>& line,
   return out;
 }
 
-void CurveGraph::draw(QCPPainter* painter) {
+bool CurveGraph::Direct() const {
+  const QCPAxis* key = mKeyAxis.data();
+  const QCPAxis* value = mValueAxis.data();
+  return key != nullptr && value != nullptr && key->orientation() == Qt::Horizontal &&
+         key->scaleType() == QCPAxis::stLinear && value->scaleType() == QCPAxis::stLinear &&
+         mLineStyle == lsLine && mScatterStyle.shape() == QCPScatterStyle::ssNone &&
+         brush().style() == Qt::NoBrush && mPen.widthF() >= 1.5 && mPen.style() != Qt::NoPen &&
+         !mDataContainer->isEmpty();
+}
+
+bool CurveGraph::Shareable() const {
+  if (!Direct() || mPen.color().alpha() != 255 || mParentPlot == nullptr) return false;
+  // As applyDefaultAntialiasingHint decides it.
+  if (mParentPlot->notAntialiasedElements().testFlag(QCP::aePlottables)) return true;
+  return !mParentPlot->antialiasedElements().testFlag(QCP::aePlottables) && !mAntialiased;
+}
+
+namespace {
+
+// A raster picture at one device pixel per unit, drawn plainly and clipped to one rectangle.
+bool PlainRaster(QCPPainter* painter) {
+  const QPaintDevice* device = painter->device();
+  return !painter->modes().testFlag(QCPPainter::pmVectorized) && device != nullptr &&
+         painter->paintEngine() != nullptr &&
+         painter->paintEngine()->type() == QPaintEngine::Raster &&
+         (device->devType() == QInternal::Pixmap || device->devType() == QInternal::Image) &&
+         device->devicePixelRatioF() == 1.0 && painter->worldTransform().isIdentity() &&
+         painter->compositionMode() == QPainter::CompositionMode_SourceOver &&
+         painter->opacity() == 1.0 && painter->hasClipping() &&
+         painter->clipRegion().rectCount() == 1;
+}
+
+}  // namespace
+
+CurveGraph::Strokes CurveGraph::StrokesInView() const {
   QCPAxis* key = mKeyAxis.data();
   QCPAxis* value = mValueAxis.data();
-  const QPen pen = mPen;
-  if (key == nullptr || value == nullptr || key->orientation() != Qt::Horizontal ||
-      key->scaleType() != QCPAxis::stLinear || value->scaleType() != QCPAxis::stLinear ||
-      mLineStyle != lsLine || mScatterStyle.shape() != QCPScatterStyle::ssNone ||
-      brush().style() != Qt::NoBrush || painter->modes().testFlag(QCPPainter::pmVectorized) ||
-      pen.widthF() < 1.5 || pen.style() == Qt::NoPen || mDataContainer->isEmpty()) {
-    QCPGraph::draw(painter);
-    return;
-  }
+  Strokes strokes;
   // Pixel = offset + scale * coordinate on both axes.
   const QCPRange kr = key->range(), vr = value->range();
-  if (kr.size() <= 0 || vr.size() <= 0) return;
+  if (kr.size() <= 0 || vr.size() <= 0) return strokes;
   const double kx0 = key->coordToPixel(kr.lower), kx1 = key->coordToPixel(kr.upper);
   const double vy0 = value->coordToPixel(vr.lower), vy1 = value->coordToPixel(vr.upper);
   const double kscale = (kx1 - kx0) / kr.size(), vscale = (vy1 - vy0) / vr.size();
   // One point more on either side, so that the lines leave the plot as they should.
   auto begin = mDataContainer->findBegin(kr.lower, true);
   auto end = mDataContainer->findEnd(kr.upper, true);
-  Strokes strokes;
-  const std::vector<double> pattern = PatternOf(pen.style());
+  const std::vector<double> pattern = PatternOf(mPen.style());
   StrokeBuilder builder(pattern, &strokes);
   for (auto it = begin; it != end; ++it) {
     builder.Add(
         QPointF(kx0 + (it->key - kr.lower) * kscale, vy0 + (it->value - vr.lower) * vscale));
   }
   builder.Finish();
+  return strokes;
+}
+
+void CurveGraph::draw(QCPPainter* painter) {
+  if (!Direct() || painter->modes().testFlag(QCPPainter::pmVectorized)) {
+    QCPGraph::draw(painter);
+    return;
+  }
+  if (Shareable() && PlainRaster(painter) && layer() != nullptr) {
+    // The run of shareable graphs this one belongs to; graphs that draw nothing leave it whole.
+    std::vector<CurveGraph*> run;
+    bool found = false;
+    for (QCPLayerable* child : layer()->children()) {
+      if (!child->realVisibility()) continue;
+      auto* graph = qobject_cast<CurveGraph*>(child);
+      if (graph != nullptr && graph->mDataContainer->isEmpty()) continue;
+      if (graph != nullptr && graph->Shareable() && graph->clipRect() == clipRect()) {
+        run.push_back(graph);
+        if (graph == this) found = true;
+        continue;
+      }
+      if (found) break;
+      run.clear();
+    }
+    // A graph on its own is drawn straight on the picture.
+    if (found && run.size() > 1) {
+      if (run.front() == this) DrawShared(painter, run);  // else drawn with the first of the run
+      return;
+    }
+  }
+  const Strokes strokes = StrokesInView();
   applyDefaultAntialiasingHint(painter);
   DrawStrokes(painter, strokes);
+}
+
+void CurveGraph::DrawShared(QCPPainter* painter, const std::vector<CurveGraph*>& run) {
+  const QPaintDevice* device = painter->device();
+  const QRect clip =
+      painter->clipBoundingRect().toAlignedRect() & QRect(0, 0, device->width(), device->height());
+  if (clip.isEmpty()) return;
+  // The canvas has the picture's size, so that lines are clipped as they are on the picture.
+  if (canvas_.width() != device->width() || canvas_.height() != device->height()) {
+    canvas_ = QImage(device->width(), device->height(), QImage::Format_ARGB32_Premultiplied);
+  }
+  uchar* bits = const_cast<uchar*>(std::as_const(canvas_).constBits());
+  const qsizetype stride = canvas_.bytesPerLine();
+  for (int y = clip.top(); y <= clip.bottom(); ++y) {
+    std::memset(bits + y * stride + clip.left() * 4, 0, static_cast<size_t>(clip.width()) * 4);
+  }
+  {
+    QCPPainter canvas_painter(&canvas_);
+    canvas_painter.setClipRect(clip);
+    for (const CurveGraph* graph : run) {
+      graph->applyDefaultAntialiasingHint(&canvas_painter);
+      graph->PaintOnCanvas(&canvas_, &canvas_painter, clip, graph->StrokesInView());
+    }
+  }
+  painter->drawImage(clip.topLeft(), canvas_, clip);
+}
+
+void CurveGraph::PaintOnCanvas(QImage* canvas, QCPPainter* canvas_painter, const QRect& clip,
+                               const Strokes& strokes) const {
+  const QColor colour = mPen.color();
+  const quint32 argb = colour.rgba();  // opaque, so the same premultiplied
+  // The spans as DrawStrokes fills them, written straight into the pixels (the canvas is ours
+  // and nothing else refers to its buffer, so no copy is made).
+  uchar* bits = const_cast<uchar*>(static_cast<const QImage*>(canvas)->constBits());
+  const qsizetype stride = canvas->bytesPerLine();
+  for (const QRectF& span : strokes.spans) {
+    if (span.x() < -4 || span.x() > 1e5 || span.bottom() < -1e5 || span.top() > 1e5) continue;
+    const int top = static_cast<int>(std::floor(std::max(span.top(), -1e5)));
+    const int bottom = static_cast<int>(std::floor(std::min(span.bottom(), 1e5))) + 1;
+    const QRect r = QRect(static_cast<int>(span.x()), top, 2, bottom - top + 1) & clip;
+    if (r.isEmpty()) continue;
+    uchar* row = bits + r.top() * stride + r.left() * 4;
+    if (r.width() == 2) {
+      for (int y = r.top(); y <= r.bottom(); ++y, row += stride) {
+        reinterpret_cast<quint32*>(row)[0] = argb;
+        reinterpret_cast<quint32*>(row)[1] = argb;
+      }
+    } else {
+      for (int y = r.top(); y <= r.bottom(); ++y, row += stride) {
+        reinterpret_cast<quint32*>(row)[0] = argb;
+      }
+    }
+  }
+  QPen thin(colour, 1);
+  thin.setCosmetic(true);
+  canvas_painter->setPen(thin);
+  for (const QPointF& offset : {QPointF(0, 0), QPointF(1, 0), QPointF(0, 1)}) {
+    canvas_painter->translate(offset);
+    canvas_painter->drawLines(strokes.lines.data(), static_cast<int>(strokes.lines.size()));
+    canvas_painter->translate(-offset);
+  }
 }
 
 void CurveGraph::drawLinePlot(QCPPainter* painter, const QVector<QPointF>& lines) const {

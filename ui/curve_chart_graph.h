@@ -4,11 +4,14 @@
 // Lines across wider steps are plain 1-pixel lines laid down twice more, a pixel right and a
 // pixel lower, for the 2-pixel width (a wide pen goes through the outline stroker segment by
 // segment, and a day of noisy readings then takes a second to draw). Dashes are cut along the
-// time axis.
+// time axis. Consecutive curves of a layer drawn into a raster picture share one canvas: the
+// first of them lays all their spans straight into its pixels and the lot is laid on the
+// picture once.
 #pragma once
 
 #include <qcustomplot.h>
 
+#include <QImage>
 #include <vector>
 
 namespace tcs::ui {
@@ -37,7 +40,20 @@ class CurveGraph : public QCPGraph {
   void drawLinePlot(QCPPainter* painter, const QVector<QPointF>& lines) const override;
 
  private:
+  // Graph-side conditions of the direct way: linear axes, time across, a plain wide line, data.
+  bool Direct() const;
+  // Drawn with the shared canvas: the direct way, an opaque colour, no antialiasing.
+  bool Shareable() const;
+  // The strokes of the visible part of the data (Direct() holds).
+  Strokes StrokesInView() const;
   void DrawStrokes(QCPPainter* painter, const Strokes& strokes) const;
+  // Draws this graph and the shareable graphs after it on its layer (up to the first other
+  // drawing layerable) into canvas_, then lays the canvas on the painter.
+  void DrawShared(QCPPainter* painter, const std::vector<CurveGraph*>& run);
+  void PaintOnCanvas(QImage* canvas, QCPPainter* canvas_painter, const QRect& clip,
+                     const Strokes& strokes) const;
+
+  QImage canvas_;  // kept between drawings by the first graph of a run
 };
 
 }  // namespace tcs::ui

@@ -1,6 +1,8 @@
 // A legend entry of the curve chart with a check box.
 #include "ui/curve_chart_legend.h"
 
+#include <utility>
+
 namespace tcs::ui {
 
 namespace {
@@ -43,7 +45,16 @@ void CheckLegendItem::draw(QCPPainter* painter) {
 }
 
 QSize CheckLegendItem::minimumOuterSizeHint() const {
-  return QCPPlottableLegendItem::minimumOuterSizeHint() + QSize(BoxSize() + kBoxGap, 0);
+  if (mPlottable == nullptr || mParentLegend == nullptr) {
+    return QCPPlottableLegendItem::minimumOuterSizeHint() + QSize(BoxSize() + kBoxGap, 0);
+  }
+  SizeKey key{getFont(), mPlottable->name(), mParentLegend->iconSize(),
+              mParentLegend->iconTextPadding(), mMargins};
+  if (!size_hint_.isValid() || !(key == size_key_)) {
+    size_hint_ = QCPPlottableLegendItem::minimumOuterSizeHint() + QSize(BoxSize() + kBoxGap, 0);
+    size_key_ = std::move(key);
+  }
+  return size_hint_;
 }
 
 }  // namespace tcs::ui

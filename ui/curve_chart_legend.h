@@ -19,6 +19,21 @@ class CheckLegendItem : public QCPPlottableLegendItem {
 
  private:
   int BoxSize() const;
+
+  // The size hint depends only on these; the layout asks for it on every redraw.
+  struct SizeKey {
+    QFont font;
+    QString name;
+    QSize icon;
+    int padding = 0;
+    QMargins margins;
+    bool operator==(const SizeKey& o) const {
+      return font == o.font && name == o.name && icon == o.icon && padding == o.padding &&
+             margins == o.margins;
+    }
+  };
+  mutable SizeKey size_key_;
+  mutable QSize size_hint_;  // invalid until worked out
 };
 
 }  // namespace tcs::ui

@@ -89,6 +89,41 @@ std::vector<Row> MakeRows(int first, int count) {
   return rows;
 }
 
+// Twelve overlapping curves in the four line styles: dense noise, sparse steps, a gap, both
+// ends beyond the view. With apart set, an item that draws nothing stands after each curve, so
+// that every curve is drawn on its own.
+QImage DrawCurves(bool apart) {
+  QCustomPlot plot;
+  plot.resize(420, 300);
+  plot.setNotAntialiasedElements(QCP::aeAll);
+  const Qt::PenStyle styles[] = {Qt::SolidLine, Qt::DashLine, Qt::DotLine, Qt::DashDotLine};
+  for (int c = 0; c < 12; ++c) {
+    auto* graph = new CurveGraph(plot.xAxis, plot.yAxis);
+    graph->setPen(QPen(QColor::fromHsv(c * 30, 255, 200), 2, styles[c % 4]));
+    QVector<double> x, y;
+    for (int i = 0; i < 3000; ++i) {
+      x.append(i * 0.1);
+      y.append(c + ((i * (37 + c)) % 23) * 0.5);
+    }
+    for (int i = 0; i < 6; ++i) {
+      x.append(300 + i * 40);
+      y.append(c * 1.5 + (i % 3) * 4);
+    }
+    x.append(545);
+    y.append(qQNaN());
+    x.append(560);
+    y.append(c);
+    x.append(640);
+    y.append(20 - c);
+    graph->setData(x, y, true);
+    if (apart) (new QCPItemStraightLine(&plot))->setPen(Qt::NoPen);
+  }
+  plot.xAxis->setRange(-5, 600);
+  plot.yAxis->setRange(-1, 22);
+  plot.replot();
+  return plot.grab().toImage();
+}
+
 void SaveShot(QWidget* w, const QString& name) {
   const QString dir = qEnvironmentVariable("TCSCAN_SHOT_DIR");
   if (!dir.isEmpty()) w->grab().save(dir + "/" + name + ".png");
@@ -114,6 +149,9 @@ class CurveChartTest : public QObject {
   void ZoomReadsTheVisibleRangeInFull();
   void StrokesCoverEveryPoint();
   void DashesAreCutAlongTheTimeAxis();
+  void SharedCanvasDrawsTheSamePicture();
+  void AutomaticScaleSpansTheShownCurves();
+  void LegendEntryFollowsItsNameAndFont();
 
  private:
   void InsertAll(const std::vector<Row>& rows) {
@@ -483,6 +521,66 @@ void CurveChartTest::DashesAreCutAlongTheTimeAxis() {
   }
   QVERIFY(d.spans.size() >= 18);
   QCOMPARE(CurveGraph::PatternOf(Qt::SolidLine).size(), size_t{0});
+}
+
+void CurveChartTest::SharedCanvasDrawsTheSamePicture() {
+  const QImage together = DrawCurves(false);
+  const QImage apart = DrawCurves(true);
+  QCOMPARE(together.size(), apart.size());
+  int differing = 0, last_curve = 0;
+  const QRgb last_colour = QColor::fromHsv(11 * 30, 255, 200).rgb();
+  for (int y = 0; y < together.height(); ++y) {
+    for (int x = 0; x < together.width(); ++x) {
+      if (together.pixel(x, y) != apart.pixel(x, y)) ++differing;
+      if (together.pixel(x, y) == last_colour) ++last_curve;
+    }
+  }
+  QCOMPARE(differing, 0);
+  QVERIFY2(last_curve > 500, qPrintable(QString::number(last_curve)));  // the curves are drawn
+}
+
+void CurveChartTest::AutomaticScaleSpansTheShownCurves() {
+  // CH3 has a NULL in row 1; CH8 (the highest) is hidden and no longer counts.
+  const std::vector<Row> rows = MakeRows(0, 20);
+  InsertAll(rows);
+  CurveChart chart;
+  QVERIFY(chart.RebuildSeries(8));
+  chart.graph(7)->setVisible(false);
+  chart.ResetView();
+  const double lo = 21.0, hi = 27.0 + 1.9, pad = (hi - lo) * 0.05;
+  QCOMPARE(chart.yAxis->range().lower, lo - pad);
+  QCOMPARE(chart.yAxis->range().upper, hi + pad);
+  QCOMPARE(chart.xAxis->range().lower, Epoch(Time(0)));
+  QCOMPARE(chart.xAxis->range().upper, Epoch(Time(19)));
+
+  // All shown readings equal: the axis still gets a range around them.
+  for (int i = 0; i < 8; ++i) chart.graph(i)->setVisible(i == 0);
+  chart.graph(0)->data()->clear();
+  chart.graph(0)->addData(Epoch(Time(0)), 25.0);
+  chart.graph(0)->addData(Epoch(Time(5)), 25.0);
+  chart.ResetView();
+  QVERIFY(chart.yAxis->range().size() > 0);
+  QVERIFY(chart.yAxis->range().contains(25.0));
+}
+
+void CurveChartTest::LegendEntryFollowsItsNameAndFont() {
+  CurveChart chart;
+  chart.resize(900, 600);
+  QVERIFY(chart.RebuildSeries(2));
+  chart.replot();
+  QCPAbstractLegendItem* item = chart.legend->itemWithPlottable(chart.graph(0));
+  QVERIFY(item != nullptr);
+  const QSize before = item->minimumOuterSizeHint();
+  QCOMPARE(item->minimumOuterSizeHint(), before);
+  chart.graph(0)->setName("CH1 a much longer name");
+  const QSize longer = item->minimumOuterSizeHint();
+  QVERIFY(longer.width() > before.width());
+  QFont big = item->font();
+  big.setPointSize(big.pointSize() * 2);
+  item->setFont(big);
+  QVERIFY(item->minimumOuterSizeHint().height() > longer.height());
+  chart.replot();
+  QVERIFY(item->outerRect().width() >= longer.width());
 }
 
 QTEST_MAIN(CurveChartTest)
