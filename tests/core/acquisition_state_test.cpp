@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "link/acquisition.h"
+#include "link/acquisition_owner.h"
 #include "link/port_choice.h"
 #include "link/serial_link.h"
 #include "live/test_state.h"
@@ -94,15 +95,24 @@ class AcquisitionStateTest : public LogFixture {
     ResetTestStateForTest();
     ASSERT_TRUE(LoadConfigCache());
     SetFastReceive(true);
+    NewView();
+  }
+
+  // A fresh view with its own owner of the thread; the previous thread must have ended.
+  void NewView() {
+    owner_.reset();
     view_ = std::make_unique<RecorderView>();
+    owner_ = std::make_unique<AcquisitionOwner>(view_.get());
   }
 
   void TearDown() override {
     RequestStop();
     if (!Ended()) {
       ADD_FAILURE() << "the acquisition thread did not end";
-      view_.release();  // the thread may still draw through it
+      owner_.release();  // the thread may still draw through the view: leave both
+      view_.release();
     }
+    owner_.reset();  // joins and frees the ended thread
     SetFastReceive(false);
     CloseSharedConnection();
     LogFixture::TearDown();
@@ -111,11 +121,11 @@ class AcquisitionStateTest : public LogFixture {
   // What the start button does.
   void Start(int interval_ms) {
     StopRequested = false;
-    auto* thread = new TsmThread_gz(view_.get());
+    TsmThread_gz* thread = owner_->Create();
+    ASSERT_NE(thread, nullptr);
     thread->IntervalMs = interval_ms;
     TestCycle = 1;
-    AcquisitionThread = thread;
-    thread->Resume();
+    ASSERT_TRUE(owner_->Resume());
   }
 
   static std::unique_ptr<sim::Simulator> Instrument(const sim::SimOptions& options) {
@@ -144,6 +154,7 @@ class AcquisitionStateTest : public LogFixture {
   }
 
   std::unique_ptr<RecorderView> view_;
+  std::unique_ptr<AcquisitionOwner> owner_;
 };
 
 // ---- the connection panel ------------------------------------------------------------------
@@ -220,7 +231,7 @@ TEST_F(AcquisitionStateTest, AFailedStatementEndsTheTestWithSQLitesText) {
   };
   for (const Case& c : {Case{"log written", true}, Case{"log folder blocked", false}}) {
     SCOPED_TRACE(c.name);
-    view_ = std::make_unique<RecorderView>();
+    NewView();
     CreateTables();  // newdata again after the case before
     if (!c.log_writable) {
       // A file where the log folder would go: no log line can be written (as in a read-only
