@@ -1,12 +1,11 @@
 // The main window's exports to CSV (test detail, history) and the history deletion.
-#include <QMetaObject>
-#include <QThread>
 
 #include "history/history_delete.h"
 #include "history/history_export.h"
 #include "reports/detail_export.h"
 #include "support/app_dir.h"
 #include "ui/frm_main.h"
+#include "ui/blocking_call.h"
 #include "ui/message_box.h"
 
 namespace tcs::ui {
@@ -23,14 +22,9 @@ class WindowTableRows : public GridRows {
   int RowCount() const override { return rows_; }
   int ColumnCount() const override { return DataTable::kColumns; }
   void Read(int first, int count, std::vector<std::string>* cells) override {
-    auto copy = [this, first, count, cells] {
+    BlockingCall(window_, [this, first, count, cells] {
       DataTableRows(window_->DataTableGrid()).Read(first, count, cells);
-    };
-    if (QThread::currentThread() == window_->thread()) {
-      copy();
-    } else {
-      QMetaObject::invokeMethod(window_, copy, Qt::BlockingQueuedConnection);
-    }
+    });
   }
 
  private:
