@@ -109,7 +109,7 @@ void TerminalStatus::StatusStep(int step) {
 
 void TerminalStatus::StatusReset() {
   model_.Reset();
-  if (model_.Exists()) Draw(true);
+  if (model_.Exists()) Draw(false);  // a bar already at 0 % is not printed again
 }
 
 void TerminalStatus::StatusClose() {
