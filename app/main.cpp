@@ -3,6 +3,7 @@
 #include <clocale>
 #include <cstring>
 
+#include "archive/archive_schema.h"
 #include "link/serial_link.h"
 #include "store/database.h"
 #include "support/app_dir.h"
@@ -27,6 +28,8 @@ int main(int argc, char** argv) {
     tcs::ui::ShowMessage(nullptr, QString::fromUtf8(error.what()));
     return 1;
   }
+  // A damaged archive is said once; the program runs and tests without it.
+  if (!tcs::ArchiveUsable()) tcs::ui::ShowMessage(nullptr, QString::fromStdString(tcs::ArchiveProblem()));
 
   tcs::ui::TFrmMain window;
   window.show();

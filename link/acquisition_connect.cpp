@@ -1,8 +1,10 @@
 // The connect phase: find the instrument on a candidate port, read its identity and
 // configuration, store the configuration, and prepare the views.
+#include "archive/archive_start.h"
 #include "link/acquisition_run.h"
 #include "live/test_state.h"
 #include "store/database.h"
+#include "support/format.h"
 #include "support/log.h"
 
 namespace tcs {
@@ -63,10 +65,12 @@ AcquisitionRun::Outcome AcquisitionRun::ReadConfiguration() {
   // Identity: product number (command 21) and model (command 20) into the channel list.
   last_reply_ = Request("000121", kConnectBudgetMs);
   if (last_reply_.empty()) return LostWhileConnecting();
-  Show({ViewChange{ViewChange::kChannelListCell, 1, 1, ReplyDataText(last_reply_)}});
+  instrument_number_ = ReplyDataText(last_reply_);
+  Show({ViewChange{ViewChange::kChannelListCell, 1, 1, instrument_number_}});
   last_reply_ = Request("000120", kConnectBudgetMs);
   if (last_reply_.empty()) return LostWhileConnecting();
-  Show({ViewChange{ViewChange::kChannelListCell, 1, 2, ReplyDataText(last_reply_)}});
+  instrument_model_ = ReplyDataText(last_reply_);
+  Show({ViewChange{ViewChange::kChannelListCell, 1, 2, instrument_model_}});
 
   // Module count (command 22 again). A reply too short to carry it counts as no reply.
   last_reply_ = Request("000122", kConnectBudgetMs);
@@ -120,11 +124,20 @@ AcquisitionRun::Outcome AcquisitionRun::ReadConfiguration() {
     SetModuleType(m, letter);
   }
 
-  // The test's readings: emptied when the test first connects. A reconnection within the same
-  // test keeps the rows already stored, as the data table and the statistics carry on.
+  // The test's readings: emptied when the test first connects, after the previous test's rows
+  // are kept in the archive. A reconnection within the same test keeps the rows already
+  // stored, as the data table and the statistics carry on.
   if (!newdata_emptied_) {
-    if (!ExecSql("delete from newdata")) return EndOnFailedStatement();
+    TestStart test{NowText(), ModuleCount, PointCount, {}, instrument_number_, instrument_model_};
+    for (int m = 0; m < kMaxModules; ++m) test.sensor_types[m] = ModuleType(m + 1);
+    const TestStartResult start = StartNewTest(test);
+    if (!start.started) {
+      TestRunning = 0;
+      Show({ViewChange{ViewChange::kMessage, 0, 0, start.message}});
+      return Outcome::kEnd;
+    }
     newdata_emptied_ = true;
+    Show(KeepReportFields(false));
   }
 
   // The chart is rebuilt on the first connection, and on a reconnection only when the channels

@@ -50,13 +50,22 @@ void AcquisitionRun::Show(std::vector<ViewChange> changes) {
 
 AcquisitionRun::Outcome AcquisitionRun::End() {
   TestRunning = 0;
+  Show(KeepReportFields(true));
   return Outcome::kEnd;
 }
 
 AcquisitionRun::Outcome AcquisitionRun::EndOnFailedStatement() {
   TestRunning = 0;
-  Show({ViewChange{ViewChange::kMessage, 0, 0, "数据库操作失败，测试已停止。\n" + LastSqlError()}});
+  std::vector<ViewChange> changes = KeepReportFields(true);
+  changes.push_back(
+      ViewChange{ViewChange::kMessage, 0, 0, "数据库操作失败，测试已停止。\n" + LastSqlError()});
+  Show(std::move(changes));
   return Outcome::kEnd;
+}
+
+std::vector<ViewChange> AcquisitionRun::KeepReportFields(bool test_ended) const {
+  if (!newdata_emptied_) return {};
+  return {ViewChange{ViewChange::kTestReportFields, test_ended ? 1 : 0, 0, ""}};
 }
 
 void AcquisitionRun::LoseConnection() {
@@ -65,7 +74,9 @@ void AcquisitionRun::LoseConnection() {
   *port_ = kInvalidPort;
   if (shown_lost_) return;
   shown_lost_ = true;
-  Show({ViewChange{ViewChange::kStatusPanel, 1, 0, "连接失败"}});
+  std::vector<ViewChange> changes = KeepReportFields(true);
+  changes.push_back(ViewChange{ViewChange::kStatusPanel, 1, 0, "连接失败"});
+  Show(std::move(changes));
 }
 
 std::string HexByteText(int n) {

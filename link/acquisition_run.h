@@ -43,6 +43,8 @@ class AcquisitionRun {
   void LoseConnection();
   // The port is closed and the connect phase gives up after the identity requests failed.
   Outcome LostWhileConnecting();
+  // Once this run has started its test: the window keeps std1's report fields with it.
+  std::vector<ViewChange> KeepReportFields(bool test_ended) const;
 
   AcquisitionView* view_;
   const std::atomic<int>* interval_ms_;
@@ -56,6 +58,8 @@ class AcquisitionRun {
   CycleSchedule schedule_;
   bool shown_lost_ = false;       // panel 1 says "连接失败" after a lost connection
   bool newdata_emptied_ = false;  // only the first connect phase of a test empties newdata
+  std::string instrument_number_;  // identity read by the connect phase
+  std::string instrument_model_;
   bool chart_built_ = false;
   int chart_channels_ = 0;
   std::vector<std::string> chart_types_;

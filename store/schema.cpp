@@ -1,6 +1,7 @@
 // CreateTables: the three tables of the database file and the default config row.
 #include <string>
 
+#include "archive/archive_schema.h"
 #include "store/database.h"
 
 namespace tcs {
@@ -44,6 +45,7 @@ void CreateTables() {
   DirectConnection db;  // closed (rolling back) on the way out, also after an error
   try {
     db.Open(path);
+    PrepareArchive(db);  // first: a new file takes its vacuum mode before any table
     CreateMissingTables(db);
   } catch (const DbError& e) {
     const std::string what = e.what();

@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QThread>
 
+#include "archive/archive_start.h"
 #include "link/port_name.h"
 #include "live/test_state.h"
 #include "ui/blocking_call.h"
@@ -82,6 +83,15 @@ void WindowView::ApplyOne(const ViewChange& change) {
     case ViewChange::kMessage:
       ShowMessage(window_, text);
       break;
+    case ViewChange::kTestReportFields: {
+      std::string error;
+      if (!KeepLatestReportFields(ReportFieldsFrom(window_->ChannelListGrid()), change.a != 0,
+                                  &error)) {
+        ShowMessage(window_, QStringLiteral("测试的报告信息未能存入测试档案：") +
+                                 QString::fromStdString(error));
+      }
+      break;
+    }
   }
 }
 

@@ -1,0 +1,207 @@
+// The archive's tables: creation at start-up, shape check, and the usable/disabled state.
+#include "archive/archive_schema.h"
+
+#include <strings.h>
+
+#include <mutex>
+#include <set>
+#include <vector>
+
+#include "archive/archive_columns.h"
+#include "archive/archive_types.h"
+#include "support/log.h"
+
+namespace tcs {
+
+namespace archive_detail {
+
+std::string ValueColumns(const std::string& prefix) {
+  std::string s;
+  for (int n = 1; n <= 64; ++n) s += (n > 1 ? ", " : "") + prefix + "val" + std::to_string(n);
+  return s;
+}
+
+std::string SensorTypeColumns() {
+  std::string s;
+  for (int m = 1; m <= 8; ++m) s += (m > 1 ? ", sensor_type" : "sensor_type") + std::to_string(m);
+  return s;
+}
+
+std::string ReportColumns() {
+  std::string s;
+  for (int k = 0; k < ReportFields::kCount; ++k) s += (k > 0 ? ", " : "") + std::string(ReportFields::Column(k));
+  return s;
+}
+
+std::string TestColumns() {
+  return "started, ended, row_count, module_count, decimals, " + SensorTypeColumns() +
+         ", instrument_number, instrument_model, " + ReportColumns();
+}
+
+}  // namespace archive_detail
+
+namespace {
+
+
+struct State {
+  std::mutex mutex;
+  bool usable = false;
+  std::string problem;
+};
+
+State& GetState() {
+  static State state;
+  return state;
+}
+
+void SetState(bool usable, const std::string& problem) {
+  State& s = GetState();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  s.usable = usable;
+  s.problem = problem;
+}
+
+std::string TestTableStatement() {
+  std::string sql =
+      "CREATE TABLE archived_test (id INTEGER PRIMARY KEY, latest INTEGER NOT NULL DEFAULT 0, "
+      "started TEXT, ended TEXT, row_count INTEGER NOT NULL DEFAULT 0, module_count INTEGER, "
+      "decimals INTEGER";
+  for (int m = 1; m <= 8; ++m) sql += ", sensor_type" + std::to_string(m) + " TEXT";
+  sql += ", instrument_number TEXT, instrument_model TEXT";
+  for (int k = 0; k < ReportFields::kCount; ++k)
+    sql += ", " + std::string(ReportFields::Column(k)) + " TEXT";
+  return sql + ")";
+}
+
+std::string ReadingTableStatement() {
+  std::string sql =
+      "CREATE TABLE archived_reading (test_id INTEGER NOT NULL, seq INTEGER NOT NULL, "
+      "time TEXT NOT NULL";
+  for (int n = 1; n <= 64; ++n) sql += ", val" + std::to_string(n) + " REAL";
+  return sql + ", PRIMARY KEY (test_id, seq)) WITHOUT ROWID";
+}
+
+// Columns a table must have (more are allowed), each with its place in the primary key (0:
+// not part of it).
+struct ColumnRule {
+  std::string name;
+  int pk;
+};
+
+std::vector<ColumnRule> TestTableRules() {
+  std::vector<ColumnRule> rules = {{"id", 1},         {"latest", 0},       {"started", 0},
+                                   {"ended", 0},      {"row_count", 0},    {"module_count", 0},
+                                   {"decimals", 0},   {"instrument_number", 0},
+                                   {"instrument_model", 0}};
+  for (int m = 1; m <= 8; ++m) rules.push_back({"sensor_type" + std::to_string(m), 0});
+  for (int k = 0; k < ReportFields::kCount; ++k)
+    rules.push_back({ReportFields::Column(k), 0});
+  return rules;
+}
+
+std::vector<ColumnRule> ReadingTableRules() {
+  std::vector<ColumnRule> rules = {{"test_id", 1}, {"seq", 2}, {"time", 0}};
+  for (int n = 1; n <= 64; ++n) rules.push_back({"val" + std::to_string(n), 0});
+  return rules;
+}
+
+// Empty when the table has every column of the rules with its key place; else what is wrong.
+std::string ShapeProblem(DirectConnection& db, const std::string& table,
+                         const std::vector<ColumnRule>& rules) {
+  const DbRows info = db.SelectAll("PRAGMA table_info(" + table + ")");
+  int name_col = -1, pk_col = -1;
+  for (size_t i = 0; i < info.columns.size(); ++i) {
+    if (info.columns[i] == "name") name_col = static_cast<int>(i);
+    if (info.columns[i] == "pk") pk_col = static_cast<int>(i);
+  }
+  if (name_col < 0 || pk_col < 0) return "表 " + table + " 的结构无法读取";
+  for (const ColumnRule& rule : rules) {
+    bool found = false;
+    for (const auto& row : info.rows) {
+      const std::string name = row[name_col].value_or("");
+      if (strcasecmp(name.c_str(), rule.name.c_str()) != 0) continue;
+      found = row[pk_col].value_or("0") == std::to_string(rule.pk);
+      break;
+    }
+    if (!found) return "表 " + table + " 的列 " + rule.name + " 缺失或不符";
+  }
+  return "";
+}
+
+// newdata holds the rows of a test that has no row of its own (left by a program without the
+// archive): it gets one, with what the rows say (start, end, channels of the first row).
+void AdoptTestInNewdata(DirectConnection& db) {
+  if (!db.TableExists("newdata")) return;
+  if (!db.SelectAll("SELECT 1 FROM archived_test WHERE latest = 1 LIMIT 1").rows.empty()) return;
+  const DbRows first = db.SelectAll("SELECT dtime2, " + archive_detail::ValueColumns() +
+                                    " FROM newdata ORDER BY ID LIMIT 1");
+  if (first.rows.empty()) return;
+  int channels = 0;
+  for (int n = 1; n <= 64; ++n) {
+    if (first.rows[0][n].has_value()) channels = n;
+  }
+  Statement insert = db.Prepare(
+      "INSERT INTO archived_test (latest, started, module_count) VALUES (1, ?1, ?2)");
+  insert.BindText(1, first.rows[0][0].value_or(""));
+  insert.BindInt(2, (channels + 7) / 8);
+  insert.Step();
+}
+
+void Prepare(DirectConnection& db) {
+  const bool fresh = db.SelectAll("SELECT 1 FROM sqlite_master LIMIT 1").rows.empty();
+  // Only a file without tables takes a new auto-vacuum mode without a VACUUM of the whole file.
+  if (fresh) db.Exec("PRAGMA auto_vacuum = INCREMENTAL");
+  db.BeginTransaction();
+  if (!db.TableExists(kArchivedTestTable)) db.Exec(TestTableStatement());
+  if (!db.TableExists(kArchivedReadingTable)) db.Exec(ReadingTableStatement());
+  std::string problem = ShapeProblem(db, kArchivedTestTable, TestTableRules());
+  if (problem.empty()) problem = ShapeProblem(db, kArchivedReadingTable, ReadingTableRules());
+  if (!problem.empty()) {
+    db.Exec("ROLLBACK");
+    throw DbError(problem);
+  }
+  AdoptTestInNewdata(db);
+  db.Commit();
+}
+
+}  // namespace
+
+void PrepareArchive(DirectConnection& db) {
+  try {
+    Prepare(db);
+    SetState(true, "");
+  } catch (const DbError& e) {
+    if (db.InTransaction()) {
+      try {
+        db.Exec("ROLLBACK");
+      } catch (const DbError&) {
+      }
+    }
+    const std::string problem =
+        std::string("测试档案无法使用，已停用：") + e.what() +
+        "\n以前的测试不能查看，新的测试开始时不再保存上一次测试；当前测试照常进行和保存。";
+    WriteLog("archive disabled: " + std::string(e.what()), "Except");
+    SetState(false, problem);
+  }
+}
+
+bool ArchiveUsable() {
+  State& s = GetState();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  return s.usable;
+}
+
+std::string ArchiveProblem() {
+  State& s = GetState();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  return s.problem;
+}
+
+void OpenArchiveConnection(DirectConnection& db) {
+  db.Open(DatabasePath());
+  db.Exec("PRAGMA synchronous = NORMAL");
+}
+
+void ResetArchiveStateForTest() { SetState(false, ""); }
+
+}  // namespace tcs

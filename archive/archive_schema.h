@@ -1,0 +1,36 @@
+// The archive's tables beside the program's three: made at start-up, their shape checked, and
+// whether the archive can be used (a damaged or foreign table disables it, never the program).
+#pragma once
+
+#include <string>
+
+#include "store/database.h"
+
+namespace tcs {
+
+// Table names and the columns of a reading.
+constexpr const char* kArchivedTestTable = "archived_test";
+constexpr const char* kArchivedReadingTable = "archived_reading";
+
+// Run by CreateTables on its connection, before the program's own tables are made. On a new
+// database file it sets incremental auto-vacuum (so that deleted tests give their space back),
+// makes the archive's tables when missing, checks the shape of those that exist, and gives a
+// test left in newdata by a program without the archive its row (the latest test). Never
+// throws: a problem disables the archive (ArchiveUsable() false, ArchiveProblem() says why,
+// logged under "Except"), and the program starts and tests as without it.
+void PrepareArchive(DirectConnection& db);
+
+// True once PrepareArchive found the archive usable.
+bool ArchiveUsable();
+// The text of the one box the window shows at start-up when the archive is disabled; empty
+// when it is usable.
+std::string ArchiveProblem();
+
+// Opens a connection of the archive's own on the program's database file, with the settings
+// of the shared connection (synchronous NORMAL in WAL). Throws DbError.
+void OpenArchiveConnection(DirectConnection& db);
+
+// Back to "not prepared" (tests).
+void ResetArchiveStateForTest();
+
+}  // namespace tcs

@@ -1,0 +1,132 @@
+// Archiving newdata's rows at the start of a test, in the transaction that empties it.
+#include "archive/archive_start.h"
+
+#include <sqlite3.h>
+
+#include "archive/archive_columns.h"
+#include "archive/archive_schema.h"
+#include "store/database.h"
+#include "support/format.h"
+#include "support/log.h"
+
+namespace tcs {
+
+namespace {
+
+using archive_detail::ValueColumns;
+
+bool IsDiskFull(const std::string& error) {
+  return error.find(sqlite3_errstr(SQLITE_FULL)) != std::string::npos;
+}
+
+long long LatestTestId(DirectConnection& db) {
+  Statement q = db.Prepare("SELECT max(id) FROM archived_test WHERE latest = 1");
+  return q.Step() && !q.IsNull(0) ? q.Int(0) : 0;
+}
+
+// Keeps newdata's rows as test `id`; returns how many.
+long long CopyReadings(DirectConnection& db, long long id) {
+  Statement copy = db.Prepare("INSERT INTO archived_reading (test_id, seq, time, " +
+                              ValueColumns() + ") SELECT ?1, ID, dtime2, " + ValueColumns() +
+                              " FROM newdata ORDER BY ID");
+  copy.BindInt(1, id);
+  copy.Step();
+  Statement count = db.Prepare("SELECT changes()");
+  count.Step();
+  return count.Int(0);
+}
+
+void ArchiveAndStart(DirectConnection& db, const TestStart& start, TestStartResult* result) {
+  // The write lock first: nothing can come between the copy and the deletion.
+  db.Exec("BEGIN IMMEDIATE");
+  long long id = LatestTestId(db);
+  const bool has_rows = !db.SelectAll("SELECT 1 FROM newdata LIMIT 1").rows.empty();
+  if (has_rows) {
+    if (id == 0) {
+      // Rows without a row of their own (a database older than the archive, adopted at the
+      // start-up of another process): kept with what is known.
+      db.Exec("INSERT INTO archived_test (latest) VALUES (1)");
+      id = LatestTestId(db);
+    }
+    const long long rows = CopyReadings(db, id);
+    Statement done = db.Prepare(
+        "UPDATE archived_test SET latest = 0, row_count = ?2, "
+        "started = coalesce(started, (SELECT dtime2 FROM newdata ORDER BY ID LIMIT 1)), "
+        "ended = max(coalesce(ended, ''), (SELECT dtime2 FROM newdata ORDER BY ID DESC LIMIT 1)) "
+        "WHERE id = ?1");
+    done.BindInt(1, id);
+    done.BindInt(2, rows);
+    done.Step();
+    result->archived_id = id;
+    result->archived_rows = rows;
+  }
+  // A test without readings is not kept; nor are rows of an older program's crash, if any.
+  db.Exec("DELETE FROM archived_test WHERE latest = 1");
+  db.Exec("DELETE FROM newdata");
+
+  Statement add = db.Prepare("INSERT INTO archived_test (latest, started, module_count, decimals, " +
+                             archive_detail::SensorTypeColumns() +
+                             ", instrument_number, instrument_model) VALUES (1, ?1, ?2, ?3, "
+                             "?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13)");
+  add.BindText(1, start.started);
+  add.BindInt(2, start.module_count);
+  add.BindInt(3, start.decimals);
+  for (int m = 0; m < 8; ++m) add.BindText(4 + m, start.sensor_types[m]);
+  add.BindText(12, start.instrument_number);
+  add.BindText(13, start.instrument_model);
+  add.Step();
+  result->test_id = LatestTestId(db);
+  db.Commit();
+}
+
+}  // namespace
+
+TestStartResult StartNewTest(const TestStart& start) {
+  TestStartResult result;
+  if (!ArchiveUsable()) {
+    // As without the archive: the previous test's rows go.
+    result.started = ExecSql("delete from newdata");
+    if (!result.started) result.message = "数据库操作失败，测试已停止。\n" + LastSqlError();
+    return result;
+  }
+  try {
+    DirectConnection db;  // closed on the way out, rolling back what was not committed
+    OpenArchiveConnection(db);
+    ArchiveAndStart(db, start, &result);
+    result.started = true;
+  } catch (const DbError& e) {
+    const std::string error = e.what();
+    WriteLog("archiving newdata failed: " + error, "Except");
+    result = TestStartResult();
+    result.message =
+        (IsDiskFull(error) ? "磁盘空间不足，上一次测试无法存入测试档案，本次测试未开始。"
+                           : "上一次测试无法存入测试档案，本次测试未开始。") +
+        std::string("\n上一次测试的数据仍保留在数据库中。\n") + error;
+  }
+  return result;
+}
+
+bool KeepLatestReportFields(const ReportFields& fields, bool test_ended, std::string* error) {
+  if (!ArchiveUsable()) return true;
+  try {
+    DirectConnection db;
+    OpenArchiveConnection(db);
+    std::string sql = "UPDATE archived_test SET ";
+    for (int k = 0; k < ReportFields::kCount; ++k) {
+      sql += std::string(ReportFields::Column(k)) + " = ?" + std::to_string(k + 1) + ", ";
+    }
+    sql += "ended = CASE WHEN ?11 THEN ?12 ELSE ended END WHERE latest = 1";
+    Statement update = db.Prepare(sql);
+    for (int k = 0; k < ReportFields::kCount; ++k) update.BindText(k + 1, fields.Field(k));
+    update.BindInt(11, test_ended ? 1 : 0);
+    update.BindText(12, NowText());
+    update.Step();
+    return true;
+  } catch (const DbError& e) {
+    if (error != nullptr) *error = e.what();
+    WriteLog(std::string("keeping the report fields failed: ") + e.what(), "Except");
+    return false;
+  }
+}
+
+}  // namespace tcs

@@ -1,0 +1,72 @@
+// What the test archive keeps of a test besides its readings: start and end, the instrument's
+// configuration and identity, and the report fields of the channel list.
+#pragma once
+
+#include <array>
+#include <string>
+
+#include "live/grids.h"
+
+namespace tcs {
+
+// The report fields of the channel list std1 (column 1, rows 0 to 9).
+struct ReportFields {
+  std::string report_number;        // row 0 报告编号
+  std::string product_number;       // row 1 产品编号
+  std::string product_model;        // row 2 产品型号
+  std::string manufacturer;         // row 3 生产厂家
+  std::string operator_name;        // row 4 操作人员
+  std::string test_info;            // row 5 测试信息
+  std::string test_time;            // row 6 测试时间
+  std::string test_device;          // row 7 测试设备
+  std::string ambient_temperature;  // row 8 环境温度
+  std::string ambient_humidity;     // row 9 环境湿度
+
+  static constexpr int kCount = 10;
+  // Field k (0..9) is the channel list's row k; the table column of field k.
+  std::string& Field(int k);
+  const std::string& Field(int k) const;
+  static const char* Column(int k);
+};
+
+bool operator==(const ReportFields& a, const ReportFields& b);
+
+// The channel list's rows 0..9 as they stand.
+ReportFields ReportFieldsFrom(const ChannelList& list);
+// Writes the fields into the channel list's rows 0..9 (opening a past test in the window).
+void PutReportFields(const ReportFields& fields, ChannelList* list);
+
+// What the connect phase knows when a test starts.
+struct TestStart {
+  std::string started;  // "yyyy-mm-dd hh:mm:ss"
+  int module_count = 0;
+  int decimals = 0;                          // 1 or 2
+  std::array<std::string, 8> sensor_types;   // letter of module 1..8
+  std::string instrument_number;             // identity read from the instrument: product number
+  std::string instrument_model;              // and model
+};
+
+// One test of the archive, or the latest one whose readings are still in newdata.
+struct ArchivedTest {
+  long long id = 0;
+  // The latest test: its readings are the rows of newdata (it is archived when the next test
+  // starts). Listed first.
+  bool latest = false;
+  std::string started;  // "yyyy-mm-dd hh:mm:ss"
+  std::string ended;    // the stop, or the last reading when the end was not recorded
+  long long rows = 0;
+  // 0 when not known (a test kept from a database older than the archive: then the channels
+  // are those with readings in its first row, rounded up to whole modules).
+  int module_count = 0;
+  int decimals = 0;  // 1 or 2; 0 when not known (values are then shown with up to 4 places)
+  std::array<std::string, 8> sensor_types;
+  std::string instrument_number;
+  std::string instrument_model;
+  ReportFields fields;
+
+  int ChannelCount() const { return module_count * 8; }
+  // Seconds from start to end; 0 when either is not a time.
+  long long DurationSeconds() const;
+};
+
+}  // namespace tcs
