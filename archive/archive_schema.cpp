@@ -3,6 +3,7 @@
 
 #include <strings.h>
 
+#include <atomic>
 #include <mutex>
 #include <set>
 #include <vector>
@@ -42,6 +43,8 @@ std::string TestColumns() {
 
 namespace {
 
+
+std::atomic<long long> g_page_limit_for_test{0};
 
 struct State {
   std::mutex mutex;
@@ -200,8 +203,12 @@ std::string ArchiveProblem() {
 void OpenArchiveConnection(DirectConnection& db) {
   db.Open(DatabasePath());
   db.Exec("PRAGMA synchronous = NORMAL");
+  const long long limit = g_page_limit_for_test;
+  if (limit > 0) db.SelectAll("PRAGMA max_page_count = " + std::to_string(limit));
 }
 
 void ResetArchiveStateForTest() { SetState(false, ""); }
+
+void SetArchivePageLimitForTest(long long pages) { g_page_limit_for_test = pages; }
 
 }  // namespace tcs

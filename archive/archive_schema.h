@@ -32,5 +32,8 @@ void OpenArchiveConnection(DirectConnection& db);
 
 // Back to "not prepared" (tests).
 void ResetArchiveStateForTest();
+// Caps the file at `pages` pages for the archive's connections (SQLite's max_page_count), so
+// that tests meet a full disk; 0 lifts the cap.
+void SetArchivePageLimitForTest(long long pages);
 
 }  // namespace tcs
