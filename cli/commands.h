@@ -58,5 +58,7 @@ int RunImport(const Invocation& invocation);          // import FOLDER
 int RunAlarms(const Invocation& invocation);          // alarms FILE
 int RunExportHistory(const Invocation& invocation);   // export-history
 int RunDeleteHistory(const Invocation& invocation);   // delete-history --yes
+int RunTests(const Invocation& invocation);           // tests
+int RunExportTest(const Invocation& invocation);      // export-test TEST
 
 }  // namespace tcs::cli

@@ -17,6 +17,8 @@ const char kUsage[] =
     "  alarms FILE           convert an alarm file into lines of the \"warning\" log\n"
     "  export-history        write every history row to a \"_历史明细记录.csv\" file\n"
     "  delete-history --yes  delete every history row\n"
+    "  tests                 list the kept tests, the latest first (tab-separated)\n"
+    "  export-test TEST      write test TEST's detail to a \"_测试明细记录.csv\" file\n"
     "\n"
     "  --dir DIR   the program folder (database, Log/, 导出数据/); default: the folder of\n"
     "              the executables\n"
@@ -63,6 +65,8 @@ int main(int argc, char** argv) {
   if (command == "alarms") return tcs::cli::RunAlarms(invocation);
   if (command == "export-history") return tcs::cli::RunExportHistory(invocation);
   if (command == "delete-history") return tcs::cli::RunDeleteHistory(invocation);
+  if (command == "tests") return tcs::cli::RunTests(invocation);
+  if (command == "export-test") return tcs::cli::RunExportTest(invocation);
   std::fprintf(stderr, "tcscan-cli: unknown command '%s'\n\n%s", command.c_str(), kUsage);
   return 2;
 }
