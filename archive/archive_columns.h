@@ -4,6 +4,7 @@
 #include <string>
 
 namespace tcs {
+class DirectConnection;
 namespace archive_detail {
 
 // "val1, val2, ..., val64" (prefix before each name).
@@ -14,6 +15,10 @@ std::string SensorTypeColumns();
 std::string ReportColumns();
 // Every column of archived_test but id and latest, in the order ReadTestRow expects.
 std::string TestColumns();
+
+// newdata holds the rows of a test that has no row of its own (left by a program without the
+// archive): gives it one, with what the rows say (start, channels of the first row).
+void AdoptTestInNewdata(DirectConnection& db);
 
 }  // namespace archive_detail
 }  // namespace tcs

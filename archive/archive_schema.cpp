@@ -131,9 +131,9 @@ std::string ShapeProblem(DirectConnection& db, const std::string& table,
   return "";
 }
 
-// newdata holds the rows of a test that has no row of its own (left by a program without the
-// archive): it gets one, with what the rows say (start, end, channels of the first row).
-void AdoptTestInNewdata(DirectConnection& db) {
+}  // namespace
+
+void archive_detail::AdoptTestInNewdata(DirectConnection& db) {
   if (!db.TableExists("newdata")) return;
   if (!db.SelectAll("SELECT 1 FROM archived_test WHERE latest = 1 LIMIT 1").rows.empty()) return;
   const DbRows first = db.SelectAll("SELECT dtime2, " + archive_detail::ValueColumns() +
@@ -150,6 +150,8 @@ void AdoptTestInNewdata(DirectConnection& db) {
   insert.Step();
 }
 
+namespace {
+
 void Prepare(DirectConnection& db) {
   const bool fresh = db.SelectAll("SELECT 1 FROM sqlite_master LIMIT 1").rows.empty();
   // Only a file without tables takes a new auto-vacuum mode without a VACUUM of the whole file.
@@ -163,7 +165,7 @@ void Prepare(DirectConnection& db) {
     db.Exec("ROLLBACK");
     throw DbError(problem);
   }
-  AdoptTestInNewdata(db);
+  archive_detail::AdoptTestInNewdata(db);
   db.Commit();
 }
 

@@ -45,7 +45,7 @@ void ArchiveAndStart(DirectConnection& db, const TestStart& start, TestStartResu
     if (id == 0) {
       // Rows without a row of their own (a database older than the archive, adopted at the
       // start-up of another process): kept with what is known.
-      db.Exec("INSERT INTO archived_test (latest) VALUES (1)");
+      archive_detail::AdoptTestInNewdata(db);
       id = LatestTestId(db);
     }
     const long long rows = CopyReadings(db, id);

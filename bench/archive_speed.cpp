@@ -1,0 +1,218 @@
+// Benchmarks of the test archive (run by hand): archiving a day-long test at the start of the
+// next while another thread uses the shared connection as the window would; bytes per reading
+// against newdata; listing 1,000 tests; the chart's full-range read of a week-long archived
+// test against a bare scan of its rows, with the resident memory it takes.
+//   bench_archive_speed [parent folder, default /var/tmp]
+#include <sqlite3.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "archive/archive_rows.h"
+#include "archive/archive_schema.h"
+#include "archive/archive_start.h"
+#include "archive/archive_tests.h"
+#include "bench/bench_folder.h"
+#include "live/chart_data.h"
+#include "store/database.h"
+
+namespace tcs {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double MsSince(Clock::time_point t) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
+}
+
+long StatusKb(const char* key) {
+  std::ifstream in("/proc/self/status");
+  std::string k;
+  while (in >> k) {
+    if (k == key) {
+      long kb = 0;
+      in >> kb;
+      return kb;
+    }
+    std::string rest;
+    std::getline(in, rest);
+  }
+  return -1;
+}
+
+void ResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+std::string TimeText(long long s) {
+  char text[64];
+  std::snprintf(text, sizeof text, "2024-01-%02lld %02lld:%02lld:%02lld", 1 + s / 86400,
+                s / 3600 % 24, s / 60 % 60, s % 60);
+  return text;
+}
+
+// newdata filled with `rows` readings of 64 channels, one per second, one decimal.
+void FillNewdata(long long rows) {
+  sqlite3* db = nullptr;
+  sqlite3_open(DatabasePath().c_str(), &db);
+  sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+  std::string sql = "INSERT INTO newdata(dtime2";
+  std::string marks = "?";
+  for (int c = 1; c <= 64; ++c) {
+    sql += ",val" + std::to_string(c);
+    marks += ",?";
+  }
+  sql += ") VALUES (" + marks + ")";
+  sqlite3_stmt* stmt = nullptr;
+  sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr);
+  for (long long s = 0; s < rows; ++s) {
+    const std::string t = TimeText(s);
+    sqlite3_bind_text(stmt, 1, t.c_str(), -1, SQLITE_TRANSIENT);
+    for (int c = 1; c <= 64; ++c) {
+      sqlite3_bind_double(stmt, c + 1, ((s * (c + 7) / 60) % 2000 + c * 8) / 10.0);
+    }
+    sqlite3_step(stmt);
+    sqlite3_reset(stmt);
+  }
+  sqlite3_finalize(stmt);
+  sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+  sqlite3_close(db);
+}
+
+long long TableBytes(const std::string& table) {
+  ResultSet rs;
+  if (!OpenQuery("SELECT sum(pgsize) AS b FROM dbstat WHERE name = '" + table + "'", rs)) return -1;
+  return rs.AsInt("b");
+}
+
+TestStart Start() {
+  TestStart s;
+  s.started = "2024-02-01 00:00:00";
+  s.module_count = 8;
+  s.decimals = 1;
+  return s;
+}
+
+void Archiving(long long rows) {
+  FillNewdata(rows);
+  ConnectDatabase();
+  const long long newdata_bytes = TableBytes("newdata");
+  // The window's thread meanwhile: a statement on the shared connection every 10 ms.
+  std::atomic<bool> done{false};
+  double longest = 0;
+  std::thread window([&] {
+    while (!done) {
+      const auto t = Clock::now();
+      ResultSet rs;
+      OpenQuery("select * from config", rs);
+      longest = std::max(longest, MsSince(t));
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  });
+  const auto t = Clock::now();
+  const TestStartResult r = StartNewTest(Start());
+  const double ms = MsSince(t);
+  done = true;
+  window.join();
+  std::printf("archiving %lld rows x 64: %.0f ms (%s); window-side statement at most %.1f ms\n",
+              r.archived_rows, ms, r.started ? "started" : r.message.c_str(), longest);
+  ConnectDatabase();
+  const long long archive_bytes = TableBytes("archived_reading");
+  std::printf("bytes per reading: archive %.1f, newdata %.1f\n",
+              static_cast<double>(archive_bytes) / rows,
+              static_cast<double>(newdata_bytes) / rows);
+}
+
+void Listing(int tests) {
+  for (int i = 0; i < tests; ++i) {
+    ExecSql("insert into newdata(dtime2, val1) values ('" + TimeText(i) + "', 1)");
+    StartNewTest(Start());
+  }
+  std::vector<ArchivedTest> list;
+  std::string error;
+  double best = 1e9;
+  for (int i = 0; i < 5; ++i) {
+    const auto t = Clock::now();
+    ListTests(&list, &error);
+    best = std::min(best, MsSince(t));
+  }
+  std::printf("listing %zu tests: %.1f ms (best of 5)\n", list.size(), best);
+}
+
+void Chart(long long rows) {
+  FillNewdata(rows);
+  StartNewTest(Start());  // the week becomes an archived test
+  std::vector<ArchivedTest> list;
+  std::string error;
+  ListTests(&list, &error);
+  const ArchivedTest* week = nullptr;
+  for (const ArchivedTest& t : list) {
+    if (t.rows == rows) week = &t;
+  }
+  if (week == nullptr) {
+    std::printf("the week-long test is missing\n");
+    return;
+  }
+  CloseSharedConnection();
+  // Bare scan: every column of every row read once.
+  const auto t0 = Clock::now();
+  {
+    ChartQuery q;
+    q.Prepare("SELECT seq, time, " + std::string("val1") +
+              [] {
+                std::string s;
+                for (int n = 2; n <= 64; ++n) s += ", val" + std::to_string(n);
+                return s;
+              }() +
+              " FROM archived_reading WHERE test_id = " + std::to_string(week->id));
+    double sum = 0;
+    size_t size = 0;
+    while (q.Next()) {
+      q.Text(1, &size);
+      for (int c = 0; c < 64; ++c) {
+        double v;
+        if (q.Number(c + 2, &v)) sum += v;
+      }
+    }
+    if (sum < 0) std::printf("?");
+  }
+  const double scan = MsSince(t0);
+  const long idle = StatusKb("VmRSS:");
+  ResetPeak();
+  const auto t1 = Clock::now();
+  ChartData chart;
+  const bool ok = chart.Start(TestChartSource(*week), week->ChannelCount());
+  chart.ReadAll();
+  std::printf("chart start %s, %zu buckets in curve 1\n", ok ? "ok" : "failed",
+              week->ChannelCount() > 0 ? chart.Curve(1).BucketCount() : 0);
+  const double drawn = MsSince(t1);
+  const long peak = StatusKb("VmHWM:");
+  std::printf("week-long test (%lld rows x 64): chart full range %.0f ms, bare scan %.0f ms, "
+              "ratio %.2f; memory %ld MB above idle at peak\n",
+              rows, drawn, scan, drawn / scan, (peak - idle) / 1024);
+}
+
+}  // namespace
+}  // namespace tcs
+
+int main(int argc, char** argv) {
+  using namespace tcs;
+  {
+    BenchFolder folder(BenchParent(argc, argv));
+    CreateTables();
+    Archiving(86400);
+  }
+  {
+    BenchFolder folder(BenchParent(argc, argv));
+    CreateTables();
+    Listing(1000);
+  }
+  {
+    BenchFolder folder(BenchParent(argc, argv));
+    CreateTables();
+    Chart(604800);
+  }
+  return 0;
+}

@@ -1,0 +1,158 @@
+// The acquisition against the simulated instrument keeps each test in the archive: the next
+// start archives the previous test's rows with the identity and configuration its connect
+// phase read, and the report fields the window kept when it connected and when it ended.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "archive/archive_schema.h"
+#include "archive/archive_start.h"
+#include "archive/archive_tests.h"
+#include "link/acquisition_owner.h"
+#include "link/port_choice.h"
+#include "link/serial_link.h"
+#include "live/test_state.h"
+#include "sim/simulator.h"
+#include "tests/core/store_fixture.h"
+
+namespace tcs {
+namespace {
+
+using std::chrono::milliseconds;
+
+// Keeps the channel list as the window does, and the report fields when told to; records the
+// order of what it was told.
+class FieldsView : public AcquisitionView {
+ public:
+  void Apply(const std::vector<ViewChange>& changes) override {
+    std::lock_guard<std::mutex> lock(mutex);
+    for (const ViewChange& c : changes) {
+      if (c.kind == ViewChange::kChannelListCell) list.SetCell(c.a, c.b, c.text);
+      if (c.kind == ViewChange::kTestReportFields) {
+        list.SetCell(1, 0, "R-" + std::to_string(++kept));  // what the user typed by then
+        std::string error;
+        EXPECT_TRUE(KeepLatestReportFields(ReportFieldsFrom(list), c.a != 0, &error)) << error;
+        events.push_back(c.a != 0 ? "end" : "start");
+      }
+      if (c.kind == ViewChange::kDataRowsAtLeast) events.push_back("row");
+      if (c.kind == ViewChange::kMessage) events.push_back("box:" + c.text);
+      if (c.kind == ViewChange::kDataRowsAtLeast && c.a == stop_after + 1) RequestStop();
+    }
+  }
+  std::mutex mutex;
+  ChannelList list;
+  std::vector<std::string> events;
+  int kept = 0;
+  int stop_after = 2;
+};
+
+bool WaitUntil(const std::function<bool()>& done, milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(milliseconds(5));
+  }
+  return true;
+}
+
+class ArchiveAcquisitionTest : public StoreTest {
+ protected:
+  void SetUp() override {
+    StoreTest::SetUp();
+    ResetArchiveStateForTest();
+    StartDatabase();
+    ResetTestStateForTest();
+    ASSERT_TRUE(LoadConfigCache());
+    SetFastReceive(true);
+  }
+  void TearDown() override {
+    SetFastReceive(false);
+    SetArchivePageLimitForTest(0);
+    StoreTest::TearDown();
+  }
+
+  // One test until the view stops it; false when it did not end in time.
+  bool RunTest(FieldsView* view) {
+    AcquisitionOwner owner(view);
+    StopRequested = false;
+    TsmThread_gz* thread = owner.Create();
+    if (thread == nullptr) return false;
+    thread->IntervalMs = 1000;
+    TestCycle = 1;
+    owner.Resume();
+    return WaitUntil([] { return AcquisitionThread.load() == nullptr; }, milliseconds(60000));
+  }
+};
+
+TEST_F(ArchiveAcquisitionTest, TheNextStartKeepsThePreviousTestWithItsIdentity) {
+  sim::SimOptions options;
+  options.modules = 2;
+  options.decimals_code = 1;
+  options.sensor_types = {1, 2};
+  options.product_number = "SN-42";
+  options.model = "M-64";
+  sim::Simulator sim(options);
+  ASSERT_TRUE(sim.Start());
+  SetPortChoice(sim.PtyPath());
+
+  FieldsView first;
+  ASSERT_TRUE(RunTest(&first));
+  // Kept when it connected (before the first row) and when it ended.
+  ASSERT_GE(first.events.size(), 4u);
+  EXPECT_EQ(first.events.front(), "start");
+  EXPECT_EQ(first.events.back(), "end");
+  std::vector<ArchivedTest> tests;
+  std::string error;
+  ASSERT_TRUE(ListTests(&tests, &error)) << error;
+  ASSERT_EQ(tests.size(), 1u);
+  EXPECT_TRUE(tests[0].latest);
+  EXPECT_EQ(tests[0].rows, 2);
+
+  FieldsView second;
+  second.stop_after = 1;
+  ASSERT_TRUE(RunTest(&second));
+  ASSERT_TRUE(ListTests(&tests, &error)) << error;
+  ASSERT_EQ(tests.size(), 2u);
+  EXPECT_TRUE(tests[0].latest);
+  EXPECT_EQ(tests[0].rows, 1);
+  const ArchivedTest& kept = tests[1];
+  EXPECT_FALSE(kept.latest);
+  EXPECT_EQ(kept.rows, 2);
+  EXPECT_EQ(kept.module_count, 2);
+  EXPECT_EQ(kept.decimals, 2);
+  EXPECT_EQ(kept.sensor_types[0], "J");
+  EXPECT_EQ(kept.sensor_types[1], "T");
+  EXPECT_EQ(kept.instrument_number, "SN-42");
+  EXPECT_EQ(kept.instrument_model, "M-64");
+  EXPECT_EQ(kept.fields.product_number, "SN-42");
+  EXPECT_EQ(kept.fields.report_number, "R-" + std::to_string(first.kept));  // as at the end
+  EXPECT_EQ(std::stoll(Scalar("select count(*) from archived_reading")), 2);
+}
+
+TEST_F(ArchiveAcquisitionTest, AFullDiskKeepsTheTestFromStartingAndSaysWhy) {
+  sim::SimOptions options;
+  options.modules = 8;
+  sim::Simulator sim(options);
+  ASSERT_TRUE(sim.Start());
+  SetPortChoice(sim.PtyPath());
+  FieldsView first;
+  first.stop_after = 4;
+  ASSERT_TRUE(RunTest(&first));
+  const std::string rows = Scalar("select count(*) from newdata");
+
+  SetArchivePageLimitForTest(std::stoll(Scalar("pragma page_count")));
+  FieldsView second;
+  ASSERT_TRUE(RunTest(&second));
+  ASSERT_FALSE(second.events.empty());
+  EXPECT_EQ(second.events.back().rfind("box:磁盘空间不足", 0), 0u) << second.events.back();
+  for (const std::string& e : second.events) EXPECT_NE(e, "row");  // no cycle ran
+  EXPECT_EQ(Scalar("select count(*) from newdata"), rows);
+  EXPECT_EQ(Scalar("select count(*) from archived_reading"), "0");
+}
+
+}  // namespace
+}  // namespace tcs
