@@ -140,7 +140,7 @@ TEST_F(ArchiveAcquisitionTest, AFullDiskKeepsTheTestFromStartingAndSaysWhy) {
   ASSERT_TRUE(sim.Start());
   SetPortChoice(sim.PtyPath());
   FieldsView first;
-  first.stop_after = 4;
+  first.stop_after = 12;
   ASSERT_TRUE(RunTest(&first));
   const std::string rows = Scalar("select count(*) from newdata");
 
