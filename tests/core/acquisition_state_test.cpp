@@ -20,142 +20,14 @@
 #include "sim/simulator.h"
 #include "store/database.h"
 #include "support/codepage.h"
-#include "tests/core/log_fixture.h"
+#include "tests/core/acquisition_fixture.h"
 
 namespace tcs {
 namespace {
 
 using std::chrono::milliseconds;
-using Clock = std::chrono::steady_clock;
 
-bool WaitUntil(const std::function<bool()>& done, milliseconds limit = milliseconds(10000)) {
-  const auto deadline = Clock::now() + limit;
-  while (!done()) {
-    if (Clock::now() > deadline) return false;
-    std::this_thread::sleep_for(milliseconds(5));
-  }
-  return true;
-}
-
-// Records the changes; the user presses stop once the given cycle has been shown.
-class RecorderView : public AcquisitionView {
- public:
-  void Apply(const std::vector<ViewChange>& changes) override {
-    bool stop = false;
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      for (const ViewChange& c : changes) {
-        changes_.push_back(c);
-        if (c.kind == ViewChange::kDataRowsAtLeast && c.a == stop_after_cycle_ + 1) stop = true;
-      }
-    }
-    if (stop) RequestStop();
-  }
-  void StopAfterCycle(int cycle) { stop_after_cycle_ = cycle; }
-
-  std::vector<ViewChange> Changes() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return changes_;
-  }
-  // Panel changes as "panel:text".
-  std::vector<std::string> PanelTexts() const {
-    std::vector<std::string> out;
-    for (const ViewChange& c : Changes()) {
-      if (c.kind == ViewChange::kStatusPanel) out.push_back(std::to_string(c.a) + ":" + c.text);
-    }
-    return out;
-  }
-  std::string LastPanel1() const {
-    std::string last;
-    for (const ViewChange& c : Changes()) {
-      if (c.kind == ViewChange::kStatusPanel && c.a == 1) last = c.text;
-    }
-    return last;
-  }
-  std::vector<std::string> Messages() const {
-    std::vector<std::string> out;
-    for (const ViewChange& c : Changes()) {
-      if (c.kind == ViewChange::kMessage) out.push_back(c.text);
-    }
-    return out;
-  }
-
- private:
-  mutable std::mutex mutex_;
-  std::vector<ViewChange> changes_;
-  int stop_after_cycle_ = -1;
-};
-
-class AcquisitionStateTest : public LogFixture {
- protected:
-  void SetUp() override {
-    LogFixture::SetUp();
-    CreateTables();
-    ASSERT_TRUE(ConnectDatabase());
-    ResetTestStateForTest();
-    ASSERT_TRUE(LoadConfigCache());
-    SetFastReceive(true);
-    NewView();
-  }
-
-  // A fresh view with its own owner of the thread; the previous thread must have ended.
-  void NewView() {
-    owner_.reset();
-    view_ = std::make_unique<RecorderView>();
-    owner_ = std::make_unique<AcquisitionOwner>(view_.get());
-  }
-
-  void TearDown() override {
-    RequestStop();
-    if (!Ended()) {
-      ADD_FAILURE() << "the acquisition thread did not end";
-      owner_.release();  // the thread may still draw through the view: leave both
-      view_.release();
-    }
-    owner_.reset();  // joins and frees the ended thread
-    SetFastReceive(false);
-    CloseSharedConnection();
-    LogFixture::TearDown();
-  }
-
-  // What the start button does.
-  void Start(int interval_ms) {
-    StopRequested = false;
-    TsmThread_gz* thread = owner_->Create();
-    ASSERT_NE(thread, nullptr);
-    thread->IntervalMs = interval_ms;
-    TestCycle = 1;
-    ASSERT_TRUE(owner_->Resume());
-  }
-
-  static std::unique_ptr<sim::Simulator> Instrument(const sim::SimOptions& options) {
-    auto sim = std::make_unique<sim::Simulator>(options);
-    if (!sim->Start()) return nullptr;
-    SetPortChoice(options.link_path.empty() ? sim->PtyPath() : options.link_path);
-    return sim;
-  }
-
-  static bool Ended(milliseconds limit = milliseconds(10000)) {
-    return WaitUntil([] { return AcquisitionThread.load() == nullptr; }, limit);
-  }
-
-  std::vector<std::string> LogLines(const std::string& name) const {
-    const std::string file = ReadLog(name);
-    std::vector<std::string> lines;
-    if (file == "<missing>") return lines;
-    const std::string text = Cp936ToUtf8(file);
-    size_t start = 0;
-    for (size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2) {
-      const std::string line = text.substr(start, end - start);
-      const size_t stamp_end = line.find("] ");
-      lines.push_back(stamp_end == std::string::npos ? line : line.substr(stamp_end + 2));
-    }
-    return lines;
-  }
-
-  std::unique_ptr<RecorderView> view_;
-  std::unique_ptr<AcquisitionOwner> owner_;
-};
+class AcquisitionStateTest : public AcquisitionFixture {};
 
 // ---- the connection panel ------------------------------------------------------------------
 
@@ -253,9 +125,9 @@ TEST_F(AcquisitionStateTest, AFailedStatementEndsTheTestWithSQLitesText) {
     EXPECT_EQ(view_->Messages(),
               std::vector<std::string>{"数据库操作失败，测试已停止。\nno such table: newdata"});
     // The message comes before the thread's last changes (start enabled, label emptied).
-    const std::vector<ViewChange> changes = view_->Changes();
+    const std::vector<Recorded> changes = view_->Changes();
     ASSERT_GE(changes.size(), 3u);
-    EXPECT_EQ(changes[changes.size() - 3].kind, ViewChange::kMessage);
+    EXPECT_EQ(changes[changes.size() - 3].change.kind, ViewChange::kMessage);
     bool logged = false;
     for (const std::string& line : LogLines("Except")) {
       logged |= line.rfind(" insert into newdata(", 0) == 0;
