@@ -19,6 +19,7 @@ struct ViewChange {
     kValueMapCell,     // std3 cell (column a, row b) := text
     kShowWay,          // showway(channel count a, rebuild b)
     kMessage,          // a message box ("提示") with text; applied once the user has closed it
+    kStoreWait,        // status bar: readings waiting for the database := text ("" none)
   };
   Kind kind;
   int a = 0;

@@ -165,6 +165,7 @@ class AcquisitionFixture : public LogFixture {
     SetFastReceive(false);
     SetPortListRootsForTest("", "");
     CloseSharedConnection();
+    SetBusyTimeoutMs(5000);
     LogFixture::TearDown();
   }
 

@@ -1,5 +1,6 @@
 // What the acquisition thread tells the user about its state: the connection panel when the
-// instrument goes away and comes back, and the message when a statement ends the test.
+// instrument goes away and comes back, the message when a statement ends the test, and the wait
+// while another connection holds the database.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -14,11 +15,14 @@
 
 #include "link/acquisition.h"
 #include "link/acquisition_owner.h"
+#include "link/acquisition_store.h"
 #include "link/port_choice.h"
 #include "link/serial_link.h"
 #include "live/test_state.h"
 #include "sim/simulator.h"
 #include "store/database.h"
+#include "support/app_dir.h"
+#include "support/clock.h"
 #include "support/codepage.h"
 #include "tests/core/acquisition_fixture.h"
 
@@ -149,6 +153,317 @@ TEST_F(AcquisitionStateTest, AFailedConfigurationStatementSaysWhy) {
   ASSERT_TRUE(Ended());
   EXPECT_EQ(view_->Messages(),
             std::vector<std::string>{"数据库操作失败，测试已停止。\nno such table: config"});
+}
+
+// ---- another connection holds the database ---------------------------------------------------
+
+// Another program's connection on the database file, as tcscan-cli's import holds it while it
+// writes a file.
+class OtherConnection {
+ public:
+  OtherConnection() { db_.Open(DatabasePath()); }
+  void Lock() { db_.Exec("BEGIN EXCLUSIVE"); }
+  void Exec(const std::string& sql) { db_.Exec(sql); }
+  void Unlock() { db_.Commit(); }
+
+ private:
+  DirectConnection db_;
+};
+
+// A clock that moves on a second at every reading of it, so that each cycle has a time of its own.
+void UseAdvancingClock() {
+  static std::atomic<int> ticks{0};
+  ticks = 0;
+  SetClockForTest([] {
+    const int n = ticks++;
+    LocalTime t = kPinned;
+    t.hour += n / 3600;
+    t.minute = n / 60 % 60;
+    t.second = n % 60;
+    return t;
+  });
+}
+
+std::vector<std::string> StoreWaitTexts(const RecorderView& view) {
+  std::vector<std::string> out;
+  for (const ViewChange& c : view.OfKind(ViewChange::kStoreWait)) out.push_back(c.text);
+  return out;
+}
+
+bool ShowsWaiting(const RecorderView& view, size_t rows) {
+  for (const std::string& text : StoreWaitTexts(view)) {
+    if (text == StoreWaitText(rows)) return true;
+  }
+  return false;
+}
+
+bool StartsWith(const std::string& text, const std::string& prefix) {
+  return text.rfind(prefix, 0) == 0;
+}
+
+// Every cycle the test took is a row of newdata, in the order of the cycles, with the time and
+// the reading that the data table showed for it. With the advancing clock each time is its own.
+void ExpectEveryReadingStoredInOrder(const RecorderView& view, const DbRows& rows,
+                                     bool own_times = false) {
+  const int taken = TestCycle.load() - 1;
+  ASSERT_EQ(rows.rows.size(), static_cast<size_t>(taken));
+  const auto column = [&rows](const std::string& name) {
+    for (size_t i = 0; i < rows.columns.size(); ++i) {
+      if (rows.columns[i] == name) return i;
+    }
+    ADD_FAILURE() << "no column " << name;
+    return size_t{0};
+  };
+  const size_t dtime2 = column("dtime2"), val1 = column("val1");
+  for (int r = 1; r <= taken; ++r) {
+    const std::vector<DbValue>& row = rows.rows[r - 1];
+    EXPECT_EQ(row[dtime2].value_or(""), view.data_table.Cell(1, r)) << r;
+    ASSERT_TRUE(row[val1].has_value()) << r;
+    EXPECT_EQ(std::stod(*row[val1]), std::stod(view.data_table.Cell(2, r))) << r;
+    if (r > 1) {
+      if (own_times) {
+        EXPECT_LT(rows.rows[r - 2][dtime2].value_or(""), row[dtime2].value_or("")) << r;
+      }
+      EXPECT_LT(std::stod(*rows.rows[r - 2][val1]), std::stod(*row[val1])) << r;
+    }
+  }
+}
+
+sim::SimOptions CountingInstrument() {
+  sim::SimOptions options;
+  options.modules = 1;
+  // Channel 1 counts the replies: each reading differs from the one before.
+  options.value_fn = [](int channel, int k) { return channel == 0 ? 1.0 * k : 20.0; };
+  return options;
+}
+
+TEST_F(AcquisitionStateTest, ALockHeldElsewhereMidTestDelaysRowsButLosesNone) {
+  UseAdvancingClock();
+  const auto sim = Instrument(CountingInstrument());
+  ASSERT_TRUE(sim);
+  Start(1000);
+  ASSERT_TRUE(CyclesDone(3));
+
+  OtherConnection other;
+  other.Lock();
+  const int locked_at = TestCycle.load();
+  const auto held_since = Clock::now();
+  // Held past the busy timeout, and while the test goes on taking readings.
+  const bool spanned = WaitUntil(
+      [&] {
+        return TestCycle.load() > locked_at + 5 &&
+               Clock::now() - held_since > milliseconds(BusyTimeoutMs() + 1000);
+      },
+      milliseconds(120000));
+  const int running_while_held = TestRunning.load();
+  const bool shown_waiting = ShowsWaiting(*view_, 5);
+  other.Unlock();
+  ASSERT_TRUE(spanned);
+  EXPECT_EQ(running_while_held, 1);
+  EXPECT_TRUE(shown_waiting);
+  // The rows go in once the lock is free, and the status bar says nothing more.
+  ASSERT_TRUE(WaitUntil([&] {
+    const std::vector<std::string> texts = StoreWaitTexts(*view_);
+    return !texts.empty() && texts.back().empty();
+  }));
+  RequestStop();
+  ASSERT_TRUE(Ended());
+
+  EXPECT_TRUE(view_->Messages().empty());
+  ExpectEveryReadingStoredInOrder(*view_, Query("select * from newdata order by ID"), true);
+  // The data table grew one row per cycle, at once, also while its row waited.
+  const std::vector<ViewChange> growth = view_->OfKind(ViewChange::kDataRowsAtLeast);
+  ASSERT_EQ(growth.size(), static_cast<size_t>(TestCycle.load() - 1));
+  for (size_t i = 0; i < growth.size(); ++i) EXPECT_EQ(growth[i].a, static_cast<int>(i) + 2);
+  // The wait counted up one row per cycle, then went away.
+  const std::vector<std::string> texts = StoreWaitTexts(*view_);
+  ASSERT_GE(texts.size(), 6u);
+  for (size_t i = 0; i + 1 < texts.size(); ++i) EXPECT_EQ(texts[i], StoreWaitText(i + 1)) << i;
+  EXPECT_EQ(texts.back(), "");
+  // Logged once when the wait began and once when it ended; no failed statement.
+  const std::vector<std::string> lines = LogLines("Except");
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_TRUE(StartsWith(lines[0], "数据库被占用，读数暂存待写入.")) << lines[0];
+  EXPECT_EQ(lines[1], "数据库已空闲，暂存的读数已写入");
+  ExpectEndedCleanly();
+}
+
+TEST_F(AcquisitionStateTest, AStopWhileTheLockLastsStoresTheRowsOnceItIsFree) {
+  UseAdvancingClock();
+  const auto sim = Instrument(CountingInstrument());
+  ASSERT_TRUE(sim);
+  Start(1000);
+  ASSERT_TRUE(CyclesDone(2));
+  OtherConnection other;
+  other.Lock();
+  const bool waiting = WaitUntil([&] { return ShowsWaiting(*view_, 3); });
+  RequestStop();
+  // The end of the test waits for the lock, and says so.
+  const bool storing = WaitUntil([&] {
+    const std::vector<ViewChange> labels = view_->OfKind(ViewChange::kStatusLabel);
+    return !labels.empty() && labels.back().text == "正在写入暂存的读数......";
+  });
+  const bool still_running = AcquisitionThread.load() != nullptr;
+  other.Unlock();
+  ASSERT_TRUE(waiting);
+  ASSERT_TRUE(storing);
+  EXPECT_TRUE(still_running);
+  ASSERT_TRUE(Ended());
+
+  EXPECT_TRUE(view_->Messages().empty());
+  ExpectEveryReadingStoredInOrder(*view_, Query("select * from newdata order by ID"), true);
+  EXPECT_EQ(StoreWaitTexts(*view_).back(), "");
+  ExpectEndedCleanly();
+}
+
+TEST_F(AcquisitionStateTest, RowsStillLockedOutAtTheEndGoToAFileBesideTheDatabase) {
+  struct Case {
+    const char* name;
+    bool file_writable;
+  };
+  for (const Case& c : {Case{"file written", true}, Case{"file blocked", false}}) {
+    SCOPED_TRACE(c.name);
+    NewView();
+    ASSERT_TRUE(ExecSql("delete from newdata"));
+    // A short busy timeout: the end of the test gives up on the lock after four of them.
+    SetBusyTimeoutMs(100);
+    ASSERT_TRUE(ConnectDatabase());
+    const std::string path = PendingRowsPath(DatabasePath(), "20240501100000");
+    std::error_code ec;
+    std::filesystem::remove_all(dir_ + "Log", ec);
+    std::filesystem::remove_all(path, ec);
+    if (!c.file_writable) std::filesystem::create_directories(path);  // in the file's place
+
+    const auto sim = Instrument(CountingInstrument());
+    ASSERT_TRUE(sim);
+    Start(1000);
+    ASSERT_TRUE(CyclesDone(2));
+    const int stored_before = TestCycle.load() - 1;
+    OtherConnection other;
+    other.Lock();
+    const bool waiting = WaitUntil([&] { return ShowsWaiting(*view_, 3); });
+    RequestStop();
+    const bool ended = Ended(milliseconds(30000));
+    other.Unlock();
+    ASSERT_TRUE(waiting);
+    ASSERT_TRUE(ended);
+
+    const DbRows stored = Query("select * from newdata order by ID");
+    const size_t left = static_cast<size_t>(TestCycle.load() - 1) - stored.rows.size();
+    EXPECT_GE(left, 3u);
+    EXPECT_GE(stored.rows.size(), static_cast<size_t>(stored_before));
+    const std::string count = std::to_string(left);
+    std::vector<std::string> statements;
+    if (c.file_writable) {
+      EXPECT_EQ(view_->Messages(), std::vector<std::string>{
+                                       count + " 条读数未能写入数据库，已保存到文件：\n" + path});
+      std::ifstream in(path);
+      for (std::string line; std::getline(in, line);) {
+        if (!StartsWith(line, "--")) statements.push_back(line);
+      }
+    } else {
+      EXPECT_EQ(view_->Messages(),
+                std::vector<std::string>{count + " 条读数未能写入数据库，也未能保存到文件：\n" +
+                                         path + "\n读数已记入日志。"});
+      for (const std::string& line : LogLines("Except")) {
+        if (StartsWith(line, " insert into newdata(")) statements.push_back(line + ";");
+      }
+    }
+    // The statements of the rows left, in order; run now, they complete the test's rows.
+    ASSERT_EQ(statements.size(), left);
+    for (const std::string& statement : statements) {
+      ASSERT_EQ(statement.back(), ';');
+      ASSERT_TRUE(ExecSql(statement.substr(0, statement.size() - 1))) << statement;
+    }
+    ExpectEveryReadingStoredInOrder(*view_, Query("select * from newdata order by ID"));
+    EXPECT_EQ(StoreWaitTexts(*view_).back(), "");
+    ExpectEndedCleanly();
+  }
+}
+
+TEST_F(AcquisitionStateTest, AFullDatabaseStillEndsTheTestWithSQLitesText) {
+  const auto sim = Instrument(CountingInstrument());
+  ASSERT_TRUE(sim);
+  // The database may not grow past its present size: soon a row finds no room.
+  const DbRows pages = Query("pragma page_count");
+  ASSERT_EQ(pages.rows.size(), 1u);
+  ASSERT_TRUE(ExecSql("pragma max_page_count = " + *pages.rows[0][0]));
+  Start(1000);
+  ASSERT_TRUE(Ended(milliseconds(60000)));  // without a stop request
+  EXPECT_FALSE(StopRequested.load());
+  EXPECT_EQ(view_->Messages(),
+            std::vector<std::string>{"数据库操作失败，测试已停止。\ndatabase or disk is full"});
+  // The cycle whose row found no room is not taken; every one before it is stored.
+  EXPECT_TRUE(StoreWaitTexts(*view_).empty());
+  ExpectEveryReadingStoredInOrder(*view_, Query("select * from newdata order by ID"));
+  ExpectEndedCleanly();
+}
+
+TEST_F(AcquisitionStateTest, ADamagedTableWhileRowsWaitEndsTheTestAndKeepsTheRows) {
+  const auto sim = Instrument(CountingInstrument());
+  ASSERT_TRUE(sim);
+  Start(1000);
+  ASSERT_TRUE(CyclesDone(2));
+  OtherConnection other;
+  other.Lock();
+  const bool waiting = WaitUntil([&] { return ShowsWaiting(*view_, 2); });
+  const int stored_before = static_cast<int>(Query("select * from newdata").rows.size());
+  other.Exec("drop table newdata");
+  other.Unlock();
+  ASSERT_TRUE(waiting);
+  ASSERT_TRUE(Ended());  // without a stop request
+  EXPECT_FALSE(StopRequested.load());
+
+  // The failure's box first, then where the rows went that the table could not take.
+  const std::string path = PendingRowsPath(DatabasePath(), "20240501100000");
+  const std::string left = std::to_string(TestCycle.load() - 1 - stored_before);
+  EXPECT_EQ(view_->Messages(),
+            (std::vector<std::string>{"数据库操作失败，测试已停止。\nno such table: newdata",
+                                      left + " 条读数未能写入数据库，已保存到文件：\n" + path}));
+  int saved = 0;
+  std::ifstream in(path);
+  for (std::string line; std::getline(in, line);) saved += StartsWith(line, "insert into newdata(");
+  EXPECT_EQ(std::to_string(saved), left);
+  ExpectEndedCleanly();
+}
+
+TEST(LastSqlLockedTest, TellsAnotherConnectionsLockFromOtherFailures) {
+  char pattern[] = "/tmp/tcs_sqllock_XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  SetAppDir(std::string(pattern) + "/");
+  SetBusyTimeoutMs(100);
+  CreateTables();
+  ASSERT_TRUE(ConnectDatabase());
+  const std::string insert = "insert into newdata(val1, dtime2) values (1, '2024-05-01 10:00:00')";
+  {
+    DirectConnection other;
+    other.Open(DatabasePath());
+    other.Exec("BEGIN EXCLUSIVE");
+    EXPECT_FALSE(ExecSql(insert));
+    EXPECT_TRUE(LastSqlLocked());
+    EXPECT_EQ(LastSqlError(), "database is locked");
+    // A wait that is given up returns at once, and still says why.
+    const std::atomic<bool> give_up{true};
+    EXPECT_FALSE(ExecSqlWithin(insert, 600000, &give_up));
+    EXPECT_TRUE(LastSqlLocked());
+    EXPECT_FALSE(ExecSqlWithin(insert, 50));
+    EXPECT_TRUE(LastSqlLocked());
+    // Any other failure is no lock, also while one is held.
+    EXPECT_FALSE(ExecSqlWithin("insert into nowhere values (1)", 50));
+    EXPECT_FALSE(LastSqlLocked());
+    EXPECT_FALSE(ExecSql(insert + " garbage"));
+    EXPECT_FALSE(LastSqlLocked());
+    other.Exec("COMMIT");
+  }
+  EXPECT_TRUE(ExecSqlWithin(insert, 50));
+  EXPECT_FALSE(LastSqlLocked());  // the last failure's, until the next one
+  ResultSet rs;
+  ASSERT_TRUE(OpenQuery("select count(*) as n from newdata", rs));
+  EXPECT_EQ(rs.AsInt("n"), 1);
+  CloseSharedConnection();
+  SetBusyTimeoutMs(5000);
+  SetAppDir("");
+  std::filesystem::remove_all(pattern);
 }
 
 TEST(LastSqlErrorTest, IsTheTextOfThisThreadsLastFailure) {

@@ -22,6 +22,7 @@
 
 #include "link/acquisition_owner.h"
 #include "link/acquisition_run.h"
+#include "link/acquisition_store.h"
 #include "link/cycle_schedule.h"
 #include "link/port_choice.h"
 #include "link/serial_link.h"
@@ -94,6 +95,38 @@ TEST(CycleScheduleTest, ACycleThatTakesOnlyItsBudgetStillWaitsForTheInterval) {
     }
     EXPECT_EQ(starts, c.starts);
   }
+}
+
+TEST(StoreWaitTest, ACycleWaitsForALockWithinItsIntervalAndLessOnceRowsWait) {
+  struct Case {
+    int interval, busy_timeout;
+    bool rows_waiting;
+    int wait;
+  };
+  const Case cases[] = {
+      {60000, 5000, false, 5000},  // a long interval: the whole busy timeout
+      {1000, 5000, false, 500},    // half the interval, so the next reading keeps its time
+      {300, 5000, false, 150},
+      {0, 5000, false, 100},  // interval 0: the floor
+      {-5, 5000, false, 100},
+      {1000, 50, false, 50},  // never more than the busy timeout
+      {60000, 5000, true, 100},  // rows waiting: the next cycle tries again anyway
+      {1000, 5000, true, 100},
+      {1000, 20, true, 20},
+      {1000, -1, false, 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(InsertBusyWaitMs(c.interval, c.busy_timeout, c.rows_waiting), c.wait)
+        << c.interval << " " << c.busy_timeout << " " << c.rows_waiting;
+  }
+  EXPECT_EQ(EndStoreWaitMs(5000), 20000);
+  EXPECT_EQ(EndStoreWaitMs(100), 400);
+  EXPECT_EQ(StoreWaitText(1), "数据库被占用，1 条读数待写入");
+  EXPECT_EQ(StoreWaitText(300), "数据库被占用，300 条读数待写入");
+  EXPECT_EQ(PendingRowsPath("/opt/tcscan/ZEB_DATA.db", "20240501100000"),
+            "/opt/tcscan/ZEB_DATA_未写入读数_20240501100000.sql");
+  EXPECT_EQ(PendingRowsPath("ZEB_DATA.db", "20240501100000"),
+            "ZEB_DATA_未写入读数_20240501100000.sql");
 }
 
 TEST(ReplyPartsTest, BytesTextsAndTypeLetters) {
