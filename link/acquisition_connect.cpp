@@ -19,6 +19,28 @@ ViewChange Panel(int panel, const std::string& text) {
 
 }  // namespace
 
+AcquisitionRun::Outcome AcquisitionRun::Configure(const std::string& sql) {
+  bool waited = false;
+  while (!ExecSqlWithin(sql, BusyTimeoutMs(), &StopRequested)) {
+    if (!LastSqlLocked()) return EndOnFailedStatement();
+    if (StopRequested) return End();
+    if (!waited) {
+      // Once per statement: the connection's busy timeout has passed with the lock still held.
+      WriteLog(sql + " 数据库被占用，等待." + "\r" + LastSqlError(), "Except");
+      std::vector<ViewChange> changes;
+      AddStoreWait(&changes, "数据库被占用，等待写入配置");
+      Show(std::move(changes));
+      waited = true;
+    }
+  }
+  if (waited) {
+    std::vector<ViewChange> changes;
+    AddStoreWait(&changes, pending_.Empty() ? "" : StoreWaitText(pending_.Size()));
+    Show(std::move(changes));
+  }
+  return Outcome::kDone;
+}
+
 AcquisitionRun::Outcome AcquisitionRun::ConnectPhase() {
   const Outcome scanned = Scan();
   if (scanned != Outcome::kDone) return scanned;
@@ -83,8 +105,8 @@ AcquisitionRun::Outcome AcquisitionRun::ReadConfiguration() {
     modules = kMaxModules;
   }
   if (modules != ModuleCount) {
-    if (!ExecSql("update config set modecnt='" + std::to_string(modules) + "'"))
-      return EndOnFailedStatement();
+    if (Configure("update config set modecnt='" + std::to_string(modules) + "'") != Outcome::kDone)
+      return Outcome::kEnd;
   }
   ModuleCount = modules;
   std::vector<ViewChange> headings;
@@ -102,8 +124,8 @@ AcquisitionRun::Outcome AcquisitionRun::ReadConfiguration() {
   }
   const int places = last_reply_.size() >= 10 && last_reply_.compare(8, 2, "01") == 0 ? 2 : 1;
   if (places != PointCount) {
-    if (!ExecSql("update config set pointcnt='" + std::to_string(places) + "'"))
-      return EndOnFailedStatement();
+    if (Configure("update config set pointcnt='" + std::to_string(places) + "'") != Outcome::kDone)
+      return Outcome::kEnd;
   }
   PointCount = places;
 
@@ -118,8 +140,9 @@ AcquisitionRun::Outcome AcquisitionRun::ReadConfiguration() {
     }
     const std::string letter =
         SensorTypeLetter(last_reply_.size() >= 12 ? last_reply_.substr(10, 2) : "");
-    if (!ExecSql("update config set mode" + std::to_string(m) + "type='" + letter + "'")) {
-      return EndOnFailedStatement();
+    if (Configure("update config set mode" + std::to_string(m) + "type='" + letter + "'") !=
+        Outcome::kDone) {
+      return Outcome::kEnd;
     }
     SetModuleType(m, letter);
   }

@@ -1,13 +1,17 @@
 // One measurement cycle: request the readings of all channels, decode them, show them, keep
-// the statistics and store the cycle as one row of newdata.
+// the statistics and store the cycle as one row of newdata (kept in memory, behind the rows
+// before it, while another connection holds the database). And the end of a test, which stores
+// what still waits.
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <exception>
 
 #include "link/acquisition_run.h"
 #include "link/device_float.h"
 #include "live/test_state.h"
 #include "store/database.h"
+#include "support/clock.h"
 #include "support/format.h"
 #include "support/log.h"
 
@@ -57,9 +61,11 @@ AcquisitionRun::Outcome AcquisitionRun::MeasurementCycle() {
   // there did not come (it is never taken from the checksum or read as 0).
   const size_t readings_end = reply.size() >= 4 ? reply.size() - 4 : 0;
 
+  // The time of the reading, on screen and in its row however late the row is stored.
+  const std::string read_at = NowText();
   std::vector<ViewChange> cells;
   cells.push_back(ViewChange{ViewChange::kDataCell, 0, cycle, std::to_string(cycle)});
-  cells.push_back(ViewChange{ViewChange::kDataCell, 1, cycle, NowText()});
+  cells.push_back(ViewChange{ViewChange::kDataCell, 1, cycle, read_at});
   const int places = PointCount == 2 ? 2 : 1;
   std::string values;
   std::string columns;
@@ -87,15 +93,90 @@ AcquisitionRun::Outcome AcquisitionRun::MeasurementCycle() {
     cells.push_back(ViewChange{ViewChange::kValueMapCell, c % 8, 2 * (c / 8) + 1, text});
   }
 
-  const bool stored = ExecSql(" insert into newdata(" + columns + "dtime2)" + " values (" + values +
-                              "'" + NowText() + "')");
-  if (stored) {
-    TestCycle = cycle + 1;
-    cells.push_back(ViewChange{ViewChange::kDataRowsAtLeast, cycle + 1, 0, ""});
+  // Behind the rows still waiting, if any: they go first, and this one waits less, so that the
+  // readings keep their interval while the lock lasts.
+  const bool rows_waiting = !pending_.Empty();
+  pending_.Add(cycle, " insert into newdata(" + columns + "dtime2)" + " values (" + values + "'" +
+                          read_at + "')");
+  const PendingRows::Result result = pending_.Store(
+      InsertBusyWaitMs(interval_ms_->load(), BusyTimeoutMs(), rows_waiting), &StopRequested);
+  if (result == PendingRows::Result::kFailed && pending_.FirstCycle() == cycle) {
+    // This cycle's own row failed, and not for a lock: the cycle is not taken; the test ends.
+    pending_.DropFirst();
+    Show(std::move(cells));
+    return EndOnFailedStatement();
   }
+  // The cycle is taken, stored or waiting in memory: its row appears at once.
+  TestCycle = cycle + 1;
+  cells.push_back(ViewChange{ViewChange::kDataRowsAtLeast, cycle + 1, 0, ""});
+  if (result == PendingRows::Result::kWaiting && !rows_waiting) {
+    WriteLog("数据库被占用，读数暂存待写入." + std::string("\r") + LastSqlError(), "Except");
+  }
+  if (result == PendingRows::Result::kStored && rows_waiting) {
+    WriteLog("数据库已空闲，暂存的读数已写入", "Except");
+  }
+  AddStoreWait(&cells, pending_.Empty() ? "" : StoreWaitText(pending_.Size()));
   // One hand-over for the whole cycle; the row appears once the table has grown to show it.
   Show(std::move(cells));
-  return stored ? Outcome::kDone : EndOnFailedStatement();
+  // An older row failed for another reason: this one is taken, and kept with the rest at the end.
+  return result == PendingRows::Result::kFailed ? EndOnFailedStatement() : Outcome::kDone;
+}
+
+void AcquisitionRun::AddStoreWait(std::vector<ViewChange>* changes, const std::string& text) {
+  if (text == store_wait_shown_) return;
+  store_wait_shown_ = text;
+  changes->push_back(ViewChange{ViewChange::kStoreWait, 0, 0, text});
+}
+
+void AcquisitionRun::StoreBeforeEnd() {
+  std::vector<ViewChange> changes;
+  if (pending_.Empty()) {
+    AddStoreWait(&changes, "");
+    Show(std::move(changes));
+    return;
+  }
+  // A stop or a closing window waits for the lock a while longer, with the wait on screen.
+  const int64_t deadline = SteadyMs() + EndStoreWaitMs(BusyTimeoutMs());
+  changes.push_back(ViewChange{ViewChange::kStatusLabel, 0, 0, "正在写入暂存的读数......"});
+  AddStoreWait(&changes, StoreWaitText(pending_.Size()));
+  Show(std::move(changes));
+  for (;;) {
+    const int64_t left = deadline - SteadyMs();
+    const PendingRows::Result result =
+        pending_.Store(static_cast<int>(std::clamp<int64_t>(left, 0, 500)), nullptr);
+    if (result != PendingRows::Result::kWaiting || left <= 0) break;
+    changes.clear();
+    AddStoreWait(&changes, StoreWaitText(pending_.Size()));
+    Show(std::move(changes));
+  }
+  changes.clear();
+  AddStoreWait(&changes, "");
+  if (pending_.Empty()) {
+    WriteLog("数据库已空闲，暂存的读数已写入", "Except");
+    Show(std::move(changes));
+    return;
+  }
+
+  // Nothing the test took is lost: what the database did not take goes to a file beside it.
+  const LocalTime t = Now();
+  char stamp[32];
+  std::snprintf(stamp, sizeof stamp, "%04d%02d%02d%02d%02d%02d", t.year, t.month, t.day, t.hour,
+                t.minute, t.second);
+  const std::string path = PendingRowsPath(DatabasePath(), stamp);
+  const std::string count = std::to_string(pending_.Size());
+  const std::string why = LastSqlError();
+  std::string text;
+  if (pending_.SaveTo(path)) {
+    WriteLog(count + "条读数未能写入数据库(" + why + ")，已保存到" + path, "Except");
+    text = count + " 条读数未能写入数据库，已保存到文件：\n" + path;
+  } else {
+    WriteLog(count + "条读数未能写入数据库(" + why + ")，也未能保存到" + path + "，读数如下:",
+             "Except");
+    for (const std::string& sql : pending_.Statements()) WriteLog(sql, "Except");
+    text = count + " 条读数未能写入数据库，也未能保存到文件：\n" + path + "\n读数已记入日志。";
+  }
+  changes.push_back(ViewChange{ViewChange::kMessage, 0, 0, text});
+  Show(std::move(changes));
 }
 
 }  // namespace tcs

@@ -31,11 +31,12 @@ void AcquisitionRun::Execute() {
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
     if (*port_ == kInvalidPort) {
       const Outcome connected = ConnectPhase();
-      if (connected == Outcome::kEnd) return;
+      if (connected == Outcome::kEnd) break;
       if (connected == Outcome::kGaveUp) continue;
     }
-    if (MeasurementCycle() == Outcome::kEnd) return;
+    if (MeasurementCycle() == Outcome::kEnd) break;
   }
+  StoreBeforeEnd();
 }
 
 std::string AcquisitionRun::Request(const std::string& payload, uint32_t budget_ms,

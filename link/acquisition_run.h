@@ -1,5 +1,7 @@
 // One run of the acquisition thread's body: the port scan and connect phase, then one
-// measurement cycle per interval, until a stop request or a failed statement ends it.
+// measurement cycle per interval, until a stop request or a failed statement ends it. Rows that
+// another connection's lock keeps out of the database wait in memory and go in, in order, once
+// it is free; the test goes on meanwhile.
 #pragma once
 
 #include <atomic>
@@ -7,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "link/acquisition_store.h"
 #include "link/acquisition_view.h"
 #include "link/channel_stats.h"
 #include "link/cycle_schedule.h"
@@ -18,7 +21,8 @@ class AcquisitionRun {
  public:
   // The port handle lives in the thread object, which closes it when it is destroyed.
   AcquisitionRun(AcquisitionView* view, const std::atomic<int>* interval_ms, PortHandle* port);
-  // Returns when the test ends; TestRunning is 0 then.
+  // Returns when the test ends; TestRunning is 0 then, and every row the test took is stored,
+  // or saved to a file beside the database (and the user told) when the lock outlasts the end.
   void Execute();
 
  private:
@@ -38,6 +42,15 @@ class AcquisitionRun {
   // Ends the thread after a failed statement, telling the user why in a message box: the log
   // line alone may be unseen, or unwritable.
   Outcome EndOnFailedStatement();
+  // Runs a statement of the connect phase. While another connection holds the database it waits
+  // (and says so) until the statement is through or the user stops: kEnd then, as after a
+  // failure for any other reason.
+  Outcome Configure(const std::string& sql);
+  // The status bar's store-wait text for what waits now, added to changes when it is new.
+  void AddStoreWait(std::vector<ViewChange>* changes, const std::string& text);
+  // The end of the test: the waiting rows are stored, trying for EndStoreWaitMs while the wait is
+  // shown; what is left then goes to a file beside the database, logged and told in a box.
+  void StoreBeforeEnd();
   // The exchange with the instrument failed: the port is closed, "通讯失败" logged, and panel 1
   // says the connection is lost (once, until a connection is made again).
   void LoseConnection();
@@ -56,6 +69,8 @@ class AcquisitionRun {
   std::string last_value_text_;
   ChannelStats stats_;
   CycleSchedule schedule_;
+  PendingRows pending_;           // rows taken but not stored yet, oldest first
+  std::string store_wait_shown_;  // the status bar's store-wait text ("" none)
   bool shown_lost_ = false;       // panel 1 says "连接失败" after a lost connection
   bool newdata_emptied_ = false;  // only the first connect phase of a test empties newdata
   std::string instrument_number_;  // identity read by the connect phase

@@ -20,6 +20,7 @@ struct ViewChange {
     kShowWay,          // showway(channel count a, rebuild b)
     kMessage,          // a message box ("提示") with text; applied once the user has closed it
     kTestReportFields, // std1's report fields are kept with the running test (a != 0: it ended)
+    kStoreWait,        // status bar: readings waiting for the database := text ("" none)
   };
   Kind kind;
   int a = 0;

@@ -2,6 +2,7 @@
 // guarded statements OpenQuery/ExecSql, and short-lived DirectConnections.
 #pragma once
 
+#include <atomic>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
@@ -82,9 +83,19 @@ std::mutex& DbLock();
 bool OpenQuery(const std::string& sql, ResultSet& rs);
 // Runs one statement under DbLock. False after one "Except" log line.
 bool ExecSql(const std::string& sql);
-// SQLite's text for the last OpenQuery or ExecSql on this thread that failed; kept until the
-// next failure on this thread, so it is there even when the log could not be written.
+// Runs one statement as ExecSql does, but waits at most busy_wait_ms while another connection
+// holds the database, and stops waiting as soon as *give_up (when given) is set. A failure because
+// of that lock is not logged: the caller keeps the statement, tries it again and says so itself;
+// any other failure is logged as by ExecSql.
+bool ExecSqlWithin(const std::string& sql, int busy_wait_ms,
+                   const std::atomic<bool>* give_up = nullptr);
+// SQLite's text for the last OpenQuery, ExecSql or ExecSqlWithin on this thread that failed; kept
+// until the next failure on this thread, so it is there even when the log could not be written.
 std::string LastSqlError();
+// True when that last failure was another connection holding the database (SQLite's "database is
+// locked" or "database table is locked"): the statement may succeed later. False for every other
+// failure (no such table, disk full, a damaged file, ...).
+bool LastSqlLocked();
 // Converts a text of the system code page to UTF-8 (our texts are UTF-8 already).
 std::string AnsiToUtf8(const std::string& text);
 

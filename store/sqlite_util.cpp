@@ -56,10 +56,18 @@ bool OnlyBlanks(const std::string& text) {
   return true;
 }
 
+bool IsLockCode(int code) {
+  const int primary = code & 0xFF;
+  return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
+}
+
 bool RunStatement(sqlite3* db, const std::string& sql, DbRows* rows, bool allow_rows,
-                  std::string* error) {
+                  std::string* error, int* code) {
+  int ignored_code = 0;
+  if (code == nullptr) code = &ignored_code;
   if (db == nullptr) {
     *error = "the database is not open";
+    *code = SQLITE_MISUSE;
     return false;
   }
   sqlite3_stmt* stmt = nullptr;
@@ -67,6 +75,7 @@ bool RunStatement(sqlite3* db, const std::string& sql, DbRows* rows, bool allow_
   if (sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()), &stmt, &tail) !=
       SQLITE_OK) {
     *error = sqlite3_errmsg(db);
+    *code = sqlite3_extended_errcode(db);
     sqlite3_finalize(stmt);
     return false;
   }
@@ -75,6 +84,7 @@ bool RunStatement(sqlite3* db, const std::string& sql, DbRows* rows, bool allow_
   const std::string rest = tail != nullptr ? std::string(tail, sql.data() + sql.size()) : "";
   if (!OnlyBlanks(rest)) {
     *error = "more than one statement: " + rest;
+    *code = SQLITE_ERROR;
     sqlite3_finalize(stmt);
     return false;
   }
@@ -94,12 +104,14 @@ bool RunStatement(sqlite3* db, const std::string& sql, DbRows* rows, bool allow_
       ReadRow(stmt, columns, rows);
     } else if (!allow_rows) {
       *error = sqlite3_errstr(SQLITE_ROW);
+      *code = SQLITE_ROW;
       sqlite3_finalize(stmt);
       return false;
     }
   }
   if (rc != SQLITE_DONE) {
     *error = sqlite3_errmsg(db);
+    *code = sqlite3_extended_errcode(db);
     sqlite3_finalize(stmt);
     return false;
   }

@@ -24,9 +24,13 @@ bool OnlyBlanks(const std::string& text);
 // Prepares and steps one statement to its end; anything but blanks after it is a failure, and
 // then nothing runs. With rows != nullptr every row is kept
 // (column names included); without it, a row is an error unless allow_rows is set.
-// False on failure with SQLite's text in *error.
+// False on failure with SQLite's text in *error and, when code is given, its result code in *code.
 bool RunStatement(sqlite3* db, const std::string& sql, DbRows* rows, bool allow_rows,
-                  std::string* error);
+                  std::string* error, int* code = nullptr);
+
+// True for a result code that says another connection holds the database (busy or locked): the
+// same statement may succeed once that connection lets go.
+bool IsLockCode(int code);
 
 // Parses a text as a number without regard to the process locale; false when it is not one.
 bool ParseDouble(const std::string& text, double* out);

@@ -318,6 +318,12 @@ void TFrmMain::BuildStatusBar() {
     panels_[i]->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     stat1_->addWidget(panels_[i]);
   }
+  store_wait_ = new QLabel;
+  store_wait_->setObjectName(QStringLiteral("stat1_storewait"));
+  store_wait_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+  store_wait_->setStyleSheet(QStringLiteral("color: #B00000;"));
+  store_wait_->hide();
+  stat1_->addWidget(store_wait_, 1);
 }
 
 QLabel* TFrmMain::StatusPanel(int index) const {

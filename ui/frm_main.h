@@ -72,6 +72,8 @@ class TFrmMain : public QMainWindow {
 
   // Panel 0 (port), 1 (connection state), 2 (clock) of stat1; null for any other index.
   QLabel* StatusPanel(int index) const;
+  // Beside the three panels: readings of the test waiting for the database, hidden while none.
+  QLabel* StoreWaitLabel() const { return store_wait_; }
   QLabel* lbl2() const { return lbl2_; }
   QPushButton* btn6() const { return btn6_; }
   QPushButton* btn7() const { return btn7_; }
@@ -184,6 +186,7 @@ class TFrmMain : public QMainWindow {
   CurveChart* dbcht1_ = nullptr;
   QStatusBar* stat1_ = nullptr;
   QLabel* panels_[3] = {nullptr, nullptr, nullptr};
+  QLabel* store_wait_ = nullptr;
   QTimer* tmr1_ = nullptr;
   QTimer* timer1_ = nullptr;
 };

@@ -80,6 +80,12 @@ void WindowView::ApplyOne(const ViewChange& change) {
     case ViewChange::kShowWay:
       window_->showway(change.a, change.b);
       break;
+    case ViewChange::kStoreWait: {
+      QLabel* label = window_->StoreWaitLabel();
+      label->setText(text);
+      label->setVisible(!text.isEmpty());
+      break;
+    }
     case ViewChange::kMessage:
       ShowMessage(window_, text);
       break;

@@ -1,5 +1,6 @@
 // What the acquisition thread tells the user about its state: the connection panel when the
-// instrument goes away and comes back, and the message when a statement ends the test.
+// instrument goes away and comes back, the message when a statement ends the test, and the wait
+// while another connection holds the database.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -14,148 +15,23 @@
 
 #include "link/acquisition.h"
 #include "link/acquisition_owner.h"
+#include "link/acquisition_store.h"
 #include "link/port_choice.h"
 #include "link/serial_link.h"
 #include "live/test_state.h"
 #include "sim/simulator.h"
 #include "store/database.h"
+#include "support/app_dir.h"
+#include "support/clock.h"
 #include "support/codepage.h"
-#include "tests/core/log_fixture.h"
+#include "tests/core/acquisition_fixture.h"
 
 namespace tcs {
 namespace {
 
 using std::chrono::milliseconds;
-using Clock = std::chrono::steady_clock;
 
-bool WaitUntil(const std::function<bool()>& done, milliseconds limit = milliseconds(10000)) {
-  const auto deadline = Clock::now() + limit;
-  while (!done()) {
-    if (Clock::now() > deadline) return false;
-    std::this_thread::sleep_for(milliseconds(5));
-  }
-  return true;
-}
-
-// Records the changes; the user presses stop once the given cycle has been shown.
-class RecorderView : public AcquisitionView {
- public:
-  void Apply(const std::vector<ViewChange>& changes) override {
-    bool stop = false;
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      for (const ViewChange& c : changes) {
-        changes_.push_back(c);
-        if (c.kind == ViewChange::kDataRowsAtLeast && c.a == stop_after_cycle_ + 1) stop = true;
-      }
-    }
-    if (stop) RequestStop();
-  }
-  void StopAfterCycle(int cycle) { stop_after_cycle_ = cycle; }
-
-  std::vector<ViewChange> Changes() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return changes_;
-  }
-  // Panel changes as "panel:text".
-  std::vector<std::string> PanelTexts() const {
-    std::vector<std::string> out;
-    for (const ViewChange& c : Changes()) {
-      if (c.kind == ViewChange::kStatusPanel) out.push_back(std::to_string(c.a) + ":" + c.text);
-    }
-    return out;
-  }
-  std::string LastPanel1() const {
-    std::string last;
-    for (const ViewChange& c : Changes()) {
-      if (c.kind == ViewChange::kStatusPanel && c.a == 1) last = c.text;
-    }
-    return last;
-  }
-  std::vector<std::string> Messages() const {
-    std::vector<std::string> out;
-    for (const ViewChange& c : Changes()) {
-      if (c.kind == ViewChange::kMessage) out.push_back(c.text);
-    }
-    return out;
-  }
-
- private:
-  mutable std::mutex mutex_;
-  std::vector<ViewChange> changes_;
-  int stop_after_cycle_ = -1;
-};
-
-class AcquisitionStateTest : public LogFixture {
- protected:
-  void SetUp() override {
-    LogFixture::SetUp();
-    CreateTables();
-    ASSERT_TRUE(ConnectDatabase());
-    ResetTestStateForTest();
-    ASSERT_TRUE(LoadConfigCache());
-    SetFastReceive(true);
-    NewView();
-  }
-
-  // A fresh view with its own owner of the thread; the previous thread must have ended.
-  void NewView() {
-    owner_.reset();
-    view_ = std::make_unique<RecorderView>();
-    owner_ = std::make_unique<AcquisitionOwner>(view_.get());
-  }
-
-  void TearDown() override {
-    RequestStop();
-    if (!Ended()) {
-      ADD_FAILURE() << "the acquisition thread did not end";
-      owner_.release();  // the thread may still draw through the view: leave both
-      view_.release();
-    }
-    owner_.reset();  // joins and frees the ended thread
-    SetFastReceive(false);
-    CloseSharedConnection();
-    LogFixture::TearDown();
-  }
-
-  // What the start button does.
-  void Start(int interval_ms) {
-    StopRequested = false;
-    TsmThread_gz* thread = owner_->Create();
-    ASSERT_NE(thread, nullptr);
-    thread->IntervalMs = interval_ms;
-    TestCycle = 1;
-    ASSERT_TRUE(owner_->Resume());
-  }
-
-  static std::unique_ptr<sim::Simulator> Instrument(const sim::SimOptions& options) {
-    auto sim = std::make_unique<sim::Simulator>(options);
-    if (!sim->Start()) return nullptr;
-    SetPortChoice(options.link_path.empty() ? sim->PtyPath() : options.link_path);
-    return sim;
-  }
-
-  static bool Ended(milliseconds limit = milliseconds(10000)) {
-    return WaitUntil([] { return AcquisitionThread.load() == nullptr; }, limit);
-  }
-
-  std::vector<std::string> LogLines(const std::string& name) const {
-    const std::string file = ReadLog(name);
-    std::vector<std::string> lines;
-    if (file == "<missing>") return lines;
-    const std::string text = Cp936ToUtf8(file);
-    size_t start = 0;
-    for (size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2) {
-      const std::string line = text.substr(start, end - start);
-      const size_t stamp_end = line.find("] ");
-      lines.push_back(stamp_end == std::string::npos ? line : line.substr(stamp_end + 2));
-    }
-    return lines;
-  }
-
-  std::unique_ptr<RecorderView> view_;
-  std::unique_ptr<AcquisitionOwner> owner_;
-};
+class AcquisitionStateTest : public AcquisitionFixture {};
 
 // ---- the connection panel ------------------------------------------------------------------
 
@@ -253,9 +129,9 @@ TEST_F(AcquisitionStateTest, AFailedStatementEndsTheTestWithSQLitesText) {
     EXPECT_EQ(view_->Messages(),
               std::vector<std::string>{"数据库操作失败，测试已停止。\nno such table: newdata"});
     // The message comes before the thread's last changes (start enabled, label emptied).
-    const std::vector<ViewChange> changes = view_->Changes();
+    const std::vector<Recorded> changes = view_->Changes();
     ASSERT_GE(changes.size(), 3u);
-    EXPECT_EQ(changes[changes.size() - 3].kind, ViewChange::kMessage);
+    EXPECT_EQ(changes[changes.size() - 3].change.kind, ViewChange::kMessage);
     bool logged = false;
     for (const std::string& line : LogLines("Except")) {
       logged |= line.rfind(" insert into newdata(", 0) == 0;
@@ -277,6 +153,317 @@ TEST_F(AcquisitionStateTest, AFailedConfigurationStatementSaysWhy) {
   ASSERT_TRUE(Ended());
   EXPECT_EQ(view_->Messages(),
             std::vector<std::string>{"数据库操作失败，测试已停止。\nno such table: config"});
+}
+
+// ---- another connection holds the database ---------------------------------------------------
+
+// Another program's connection on the database file, as tcscan-cli's import holds it while it
+// writes a file.
+class OtherConnection {
+ public:
+  OtherConnection() { db_.Open(DatabasePath()); }
+  void Lock() { db_.Exec("BEGIN EXCLUSIVE"); }
+  void Exec(const std::string& sql) { db_.Exec(sql); }
+  void Unlock() { db_.Commit(); }
+
+ private:
+  DirectConnection db_;
+};
+
+// A clock that moves on a second at every reading of it, so that each cycle has a time of its own.
+void UseAdvancingClock() {
+  static std::atomic<int> ticks{0};
+  ticks = 0;
+  SetClockForTest([] {
+    const int n = ticks++;
+    LocalTime t = kPinned;
+    t.hour += n / 3600;
+    t.minute = n / 60 % 60;
+    t.second = n % 60;
+    return t;
+  });
+}
+
+std::vector<std::string> StoreWaitTexts(const RecorderView& view) {
+  std::vector<std::string> out;
+  for (const ViewChange& c : view.OfKind(ViewChange::kStoreWait)) out.push_back(c.text);
+  return out;
+}
+
+bool ShowsWaiting(const RecorderView& view, size_t rows) {
+  for (const std::string& text : StoreWaitTexts(view)) {
+    if (text == StoreWaitText(rows)) return true;
+  }
+  return false;
+}
+
+bool StartsWith(const std::string& text, const std::string& prefix) {
+  return text.rfind(prefix, 0) == 0;
+}
+
+// Every cycle the test took is a row of newdata, in the order of the cycles, with the time and
+// the reading that the data table showed for it. With the advancing clock each time is its own.
+void ExpectEveryReadingStoredInOrder(const RecorderView& view, const DbRows& rows,
+                                     bool own_times = false) {
+  const int taken = TestCycle.load() - 1;
+  ASSERT_EQ(rows.rows.size(), static_cast<size_t>(taken));
+  const auto column = [&rows](const std::string& name) {
+    for (size_t i = 0; i < rows.columns.size(); ++i) {
+      if (rows.columns[i] == name) return i;
+    }
+    ADD_FAILURE() << "no column " << name;
+    return size_t{0};
+  };
+  const size_t dtime2 = column("dtime2"), val1 = column("val1");
+  for (int r = 1; r <= taken; ++r) {
+    const std::vector<DbValue>& row = rows.rows[r - 1];
+    EXPECT_EQ(row[dtime2].value_or(""), view.data_table.Cell(1, r)) << r;
+    ASSERT_TRUE(row[val1].has_value()) << r;
+    EXPECT_EQ(std::stod(*row[val1]), std::stod(view.data_table.Cell(2, r))) << r;
+    if (r > 1) {
+      if (own_times) {
+        EXPECT_LT(rows.rows[r - 2][dtime2].value_or(""), row[dtime2].value_or("")) << r;
+      }
+      EXPECT_LT(std::stod(*rows.rows[r - 2][val1]), std::stod(*row[val1])) << r;
+    }
+  }
+}
+
+sim::SimOptions CountingInstrument() {
+  sim::SimOptions options;
+  options.modules = 1;
+  // Channel 1 counts the replies: each reading differs from the one before.
+  options.value_fn = [](int channel, int k) { return channel == 0 ? 1.0 * k : 20.0; };
+  return options;
+}
+
+TEST_F(AcquisitionStateTest, ALockHeldElsewhereMidTestDelaysRowsButLosesNone) {
+  UseAdvancingClock();
+  const auto sim = Instrument(CountingInstrument());
+  ASSERT_TRUE(sim);
+  Start(1000);
+  ASSERT_TRUE(CyclesDone(3));
+
+  OtherConnection other;
+  other.Lock();
+  const int locked_at = TestCycle.load();
+  const auto held_since = Clock::now();
+  // Held past the busy timeout, and while the test goes on taking readings.
+  const bool spanned = WaitUntil(
+      [&] {
+        return TestCycle.load() > locked_at + 5 &&
+               Clock::now() - held_since > milliseconds(BusyTimeoutMs() + 1000);
+      },
+      milliseconds(120000));
+  const int running_while_held = TestRunning.load();
+  const bool shown_waiting = ShowsWaiting(*view_, 5);
+  other.Unlock();
+  ASSERT_TRUE(spanned);
+  EXPECT_EQ(running_while_held, 1);
+  EXPECT_TRUE(shown_waiting);
+  // The rows go in once the lock is free, and the status bar says nothing more.
+  ASSERT_TRUE(WaitUntil([&] {
+    const std::vector<std::string> texts = StoreWaitTexts(*view_);
+    return !texts.empty() && texts.back().empty();
+  }));
+  RequestStop();
+  ASSERT_TRUE(Ended());
+
+  EXPECT_TRUE(view_->Messages().empty());
+  ExpectEveryReadingStoredInOrder(*view_, Query("select * from newdata order by ID"), true);
+  // The data table grew one row per cycle, at once, also while its row waited.
+  const std::vector<ViewChange> growth = view_->OfKind(ViewChange::kDataRowsAtLeast);
+  ASSERT_EQ(growth.size(), static_cast<size_t>(TestCycle.load() - 1));
+  for (size_t i = 0; i < growth.size(); ++i) EXPECT_EQ(growth[i].a, static_cast<int>(i) + 2);
+  // The wait counted up one row per cycle, then went away.
+  const std::vector<std::string> texts = StoreWaitTexts(*view_);
+  ASSERT_GE(texts.size(), 6u);
+  for (size_t i = 0; i + 1 < texts.size(); ++i) EXPECT_EQ(texts[i], StoreWaitText(i + 1)) << i;
+  EXPECT_EQ(texts.back(), "");
+  // Logged once when the wait began and once when it ended; no failed statement.
+  const std::vector<std::string> lines = LogLines("Except");
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_TRUE(StartsWith(lines[0], "数据库被占用，读数暂存待写入.")) << lines[0];
+  EXPECT_EQ(lines[1], "数据库已空闲，暂存的读数已写入");
+  ExpectEndedCleanly();
+}
+
+TEST_F(AcquisitionStateTest, AStopWhileTheLockLastsStoresTheRowsOnceItIsFree) {
+  UseAdvancingClock();
+  const auto sim = Instrument(CountingInstrument());
+  ASSERT_TRUE(sim);
+  Start(1000);
+  ASSERT_TRUE(CyclesDone(2));
+  OtherConnection other;
+  other.Lock();
+  const bool waiting = WaitUntil([&] { return ShowsWaiting(*view_, 3); });
+  RequestStop();
+  // The end of the test waits for the lock, and says so.
+  const bool storing = WaitUntil([&] {
+    const std::vector<ViewChange> labels = view_->OfKind(ViewChange::kStatusLabel);
+    return !labels.empty() && labels.back().text == "正在写入暂存的读数......";
+  });
+  const bool still_running = AcquisitionThread.load() != nullptr;
+  other.Unlock();
+  ASSERT_TRUE(waiting);
+  ASSERT_TRUE(storing);
+  EXPECT_TRUE(still_running);
+  ASSERT_TRUE(Ended());
+
+  EXPECT_TRUE(view_->Messages().empty());
+  ExpectEveryReadingStoredInOrder(*view_, Query("select * from newdata order by ID"), true);
+  EXPECT_EQ(StoreWaitTexts(*view_).back(), "");
+  ExpectEndedCleanly();
+}
+
+TEST_F(AcquisitionStateTest, RowsStillLockedOutAtTheEndGoToAFileBesideTheDatabase) {
+  struct Case {
+    const char* name;
+    bool file_writable;
+  };
+  for (const Case& c : {Case{"file written", true}, Case{"file blocked", false}}) {
+    SCOPED_TRACE(c.name);
+    NewView();
+    ASSERT_TRUE(ExecSql("delete from newdata"));
+    // A short busy timeout: the end of the test gives up on the lock after four of them.
+    SetBusyTimeoutMs(100);
+    ASSERT_TRUE(ConnectDatabase());
+    const std::string path = PendingRowsPath(DatabasePath(), "20240501100000");
+    std::error_code ec;
+    std::filesystem::remove_all(dir_ + "Log", ec);
+    std::filesystem::remove_all(path, ec);
+    if (!c.file_writable) std::filesystem::create_directories(path);  // in the file's place
+
+    const auto sim = Instrument(CountingInstrument());
+    ASSERT_TRUE(sim);
+    Start(1000);
+    ASSERT_TRUE(CyclesDone(2));
+    const int stored_before = TestCycle.load() - 1;
+    OtherConnection other;
+    other.Lock();
+    const bool waiting = WaitUntil([&] { return ShowsWaiting(*view_, 3); });
+    RequestStop();
+    const bool ended = Ended(milliseconds(30000));
+    other.Unlock();
+    ASSERT_TRUE(waiting);
+    ASSERT_TRUE(ended);
+
+    const DbRows stored = Query("select * from newdata order by ID");
+    const size_t left = static_cast<size_t>(TestCycle.load() - 1) - stored.rows.size();
+    EXPECT_GE(left, 3u);
+    EXPECT_GE(stored.rows.size(), static_cast<size_t>(stored_before));
+    const std::string count = std::to_string(left);
+    std::vector<std::string> statements;
+    if (c.file_writable) {
+      EXPECT_EQ(view_->Messages(), std::vector<std::string>{
+                                       count + " 条读数未能写入数据库，已保存到文件：\n" + path});
+      std::ifstream in(path);
+      for (std::string line; std::getline(in, line);) {
+        if (!StartsWith(line, "--")) statements.push_back(line);
+      }
+    } else {
+      EXPECT_EQ(view_->Messages(),
+                std::vector<std::string>{count + " 条读数未能写入数据库，也未能保存到文件：\n" +
+                                         path + "\n读数已记入日志。"});
+      for (const std::string& line : LogLines("Except")) {
+        if (StartsWith(line, " insert into newdata(")) statements.push_back(line + ";");
+      }
+    }
+    // The statements of the rows left, in order; run now, they complete the test's rows.
+    ASSERT_EQ(statements.size(), left);
+    for (const std::string& statement : statements) {
+      ASSERT_EQ(statement.back(), ';');
+      ASSERT_TRUE(ExecSql(statement.substr(0, statement.size() - 1))) << statement;
+    }
+    ExpectEveryReadingStoredInOrder(*view_, Query("select * from newdata order by ID"));
+    EXPECT_EQ(StoreWaitTexts(*view_).back(), "");
+    ExpectEndedCleanly();
+  }
+}
+
+TEST_F(AcquisitionStateTest, AFullDatabaseStillEndsTheTestWithSQLitesText) {
+  const auto sim = Instrument(CountingInstrument());
+  ASSERT_TRUE(sim);
+  // The database may not grow past its present size: soon a row finds no room.
+  const DbRows pages = Query("pragma page_count");
+  ASSERT_EQ(pages.rows.size(), 1u);
+  ASSERT_TRUE(ExecSql("pragma max_page_count = " + *pages.rows[0][0]));
+  Start(1000);
+  ASSERT_TRUE(Ended(milliseconds(60000)));  // without a stop request
+  EXPECT_FALSE(StopRequested.load());
+  EXPECT_EQ(view_->Messages(),
+            std::vector<std::string>{"数据库操作失败，测试已停止。\ndatabase or disk is full"});
+  // The cycle whose row found no room is not taken; every one before it is stored.
+  EXPECT_TRUE(StoreWaitTexts(*view_).empty());
+  ExpectEveryReadingStoredInOrder(*view_, Query("select * from newdata order by ID"));
+  ExpectEndedCleanly();
+}
+
+TEST_F(AcquisitionStateTest, ADamagedTableWhileRowsWaitEndsTheTestAndKeepsTheRows) {
+  const auto sim = Instrument(CountingInstrument());
+  ASSERT_TRUE(sim);
+  Start(1000);
+  ASSERT_TRUE(CyclesDone(2));
+  OtherConnection other;
+  other.Lock();
+  const bool waiting = WaitUntil([&] { return ShowsWaiting(*view_, 2); });
+  const int stored_before = static_cast<int>(Query("select * from newdata").rows.size());
+  other.Exec("drop table newdata");
+  other.Unlock();
+  ASSERT_TRUE(waiting);
+  ASSERT_TRUE(Ended());  // without a stop request
+  EXPECT_FALSE(StopRequested.load());
+
+  // The failure's box first, then where the rows went that the table could not take.
+  const std::string path = PendingRowsPath(DatabasePath(), "20240501100000");
+  const std::string left = std::to_string(TestCycle.load() - 1 - stored_before);
+  EXPECT_EQ(view_->Messages(),
+            (std::vector<std::string>{"数据库操作失败，测试已停止。\nno such table: newdata",
+                                      left + " 条读数未能写入数据库，已保存到文件：\n" + path}));
+  int saved = 0;
+  std::ifstream in(path);
+  for (std::string line; std::getline(in, line);) saved += StartsWith(line, "insert into newdata(");
+  EXPECT_EQ(std::to_string(saved), left);
+  ExpectEndedCleanly();
+}
+
+TEST(LastSqlLockedTest, TellsAnotherConnectionsLockFromOtherFailures) {
+  char pattern[] = "/tmp/tcs_sqllock_XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  SetAppDir(std::string(pattern) + "/");
+  SetBusyTimeoutMs(100);
+  CreateTables();
+  ASSERT_TRUE(ConnectDatabase());
+  const std::string insert = "insert into newdata(val1, dtime2) values (1, '2024-05-01 10:00:00')";
+  {
+    DirectConnection other;
+    other.Open(DatabasePath());
+    other.Exec("BEGIN EXCLUSIVE");
+    EXPECT_FALSE(ExecSql(insert));
+    EXPECT_TRUE(LastSqlLocked());
+    EXPECT_EQ(LastSqlError(), "database is locked");
+    // A wait that is given up returns at once, and still says why.
+    const std::atomic<bool> give_up{true};
+    EXPECT_FALSE(ExecSqlWithin(insert, 600000, &give_up));
+    EXPECT_TRUE(LastSqlLocked());
+    EXPECT_FALSE(ExecSqlWithin(insert, 50));
+    EXPECT_TRUE(LastSqlLocked());
+    // Any other failure is no lock, also while one is held.
+    EXPECT_FALSE(ExecSqlWithin("insert into nowhere values (1)", 50));
+    EXPECT_FALSE(LastSqlLocked());
+    EXPECT_FALSE(ExecSql(insert + " garbage"));
+    EXPECT_FALSE(LastSqlLocked());
+    other.Exec("COMMIT");
+  }
+  EXPECT_TRUE(ExecSqlWithin(insert, 50));
+  EXPECT_FALSE(LastSqlLocked());  // the last failure's, until the next one
+  ResultSet rs;
+  ASSERT_TRUE(OpenQuery("select count(*) as n from newdata", rs));
+  EXPECT_EQ(rs.AsInt("n"), 1);
+  CloseSharedConnection();
+  SetBusyTimeoutMs(5000);
+  SetAppDir("");
+  std::filesystem::remove_all(pattern);
 }
 
 TEST(LastSqlErrorTest, IsTheTextOfThisThreadsLastFailure) {

@@ -22,6 +22,7 @@
 
 #include "link/acquisition_owner.h"
 #include "link/acquisition_run.h"
+#include "link/acquisition_store.h"
 #include "link/cycle_schedule.h"
 #include "link/port_choice.h"
 #include "link/serial_link.h"
@@ -33,13 +34,12 @@
 #include "support/app_dir.h"
 #include "support/clock.h"
 #include "support/codepage.h"
-#include "tests/core/log_fixture.h"
+#include "tests/core/acquisition_fixture.h"
 
 namespace tcs {
 namespace {
 
 using std::chrono::milliseconds;
-using Clock = std::chrono::steady_clock;
 
 // ---- pure helpers ---------------------------------------------------------------------------
 
@@ -97,6 +97,38 @@ TEST(CycleScheduleTest, ACycleThatTakesOnlyItsBudgetStillWaitsForTheInterval) {
   }
 }
 
+TEST(StoreWaitTest, ACycleWaitsForALockWithinItsIntervalAndLessOnceRowsWait) {
+  struct Case {
+    int interval, busy_timeout;
+    bool rows_waiting;
+    int wait;
+  };
+  const Case cases[] = {
+      {60000, 5000, false, 5000},  // a long interval: the whole busy timeout
+      {1000, 5000, false, 500},    // half the interval, so the next reading keeps its time
+      {300, 5000, false, 150},
+      {0, 5000, false, 100},  // interval 0: the floor
+      {-5, 5000, false, 100},
+      {1000, 50, false, 50},  // never more than the busy timeout
+      {60000, 5000, true, 100},  // rows waiting: the next cycle tries again anyway
+      {1000, 5000, true, 100},
+      {1000, 20, true, 20},
+      {1000, -1, false, 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(InsertBusyWaitMs(c.interval, c.busy_timeout, c.rows_waiting), c.wait)
+        << c.interval << " " << c.busy_timeout << " " << c.rows_waiting;
+  }
+  EXPECT_EQ(EndStoreWaitMs(5000), 20000);
+  EXPECT_EQ(EndStoreWaitMs(100), 400);
+  EXPECT_EQ(StoreWaitText(1), "数据库被占用，1 条读数待写入");
+  EXPECT_EQ(StoreWaitText(300), "数据库被占用，300 条读数待写入");
+  EXPECT_EQ(PendingRowsPath("/opt/tcscan/ZEB_DATA.db", "20240501100000"),
+            "/opt/tcscan/ZEB_DATA_未写入读数_20240501100000.sql");
+  EXPECT_EQ(PendingRowsPath("ZEB_DATA.db", "20240501100000"),
+            "ZEB_DATA_未写入读数_20240501100000.sql");
+}
+
 TEST(ReplyPartsTest, BytesTextsAndTypeLetters) {
   EXPECT_EQ(HexByteText(16), "10");
   EXPECT_EQ(HexByteText(64), "40");
@@ -121,100 +153,6 @@ TEST(ReplyPartsTest, BytesTextsAndTypeLetters) {
 }
 
 // ---- the thread -----------------------------------------------------------------------------
-
-struct Recorded {
-  ViewChange change;
-  Clock::time_point at;
-  int test_running;
-};
-
-// Applies every change to real grids, as the main window would, and records it.
-class RecorderView : public AcquisitionView {
- public:
-  RecorderView() {
-    channel_list.LayOut(0);
-    data_table.LayOutHeadings(0);
-  }
-
-  void Apply(const std::vector<ViewChange>& changes) override {
-    bool stop = false;
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      for (const ViewChange& c : changes) {
-        ApplyOne(c);
-        recorded_.push_back({c, Clock::now(), TestRunning.load()});
-        if (c.kind == ViewChange::kDataRowsAtLeast && c.a == stop_after_cycle_ + 1) stop = true;
-      }
-    }
-    // The user presses stop right after that cycle was shown.
-    if (stop) RequestStop();
-  }
-
-  void StopAfterCycle(int cycle) { stop_after_cycle_ = cycle; }
-
-  std::vector<Recorded> Changes() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return recorded_;
-  }
-  std::vector<ViewChange> OfKind(ViewChange::Kind kind) const {
-    std::vector<ViewChange> out;
-    for (const Recorded& r : Changes()) {
-      if (r.change.kind == kind) out.push_back(r.change);
-    }
-    return out;
-  }
-  std::vector<std::string> PanelTexts() const {
-    std::vector<std::string> out;
-    for (const ViewChange& c : OfKind(ViewChange::kStatusPanel)) {
-      out.push_back(std::to_string(c.a) + ":" + c.text);
-    }
-    return out;
-  }
-
-  ChannelList channel_list;
-  DataTable data_table;
-  ValueMap value_map;
-
- private:
-  void ApplyOne(const ViewChange& c) {
-    switch (c.kind) {
-      case ViewChange::kChannelListCell:
-        channel_list.SetCell(c.a, c.b, c.text);
-        break;
-      case ViewChange::kDataHeading:
-        data_table.SetColumnWidth(c.a, c.b);
-        data_table.SetCell(c.a, 0, c.text);
-        break;
-      case ViewChange::kDataCell:
-        data_table.SetCell(c.a, c.b, c.text);
-        break;
-      case ViewChange::kDataRowsAtLeast:
-        if (data_table.RowCount() < c.a) data_table.SetRowCount(c.a);
-        break;
-      case ViewChange::kValueMapCell:
-        value_map.SetCell(c.a, c.b, c.text);
-        break;
-      case ViewChange::kShowWay:
-        if (c.b == 1) value_map.LayOutLabels();
-        break;
-      default:
-        break;
-    }
-  }
-
-  mutable std::mutex mutex_;
-  std::vector<Recorded> recorded_;
-  int stop_after_cycle_ = -1;
-};
-
-bool WaitUntil(const std::function<bool()>& done, milliseconds limit) {
-  const auto deadline = Clock::now() + limit;
-  while (!done()) {
-    if (Clock::now() > deadline) return false;
-    std::this_thread::sleep_for(milliseconds(5));
-  }
-  return true;
-}
 
 // Matches a small pattern: 'd' one or more digits, 'x' one upper-case hex digit, '-?' an
 // optional minus; every other character stands for itself.
@@ -243,130 +181,7 @@ bool IsTextOf(const std::string& text, const std::string& pattern) {
   return t == text.size();
 }
 
-const LocalTime kPinned{2024, 5, 1, 10, 0, 0, 0};
-const char kPinnedText[] = "2024-05-01 10:00:00";
-
-class AcquisitionTest : public LogFixture {
- protected:
-  void SetUp() override {
-    LogFixture::SetUp();
-    PinClock(kPinned);
-    CreateTables();
-    ASSERT_TRUE(ConnectDatabase());
-    ResetTestStateForTest();
-    ASSERT_TRUE(LoadConfigCache());
-    SetFastReceive(true);
-    NewView();
-  }
-
-  void TearDown() override {
-    if (!StopAndWait()) {
-      // Never leave a running thread with a destroyed view: keep both alive.
-      ADD_FAILURE() << "the acquisition thread did not end";
-      owner_.release();
-      view_.release();
-    }
-    owner_.reset();
-    SetFastReceive(false);
-    SetPortListRootsForTest("", "");
-    CloseSharedConnection();
-    LogFixture::TearDown();
-  }
-
-  // A fresh view with its own owner of the thread; the previous thread must have ended.
-  void NewView() {
-    owner_.reset();
-    view_ = std::make_unique<RecorderView>();
-    owner_ = std::make_unique<AcquisitionOwner>(view_.get(), [this] { ++finished_; });
-  }
-
-  // What the start button does.
-  void Start(int interval_ms) {
-    StopRequested = false;
-    TsmThread_gz* thread = owner_->Create();
-    ASSERT_NE(thread, nullptr);
-    thread->IntervalMs = interval_ms;
-    TestCycle = 1;
-    ASSERT_TRUE(owner_->Resume());
-  }
-
-  // The simulator, started and chosen as the port of the test; null when it did not start.
-  static std::unique_ptr<sim::Simulator> Instrument(const sim::SimOptions& options) {
-    auto sim = std::make_unique<sim::Simulator>(options);
-    if (!sim->Start()) return nullptr;
-    SetPortChoice(options.link_path.empty() ? sim->PtyPath() : options.link_path);
-    return sim;
-  }
-
-  // A test that the user stops right after cycle `cycles`; false when it did not end in time.
-  bool RunCycles(int cycles, int interval_ms, milliseconds limit = milliseconds(10000)) {
-    view_->StopAfterCycle(cycles);
-    Start(interval_ms);
-    return Ended(limit);
-  }
-
-  static bool Ended(milliseconds limit = milliseconds(10000)) {
-    return WaitUntil([] { return AcquisitionThread.load() == nullptr; }, limit);
-  }
-  static bool StopAndWait() {
-    RequestStop();
-    return Ended();
-  }
-  static bool CyclesDone(int cycles, milliseconds limit = milliseconds(10000)) {
-    return WaitUntil([cycles] { return TestCycle.load() > cycles; }, limit);
-  }
-
-  // The lines of today's log of that name, without their time stamps.
-  std::vector<std::string> LogLines(const std::string& name) const {
-    const std::string file = ReadLog(name);
-    const std::string text = file == "<missing>" ? std::string() : Cp936ToUtf8(file);
-    std::vector<std::string> lines;
-    size_t start = 0;
-    for (size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2) {
-      const std::string line = text.substr(start, end - start);
-      const size_t stamp_end = line.find("] ");
-      lines.push_back(stamp_end == std::string::npos ? line : line.substr(stamp_end + 2));
-    }
-    return lines;
-  }
-  int CountLog(const std::string& name, const std::string& line) const {
-    int n = 0;
-    for (const std::string& l : LogLines(name)) n += l == line;
-    return n;
-  }
-
-  static DbRows Query(const std::string& sql) {
-    ResultSet rs;
-    EXPECT_TRUE(OpenQuery(sql, rs)) << sql;
-    return rs.Data();
-  }
-  static DbValue Value(const DbRows& rows, size_t row, const std::string& column) {
-    for (size_t i = 0; i < rows.columns.size(); ++i) {
-      if (rows.columns[i] == column) return rows.rows.at(row).at(i);
-    }
-    ADD_FAILURE() << "no column " << column;
-    return std::nullopt;
-  }
-
-  // The last two changes of every run: btn6 enabled, lbl2 emptied.
-  void ExpectEndedCleanly() const {
-    const std::vector<Recorded> changes = view_->Changes();
-    ASSERT_GE(changes.size(), 2u);
-    const ViewChange& start = changes[changes.size() - 2].change;
-    const ViewChange& label = changes.back().change;
-    EXPECT_EQ(start.kind, ViewChange::kStartEnabled);
-    EXPECT_EQ(start.a, 1);
-    EXPECT_EQ(label.kind, ViewChange::kStatusLabel);
-    EXPECT_EQ(label.text, "");
-    EXPECT_EQ(changes.back().test_running, 0);
-    EXPECT_EQ(TestRunning.load(), 0);
-    EXPECT_EQ(AcquisitionThread.load(), nullptr);
-  }
-
-  std::unique_ptr<RecorderView> view_;
-  std::unique_ptr<AcquisitionOwner> owner_;
-  std::atomic<int> finished_{0};
-};
+class AcquisitionTest : public AcquisitionFixture {};
 
 TEST_F(AcquisitionTest, OneThreadAtATimeJoinedAndFreedByItsOwner) {
   SetPortChoice("");  // nothing ever opens: the thread searches until stopped

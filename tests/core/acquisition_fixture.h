@@ -1,0 +1,269 @@
+// Test fixture for the acquisition thread: a temporary program folder with its database, the
+// in-process simulator on a pseudo-terminal as the chosen port, and a recorder view that applies
+// every change to real grid objects and keeps it; the thread started and joined by its owner.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "link/acquisition.h"
+#include "link/acquisition_owner.h"
+#include "link/acquisition_view.h"
+#include "link/port_choice.h"
+#include "live/grids.h"
+#include "live/test_state.h"
+#include "sim/simulator.h"
+#include "store/database.h"
+#include "support/clock.h"
+#include "support/codepage.h"
+#include "tests/core/log_fixture.h"
+
+namespace tcs {
+
+using Clock = std::chrono::steady_clock;
+
+inline bool WaitUntil(const std::function<bool()>& done,
+                      std::chrono::milliseconds limit = std::chrono::milliseconds(10000)) {
+  const auto deadline = Clock::now() + limit;
+  while (!done()) {
+    if (Clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
+struct Recorded {
+  ViewChange change;
+  Clock::time_point at;
+  int test_running;
+};
+
+// Applies every change to real grids, as the main window would, and records it. The user presses
+// stop once the cycle given to StopAfterCycle has been shown.
+class RecorderView : public AcquisitionView {
+ public:
+  RecorderView() {
+    channel_list.LayOut(0);
+    data_table.LayOutHeadings(0);
+  }
+
+  void Apply(const std::vector<ViewChange>& changes) override {
+    bool stop = false;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      for (const ViewChange& c : changes) {
+        ApplyOne(c);
+        recorded_.push_back({c, Clock::now(), TestRunning.load()});
+        if (c.kind == ViewChange::kDataRowsAtLeast && c.a == stop_after_cycle_ + 1) stop = true;
+      }
+    }
+    if (stop) RequestStop();
+  }
+
+  void StopAfterCycle(int cycle) { stop_after_cycle_ = cycle; }
+
+  std::vector<Recorded> Changes() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return recorded_;
+  }
+  std::vector<ViewChange> OfKind(ViewChange::Kind kind) const {
+    std::vector<ViewChange> out;
+    for (const Recorded& r : Changes()) {
+      if (r.change.kind == kind) out.push_back(r.change);
+    }
+    return out;
+  }
+  // Panel changes as "panel:text".
+  std::vector<std::string> PanelTexts() const {
+    std::vector<std::string> out;
+    for (const ViewChange& c : OfKind(ViewChange::kStatusPanel)) {
+      out.push_back(std::to_string(c.a) + ":" + c.text);
+    }
+    return out;
+  }
+  std::string LastPanel1() const {
+    std::string last;
+    for (const ViewChange& c : OfKind(ViewChange::kStatusPanel)) {
+      if (c.a == 1) last = c.text;
+    }
+    return last;
+  }
+  std::vector<std::string> Messages() const {
+    std::vector<std::string> out;
+    for (const ViewChange& c : OfKind(ViewChange::kMessage)) out.push_back(c.text);
+    return out;
+  }
+
+  ChannelList channel_list;
+  DataTable data_table;
+  ValueMap value_map;
+
+ private:
+  void ApplyOne(const ViewChange& c) {
+    switch (c.kind) {
+      case ViewChange::kChannelListCell:
+        channel_list.SetCell(c.a, c.b, c.text);
+        break;
+      case ViewChange::kDataHeading:
+        data_table.SetColumnWidth(c.a, c.b);
+        data_table.SetCell(c.a, 0, c.text);
+        break;
+      case ViewChange::kDataCell:
+        data_table.SetCell(c.a, c.b, c.text);
+        break;
+      case ViewChange::kDataRowsAtLeast:
+        if (data_table.RowCount() < c.a) data_table.SetRowCount(c.a);
+        break;
+      case ViewChange::kValueMapCell:
+        value_map.SetCell(c.a, c.b, c.text);
+        break;
+      case ViewChange::kShowWay:
+        if (c.b == 1) value_map.LayOutLabels();
+        break;
+      default:
+        break;
+    }
+  }
+
+  mutable std::mutex mutex_;
+  std::vector<Recorded> recorded_;
+  int stop_after_cycle_ = -1;
+};
+
+const LocalTime kPinned{2024, 5, 1, 10, 0, 0, 0};
+const char kPinnedText[] = "2024-05-01 10:00:00";
+
+class AcquisitionFixture : public LogFixture {
+ protected:
+  void SetUp() override {
+    LogFixture::SetUp();
+    PinClock(kPinned);
+    CreateTables();
+    ASSERT_TRUE(ConnectDatabase());
+    ResetTestStateForTest();
+    ASSERT_TRUE(LoadConfigCache());
+    SetFastReceive(true);
+    NewView();
+  }
+
+  void TearDown() override {
+    if (!StopAndWait()) {
+      // Never leave a running thread with a destroyed view: keep both alive.
+      ADD_FAILURE() << "the acquisition thread did not end";
+      owner_.release();
+      view_.release();
+    }
+    owner_.reset();  // joins and frees the ended thread
+    SetFastReceive(false);
+    SetPortListRootsForTest("", "");
+    CloseSharedConnection();
+    SetBusyTimeoutMs(5000);
+    LogFixture::TearDown();
+  }
+
+  // A fresh view with its own owner of the thread; the previous thread must have ended.
+  void NewView() {
+    owner_.reset();
+    view_ = std::make_unique<RecorderView>();
+    owner_ = std::make_unique<AcquisitionOwner>(view_.get(), [this] { ++finished_; });
+  }
+
+  // What the start button does.
+  void Start(int interval_ms) {
+    StopRequested = false;
+    TsmThread_gz* thread = owner_->Create();
+    ASSERT_NE(thread, nullptr);
+    thread->IntervalMs = interval_ms;
+    TestCycle = 1;
+    ASSERT_TRUE(owner_->Resume());
+  }
+
+  // The simulator, started and chosen as the port of the test; null when it did not start.
+  static std::unique_ptr<sim::Simulator> Instrument(const sim::SimOptions& options) {
+    auto sim = std::make_unique<sim::Simulator>(options);
+    if (!sim->Start()) return nullptr;
+    SetPortChoice(options.link_path.empty() ? sim->PtyPath() : options.link_path);
+    return sim;
+  }
+
+  // A test that the user stops right after cycle `cycles`; false when it did not end in time.
+  bool RunCycles(int cycles, int interval_ms,
+                 std::chrono::milliseconds limit = std::chrono::milliseconds(10000)) {
+    view_->StopAfterCycle(cycles);
+    Start(interval_ms);
+    return Ended(limit);
+  }
+
+  static bool Ended(std::chrono::milliseconds limit = std::chrono::milliseconds(10000)) {
+    return WaitUntil([] { return AcquisitionThread.load() == nullptr; }, limit);
+  }
+  static bool StopAndWait() {
+    RequestStop();
+    return Ended();
+  }
+  static bool CyclesDone(int cycles,
+                         std::chrono::milliseconds limit = std::chrono::milliseconds(10000)) {
+    return WaitUntil([cycles] { return TestCycle.load() > cycles; }, limit);
+  }
+
+  // The lines of today's log of that name, without their time stamps.
+  std::vector<std::string> LogLines(const std::string& name) const {
+    const std::string file = ReadLog(name);
+    const std::string text = file == "<missing>" ? std::string() : Cp936ToUtf8(file);
+    std::vector<std::string> lines;
+    size_t start = 0;
+    for (size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2) {
+      const std::string line = text.substr(start, end - start);
+      const size_t stamp_end = line.find("] ");
+      lines.push_back(stamp_end == std::string::npos ? line : line.substr(stamp_end + 2));
+    }
+    return lines;
+  }
+  int CountLog(const std::string& name, const std::string& line) const {
+    int n = 0;
+    for (const std::string& l : LogLines(name)) n += l == line;
+    return n;
+  }
+
+  static DbRows Query(const std::string& sql) {
+    ResultSet rs;
+    EXPECT_TRUE(OpenQuery(sql, rs)) << sql;
+    return rs.Data();
+  }
+  static DbValue Value(const DbRows& rows, size_t row, const std::string& column) {
+    for (size_t i = 0; i < rows.columns.size(); ++i) {
+      if (rows.columns[i] == column) return rows.rows.at(row).at(i);
+    }
+    ADD_FAILURE() << "no column " << column;
+    return std::nullopt;
+  }
+
+  // The last two changes of every run: btn6 enabled, lbl2 emptied.
+  void ExpectEndedCleanly() const {
+    const std::vector<Recorded> changes = view_->Changes();
+    ASSERT_GE(changes.size(), 2u);
+    const ViewChange& start = changes[changes.size() - 2].change;
+    const ViewChange& label = changes.back().change;
+    EXPECT_EQ(start.kind, ViewChange::kStartEnabled);
+    EXPECT_EQ(start.a, 1);
+    EXPECT_EQ(label.kind, ViewChange::kStatusLabel);
+    EXPECT_EQ(label.text, "");
+    EXPECT_EQ(changes.back().test_running, 0);
+    EXPECT_EQ(TestRunning.load(), 0);
+    EXPECT_EQ(AcquisitionThread.load(), nullptr);
+  }
+
+  std::unique_ptr<RecorderView> view_;
+  std::unique_ptr<AcquisitionOwner> owner_;
+  std::atomic<int> finished_{0};
+};
+
+}  // namespace tcs
