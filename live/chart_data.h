@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "live/chart_buckets.h"
+#include "live/chart_gaps.h"
 #include "live/chart_query.h"
 #include "live/chart_source.h"
 
@@ -49,6 +50,10 @@ class ChartData {
   void StartDetail(double lo, double hi);
   void ClearDetail();
   bool HasDetail() const { return detail_on_; }
+  // True when the detail range being read or drawn holds [lo, hi].
+  bool DetailCovers(double lo, double hi) const {
+    return detail_on_ && !detail_pending_ && lo >= detail_lo_ && hi <= detail_hi_;
+  }
   // The detail range is read and drawn in place of the whole-range curves.
   bool DetailReady() const { return detail_ready_; }
 
@@ -65,6 +70,14 @@ class ChartData {
   double TakeChangedFrom(int channel);
   // Widest bucket among the curves (the minimum width when every curve is empty).
   double WidestBucket() const;
+  // Where the curves are broken: consecutive points further apart than this (seconds), from
+  // the source's interval and the median spacing of the rows read so far.
+  double Gap() const { return gap_; }
+  double MedianSpacing() const { return spacing_.Median(); }
+  // True when no curve holds a point.
+  bool Empty() const;
+  // SQLite's text of the last failed query (empty when none failed).
+  const std::string& Error() const { return error_; }
 
  private:
   enum class Reading { kNone, kMain, kDetail };
@@ -77,6 +90,8 @@ class ChartData {
   void ClearCurves();
   // The whole of every curve is to be drawn again.
   void MarkAllChanged();
+  // Takes the gap from the spacing seen so far; every curve is drawn again when it moved.
+  void UpdateGap();
 
   int max_buckets_;
   ChartSource source_;
@@ -86,6 +101,9 @@ class ChartData {
   ChartQuery query_;
   Reading reading_ = Reading::kNone;
   uint64_t generation_ = 0;
+  SpacingMedian spacing_;
+  double gap_ = BreakGap(0, 0);
+  std::string error_;
 
   // Growing sources: the last row read, to continue after it and to notice it is gone.
   bool seen_any_ = false;
