@@ -2,6 +2,7 @@
 // query for all channels in steps of a few rows, plus a zoomed range read again at full detail.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -50,9 +51,12 @@ class ChartData {
   void StartDetail(double lo, double hi);
   void ClearDetail();
   bool HasDetail() const { return detail_on_; }
-  // True when the detail range being read or drawn holds [lo, hi].
+  // True when the detail range read holds [lo, hi] and was asked for a range as wide (a view
+  // moved along, not zoomed further): its buckets suit the view.
   bool DetailCovers(double lo, double hi) const {
-    return detail_on_ && !detail_pending_ && lo >= detail_lo_ && hi <= detail_hi_;
+    const double asked = detail_want_hi_ - detail_want_lo_;
+    return detail_on_ && !detail_pending_ && lo >= detail_lo_ && hi <= detail_hi_ &&
+           std::fabs((hi - lo) - asked) <= asked * 0.01;
   }
   // The detail range is read and drawn in place of the whole-range curves.
   bool DetailReady() const { return detail_ready_; }
