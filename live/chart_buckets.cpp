@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "live/chart_gaps.h"
+
 namespace tcs {
 
 CurveBuckets::CurveBuckets(int max_buckets, double min_width)
@@ -85,7 +87,16 @@ void CurveBuckets::Add(double x, double y) {
   while (buckets_.back().index - buckets_.front().index + 1 > max_buckets_) Widen();
 }
 
-void CurveBuckets::AppendPoints(std::vector<ChartPoint>* out, double lo, double hi) const {
+bool CurveBuckets::Straddles(double x) const {
+  if (buckets_.empty() || !std::isfinite(x) || std::fabs(x) > 1e15) return false;
+  const long long index = IndexOf(x);
+  auto it = std::lower_bound(buckets_.begin(), buckets_.end(), index,
+                             [](const Bucket& b, long long i) { return b.index < i; });
+  return it != buckets_.end() && it->index == index && it->first.x < x && it->last.x >= x;
+}
+
+void CurveBuckets::AppendPoints(std::vector<ChartPoint>* out, double lo, double hi,
+                                double gap) const {
   auto begin = buckets_.begin();
   if (lo > -1e300) {
     const long long first = static_cast<long long>(std::floor(lo / width_));
@@ -100,10 +111,17 @@ void CurveBuckets::AppendPoints(std::vector<ChartPoint>* out, double lo, double 
     if (mid2->x < mid1->x) std::swap(mid1, mid2);
     const ChartPoint* const order[4] = {&b.first, mid1, mid2, &b.last};
     const ChartPoint* prev = nullptr;
+    bool first_of_bucket = true;
     for (const ChartPoint* p : order) {
       if (prev != nullptr && *prev == *p) continue;
       prev = p;
-      if (p->x >= lo && p->x < hi) out->push_back(*p);
+      if (p->x < lo || p->x >= hi) continue;
+      if (first_of_bucket) {
+        AppendWithBreak(out, *p, gap);
+        first_of_bucket = false;
+      } else {
+        out->push_back(*p);
+      }
     }
   }
 }

@@ -53,8 +53,14 @@ class CurveBuckets {
   const std::vector<Bucket>& Buckets() const { return buckets_; }
 
   // Appends the kept points with lo <= x < hi in time order: of each bucket its first, min,
-  // max and last, a point that is two of them once.
-  void AppendPoints(std::vector<ChartPoint>* out, double lo = -1e300, double hi = 1e300) const;
+  // max and last, a point that is two of them once. A bucket whose first point follows the last
+  // point in out by more than gap gets a break before it (see chart_gaps.h); within a bucket no
+  // gap can be seen, so none is broken there (a bucket is no wider than a pixel when drawn).
+  void AppendPoints(std::vector<ChartPoint>* out, double lo = -1e300, double hi = 1e300,
+                    double gap = 1e300) const;
+  // True when a bucket holds points on both sides of x (some before it, some at or after it):
+  // the points kept on either side then tell nothing of the rows next to x.
+  bool Straddles(double x) const;
   // The earliest x from which the kept points may differ from when this was last called
   // (-inf: all of them; +inf: none), for redrawing only what changed.
   double TakeChangedFrom() {

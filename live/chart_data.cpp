@@ -26,6 +26,9 @@ void ChartData::Reset() {
   last_id_ = 0;
   last_time_.clear();
   checking_first_ = false;
+  spacing_.Reset();
+  gap_ = BreakGap(0, 0);
+  error_.clear();
   ++generation_;
 }
 
@@ -36,7 +39,24 @@ void ChartData::MarkAllChanged() {
 void ChartData::ClearCurves() {
   for (CurveBuckets& c : curves_) c.Clear();
   for (CurveBuckets& c : detail_) c.Clear();
+  spacing_.Reset();
+  gap_ = BreakGap(source_.interval, 0);
   ++generation_;
+}
+
+void ChartData::UpdateGap() {
+  const double gap = BreakGap(source_.interval, spacing_.Median());
+  if (gap == gap_) return;
+  gap_ = gap;
+  MarkAllChanged();
+  ++generation_;
+}
+
+bool ChartData::Empty() const {
+  for (int c = 0; c < readable_; ++c) {
+    if (!curves_[c].Empty()) return false;
+  }
+  return true;
 }
 
 std::string ChartData::Select(int channels) const {
@@ -46,6 +66,7 @@ std::string ChartData::Select(int channels) const {
 }
 
 void ChartData::LogFailure() {
+  error_ = query_.Error();
   WriteLog(query_.Sql() + " sql异常." + "\r" + query_.Error(), "Except");
 }
 
@@ -63,6 +84,7 @@ int ChartData::ProbeReadable() {
 bool ChartData::Start(const ChartSource& source, int count) {
   Reset();
   source_ = source;
+  gap_ = BreakGap(source_.interval, 0);
   count_ = std::clamp(count, 0, kMaxChannels);
   readable_ = count_;
   curves_.assign(count_, CurveBuckets(max_buckets_));
@@ -168,7 +190,10 @@ bool ChartData::Step(int max_rows) {
     if (!query_.Active()) {
       if (reading_ == Reading::kDetail && detail_on_ && !query_.Failed()) detail_ready_ = true;
       reading_ = Reading::kNone;
-      if (!detail_pending_ || readable_ == 0) return false;
+      if (!detail_pending_ || readable_ == 0) {
+        UpdateGap();
+        return false;
+      }
       detail_pending_ = false;
       PrepareDetail();
       ++generation_;
@@ -207,6 +232,7 @@ bool ChartData::Step(int max_rows) {
     double x;
     if (!cache.Convert(time, size, &x)) continue;
     const bool main = reading_ == Reading::kMain;
+    if (main) spacing_.Add(x);
     const bool into_detail = detail_on_ && x >= detail_lo_ && x < detail_hi_;
     if (!main && !into_detail) continue;
     for (int c = 0; c < readable_; ++c) {
@@ -217,6 +243,7 @@ bool ChartData::Step(int max_rows) {
     }
     ++generation_;
   }
+  UpdateGap();
   return true;
 }
 
@@ -234,12 +261,23 @@ double ChartData::TakeChangedFrom(int channel) {
 void ChartData::PointsOf(int channel, std::vector<ChartPoint>* out) const {
   const CurveBuckets& base = curves_[channel - 1];
   if (!detail_ready_) {
-    base.AppendPoints(out);
+    base.AppendPoints(out, -1e300, 1e300, gap_);
     return;
   }
-  base.AppendPoints(out, -1e300, detail_lo_);
-  detail_[channel - 1].AppendPoints(out, detail_lo_, detail_hi_);
-  base.AppendPoints(out, detail_hi_, 1e300);
+  // Where the zoomed range meets a bucket of the whole curve that reaches across its edge, the
+  // rows next to the edge are not known: no break there.
+  auto join = [&](double edge, size_t at) {
+    if (at < out->size() && IsBreak((*out)[at]) && base.Straddles(edge)) {
+      out->erase(out->begin() + static_cast<std::ptrdiff_t>(at));
+    }
+  };
+  base.AppendPoints(out, -1e300, detail_lo_, gap_);
+  size_t at = out->size();
+  detail_[channel - 1].AppendPoints(out, detail_lo_, detail_hi_, gap_);
+  join(detail_lo_, at);
+  at = out->size();
+  base.AppendPoints(out, detail_hi_, 1e300, gap_);
+  join(detail_hi_, at);
 }
 
 }  // namespace tcs

@@ -2,11 +2,13 @@
 // query for all channels in steps of a few rows, plus a zoomed range read again at full detail.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "live/chart_buckets.h"
+#include "live/chart_gaps.h"
 #include "live/chart_query.h"
 #include "live/chart_source.h"
 
@@ -49,6 +51,13 @@ class ChartData {
   void StartDetail(double lo, double hi);
   void ClearDetail();
   bool HasDetail() const { return detail_on_; }
+  // True when the detail range read holds [lo, hi] and was asked for a range as wide (a view
+  // moved along, not zoomed further): its buckets suit the view.
+  bool DetailCovers(double lo, double hi) const {
+    const double asked = detail_want_hi_ - detail_want_lo_;
+    return detail_on_ && !detail_pending_ && lo >= detail_lo_ && hi <= detail_hi_ &&
+           std::fabs((hi - lo) - asked) <= asked * 0.01;
+  }
   // The detail range is read and drawn in place of the whole-range curves.
   bool DetailReady() const { return detail_ready_; }
 
@@ -65,6 +74,14 @@ class ChartData {
   double TakeChangedFrom(int channel);
   // Widest bucket among the curves (the minimum width when every curve is empty).
   double WidestBucket() const;
+  // Where the curves are broken: consecutive points further apart than this (seconds), from
+  // the source's interval and the median spacing of the rows read so far.
+  double Gap() const { return gap_; }
+  double MedianSpacing() const { return spacing_.Median(); }
+  // True when no curve holds a point.
+  bool Empty() const;
+  // SQLite's text of the last failed query (empty when none failed).
+  const std::string& Error() const { return error_; }
 
  private:
   enum class Reading { kNone, kMain, kDetail };
@@ -77,6 +94,8 @@ class ChartData {
   void ClearCurves();
   // The whole of every curve is to be drawn again.
   void MarkAllChanged();
+  // Takes the gap from the spacing seen so far; every curve is drawn again when it moved.
+  void UpdateGap();
 
   int max_buckets_;
   ChartSource source_;
@@ -86,6 +105,9 @@ class ChartData {
   ChartQuery query_;
   Reading reading_ = Reading::kNone;
   uint64_t generation_ = 0;
+  SpacingMedian spacing_;
+  double gap_ = BreakGap(0, 0);
+  std::string error_;
 
   // Growing sources: the last row read, to continue after it and to notice it is gone.
   bool seen_any_ = false;

@@ -15,11 +15,21 @@ struct ChartSource {
   // Rows keep being appended while the chart shows them (the running test): later readings
   // take the rows after the last one read, by ID.
   bool growing = false;
+  // The test's interval in seconds, 0 when not known; with the rows' median spacing it sets
+  // where a curve is broken (chart_gaps.h).
+  double interval = 0;
 
   // The running test: the whole of newdata, growing.
-  static ChartSource Live() {
+  static ChartSource Live(double interval = 0) {
     ChartSource s;
     s.growing = true;
+    s.interval = interval;
+    return s;
+  }
+  // The current test's rows as they are now, read once (the report's picture).
+  static ChartSource Current(double interval = 0) {
+    ChartSource s;
+    s.interval = interval;
     return s;
   }
   // The imported history between two time texts "yyyy-mm-dd hh:mm:ss", both included.

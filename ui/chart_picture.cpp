@@ -1,23 +1,30 @@
-// The curve chart as a picture for the test report.
+// The test report's picture of the current test.
 #include "ui/chart_picture.h"
 
-#include <qcustomplot.h>
-
-#include <QImage>
-#include <QPainter>
+#include "live/chart_source.h"
+#include "ui/curve_chart.h"
 
 namespace tcs::ui {
 
-bool SaveChartBitmap(QCustomPlot* chart, const QString& path) {
-  const QPixmap drawn = chart->toPixmap();  // the chart's current size
-  // An image without alpha is written as a 24-bit bitmap.
-  QImage image(drawn.size().expandedTo(QSize(1, 1)), QImage::Format_RGB32);
-  image.fill(Qt::white);
-  {
-    QPainter painter(&image);
-    painter.drawPixmap(0, 0, drawn);
+std::vector<ReportChannel> ReportChannelsOf(const CurveChart& chart, int count) {
+  std::vector<ReportChannel> channels;
+  for (int n = 1; n <= count; ++n) channels.push_back({QString("CH%1").arg(n), chart.ChannelShown(n)});
+  return channels;
+}
+
+bool SaveTestReportPicture(const CurveChart& chart, int count, const QString& path,
+                           QString* error) {
+  const ReportPicture picture = RenderReportPicture(
+      tcs::ChartSource::Current(chart.LiveInterval()), ReportChannelsOf(chart, count));
+  if (picture.image.isNull()) {
+    *error = picture.error;
+    return false;
   }
-  return image.save(path, "BMP");
+  if (!SaveReportBitmap(picture.image, path)) {
+    *error = QStringLiteral("无法保存曲线图图片: ") + path;
+    return false;
+  }
+  return true;
 }
 
 }  // namespace tcs::ui

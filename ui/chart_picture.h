@@ -1,15 +1,23 @@
-// The curve chart as a picture for the test report: drawn at its current size on white and
-// written as a Windows bitmap (24-bit BMP).
+// The test report's picture of the current test: its own rows (newdata) drawn off screen at the
+// fixed size, whatever the chart on screen shows (a history, perhaps), with the curves the
+// user left shown.
 #pragma once
 
 #include <QString>
+#include <vector>
 
-class QCustomPlot;
+#include "ui/report_picture.h"
 
 namespace tcs::ui {
 
-// Writes the chart as a BMP to path, whatever the name's extension; false when the file cannot
-// be written.
-bool SaveChartBitmap(QCustomPlot* chart, const QString& path);
+class CurveChart;
+
+// "CH1" .. "CH" + count, each shown as its curve on the chart is.
+std::vector<ReportChannel> ReportChannelsOf(const CurveChart& chart, int count);
+
+// Draws the current test's count curves and writes them as a 24-bit BMP to path, whatever the
+// name's extension. False with *error set when the rows cannot be read or the file not written.
+bool SaveTestReportPicture(const CurveChart& chart, int count, const QString& path,
+                           QString* error);
 
 }  // namespace tcs::ui

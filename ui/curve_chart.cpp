@@ -9,32 +9,17 @@
 #include <QTimer>
 #include <QToolTip>
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <vector>
 
 #include "ui/curve_chart_graph.h"
 #include "ui/curve_chart_legend.h"
+#include "ui/curve_chart_look.h"
 
 namespace tcs::ui {
 
 namespace {
-
-const QColor kPanelBottom(0xEA, 0xEA, 0xEA);
-const QColor kAxisLine(0x40, 0x40, 0x40);
-const QColor kGridLine(0xA9, 0xA9, 0xA9);
-const char kFontFamily[] = "Verdana";
-
-// Sixteen colours in series order; each further group of sixteen channels draws them with its
-// own line style, so that no two of the 64 curves look alike.
-const QColor kPalette[] = {
-    QColor(0xE6, 0x19, 0x4B), QColor(0x3C, 0xB4, 0x4B), QColor(0x43, 0x63, 0xD8),
-    QColor(0xF5, 0x82, 0x31), QColor(0x91, 0x1E, 0xB4), QColor(0x00, 0xA0, 0xC8),
-    QColor(0xF0, 0x32, 0xE6), QColor(0x8C, 0xB4, 0x00), QColor(0x46, 0x99, 0x90),
-    QColor(0x9A, 0x63, 0x24), QColor(0x80, 0x00, 0x00), QColor(0x80, 0x80, 0x00),
-    QColor(0x00, 0x00, 0x75), QColor(0x00, 0x00, 0x00), QColor(0xD4, 0xA0, 0x17),
-    QColor(0xFF, 0x69, 0xB4)};
-constexpr int kPaletteSize = sizeof(kPalette) / sizeof(kPalette[0]);
-const Qt::PenStyle kGroupStyles[] = {Qt::SolidLine, Qt::DashLine, Qt::DotLine, Qt::DashDotLine};
 
 const QColor kHiddenLegendText(0xA0, 0xA0, 0xA0);
 
@@ -45,21 +30,9 @@ constexpr int kRowsPerStep = 256;
 constexpr int kZoomRestMs = 250;
 // More points copied than this in one go, and the chart is drawn in an event of its own.
 constexpr size_t kPointsDrawnAtOnce = 20000;
-// A curve within this many pixels of the mouse gets the tip.
+// A curve within this many pixels of the mouse gets the tip; its points within this many
+// pixels' time of the mouse are candidates for it.
 constexpr double kTipDistance = 8;
-
-// Vertical gradient: #EAEAEA at the bottom, white at the top, stretched over what it fills.
-QBrush PanelBrush() {
-  QLinearGradient g(0, 0, 0, 1);
-  g.setCoordinateMode(QGradient::ObjectMode);
-  g.setColorAt(0, Qt::white);
-  g.setColorAt(1, kPanelBottom);
-  return QBrush(g);
-}
-
-QPen ChannelPen(int index) {
-  return QPen(kPalette[index % kPaletteSize], 2, kGroupStyles[(index / kPaletteSize) % 4]);
-}
 
 }  // namespace
 
@@ -83,9 +56,12 @@ CurveChart::CurveChart(QWidget* parent) : QCustomPlot(parent) {
     user_zoomed_ = true;
     zoom_pending_ = true;
     zoom_timer_->start();
+    UpdateMarks();
   });
   connect(yAxis, qOverload<const QCPRange&>(&QCPAxis::rangeChanged), this, [this] {
-    if (!rescaling_) user_zoomed_ = true;
+    if (rescaling_) return;
+    user_zoomed_ = true;
+    UpdateMarks();
   });
   connect(this, &QCustomPlot::legendClick, this,
           [this](QCPLegend*, QCPAbstractLegendItem* item, QMouseEvent* event) {
@@ -101,76 +77,79 @@ CurveChart::CurveChart(QWidget* parent) : QCustomPlot(parent) {
 CurveChart::~CurveChart() = default;
 
 void CurveChart::SetUpLook() {
-  const QFont font(kFontFamily, 9);
-  setBackground(PanelBrush());
-  axisRect()->setBackground(PanelBrush());
-
-  auto ticker = QSharedPointer<QCPAxisTickerDateTime>::create();
-  ticker->setDateTimeFormat("yyyy-MM-dd\nhh:mm:ss");
-  xAxis->setTicker(ticker);
-  yAxis->setLabel("温度（℃）");
-
-  for (QCPAxis* axis : {xAxis, yAxis, xAxis2, yAxis2}) {
-    axis->setBasePen(QPen(kAxisLine));
-    axis->setTickPen(QPen(kGridLine));
-    axis->setSubTickPen(QPen(kGridLine));
-    axis->setTickLabelFont(font);
-    axis->setLabelFont(font);
-    axis->setTickLabelColor(Qt::black);
-    axis->setLabelColor(Qt::black);
-    axis->grid()->setPen(QPen(kGridLine, 1, Qt::DotLine));
-    axis->grid()->setZeroLinePen(Qt::NoPen);
-  }
-  // Only the bottom and left axes carry scales; the other two close the frame.
-  xAxis2->setVisible(true);
-  yAxis2->setVisible(true);
-  xAxis2->setTicks(false);
-  yAxis2->setTicks(false);
-  xAxis2->setTickLabels(false);
-  yAxis2->setTickLabels(false);
-  xAxis2->grid()->setVisible(false);
-  yAxis2->grid()->setVisible(false);
-
-  // Wide pens make Qt's stroker slow on long curves: draw them as plain polylines.
-  setPlottingHint(QCP::phFastPolylines, true);
-  setPlottingHint(QCP::phCacheLabels, true);
-  setNotAntialiasedElements(QCP::aeAll);
-
-  // The chart's title "温度" exists but is not shown.
-  auto* title = new QCPTextElement(this, "温度", QFont(kFontFamily, 10));
-  title->setVisible(false);
-
-  legend->setVisible(true);
-  legend->setFont(font);
-  legend->setBrush(QBrush(Qt::white));
-  legend->setBorderPen(QPen(kAxisLine));
-  legend->setRowSpacing(0);
-  legend->setIconSize(24, 12);
-  // The legend stands right of the plot, at the top, so that it never covers the curves; below it
-  // an empty element takes the rest of the height.
-  auto* side = new QCPLayoutGrid;
-  plotLayout()->addElement(0, 1, side);
-  plotLayout()->setColumnStretchFactor(1, 0.001);
-  side->setMargins(QMargins(0, 8, 6, 6));
-  side->addElement(0, 0, legend);
-  side->addElement(1, 0, new QCPLayoutElement(this));
-  side->setRowStretchFactor(0, 0.001);
-  side->setRowStretchFactor(1, 1);
-  WrapLegend();
+  SetUpChartLook(this);
+  zoom_mark_ = new QCPItemText(this);
+  zoom_mark_->setClipToAxisRect(false);
+  zoom_mark_->position->setType(QCPItemPosition::ptAxisRectRatio);
+  zoom_mark_->position->setCoords(1, 0);
+  zoom_mark_->setPositionAlignment(Qt::AlignRight | Qt::AlignTop);
+  zoom_mark_->setText("已缩放 (双击或右键\"自动缩放\"恢复)");
+  zoom_mark_->setFont(QFont("Verdana", 9));
+  zoom_mark_->setColor(QColor(0xC0, 0x00, 0x00));
+  zoom_mark_->setBrush(QBrush(QColor(0xFF, 0xFF, 0xE0)));
+  zoom_mark_->setPen(QPen(QColor(0xC0, 0x00, 0x00)));
+  zoom_mark_->setPadding(QMargins(4, 2, 4, 2));
+  zoom_mark_->setVisible(false);
 }
 
-void CurveChart::WrapLegend() {
-  // As many entries in a column as the height holds; further entries start a new column.
-  const int entry_height = QFontMetrics(legend->font()).height() + 2;
-  const int rows = std::max(1, (height() - 40) / std::max(1, entry_height));
-  if (rows == legend->wrap()) return;
-  legend->setWrap(rows);
-  legend->setFillOrder(QCPLayoutGrid::foRowsFirst, true);
-}
+void CurveChart::WrapLegend() { tcs::ui::WrapLegend(this, height()); }
 
 void CurveChart::resizeEvent(QResizeEvent* event) {
   WrapLegend();
   QCustomPlot::resizeEvent(event);
+  // The time labels are chosen for the plot's new width at the next drawing.
+  replot(QCustomPlot::rpQueuedReplot);
+}
+
+void CurveChart::UpdateMarks() {
+  legend->setVisible(graphCount() > 0);
+  zoom_mark_->setVisible(user_zoomed_ && HasShownPoints(this));
+}
+
+double CurveChart::NewestX() const {
+  double newest = -1e300;
+  for (int c = 1; c <= data_.ReadableChannels(); ++c) {
+    if (!data_.Curve(c).Empty()) newest = std::max(newest, data_.Curve(c).LastX());
+  }
+  return newest;
+}
+
+void CurveChart::Clear() {
+  slice_timer_->stop();
+  zoom_timer_->stop();
+  zoom_pending_ = false;
+  while (graphCount() > 0) removeGraph(graphCount() - 1);
+  data_.Reset();
+  user_zoomed_ = false;
+  have_newest_ = false;
+  published_ = data_.Generation();
+  rescaling_ = true;
+  xAxis->setRange(0, 1);
+  yAxis->setRange(0, 1);
+  rescaling_ = false;
+  UpdateMarks();
+  replot();
+}
+
+void CurveChart::HistoryDeleted() {
+  if (data_.Source().table == tcs::ChartSource::History("", "").table) Clear();
+}
+
+bool CurveChart::ChannelShown(int channel) const {
+  if (channel < 1 || channel > graphCount()) return true;
+  return graph(channel - 1)->visible();
+}
+
+void CurveChart::ShowAllCurves(bool show) {
+  for (int i = 0; i < legend->itemCount(); ++i) {
+    auto* item = qobject_cast<QCPPlottableLegendItem*>(legend->item(i));
+    if (item == nullptr) continue;
+    item->plottable()->setVisible(show);
+    item->setTextColor(show ? QColor(Qt::black) : kHiddenLegendText);
+  }
+  if (!user_zoomed_) Rescale();
+  UpdateMarks();
+  replot();
 }
 
 bool CurveChart::ShowSource(const tcs::ChartSource& source, int channel_count) {
@@ -192,6 +171,7 @@ bool CurveChart::ShowSource(const tcs::ChartSource& source, int channel_count) {
   WrapLegend();
   legend->setFillOrder(QCPLayoutGrid::foRowsFirst, true);
   user_zoomed_ = false;
+  have_newest_ = false;
   data_.SetMaxBuckets(max_buckets_);
   const bool ok = data_.Start(source, count);
   if (!ok) {
@@ -200,6 +180,7 @@ bool CurveChart::ShowSource(const tcs::ChartSource& source, int channel_count) {
     while (graphCount() > keep) removeGraph(graphCount() - 1);
   }
   published_ = ~uint64_t{0};
+  UpdateMarks();
   ReadSlice();
   if (Loading()) replot();  // the empty graphs until the points are read
   return ok;
@@ -230,6 +211,7 @@ void CurveChart::Publish() {
   std::vector<tcs::ChartPoint> points;
   QVector<QCPGraphData> graph_data;
   const int n = std::min(graphCount(), data_.ReadableChannels());
+  const double gap = data_.Gap();
   size_t copied = 0;
   for (int i = 0; i < n; ++i) {
     // Mostly only the last bucket changed: the graph keeps what is before it.
@@ -240,7 +222,15 @@ void CurveChart::Publish() {
     if (whole) {
       data_.PointsOf(i + 1, &points);
     } else {
-      data_.Curve(i + 1).AppendPoints(&points, from, 1e300);
+      graph(i)->data()->remove(from, 1e300);
+      // The last point kept, so that a gap before the new ones breaks the line there too.
+      const auto kept = graph(i)->data();
+      if (!kept->isEmpty()) {
+        const QCPGraphData& last = *(kept->constEnd() - 1);
+        if (!std::isnan(last.value)) points.push_back({last.key, last.value});
+      }
+      data_.Curve(i + 1).AppendPoints(&points, from, 1e300, gap);
+      if (!points.empty() && points.front().x < from) points.erase(points.begin());
     }
     copied += points.size();
     graph_data.resize(static_cast<qsizetype>(points.size()));
@@ -250,14 +240,34 @@ void CurveChart::Publish() {
     if (whole) {
       graph(i)->data()->set(graph_data, true);
     } else {
-      graph(i)->data()->remove(from, 1e300);
       graph(i)->data()->add(graph_data, true);
     }
   }
-  if (!user_zoomed_) Rescale();
+  const double newest = NewestX();
+  if (!user_zoomed_) {
+    Rescale();
+  } else {
+    FollowNewest(newest);
+  }
+  if (newest > -1e300) {
+    newest_x_ = newest;
+    have_newest_ = true;
+  }
+  UpdateMarks();
   // After a copy of whole curves the drawing waits for the next turn of the event loop, so
   // that the two never keep the window's thread together.
   replot(copied > kPointsDrawnAtOnce ? QCustomPlot::rpQueuedReplot : QCustomPlot::rpRefreshHint);
+}
+
+void CurveChart::FollowNewest(double newest) {
+  if (!have_newest_ || !(newest > newest_x_)) return;
+  const QCPRange range = xAxis->range();
+  // The right edge showed the newest reading (to within a pixel, or lay beyond it): it moves
+  // on with the readings, the width kept. A view of the past stays where it is.
+  const double pixel = range.size() / std::max(1, axisRect()->width());
+  if (range.upper < newest_x_ - pixel) return;
+  const double shift = newest - newest_x_;
+  xAxis->setRange(range.lower + shift, range.upper + shift);
 }
 
 void CurveChart::ReadZoomedRange() {
@@ -280,6 +290,7 @@ void CurveChart::ReadZoomedRange() {
     }
     return;
   }
+  if (data_.DetailCovers(range.lower, range.upper)) return;  // a followed view, still read
   data_.StartDetail(range.lower, range.upper);
   ReadSlice();
 }
@@ -305,43 +316,13 @@ void CurveChart::ResetView() {
     if (!data_.Busy()) Publish();
   }
   Rescale();
+  UpdateMarks();
   replot();
 }
 
 void CurveChart::Rescale() {
   rescaling_ = true;
-  bool any = false;
-  for (int i = 0; i < graphCount(); ++i) {
-    if (graph(i)->visible() && !graph(i)->data()->isEmpty()) any = true;
-  }
-  if (any) {
-    // The time axis from the first and last points; the values in one tight pass over the
-    // shown curves (a day of readings on every tick), the axis's own way when they are all
-    // equal.
-    xAxis->rescale(true);
-    double lo = std::numeric_limits<double>::infinity();
-    double hi = -std::numeric_limits<double>::infinity();
-    for (int i = 0; i < graphCount(); ++i) {
-      const QCPGraph* g = graph(i);
-      if (!g->visible() || g->valueAxis() != yAxis) continue;
-      const QCPGraphDataContainer& data = *g->data();
-      const auto end = data.constEnd();
-      for (auto it = data.constBegin(); it != end; ++it) {
-        const double v = it->value;
-        if (v < lo) lo = v;  // NaN compares false both ways
-        if (v > hi) hi = v;
-      }
-    }
-    if (lo <= hi && QCPRange::validRange(lo, hi)) {
-      yAxis->setRange(lo, hi);
-    } else {
-      yAxis->rescale(true);
-    }
-    // A little room above and below the curves.
-    const QCPRange y = yAxis->range();
-    const double pad = y.size() > 0 ? y.size() * 0.05 : 1.0;
-    yAxis->setRange(y.lower - pad, y.upper + pad);
-  }
+  FitAxesToCurves(this);
   rescaling_ = false;
 }
 
@@ -353,12 +334,16 @@ void CurveChart::ToggleLegendItem(QCPAbstractLegendItem* item) {
   plottable->setVisible(show);
   pitem->setTextColor(show ? QColor(Qt::black) : kHiddenLegendText);
   if (!user_zoomed_) Rescale();
+  UpdateMarks();
   replot();
 }
 
 void CurveChart::ShowContextMenu(const QPoint& pos) {
   QMenu menu(this);
   menu.addAction("自动缩放", this, &CurveChart::ResetView);
+  menu.addSeparator();
+  menu.addAction("全部显示", this, [this] { ShowAllCurves(true); });
+  menu.addAction("全部隐藏", this, [this] { ShowAllCurves(false); });
   menu.exec(mapToGlobal(pos));
 }
 
@@ -376,20 +361,23 @@ QString CurveChart::TipAt(const QPoint& pos) const {
     }
   }
   if (nearest == nullptr) return QString();
-  // The point of that curve nearest to the mouse on the screen.
+  // Of that curve's points within a few pixels' time of the mouse, the one nearest to the
+  // mouse on the screen: a bucket keeps its first, lowest, highest and last reading, and the
+  // one the mouse rests on may be any of them.
   const auto data = nearest->data();
-  const double key = xAxis->pixelToCoord(pos.x());
-  const int at = static_cast<int>(data->findBegin(key, false) - data->constBegin());
+  const double k1 = xAxis->pixelToCoord(pos.x() - kTipDistance);
+  const double k2 = xAxis->pixelToCoord(pos.x() + kTipDistance);
   const QCPGraphData* closest = nullptr;
   double closest_d = 1e300;
-  for (int i = std::max(0, at - 1); i <= std::min(data->size() - 1, at + 1); ++i) {
-    const QCPGraphData& c = *(data->constBegin() + i);
-    const double dx = xAxis->coordToPixel(c.key) - pos.x();
-    const double dy = yAxis->coordToPixel(c.value) - pos.y();
+  const auto end = data->findEnd(std::max(k1, k2), false);
+  for (auto it = data->findBegin(std::min(k1, k2), false); it != end; ++it) {
+    if (std::isnan(it->value)) continue;  // a break
+    const double dx = xAxis->coordToPixel(it->key) - pos.x();
+    const double dy = yAxis->coordToPixel(it->value) - pos.y();
     const double d = dx * dx + dy * dy;
     if (d < closest_d) {
       closest_d = d;
-      closest = &c;
+      closest = &*it;
     }
   }
   if (closest == nullptr) return QString();

@@ -28,8 +28,22 @@ class CurveChart : public QCustomPlot {
   bool ShowSource(const tcs::ChartSource& source, int channel_count);
   // showway's chart part: the running test's newdata.
   bool RebuildSeries(int channel_count) {
-    return ShowSource(tcs::ChartSource::Live(), channel_count);
+    return ShowSource(tcs::ChartSource::Live(live_interval_), channel_count);
   }
+  // The interval of the test being started (seconds): a live curve is broken where readings
+  // lie further apart than three times it (or than the readings' own pace, if slower).
+  void SetLiveInterval(double seconds) { live_interval_ = seconds; }
+  double LiveInterval() const { return live_interval_; }
+  // Removes every curve: an empty plot without a time axis or legend.
+  void Clear();
+  // After the history was deleted: a chart that shows the history is cleared.
+  void HistoryDeleted();
+  // Shows or hides every curve, as the context menu's "全部显示" and "全部隐藏" do.
+  void ShowAllCurves(bool show);
+  // Whether channel n's curve (1-based) is shown; a channel without a curve counts as shown.
+  bool ChannelShown(int channel) const;
+  // The mark "已缩放" over the plot while the user's zoom is kept.
+  const QCPItemText* ZoomMark() const { return zoom_mark_; }
   // The history between two time texts, both included.
   bool ShowHistory(int channel_count, const std::string& start, const std::string& end) {
     return ShowSource(tcs::ChartSource::History(start, end), channel_count);
@@ -52,7 +66,9 @@ class CurveChart : public QCustomPlot {
   void SetMaxBuckets(int buckets) { max_buckets_ = buckets; }
   const tcs::ChartData& Data() const { return data_; }
   // The tip shown while the mouse rests at pos: the nearest curve's name, the time and the
-  // value of its nearest point; empty when no curve is near.
+  // value of its point nearest to the mouse on the screen, among every point kept within a few
+  // pixels' time of the mouse (a bucket's first, lowest, highest and last reading); empty when
+  // no curve is near.
   QString TipAt(const QPoint& pos) const;
 
  protected:
@@ -65,6 +81,11 @@ class CurveChart : public QCustomPlot {
   void ToggleLegendItem(QCPAbstractLegendItem* item);
   void ShowContextMenu(const QPoint& pos);
   void Rescale();
+  // Shows the zoom mark while zoomed, the legend while there are curves.
+  void UpdateMarks();
+  // A zoomed view whose right edge was at the newest reading moves along with new readings.
+  void FollowNewest(double newest);
+  double NewestX() const;
   // Reads one slice of rows (a few tens of milliseconds at most); draws when the reading ends.
   void ReadSlice();
   // Copies the curves into the graphs when they changed, rescales unless zoomed, replots.
@@ -79,6 +100,10 @@ class CurveChart : public QCustomPlot {
   bool user_zoomed_ = false;
   bool rescaling_ = false;
   bool zoom_pending_ = false;
+  double live_interval_ = 0;
+  double newest_x_ = 0;
+  bool have_newest_ = false;
+  QCPItemText* zoom_mark_ = nullptr;
 };
 
 }  // namespace tcs::ui

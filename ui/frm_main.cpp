@@ -426,6 +426,7 @@ void TFrmMain::btn6Click() {
   TsmThread_gz* thread = acquisition_->Create();
   if (thread == nullptr) return;
   thread->IntervalMs = interval;
+  dbcht1_->SetLiveInterval(interval / 1000.0);
   lbl2_->setText(QStringLiteral("开始测试"));
   channel_list_.SetCell(1, 6, NowText());
   std1_->RefreshCell(1, 6);

@@ -6,6 +6,7 @@
 #include "support/app_dir.h"
 #include "ui/frm_main.h"
 #include "ui/blocking_call.h"
+#include "ui/curve_chart.h"
 #include "ui/message_box.h"
 
 namespace tcs::ui {
@@ -61,7 +62,9 @@ void TFrmMain::act9Execute() {
 
 void TFrmMain::act6Execute() {
   if (!Confirm(this, QString::fromUtf8(kHistoryDeleteQuestion))) return;
-  if (DeleteHistory()) ShowMessage(this, QString::fromUtf8(kHistoryDeleted));
+  if (!DeleteHistory()) return;
+  dbcht1_->HistoryDeleted();  // a chart of the deleted history shows nothing any more
+  ShowMessage(this, QString::fromUtf8(kHistoryDeleted));
 }
 
 }  // namespace tcs::ui

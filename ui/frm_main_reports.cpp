@@ -37,11 +37,13 @@ void TFrmMain::act3Execute() {
   if (data_table_.Cell(1, 1).empty()) return;  // no reading yet
 
   QApplication::setOverrideCursor(Qt::WaitCursor);
-  dbcht1_->Refresh();
+  // The current test's own rows, drawn off screen at the report's size.
   const std::string picture = ChartPicturePath(AppDir());
-  if (!SaveChartBitmap(dbcht1_, QString::fromStdString(picture))) {
+  QString picture_error;
+  if (!SaveTestReportPicture(*dbcht1_, 8 * ModuleCount.load(), QString::fromStdString(picture),
+                             &picture_error)) {
     QApplication::restoreOverrideCursor();
-    ShowMessage(this, QStringLiteral("无法保存曲线图图片: ") + QString::fromStdString(picture));
+    ShowMessage(this, picture_error);
     return;
   }
   const TestReportResult result =

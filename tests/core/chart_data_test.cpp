@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "live/chart_gaps.h"
 #include "live/chart_time.h"
 #include "store/database.h"
 #include "tests/core/store_fixture.h"
@@ -326,6 +327,67 @@ TEST_F(ChartDataTest, HistoryRangeIsInclusiveAndBound) {
       data.Start(ChartSource::History("0000-01-01 00:00:00", "9999-12-31 23:59:59"), kChannels));
   data.ReadAll();
   ExpectCurvesMatchTable(data, CurveBuckets::kDefaultMaxBuckets, "olddata");
+}
+
+// The x values after which a curve's points are broken.
+std::vector<double> BreaksOf(const ChartData& data, int channel) {
+  std::vector<ChartPoint> points;
+  data.PointsOf(channel, &points);
+  std::vector<double> after;
+  for (size_t i = 1; i < points.size(); ++i) {
+    if (IsBreak(points[i])) after.push_back(points[i - 1].x);
+  }
+  return after;
+}
+
+TEST_F(ChartDataTest, LiveCurveBreaksWhereTheInstrumentWentAway) {
+  // A test at 1 s; the instrument away for 8 s after 00:00:09, then two more readings.
+  std::vector<Reading> rows = Seconds("2024-05-01", 0, 10);
+  for (const Reading& r : Seconds("2024-05-01", 18, 2)) rows.push_back(r);
+  Insert(rows);
+  double t0;
+  ASSERT_TRUE(LocalTimeToEpoch("2024-05-01 00:00:00", &t0));
+  ChartData data;
+  ASSERT_TRUE(data.Start(ChartSource::Live(1.0), kChannels));
+  data.ReadAll();
+  EXPECT_EQ(data.Gap(), 3);
+  EXPECT_EQ(BreaksOf(data, 1), std::vector<double>{t0 + 9});
+  // Channel 2 misses every fifth reading (NULL): two seconds apart, still one line before the
+  // gap.
+  EXPECT_EQ(BreaksOf(data, 2), std::vector<double>{t0 + 9});
+
+  // The next readings come in slices, as the refresh reads them; a second gap breaks too.
+  Insert(Seconds("2024-05-01", 30, 3));
+  ASSERT_TRUE(data.ReadNew());
+  data.ReadAll();
+  EXPECT_EQ(BreaksOf(data, 1), (std::vector<double>{t0 + 9, t0 + 19}));
+
+  // At a 10 s interval the same rows are one line.
+  ASSERT_TRUE(data.Start(ChartSource::Live(10.0), kChannels));
+  data.ReadAll();
+  EXPECT_TRUE(BreaksOf(data, 1).empty());
+}
+
+TEST_F(ChartDataTest, HistoryCurveBreaksAtThreeMedianSpacings) {
+  // Readings every 10 s; pauses of 25 s (kept as a line) and of 40 s (a break).
+  std::vector<Reading> rows;
+  int second = 0;
+  for (int i = 0; i < 20; ++i) {
+    const std::vector<Reading> one = Seconds("2024-06-01", second, 1);
+    rows.push_back(one[0]);
+    second += i == 5 ? 25 : i == 12 ? 40 : 10;
+  }
+  Insert(rows, "olddata");
+  double t0;
+  ASSERT_TRUE(LocalTimeToEpoch("2024-06-01 00:00:00", &t0));
+  ChartData data;
+  ASSERT_TRUE(
+      data.Start(ChartSource::History("2024-06-01 00:00:00", "2024-06-01 23:59:59"), kChannels));
+  data.ReadAll();
+  EXPECT_EQ(data.MedianSpacing(), 10);
+  EXPECT_EQ(data.Gap(), 30);
+  // Row 12 lies at 5 * 10 + 25 + 6 * 10 = 135 s.
+  EXPECT_EQ(BreaksOf(data, 1), std::vector<double>{t0 + 135});
 }
 
 TEST_F(ChartDataTest, UnreadableChannelsStopTheCurvesBeforeThem) {

@@ -3,6 +3,7 @@
 #include "ui/curve_chart.h"
 
 #include <QDateTime>
+#include <cmath>
 #include <QImage>
 #include <QTemporaryDir>
 #include <QWheelEvent>
@@ -152,6 +153,12 @@ class CurveChartTest : public QObject {
   void SharedCanvasDrawsTheSamePicture();
   void AutomaticScaleSpansTheShownCurves();
   void LegendEntryFollowsItsNameAndFont();
+  void HoverTipFindsAOneRowSpikeOnALongCurve();
+  void LiveCurveBreaksWhereReadingsAreMissing();
+  void ZoomAtTheNewestReadingFollowsIt();
+  void EmptyChartHasNoTimeAxisAndNoLegend();
+  void DeletedHistoryIsCleared();
+  void ShowAllAndHideAll();
 
  private:
   void InsertAll(const std::vector<Row>& rows) {
@@ -581,6 +588,174 @@ void CurveChartTest::LegendEntryFollowsItsNameAndFont() {
   QVERIFY(item->minimumOuterSizeHint().height() > longer.height());
   chart.replot();
   QVERIFY(item->outerRect().width() >= longer.width());
+}
+
+
+void CurveChartTest::HoverTipFindsAOneRowSpikeOnALongCurve() {
+  // 200,000 rows a second apart reading about 20 degrees; one row of 900 in the middle. A
+  // bucket holds over a hundred rows, and a pixel several buckets.
+  constexpr int kRows = 200000, kSpike = 100003;
+  QVERIFY(tcs::ExecSql(
+      "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+      std::to_string(kRows - 1) +
+      ") INSERT INTO newdata(dtime2, val1) SELECT strftime('%Y-%m-%d %H:%M:%S', "
+      "'2024-03-01 10:00:00', '+' || i || ' seconds'), CASE WHEN i = " +
+      std::to_string(kSpike) + " THEN 900 ELSE 19.9 + (i % 7) * 0.01 END FROM n"));
+  CurveChart chart;
+  chart.resize(900, 600);
+  chart.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&chart));
+  chart.RebuildSeries(1);
+  QVERIFY(chart.WaitForLoad(60000));
+  chart.replot();
+  QVERIFY(chart.Data().WidestBucket() >= 64);
+  const double spike_x = Epoch(Time(kSpike));
+  const QPoint top(qRound(chart.xAxis->coordToPixel(spike_x)),
+                   qRound(chart.yAxis->coordToPixel(900)));
+  const QString want = QString("CH1\n%1\n900").arg(Time(kSpike));
+  // On the top of the spike, and a few pixels beside it either way.
+  for (int dx : {0, 3, -3, 5}) {
+    QCOMPARE(chart.TipAt(top + QPoint(dx, 2)), want);
+  }
+  // Along the flat part the tip names a reading of the flat part near the mouse.
+  const QPoint flat(top.x() - 200, qRound(chart.yAxis->coordToPixel(19.93)));
+  const QString tip = chart.TipAt(flat);
+  QVERIFY2(tip.startsWith("CH1\n") && tip.section('\n', 2).toDouble() < 20, qPrintable(tip));
+  const double tip_x = Epoch(tip.section('\n', 1, 1));
+  QVERIFY(qAbs(chart.xAxis->coordToPixel(tip_x) - flat.x()) <= 8);
+}
+
+void CurveChartTest::LiveCurveBreaksWhereReadingsAreMissing() {
+  // Readings at 1 s; the instrument away for 8 s after row 9.
+  std::vector<Row> rows = MakeRows(0, 10);
+  for (const Row& r : MakeRows(18, 5)) rows.push_back(r);
+  InsertAll(rows);
+  CurveChart chart;
+  chart.resize(900, 600);
+  chart.SetLiveInterval(1);
+  QVERIFY(chart.RebuildSeries(8));
+  auto breaks = [&chart](int n) {
+    QStringList after;
+    const auto data = chart.graph(n - 1)->data();
+    for (auto it = data->constBegin(); it != data->constEnd(); ++it) {
+      if (std::isnan(it->value) && it != data->constBegin()) {
+        after << QDateTime::fromSecsSinceEpoch(qint64((it - 1)->key)).toString("hh:mm:ss");
+      }
+    }
+    return after;
+  };
+  QCOMPARE(breaks(1), QStringList{"10:00:09"});
+  // A refresh that brings rows after another gap breaks there too, keeping the first break.
+  InsertAll(MakeRows(40, 3));
+  chart.Refresh();
+  QVERIFY(chart.WaitForLoad());
+  QCOMPARE(breaks(1), (QStringList{"10:00:09", "10:00:22"}));
+  // The break is a gap in the drawn line: nothing is drawn halfway between 10:00:09 and 18.
+  chart.replot();
+  const QImage image = chart.toPixmap().toImage();
+  const int x = qRound(chart.xAxis->coordToPixel((Epoch(Time(9)) + Epoch(Time(18))) / 2));
+  const QColor pen = chart.graph(0)->pen().color();
+  for (int y = chart.axisRect()->top(); y < chart.axisRect()->bottom(); ++y) {
+    QVERIFY2(image.pixelColor(x, y) != pen, qPrintable(QString("y %1").arg(y)));
+  }
+}
+
+void CurveChartTest::ZoomAtTheNewestReadingFollowsIt() {
+  InsertAll(MakeRows(0, 60));
+  CurveChart chart;
+  chart.resize(900, 600);
+  chart.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&chart));
+  QVERIFY(chart.RebuildSeries(8));
+  QVERIFY(!chart.ZoomMark()->visible());
+  // The user zooms on the last 20 seconds: the newest reading at the right edge.
+  chart.xAxis->setRange(Epoch(Time(40)), Epoch(Time(59)));
+  QVERIFY(chart.UserZoomed());
+  chart.replot();
+  QVERIFY(chart.ZoomMark()->visible());
+  InsertAll(MakeRows(60, 5));
+  chart.Refresh();
+  QVERIFY(chart.WaitForLoad());
+  QCOMPARE(chart.xAxis->range().upper, Epoch(Time(64)));
+  QCOMPARE(chart.xAxis->range().lower, Epoch(Time(45)));
+  QVERIFY(chart.UserZoomed());
+  QVERIFY(chart.ZoomMark()->visible());
+  SaveShot(&chart, "chart_zoomed");
+
+  // A view of the past stays where it is, marked as zoomed.
+  chart.xAxis->setRange(Epoch(Time(10)), Epoch(Time(20)));
+  InsertAll(MakeRows(65, 5));
+  chart.Refresh();
+  QVERIFY(chart.WaitForLoad());
+  QCOMPARE(chart.xAxis->range(), QCPRange(Epoch(Time(10)), Epoch(Time(20))));
+  QVERIFY(chart.ZoomMark()->visible());
+
+  // The way back ends the zoom and the mark.
+  chart.ResetView();
+  QVERIFY(!chart.ZoomMark()->visible());
+  QCOMPARE(chart.xAxis->range().upper, Epoch(Time(69)));
+}
+
+void CurveChartTest::EmptyChartHasNoTimeAxisAndNoLegend() {
+  CurveChart chart;
+  chart.resize(900, 600);
+  chart.replot();
+  QVERIFY(chart.xAxis->tickVectorLabels().isEmpty());
+  QVERIFY(chart.xAxis->label().isEmpty());
+  QVERIFY(!chart.legend->visible());
+  // Curves without readings: still no dates, and the legend lists the curves.
+  QVERIFY(chart.RebuildSeries(8));
+  chart.replot();
+  QVERIFY(chart.xAxis->tickVectorLabels().isEmpty());
+  QVERIFY(chart.legend->visible());
+  // With readings the time labels appear, the shared date once beside the axis.
+  InsertAll(MakeRows(0, 30));
+  chart.Refresh();
+  QVERIFY(chart.WaitForLoad());
+  chart.replot();
+  chart.replot();
+  QVERIFY(!chart.xAxis->tickVectorLabels().isEmpty());
+  QCOMPARE(chart.xAxis->label(), QString("2024-03-01"));
+  for (const QString& label : chart.xAxis->tickVectorLabels()) QVERIFY(!label.contains("1970"));
+}
+
+void CurveChartTest::DeletedHistoryIsCleared() {
+  QVERIFY(tcs::ExecSql("DELETE FROM olddata"));
+  for (int i = 0; i < 10; ++i) {
+    QVERIFY(tcs::ExecSql("INSERT INTO olddata(dtime, val1) VALUES('" + Time(i).toStdString() +
+                         "', 20)"));
+  }
+  InsertAll(MakeRows(0, 10));
+  CurveChart chart;
+  chart.resize(900, 600);
+  // A live chart is not touched by the deletion of the history.
+  QVERIFY(chart.RebuildSeries(8));
+  chart.HistoryDeleted();
+  QCOMPARE(chart.SeriesCount(), 8);
+  QVERIFY(chart.ShowHistory(8, Time(0).toStdString(), Time(9).toStdString()));
+  QVERIFY(chart.WaitForLoad());
+  QCOMPARE(chart.graph(0)->dataCount(), 10);
+  QVERIFY(tcs::ExecSql("DELETE FROM olddata"));
+  chart.HistoryDeleted();
+  QCOMPARE(chart.SeriesCount(), 0);
+  chart.replot();
+  QVERIFY(chart.xAxis->tickVectorLabels().isEmpty());
+  QVERIFY(!chart.legend->visible());
+}
+
+void CurveChartTest::ShowAllAndHideAll() {
+  InsertAll(MakeRows(0, 10));
+  CurveChart chart;
+  chart.resize(900, 600);
+  QVERIFY(chart.RebuildSeries(8));
+  chart.ShowAllCurves(false);
+  for (int n = 1; n <= 8; ++n) QVERIFY(!chart.ChannelShown(n));
+  chart.ShowAllCurves(true);
+  for (int n = 1; n <= 8; ++n) QVERIFY(chart.ChannelShown(n));
+  // A curve hidden by hand is shown again.
+  chart.graph(2)->setVisible(false);
+  chart.ShowAllCurves(true);
+  QVERIFY(chart.ChannelShown(3));
 }
 
 QTEST_MAIN(CurveChartTest)

@@ -20,7 +20,9 @@
 #include "store/database.h"
 #include "support/app_dir.h"
 #include "support/clock.h"
+#include "ui/chart_picture.h"
 #include "ui/curve_chart.h"
+#include "ui/report_picture.h"
 #include "ui/frm_comp.h"
 #include "ui/frm_main.h"
 #include "ui/message_box.h"
@@ -271,22 +273,24 @@ void ReportWindowTest::reportRefusedWhileTestingAndSkippedWithoutReading() {
 void ReportWindowTest::reportWritesChartPictureAndWorkbook() {
   auto w = WindowAfterTest();
   QVERIFY(w != nullptr);
-  // A row the chart has not read yet: the report brings the chart up to date first.
+  // A row the chart has not read yet: the picture reads the test's rows itself.
   QVERIFY(tcs::ExecSql("INSERT INTO newdata(dtime2,val1) VALUES('2024-03-05 09:10:00',99)"));
   MessageBoxRecorder boxes;
   w->findChild<QAction*>("act3")->trigger();
   QCOMPARE(boxes.Texts(), QStringList{"导出测试报告成功"});
-  QCOMPARE(w->dbcht1()->graph(0)->dataCount(), 6);
 
-  // The picture: a 24-bit BMP under the name TmpLine.jpg, the chart at its current size.
+  // The picture: a 24-bit BMP under the name TmpLine.jpg, drawn at the report's fixed size
+  // from the current test's rows, whatever the size of the chart on screen.
   const QByteArray bmp = ReadBytes(AppPath("TmpLine.jpg"));
   QVERIFY(bmp.startsWith("BM"));
   QCOMPARE(static_cast<int>(static_cast<uchar>(bmp[28])), 24);
   QImage picture;
   QVERIFY(picture.loadFromData(bmp, "BMP"));
-  QCOMPARE(picture.size(), w->dbcht1()->size());
+  QCOMPARE(picture.size(), tcs::ui::kReportPictureSize);
   QCOMPARE(picture.convertToFormat(QImage::Format_RGB32),
-           w->dbcht1()->toPixmap().toImage().convertToFormat(QImage::Format_RGB32));
+           tcs::ui::RenderReportPicture(tcs::ChartSource::Current(),
+                                        tcs::ui::ReportChannelsOf(*w->dbcht1(), 16))
+               .image);
 
   // The report, its picture the same bytes, its texts from the grids.
   const QString report = AppPath("导出数据/20240305090702_测试报告.xls");

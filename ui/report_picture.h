@@ -1,0 +1,48 @@
+// The test report's picture of the curves, drawn off screen at a fixed size from a point
+// source: the same picture from the window and from the command line, whatever the chart on
+// screen shows or how large it is.
+#pragma once
+
+#include <QImage>
+#include <QSize>
+#include <QString>
+#include <QVector>
+#include <vector>
+
+#include "live/chart_source.h"
+
+namespace tcs::ui {
+
+// The size of the curve chart on its page in a main window of 1400 x 950 (laid out off screen
+// by ReportPictureTest::FixedSizeIsTheChartInADefaultWindow, which keeps the two equal).
+inline constexpr QSize kReportPictureSize(1074, 783);
+
+struct ReportChannel {
+  QString name;  // "CH" + n, as in the legend
+  bool shown = true;
+};
+
+struct ReportPicture {
+  QImage image;   // null when the source could not be read
+  QString error;  // why not
+  // Where things were laid out in the picture: the plot with its axes, the legend, the time
+  // labels (their text's bounding boxes).
+  QRect plot_area;
+  QRect legend_area;
+  QVector<QRect> time_labels;
+  QString time_axis_label;  // the date the ticks share, or empty
+};
+
+// Reads channels.size() curves (at most 64) from source and draws them with the chart's look:
+// the shown curves and a legend of their names (no check boxes) right of the plot, time labels
+// that never overlap, lines broken at gaps in the readings. Needs a QApplication (the
+// offscreen platform will do), no window.
+ReportPicture RenderReportPicture(const tcs::ChartSource& source,
+                                  const std::vector<ReportChannel>& channels,
+                                  QSize size = kReportPictureSize);
+
+// Writes the picture as a 24-bit Windows bitmap whatever the name's extension; false when the
+// file cannot be written.
+bool SaveReportBitmap(const QImage& image, const QString& path);
+
+}  // namespace tcs::ui
