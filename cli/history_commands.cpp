@@ -54,7 +54,7 @@ int RunExportHistory(const Invocation& invocation) {
       std::fprintf(stderr,
                    "tcscan-cli export-history: stopped; %s keeps the %lld rows written before\n",
                    result.file.c_str(), result.rows);
-      return 1;
+      return kStoppedExitCode;
     case ExportResult::kFailed:
       break;
   }

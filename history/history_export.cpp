@@ -41,7 +41,7 @@ ExportResult ExportHistory(const std::string& app_dir, StatusRequests& status,
   bool status_shown = false;
   CsvWriter out;
   auto fail = [&](const std::string& error) {
-    out.Close();
+    out.Discard();
     result.end = ExportResult::kFailed;
     result.error = error;
     if (status_shown) status.StatusClose();

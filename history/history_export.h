@@ -27,7 +27,9 @@ bool HistoryIsEmpty();
 // Requests: text "正在导出历史记录>>>>>>[file]", progress with the row count, reset, a step per
 // row, then close and the success box. ProgressStop is cleared first and looked at before each
 // row and each value cell; after a stop nothing more is sent and the file keeps what was
-// written. Failures close the status window and show the error's own text in a box.
+// written. Failures close the status window and show the error's own text in a box, and leave
+// no file under the export's name (the rows go to a ".part" file that takes the name at the
+// end).
 ExportResult ExportHistory(const std::string& app_dir, StatusRequests& status,
                            const CellCheckHook& before_cell_check = {});
 

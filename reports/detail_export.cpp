@@ -56,7 +56,7 @@ ExportResult ExportTestDetail(const std::string& app_dir, GridRows& grid, Status
 
   CsvWriter out;
   auto fail = [&](const std::string& error) {
-    out.Close();
+    out.Discard();
     result.end = ExportResult::kFailed;
     result.error = FileError(result.file, error);
     status.StatusClose();

@@ -20,7 +20,7 @@ struct ExportResult {
     kStopped,   // the stop button: the file keeps the rows written so far
     kNothing,   // nothing to export (the box said so where there is one); no file
     kNoFolder,  // the export folder could not be made; no file, no box
-    kFailed,    // the error box showed `error`; a file may hold the rows written before
+    kFailed,    // the error box showed `error`; nothing is left under the file's name
   };
   End end = kNothing;
   std::string file;    // the export file, once it has a name

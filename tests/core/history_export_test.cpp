@@ -3,8 +3,10 @@
 #include "history/history_export.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -135,6 +137,8 @@ TEST_F(HistoryExportTest, StopDuringThirdRowKeepsWhatWasWritten) {
   EXPECT_EQ(ParseCsv(ReadFile(ExpectedFile())),
             Rows({ExpectedRow(1, 8), ExpectedRow(2, 8), ExpectedRow(3, 4)}));
   EXPECT_EQ(status_.Lines(), Sequence(ExpectedFile(), 3, 2)) << "no close and no box after a stop";
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::u8path(CsvWriter::PartName(ExpectedFile()))))
+      << "a stop keeps the rows under the export's own name";
 }
 
 TEST_F(HistoryExportTest, StopButtonBeforeARowEndsAtThatRow) {
@@ -177,11 +181,14 @@ TEST_F(HistoryExportTest, FolderThatCannotBeMadeEndsWithoutABoxButALogLine) {
   EXPECT_EQ(log[0], "导出文件夹无法创建: " + dir_ + "导出数据");
 }
 
-// A file that cannot be opened and a disk that fills up: the error's own text in a box, the
-// status window closed first, never the success box.
+// A file that cannot be opened, a disk that fills up and a name that cannot be taken: the
+// error's own text in a box, the status window closed first, never the success box, and no
+// file under the export's name.
 TEST_F(HistoryExportTest, WriteFailuresShowTheErrorInsteadOfSuccess) {
   AddThreeRows();
-  std::filesystem::create_directories(std::filesystem::u8path(ExpectedFile()));
+  const std::filesystem::path final_name = std::filesystem::u8path(ExpectedFile());
+  const std::filesystem::path part = std::filesystem::u8path(CsvWriter::PartName(ExpectedFile()));
+  std::filesystem::create_directories(part);
   ExportResult result = ExportHistory(dir_, status_);
   EXPECT_EQ(result.end, ExportResult::kFailed);
   EXPECT_EQ(result.error, ExpectedFile() + ": Is a directory");
@@ -189,9 +196,10 @@ TEST_F(HistoryExportTest, WriteFailuresShowTheErrorInsteadOfSuccess) {
   lines.push_back("close");
   lines.push_back("message:" + result.error);
   EXPECT_EQ(status_.Lines(), lines);
+  EXPECT_FALSE(std::filesystem::exists(final_name));
 
-  std::filesystem::remove(std::filesystem::u8path(ExpectedFile()));
-  std::filesystem::create_symlink("/dev/full", std::filesystem::u8path(ExpectedFile()));
+  std::filesystem::remove(part);
+  std::filesystem::create_symlink("/dev/full", part);
   StatusRecorder full;
   result = ExportHistory(dir_, full);
   EXPECT_EQ(result.end, ExportResult::kFailed);
@@ -201,6 +209,45 @@ TEST_F(HistoryExportTest, WriteFailuresShowTheErrorInsteadOfSuccess) {
   EXPECT_EQ(seen[seen.size() - 2], "close");
   EXPECT_EQ(seen.back(), "message:" + result.error);
   EXPECT_FALSE(full.Model().Exists());
+  EXPECT_FALSE(std::filesystem::exists(final_name));
+  EXPECT_FALSE(std::filesystem::is_symlink(part)) << "the part file is removed";
+
+  // Every row written, but the name is held by a folder: the rows are not left anywhere.
+  std::filesystem::create_directories(final_name / "kept");
+  StatusRecorder renamed;
+  result = ExportHistory(dir_, renamed);
+  EXPECT_EQ(result.end, ExportResult::kFailed);
+  EXPECT_EQ(result.error, ExpectedFile() + ": Is a directory");
+  EXPECT_EQ(renamed.Lines().back(), "message:" + result.error);
+  EXPECT_TRUE(std::filesystem::is_directory(final_name / "kept"));
+  EXPECT_FALSE(std::filesystem::exists(part));
+}
+
+// The program killed in the middle of an export (no destructor, no clean-up): the rows written
+// so far are in the part file, and nothing under the export's name looks like a whole export.
+TEST_F(HistoryExportTest, KillInTheMiddleLeavesNoFileUnderTheName) {
+  // Enough rows for the writer to have handed bytes to the file before the kill.
+  ASSERT_TRUE(ExecSql(
+      "with recursive n(i) as (select 1 union all select i + 1 from n where i < 3000) "
+      "insert into olddata(dtime,dtime2,val1,val2,val3,val4,val5,val6,val7,val8) "
+      "select '2024-03-05 10:00:00','2024-03-05 09:00:00',i,i,i,i,i,i,i,i from n"));
+  CloseSharedConnection();  // a connection must not cross fork()
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    StatusRecorder status;
+    ExportHistory(dir_, status, [](long long row, int column) {
+      if (row == 2500 && column == 6) raise(SIGKILL);
+    });
+    _exit(3);  // not reached
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::u8path(ExpectedFile())));
+  const std::string part = ReadFile(CsvWriter::PartName(ExpectedFile()));
+  EXPECT_GT(part.size(), 65536u) << "the kill came after rows had reached the part file";
+  EXPECT_EQ(ParseCsv(part).front()[0], "1");
 }
 
 TEST_F(HistoryExportTest, UnreadableDatabaseShowsTheError) {
