@@ -52,10 +52,10 @@ void TFrmMain::StartExport(
 }
 
 void TFrmMain::act4Execute() {
-  // No reading yet: nothing happens. The row count is the one at the start.
+  // No reading yet: a box says so. The row count is the one at the start.
   const int rows = data_table_.RowCount();
   StartExport(
-      [this] { return data_table_.Cell(1, 1).empty(); }, "",
+      [this] { return data_table_.Cell(1, 1).empty(); }, kNoReadingsToExport,
       [this, rows](const std::string& app_dir, StatusRequests& status) {
         WindowTableRows grid(this, rows);
         ExportTestDetail(app_dir, grid, status);

@@ -112,8 +112,10 @@ TEST_P(CliSignalTest, ExportStopsAndKeepsTheRowsWrittenUnderItsName) {
   const std::vector<std::vector<std::string>> rows =
       ParseCsv(ReadFile(files[0].string()));
   ASSERT_FALSE(rows.empty());
-  EXPECT_LT(rows.size(), static_cast<size_t>(kHistoryRows));
-  EXPECT_EQ(rows.front()[0], "1");
+  ASSERT_GE(rows.size(), 2u);
+  EXPECT_LT(rows.size(), static_cast<size_t>(kHistoryRows) + 1);
+  EXPECT_EQ(rows[0][0], "ID");
+  EXPECT_EQ(rows[1][0], "1");
   EXPECT_EQ(Count("olddata"), kHistoryRows) << "the history itself is untouched";
 }
 

@@ -92,7 +92,7 @@ TEST_F(DetailExportTest, WritesEveryCellOfTheTable) {
 
   std::vector<std::string> lines = Sequence(20, 20);
   lines.push_back("close");
-  lines.push_back("message:导出测试明细记录成功.");
+  lines.push_back("message:导出测试明细记录成功.\n文件: " + ExpectedFile());
   EXPECT_EQ(status_.Lines(), lines);
 }
 
@@ -106,7 +106,7 @@ TEST_F(DetailExportTest, NoReadingNoExport) {
   // Only the headings: column 1 of row 1 is empty.
   table_.SetCell(0, 1, "1");
   EXPECT_EQ(Export().end, ExportResult::kNothing);
-  EXPECT_TRUE(status_.Lines().empty());
+  EXPECT_EQ(status_.Lines(), std::vector<std::string>({"message:数据表中没有测试数据可以导出."}));
   EXPECT_FALSE(std::filesystem::exists(std::filesystem::u8path(dir_ + "导出数据")));
 }
 
@@ -203,12 +203,22 @@ TEST_F(DetailExportTest, KillInTheMiddleLeavesNoFileUnderTheName) {
   EXPECT_EQ(ParseCsv(part).front(), Grid(1).front());
 }
 
-TEST_F(DetailExportTest, FolderThatCannotBeMadeEndsQuietly) {
+TEST_F(DetailExportTest, FolderThatCannotBeMadeIsSaidInABox) {
   Fill(1);
   { std::ofstream(std::filesystem::u8path(dir_ + "导出数据")) << "in the way"; }
-  EXPECT_EQ(Export().end, ExportResult::kNoFolder);
-  EXPECT_TRUE(status_.Lines().empty());
+  const ExportResult result = Export();
+  EXPECT_EQ(result.end, ExportResult::kNoFolder);
+  EXPECT_EQ(result.error, "无法创建导出文件夹: " + dir_ + "导出数据\n原因: 同名的文件已存在");
+  EXPECT_EQ(status_.Lines(), std::vector<std::string>({"message:" + result.error}));
   EXPECT_NE(ReadLog("except"), "<missing>");
+
+  // A folder where nothing may be made, whoever runs the program (root included).
+  StatusRecorder denied;
+  DataTableRows rows(table_);
+  const ExportResult refused = ExportTestDetail("/sys/", rows, denied);
+  EXPECT_EQ(refused.end, ExportResult::kNoFolder);
+  EXPECT_EQ(refused.error, "无法创建导出文件夹: /sys/导出数据\n原因: 没有写入权限");
+  EXPECT_EQ(denied.Lines(), std::vector<std::string>({"message:" + refused.error}));
 }
 
 }  // namespace
