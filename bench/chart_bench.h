@@ -13,25 +13,11 @@
 #include <fstream>
 #include <string>
 
+#include "bench/resident_memory.h"
 #include "store/database.h"
 #include "support/app_dir.h"
 
 namespace tcs::bench {
-
-inline long RssKb() {
-  std::ifstream in("/proc/self/status");
-  std::string key;
-  while (in >> key) {
-    if (key == "VmRSS:") {
-      long kb = 0;
-      in >> kb;
-      return kb;
-    }
-    std::string rest;
-    std::getline(in, rest);
-  }
-  return -1;
-}
 
 inline double MsSince(std::chrono::steady_clock::time_point t) {
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t).count();

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "bench/bench_folder.h"
+#include "bench/resident_memory.h"
 #include "import/record_import.h"
 #include "live/status_requests.h"
 #include "live/test_state.h"
@@ -28,24 +29,6 @@ class QuietStatus : public tcs::StatusRequests {
   void StatusClose() override {}
   void Message(const std::string&) override {}
 };
-
-long CurrentRssKb() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
-  }
-  return -1;
-}
-
-long PeakRssKb() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
-  }
-  return -1;
-}
 
 // Writes the file in a child process, in pieces, so that none of it lands in this process.
 bool MakeFile(const std::string& path, int count) {
@@ -86,10 +69,10 @@ int main(int argc, char** argv) {
   tcs::ExecSql("update config set modecnt = 8, pointcnt = 2");
   tcs::ModuleCount = 8;
   tcs::PointCount = 2;
-  const long idle = CurrentRssKb();
+  const long idle = tcs::bench::ResidentKb();
   QuietStatus status;
   const tcs::ImportOutcome outcome = tcs::ImportFolder(drive, status);
-  const long peak = PeakRssKb();
+  const long peak = tcs::bench::PeakResidentKb();
   std::printf("%d records imported: %s, %lld rows\n", count, outcome.Succeeded() ? "yes" : "NO",
               outcome.rows_imported);
   std::printf("idle resident %.1f MB, peak %.1f MB, peak above idle %.1f MB (target < 40 MB)\n",

@@ -34,6 +34,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/resident_memory.h"
 #include "link/acquisition_view.h"
 #include "link/port_choice.h"
 #include "link/serial_link.h"
@@ -63,21 +64,6 @@ double CpuSeconds() {
   getrusage(RUSAGE_SELF, &ru);
   return ru.ru_utime.tv_sec + ru.ru_stime.tv_sec +
          (ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
-}
-
-long RssKb() {
-  std::ifstream in("/proc/self/status");
-  std::string key;
-  while (in >> key) {
-    if (key == "VmRSS:") {
-      long kb = 0;
-      in >> kb;
-      return kb;
-    }
-    std::string rest;
-    std::getline(in, rest);
-  }
-  return -1;
 }
 
 // Serves the window (a real event loop, as the program runs) until the condition holds or the
@@ -156,7 +142,7 @@ int RunThroughSim(const std::string& mode, int modules, long long amount, const 
           "%d)\n",
           mode.c_str(), modules, cycles, secs, cycles / secs, rows, tcs::TestCycle.load() - 1);
       std::printf("%s: resident %.1f MB; data table %zu bytes = %.2f bytes per cell\n",
-                  mode.c_str(), RssKb() / 1024.0, w.DataTableGrid().MemoryBytes(),
+                  mode.c_str(), tcs::bench::ResidentKb() / 1024.0, w.DataTableGrid().MemoryBytes(),
                   w.DataTableGrid().MemoryBytes() / cells);
     }
     tcs::StopRequested = true;
@@ -210,7 +196,7 @@ int RunDirect(long long cycles) {
   std::printf(
       "memory (direct, 64 channels): %lld cycles in %.1f s; resident %.1f MB; data table %zu bytes "
       "= %.2f bytes per cell\n",
-      cycles, wall.elapsed() / 1000.0, RssKb() / 1024.0, w.DataTableGrid().MemoryBytes(),
+      cycles, wall.elapsed() / 1000.0, tcs::bench::ResidentKb() / 1024.0, w.DataTableGrid().MemoryBytes(),
       w.DataTableGrid().MemoryBytes() / cells);
   tcs::TestRunning = 0;
   return 0;

@@ -155,7 +155,7 @@ int main(int argc, char** argv) {
   }
   const std::string folder = "/tmp/tcscan_bench_live_" + std::to_string(rows);
   tcs::bench::PrepareDatabase(folder, "newdata", rows);
-  const long rss0 = tcs::bench::RssKb();
+  const long rss0 = tcs::bench::ResidentKb();
   int rc = 0;
   {
     tcs::ui::TFrmMain w;
@@ -176,7 +176,7 @@ int main(int argc, char** argv) {
     std::printf(
         "resident memory: %.1f MB (%.1f MB before the window; target < 350 MB with "
         "604,800 rows)\n",
-        tcs::bench::RssKb() / 1024.0, rss0 / 1024.0);
+        tcs::bench::ResidentKb() / 1024.0, rss0 / 1024.0);
     tcs::TestRunning = 0;
   }
   // The readings added by this run go again, so the next run starts from the same table.

@@ -17,6 +17,7 @@
 #include <fstream>
 #include <string>
 
+#include "bench/resident_memory.h"
 #include "store/database.h"
 #include "support/app_dir.h"
 #include "ui/frm_main.h"
@@ -24,21 +25,6 @@
 #include "ui/message_box.h"
 
 namespace {
-
-long StatusKb(const char* field) {
-  std::ifstream in("/proc/self/status");
-  std::string key;
-  while (in >> key) {
-    if (key == field) {
-      long kb = 0;
-      in >> kb;
-      return kb;
-    }
-    std::string rest;
-    std::getline(in, rest);
-  }
-  return -1;
-}
 
 double ThreadCpuNs() {
   timespec t{};
@@ -131,8 +117,8 @@ int main(int argc, char** argv) {
       }
     }
     for (int i = 0; i < 20; ++i) app.processEvents();
-    const long idle_kb = StatusKb("VmRSS:");
-    std::ofstream("/proc/self/clear_refs") << "5";  // the peak starts again from here
+    const long idle_kb = tcs::bench::ResidentKb();
+    tcs::bench::RestartPeakResident();  // the peak starts again from here
 
     QElapsedTimer clock;
     clock.start();
@@ -154,7 +140,7 @@ int main(int argc, char** argv) {
     const double seconds = (clock.nsecsElapsed() - start) / 1e9;
     const double cpu_seconds = ProcessCpuSeconds() - cpu_start;
     probe.Stop();
-    const long peak_kb = StatusKb("VmHWM:");
+    const long peak_kb = tcs::bench::PeakResidentKb();
 
     std::printf("detail export of %d rows x 66 columns in the window (offscreen)\n", rows + 1);
     std::printf("  box: %s\n", boxes.Texts().join(" | ").toStdString().c_str());

@@ -98,7 +98,7 @@ int main(int argc, char** argv) {
   chart.resize(1000, 700);
   chart.show();
   QCoreApplication::processEvents();
-  const long rss0 = tcs::bench::RssKb();
+  const long rss0 = tcs::bench::ResidentKb();
 
   std::vector<double> bare, plotted;
   Plot full{};
@@ -107,7 +107,7 @@ int main(int argc, char** argv) {
     full = PlotThroughDialog(chart, first, last);
     plotted.push_back(full.ms);
   }
-  const long rss1 = tcs::bench::RssKb();
+  const long rss1 = tcs::bench::ResidentKb();
   std::vector<double> redraws;
   for (int i = 0; i < 10; ++i) {
     const auto t = Clock::now();

@@ -49,8 +49,12 @@ class TerminalStatus : public StatusRequests {
   std::vector<std::string> messages_;
 };
 
-// Ctrl+C sets ProgressStop, as the stop button does; a second one ends the program.
+// Ctrl+C, SIGTERM and SIGHUP set ProgressStop, as the stop button does; a second one ends the
+// program.
 void InstallStopOnInterrupt();
+
+// The exit status of a command stopped by one of those signals.
+constexpr int kStoppedExitCode = 130;
 
 // Each command returns the exit code: 0 on success; otherwise it has written the reason to
 // standard error.

@@ -66,17 +66,23 @@ long long NowMs() {
 
 volatile std::sig_atomic_t interrupts = 0;
 
-void OnInterrupt(int) {
+// Ctrl+C, a termination request and a hang-up of the terminal stop the work alike: the running
+// import rolls its file back and keeps what was committed, an export keeps what it wrote.
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+void OnInterrupt(int signal_number) {
   ProgressStop = true;  // lock-free atomic: safe in a signal handler
   if (++interrupts >= 2) {
-    std::signal(SIGINT, SIG_DFL);
-    std::raise(SIGINT);
+    std::signal(signal_number, SIG_DFL);
+    std::raise(signal_number);
   }
 }
 
 }  // namespace
 
-void InstallStopOnInterrupt() { std::signal(SIGINT, OnInterrupt); }
+void InstallStopOnInterrupt() {
+  for (int signal_number : kStopSignals) std::signal(signal_number, OnInterrupt);
+}
 
 TerminalStatus::TerminalStatus() : tty_(isatty(STDOUT_FILENO) != 0) {}
 

@@ -47,14 +47,13 @@ int RunExportHistory(const Invocation& invocation) {
       std::fprintf(stderr, "tcscan-cli export-history: no history rows, no file written\n");
       return 1;
     case ExportResult::kNoFolder:
-      std::fprintf(stderr, "tcscan-cli export-history: the export folder cannot be made: %s\n",
-                   result.error.c_str());
+      std::fprintf(stderr, "tcscan-cli export-history: %s\n", result.error.c_str());
       return 1;
     case ExportResult::kStopped:
       std::fprintf(stderr,
                    "tcscan-cli export-history: stopped; %s keeps the %lld rows written before\n",
                    result.file.c_str(), result.rows);
-      return 1;
+      return kStoppedExitCode;
     case ExportResult::kFailed:
       break;
   }

@@ -23,8 +23,10 @@ const char kUsage[] =
     "  --dir DIR   the program folder (database, Log/, 导出数据/); default: the folder of\n"
     "              the executables\n"
     "\n"
-    "Ctrl+C stops a running import or export as the stop button does. Exit status 0 on\n"
-    "success; otherwise the reason is on standard error.\n";
+    "Ctrl+C, SIGTERM and SIGHUP stop a running import or export as the stop button does:\n"
+    "an import rolls back the file it was reading and keeps the files before, an export keeps\n"
+    "the rows written so far. Exit status 0 on success, 130 after such a stop; otherwise the\n"
+    "reason is on standard error.\n";
 
 std::string ExecutableDir() {
   char path[4096];

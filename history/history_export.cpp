@@ -29,6 +29,12 @@ std::string FileError(const std::string& file, const std::string& error) {
 
 }  // namespace
 
+std::vector<std::string> HistoryExportHeading() {
+  std::vector<std::string> heading = {"ID", "记录时间", "导入时间"};
+  for (int n = 1; n <= kValueColumns; ++n) heading.push_back("CH" + std::to_string(n));
+  return heading;
+}
+
 bool HistoryIsEmpty() {
   ResultSet rs;
   return OpenQuery("select 1 as n from olddata limit 1", rs) && rs.Eof();
@@ -41,7 +47,7 @@ ExportResult ExportHistory(const std::string& app_dir, StatusRequests& status,
   bool status_shown = false;
   CsvWriter out;
   auto fail = [&](const std::string& error) {
-    out.Close();
+    out.Discard();
     result.end = ExportResult::kFailed;
     result.error = error;
     if (status_shown) status.StatusClose();
@@ -65,9 +71,9 @@ ExportResult ExportHistory(const std::string& app_dir, StatusRequests& status,
       return result;
     }
 
-    if (!MakeExportDirOrLog(app_dir)) {
+    if (!MakeExportDirOrLog(app_dir, &result.error)) {
       result.end = ExportResult::kNoFolder;
-      result.error = ExportDir(app_dir);
+      status.Message(result.error);
       return result;
     }
     result.file = ExportFileName(app_dir, kHistoryExportSuffix);
@@ -87,6 +93,7 @@ ExportResult ExportHistory(const std::string& app_dir, StatusRequests& status,
     }
 
     if (!out.Open(result.file)) return fail(FileError(result.file, out.Error()));
+    out.Row(HistoryExportHeading());
     long long r = 0;
     bool stopped = false;
     while (!stopped && rows.Step()) {
@@ -130,7 +137,7 @@ ExportResult ExportHistory(const std::string& app_dir, StatusRequests& status,
   }
   result.end = ExportResult::kDone;
   status.StatusClose();
-  status.Message(kHistoryExported);
+  status.Message(ExportDoneText(kHistoryExported, result.file));
   return result;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "live/status_requests.h"
 #include "reports/export_file.h"
@@ -13,6 +14,9 @@ constexpr const char* kNoHistoryToExport = "无历史记录可以导出.";
 constexpr const char* kHistoryExported = "导出历史明细记录成功.";
 constexpr const char* kHistoryExportSuffix = "_历史明细记录.csv";
 
+// The export's first line: "ID", "记录时间", "导入时间", "CH1" .. "CH64".
+std::vector<std::string> HistoryExportHeading();
+
 // True only when the shared connection says that olddata holds no row (a failing query
 // counts as "maybe rows": the export itself then reports the error).
 bool HistoryIsEmpty();
@@ -20,14 +24,17 @@ bool HistoryIsEmpty();
 // The export of every history row into ExportFileName(app_dir, kHistoryExportSuffix). The
 // database is app_dir + "ZEB_DATA.db", read through a connection of its own.
 //
-// Row r of the file is the r-th history row by id: field 1 the ID, 2 dtime, 3 dtime2, field
+// The heading line comes first (HistoryExportHeading); row r after it is the r-th history row by id: field 1 the ID, 2 dtime, 3 dtime2, field
 // 3 + n the text form of val n. A NULL or empty value is an empty field; fields after the last
 // value that is there are left out, so a spreadsheet shows the same cells either way.
 //
 // Requests: text "正在导出历史记录>>>>>>[file]", progress with the row count, reset, a step per
-// row, then close and the success box. ProgressStop is cleared first and looked at before each
+// row, then close and the success box naming the file. An export folder that cannot be made
+// gets a box naming it and the reason. ProgressStop is cleared first and looked at before each
 // row and each value cell; after a stop nothing more is sent and the file keeps what was
-// written. Failures close the status window and show the error's own text in a box.
+// written. Failures close the status window and show the error's own text in a box, and leave
+// no file under the export's name (the rows go to a ".part" file that takes the name at the
+// end).
 ExportResult ExportHistory(const std::string& app_dir, StatusRequests& status,
                            const CellCheckHook& before_cell_check = {});
 

@@ -65,8 +65,11 @@ bool warningFilein(const std::string& path, const std::atomic<bool>* stop,
   return true;
 }
 
-std::string AlarmDoneText(const std::string& app_dir) {
-  return "报警文件处理完成,请在'" + app_dir + "\\Log'目录下查看生成的warning.txt文件";
+std::string AlarmDoneText(const std::string& app_dir) { return AlarmDoneText(app_dir, Now()); }
+
+std::string AlarmDoneText(const std::string& app_dir, const LocalTime& day) {
+  return "报警文件处理完成,请在'" + LogFolder(app_dir, day) + "'目录下查看生成的" +
+         LogFileName("warning", day) + "文件";
 }
 
 }  // namespace tcs

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "import/byte_source.h"
+#include "support/clock.h"
 
 namespace tcs {
 
@@ -30,7 +31,8 @@ std::string AlarmLine(const uint8_t* p);
 bool warningFilein(const std::string& path, const std::atomic<bool>* stop = nullptr,
                    const SourceOpener& open = {});
 
-// The box shown after a conversion: where to find warning.txt under the program folder.
+// The box shown after a conversion: the folder and the name of today's "warning" log file.
 std::string AlarmDoneText(const std::string& app_dir);
+std::string AlarmDoneText(const std::string& app_dir, const LocalTime& day);
 
 }  // namespace tcs

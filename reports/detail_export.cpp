@@ -40,12 +40,13 @@ ExportResult ExportTestDetail(const std::string& app_dir, GridRows& grid, Status
   grid.Read(1, 1, &cells);
   if (row_count < 2 || columns < 2 || cells.size() < 2 || cells[1].empty()) {
     result.end = ExportResult::kNothing;
+    status.Message(kNoReadingsToExport);
     return result;
   }
 
-  if (!MakeExportDirOrLog(app_dir)) {
+  if (!MakeExportDirOrLog(app_dir, &result.error)) {
     result.end = ExportResult::kNoFolder;
-    result.error = ExportDir(app_dir);
+    status.Message(result.error);
     return result;
   }
   result.file = ExportFileName(app_dir, kDetailExportSuffix);
@@ -56,7 +57,7 @@ ExportResult ExportTestDetail(const std::string& app_dir, GridRows& grid, Status
 
   CsvWriter out;
   auto fail = [&](const std::string& error) {
-    out.Close();
+    out.Discard();
     result.end = ExportResult::kFailed;
     result.error = FileError(result.file, error);
     status.StatusClose();
@@ -101,7 +102,7 @@ ExportResult ExportTestDetail(const std::string& app_dir, GridRows& grid, Status
   }
   result.end = ExportResult::kDone;
   status.StatusClose();
-  status.Message(kDetailExported);
+  status.Message(ExportDoneText(kDetailExported, result.file));
   return result;
 }
 

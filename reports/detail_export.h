@@ -12,6 +12,8 @@
 namespace tcs {
 
 constexpr const char* kDetailExported = "导出测试明细记录成功.";
+// The box of the detail export and the test report when the data table has no reading.
+constexpr const char* kNoReadingsToExport = "数据表中没有测试数据可以导出.";
 constexpr const char* kDetailExportSuffix = "_测试明细记录.csv";
 
 // The grid's rows as the export reads them, a block at a time.
@@ -38,13 +40,15 @@ class DataTableRows : public GridRows {
 
 // The export of every cell (all RowCount rows by all ColumnCount columns, headings and empty
 // cells included) into ExportFileName(app_dir, kDetailExportSuffix): grid row r is line r + 1,
-// column c field c + 1. Nothing at all when the cell in column 1 of row 1 is empty (no reading
-// yet), and nothing but a log line when the export folder cannot be made.
+// column c field c + 1. When the cell in column 1 of row 1 is empty (no reading yet) the box
+// kNoReadingsToExport; when the export folder cannot be made a log line and a box naming the
+// folder and the reason.
 //
 // Requests: text "正在导出测试记录>>>>>>[file]", progress with the row count, reset, a step per
-// row, then close and the success box. ProgressStop is cleared first and looked at before each
+// row, then close and the success box naming the file. ProgressStop is cleared first and looked at before each
 // row and each cell; after a stop nothing more is sent and the file keeps what was written.
-// Failures close the status window and show the error's own text in a box.
+// Failures close the status window and show the error's own text in a box, and leave no file
+// under the export's name (the rows go to a ".part" file that takes the name at the end).
 ExportResult ExportTestDetail(const std::string& app_dir, GridRows& grid, StatusRequests& status,
                               const CellCheckHook& before_cell_check = {});
 

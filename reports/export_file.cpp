@@ -7,13 +7,19 @@
 
 namespace tcs {
 
+std::string ExportDoneText(const std::string& done, const std::string& file) {
+  return done + "\n文件: " + file;
+}
+
 std::string ExportFileName(const std::string& app_dir, const std::string& suffix) {
   return ExportDir(app_dir) + "/" + FileTimeStamp(Now()) + suffix;
 }
 
-bool MakeExportDirOrLog(const std::string& app_dir) {
-  if (MakeExportDir(app_dir)) return true;
+bool MakeExportDirOrLog(const std::string& app_dir, std::string* message) {
+  std::string reason;
+  if (MakeExportDir(app_dir, &reason)) return true;
   WriteLog("导出文件夹无法创建: " + ExportDir(app_dir), "except");
+  *message = NoExportDirText(app_dir, reason);
   return false;
 }
 

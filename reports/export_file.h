@@ -7,25 +7,28 @@
 
 namespace tcs {
 
+// The success box of an export: its text, then the file written.
+std::string ExportDoneText(const std::string& done, const std::string& file);
+
 // ExportDir + "/" + the local time as yyyymmddhhnnss + suffix.
 std::string ExportFileName(const std::string& app_dir, const std::string& suffix);
 
-// Makes the export folder when it is missing; false after a log line naming the folder when
-// it cannot be made (the exports then end without a box).
-bool MakeExportDirOrLog(const std::string& app_dir);
+// Makes the export folder when it is missing; when it cannot be made, false with the box's
+// text (NoExportDirText) in *message, after a log line naming the folder.
+bool MakeExportDirOrLog(const std::string& app_dir, std::string* message);
 
 struct ExportResult {
   enum End {
     kDone,      // every row written, the file closed, the success box shown
     kStopped,   // the stop button: the file keeps the rows written so far
-    kNothing,   // nothing to export (the box said so where there is one); no file
-    kNoFolder,  // the export folder could not be made; no file, no box
-    kFailed,    // the error box showed `error`; a file may hold the rows written before
+    kNothing,   // nothing to export (the box said so); no file
+    kNoFolder,  // the export folder could not be made; the box showed `error`; no file
+    kFailed,    // the error box showed `error`; nothing is left under the file's name
   };
   End end = kNothing;
   std::string file;    // the export file, once it has a name
   long long rows = 0;  // rows written completely
-  std::string error;   // the folder for kNoFolder, the error's text for kFailed
+  std::string error;   // the box's text for kNoFolder and kFailed
 };
 
 // Called before the stop flag is looked at for a cell, with the cell's sheet row and column

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "reports/export_dir.h"
+#include "reports/export_file.h"
 
 namespace tcs {
 
@@ -24,6 +25,7 @@ TestReportContent ReportContentFrom(const ChannelList& list, const CompanyInfo& 
                                     int module_count) {
   TestReportContent c;
   c.company = company;
+  c.report_number = list.Cell(1, 0);
   c.product_number = list.Cell(1, 1);
   c.product_model = list.Cell(1, 2);
   c.manufacturer = list.Cell(1, 3);
@@ -104,13 +106,19 @@ void FillTestReport(Workbook& book, const TestReportContent& content,
     for (int pair = 0; pair < 4; ++pair) book.SetText(51 + r, 1 + 2 * pair, info[r][pair]);
   }
   book.SetFontSize(Block(51, 1, 52, kColumns), 9);
+
+  if (!content.report_number.empty()) book.SetPageHeaderRight("报告编号:" + content.report_number);
 }
 
 TestReportResult WriteTestReport(const std::string& app_dir, const LocalTime& now,
                                  const TestReportContent& content,
                                  const std::string& picture_path) {
   TestReportResult result;
-  if (!MakeExportDir(app_dir)) return result;
+  std::string reason;
+  if (!MakeExportDir(app_dir, &reason)) {
+    result.error = NoExportDirText(app_dir, reason);
+    return result;
+  }
   result.path = TestReportPath(app_dir, now);
   Workbook book;
   std::string content_error;
@@ -135,9 +143,9 @@ TestReportResult WriteTestReport(const std::string& app_dir, const LocalTime& no
 std::string TestReportMessage(const TestReportResult& result) {
   switch (result.outcome) {
     case TestReportResult::kNoFolder:
-      return "";
+      return result.error;
     case TestReportResult::kDone:
-      return "导出测试报告成功";
+      return ExportDoneText("导出测试报告成功", result.path);
     case TestReportResult::kIncomplete:
       return "导出测试报告出错：" + result.error + "\n已保存的测试报告不完整：" + result.path;
     case TestReportResult::kFailed:

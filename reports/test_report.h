@@ -15,6 +15,7 @@ namespace tcs {
 // What the report shows, copied as it stands from the channel list and the company lines.
 struct TestReportContent {
   CompanyInfo company;
+  std::string report_number;
   std::string product_number;
   std::string product_model;
   std::string manufacturer;
@@ -28,7 +29,7 @@ struct TestReportContent {
   std::vector<std::string> statistics;
 };
 
-// The channel list's column 1: rows 1 to 4 and 6 to 9 for the information, rows 11 + k for the
+// The channel list's column 1: row 0 for the report number, rows 1 to 4 and 6 to 9 for the information, rows 11 + k for the
 // statistics of channel k + 1. The module count is held to 0..8.
 TestReportContent ReportContentFrom(const ChannelList& list, const CompanyInfo& company,
                                     int module_count);
@@ -38,14 +39,15 @@ std::string ChartPicturePath(const std::string& app_dir);
 // ExportDir + "/" + yyyymmddhhnnss + "_测试报告.xls".
 std::string TestReportPath(const std::string& app_dir, const LocalTime& t);
 
-// Fills the sheet in the order of its layout. Throws WorkbookError at the first call that fails;
+// Fills the sheet in the order of its layout; the report number, when there is one, is printed
+// at the right of the page's header, above the company lines, so no cell of the layout moves. Throws WorkbookError at the first call that fails;
 // what was filled before stays in the book.
 void FillTestReport(Workbook& book, const TestReportContent& content,
                     const std::string& picture_path);
 
 struct TestReportResult {
   enum Outcome {
-    kNoFolder,    // the export folder could not be made: nothing written
+    kNoFolder,    // the export folder could not be made: nothing written; error says why
     kDone,        // saved complete
     kIncomplete,  // a content call failed; the workbook so far is saved at path
     kFailed,      // not saved
@@ -60,8 +62,8 @@ struct TestReportResult {
 TestReportResult WriteTestReport(const std::string& app_dir, const LocalTime& now,
                                  const TestReportContent& content, const std::string& picture_path);
 
-// The box that follows: the success text, the error naming the incomplete file, or the error;
-// empty for kNoFolder.
+// The box that follows: the success text naming the file, the error naming the incomplete file,
+// the folder that could not be made and why, or the error.
 std::string TestReportMessage(const TestReportResult& result);
 
 }  // namespace tcs

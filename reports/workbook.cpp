@@ -222,4 +222,12 @@ void Workbook::InsertPicture(const std::string& path, const PointRect& place) {
 
 void Workbook::FitOnOneA4Page() { fit_one_page_ = true; }
 
+void Workbook::SetPageHeaderRight(const std::string& text) {
+  // The header's codes ("&R", "&&" for each '&') count towards its limit of 255 characters.
+  size_t length = 2;
+  for (char c : text) length += c == '&' ? 2 : 1;
+  if (length > 255) throw WorkbookError("page header too long: " + text);
+  page_header_right_ = text;
+}
+
 }  // namespace tcs

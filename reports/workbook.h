@@ -67,6 +67,9 @@ class Workbook {
   void InsertPicture(const std::string& path, const PointRect& place);
   // Prints on A4 paper, portrait, the whole sheet fitted on one page.
   void FitOnOneA4Page();
+  // Prints the text at the right of the page's header, above the sheet's cells. Throws when it
+  // is longer than a header can hold.
+  void SetPageHeaderRight(const std::string& text);
 
   // Writes the workbook to path, replacing a file of that name. The file appears only once it is
   // complete: a failed save leaves what was there before. Throws WorkbookError.
@@ -103,6 +106,7 @@ class Workbook {
   const std::map<int, double>& ColumnWidths() const { return column_widths_; }
   const std::map<int, double>& RowHeights() const { return row_heights_; }
   bool FitsOnOneA4Page() const { return fit_one_page_; }
+  const std::string& PageHeaderRight() const { return page_header_right_; }
   // Width of a column in points as a spreadsheet program shows it (whole pixels at 96 dpi).
   static double ColumnPoints(double characters);
 
@@ -116,6 +120,7 @@ class Workbook {
   std::vector<CellBlock> merges_;
   std::vector<Picture> pictures_;
   bool fit_one_page_ = false;
+  std::string page_header_right_;
 };
 
 }  // namespace tcs

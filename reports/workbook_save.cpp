@@ -116,6 +116,11 @@ void Fill(const Workbook& book, lxw_workbook* xlsx, Calls* calls) {
         "picture " + p.path);
   }
 
+  if (!book.PageHeaderRight().empty()) {
+    std::string header = "&R";
+    for (char c : book.PageHeaderRight()) header += c == '&' ? std::string("&&") : std::string(1, c);
+    calls->Check(worksheet_set_header(sheet, header.c_str()), "page header");
+  }
   if (book.FitsOnOneA4Page()) {
     worksheet_set_paper(sheet, 9);  // A4
     worksheet_set_portrait(sheet);

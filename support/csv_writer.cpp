@@ -1,7 +1,10 @@
 // Comma-separated text with a byte-order mark and CR LF line ends.
 #include "support/csv_writer.h"
 
+#include <unistd.h>
+
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 namespace tcs {
@@ -11,12 +14,13 @@ const char kBom[] = "\xEF\xBB\xBF";
 constexpr size_t kBufferBytes = 1 << 16;
 }  // namespace
 
-CsvWriter::~CsvWriter() { Close(); }
+CsvWriter::~CsvWriter() { Discard(); }
 
 bool CsvWriter::Open(const std::string& path) {
-  Close();
+  Discard();
   error_.clear();
-  file_ = std::fopen(path.c_str(), "wb");
+  path_ = path;
+  file_ = std::fopen(PartName(path).c_str(), "wb");
   if (file_ == nullptr) {
     error_ = path + ": " + std::strerror(errno);
     return false;
@@ -73,14 +77,37 @@ void CsvWriter::Row(const std::vector<std::string>& fields) {
   EndRow();
 }
 
-bool CsvWriter::Close() {
-  if (file_ == nullptr) return error_.empty();
+bool CsvWriter::CloseStream() {
   if (row_started_) EndRow();
   Flush();
   if (std::fflush(file_) != 0 && error_.empty()) error_ = std::strerror(errno);
+  // On the disk before it takes its name: a power cut never leaves a named file half there.
+  if (error_.empty() && fsync(fileno(file_)) != 0 && errno != EINVAL) {
+    error_ = std::strerror(errno);
+  }
   if (std::fclose(file_) != 0 && error_.empty()) error_ = std::strerror(errno);
   file_ = nullptr;
+  row_started_ = false;
+  buffer_.clear();
   return error_.empty();
+}
+
+bool CsvWriter::Close() {
+  if (file_ == nullptr) return error_.empty();
+  const std::string part = PartName(path_);
+  if (CloseStream() && std::rename(part.c_str(), path_.c_str()) != 0) {
+    error_ = std::strerror(errno);
+  }
+  if (!error_.empty()) std::remove(part.c_str());
+  return error_.empty();
+}
+
+void CsvWriter::Discard() {
+  if (file_ == nullptr) return;
+  const std::string error = error_;
+  CloseStream();
+  error_ = error;  // what went wrong before, not what closing a file given up says
+  std::remove(PartName(path_).c_str());
 }
 
 std::vector<std::vector<std::string>> ParseCsv(const std::string& text) {

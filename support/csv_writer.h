@@ -1,5 +1,7 @@
 // Comma-separated text for spreadsheet programs: UTF-8 with a byte-order mark, CR LF line
 // ends, a field quoted when it holds a comma, a quote or a line break (quotes doubled).
+// The text goes to "<path>.part" and takes the file's own name only once it is complete, so a
+// file under its final name is never cut short by a kill or a full disk.
 #pragma once
 
 #include <cstdio>
@@ -11,11 +13,12 @@ namespace tcs {
 class CsvWriter {
  public:
   CsvWriter() = default;
-  ~CsvWriter();  // closes the file (what was written stays)
+  ~CsvWriter();  // discards the file unless Close() finished it
   CsvWriter(const CsvWriter&) = delete;
   CsvWriter& operator=(const CsvWriter&) = delete;
 
-  // Creates or replaces the file and writes the byte-order mark. False with Error() set.
+  // Creates or replaces PartName(path) and writes the byte-order mark. False with Error() set;
+  // errors name `path`.
   bool Open(const std::string& path);
   // Adds a field to the current row.
   void Field(const std::string& text);
@@ -23,20 +26,28 @@ class CsvWriter {
   void EndRow();
   // Writes a whole row.
   void Row(const std::vector<std::string>& fields);
-  // Ends a started row, flushes and closes. False with Error() set when anything failed to
-  // reach the file.
+  // Ends a started row, flushes, closes and gives the file its own name (replacing a file of
+  // that name). False with Error() set when anything failed to reach the file or the rename
+  // failed; the part file is then removed and nothing is left under either name.
   bool Close();
+  // Closes and removes the part file: nothing of this writer is left.
+  void Discard();
   bool IsOpen() const { return file_ != nullptr; }
   const std::string& Error() const { return error_; }
 
   // The field as it is written: quoted when needed.
   static std::string Quote(const std::string& text);
+  // The name the text has while it is written.
+  static std::string PartName(const std::string& path) { return path + ".part"; }
 
  private:
   void Put(const std::string& bytes);
   // Rows are gathered here and reach the file in large writes.
   void Flush();
+  // Closes the stream; false with Error() set when the last bytes did not reach the file.
+  bool CloseStream();
   std::FILE* file_ = nullptr;
+  std::string path_;
   std::string buffer_;
   bool row_started_ = false;
   std::string error_;

@@ -52,18 +52,25 @@ void WriteLogLocked(const std::string& text, const std::string& name) {
   const std::string log_dir = AppDir() + "Log/";
   DeleteFolderTree(log_dir + std::to_string(now.year - 2));
 
-  const std::string month_dir =
-      log_dir + std::to_string(now.year) + "/" + std::to_string(now.month);
+  const std::string month_dir = LogFolder(AppDir(), now);
   if (!Exists(month_dir)) {
     std::error_code ec;
     fs::create_directories(month_dir, ec);
     if (ec || !Exists(month_dir)) return;
   }
-  const std::string path = month_dir + "/" + FormatDate(now) + "__" + name + ".log";
+  const std::string path = month_dir + "/" + LogFileName(name, now);
   AppendToFile(path, PrefixText(now) + Utf8ToCp936(text) + "\r\n");
 }
 
 }  // namespace
+
+std::string LogFolder(const std::string& app_dir, const LocalTime& day) {
+  return app_dir + "Log/" + std::to_string(day.year) + "/" + std::to_string(day.month);
+}
+
+std::string LogFileName(const std::string& name, const LocalTime& day) {
+  return FormatDate(day) + "__" + name + ".log";
+}
 
 void WriteLog(const std::string& text, const std::string& name) {
   try {

@@ -139,7 +139,7 @@ void TFrmMain::BuildActions() {
   act1_->setToolTip(QStringLiteral("报告设置"));
   act3_ = make("act3", "导出测试报告(.XLS)", QStyle::SP_DialogSaveButton, &TFrmMain::act3Execute);
   act3_->setToolTip(QStringLiteral("导出测试报告"));
-  act4_ = make("act4", "导出测试明细记录(.XLS)", QStyle::SP_FileDialogDetailedView,
+  act4_ = make("act4", "导出测试明细记录(.CSV)", QStyle::SP_FileDialogDetailedView,
                &TFrmMain::act4Execute);
   act4_->setToolTip(QStringLiteral("导出测试明细记录"));
   act5_ = make("act5", "查看导出报告或记录", QStyle::SP_DirOpenIcon, &TFrmMain::act5Execute);

@@ -144,6 +144,11 @@ class TFrmMain : public QMainWindow {
   static constexpr const char* kQueryRefusal = "请先停止测试后再进行历史记录查询操作.";
   // Shows the text and returns true while a test runs.
   bool RefuseWhileTesting(const QString& text);
+  // The start both CSV exports share: refused while a test runs, the stop flag cleared, an
+  // empty source answered at once (with a box when nothing_text is not empty), then the
+  // export on the long operation's worker with the program folder.
+  void StartExport(const std::function<bool()>& nothing_to_export, const char* nothing_text,
+                   std::function<void(const std::string& app_dir, StatusRequests&)> export_work);
   // Serves the window (and the thread's changes) until AcquisitionThread is empty, or at most
   // max_ms milliseconds when max_ms >= 0; true when it is empty (the ended thread is then
   // joined and freed).

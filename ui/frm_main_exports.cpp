@@ -35,29 +35,40 @@ class WindowTableRows : public GridRows {
 
 }  // namespace
 
-void TFrmMain::act4Execute() {
+void TFrmMain::StartExport(
+    const std::function<bool()>& nothing_to_export, const char* nothing_text,
+    std::function<void(const std::string& app_dir, StatusRequests&)> export_work) {
   if (RefuseWhileTesting(QString::fromUtf8(kExportRefusal))) return;
   ProgressStop = false;
-  // No reading yet: nothing happens.
-  if (data_table_.Cell(1, 1).empty()) return;
-  const int rows = data_table_.RowCount();
-  const std::string app_dir = AppDir();
-  StartLongOperation([this, rows, app_dir](StatusRequests& status) {
-    WindowTableRows grid(this, rows);
-    ExportTestDetail(app_dir, grid, status);
-  });
-}
-
-void TFrmMain::act9Execute() {
-  if (RefuseWhileTesting(QString::fromUtf8(kExportRefusal))) return;
-  ProgressStop = false;
-  // Answered at once when the table is empty; the export asks again in its own snapshot.
-  if (HistoryIsEmpty()) {
-    ShowMessage(this, QString::fromUtf8(kNoHistoryToExport));
+  if (nothing_to_export()) {
+    if (nothing_text != nullptr && *nothing_text != '\0') {
+      ShowMessage(this, QString::fromUtf8(nothing_text));
+    }
     return;
   }
   const std::string app_dir = AppDir();
-  StartLongOperation([app_dir](StatusRequests& status) { ExportHistory(app_dir, status); });
+  StartLongOperation([app_dir, work = std::move(export_work)](StatusRequests& status) {
+    work(app_dir, status);
+  });
+}
+
+void TFrmMain::act4Execute() {
+  // No reading yet: a box says so. The row count is the one at the start.
+  const int rows = data_table_.RowCount();
+  StartExport(
+      [this] { return data_table_.Cell(1, 1).empty(); }, kNoReadingsToExport,
+      [this, rows](const std::string& app_dir, StatusRequests& status) {
+        WindowTableRows grid(this, rows);
+        ExportTestDetail(app_dir, grid, status);
+      });
+}
+
+void TFrmMain::act9Execute() {
+  // Answered at once when the table is empty; the export asks again in its own snapshot.
+  StartExport(HistoryIsEmpty, kNoHistoryToExport,
+              [](const std::string& app_dir, StatusRequests& status) {
+                ExportHistory(app_dir, status);
+              });
 }
 
 void TFrmMain::act6Execute() {

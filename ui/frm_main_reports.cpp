@@ -1,13 +1,18 @@
 // The main window's report commands: report settings, the test report, the export folder.
 #include <QApplication>
 #include <QDesktopServices>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryFile>
 #include <QUrl>
 
 #include "live/test_state.h"
+#include "reports/detail_export.h"
 #include "reports/export_dir.h"
 #include "reports/test_report.h"
 #include "support/app_dir.h"
 #include "support/clock.h"
+#include "support/log.h"
 #include "ui/chart_picture.h"
 #include "ui/curve_chart.h"
 #include "ui/frm_comp.h"
@@ -34,7 +39,10 @@ void TFrmMain::act1Execute() {
 
 void TFrmMain::act3Execute() {
   if (RefuseWhileTesting(QString::fromUtf8(kExportRefusal))) return;
-  if (data_table_.Cell(1, 1).empty()) return;  // no reading yet
+  if (data_table_.Cell(1, 1).empty()) {  // no reading yet
+    ShowMessage(this, QString::fromUtf8(kNoReadingsToExport));
+    return;
+  }
 
   QApplication::setOverrideCursor(Qt::WaitCursor);
   // The current test's own rows, drawn off screen at the report's size.
@@ -54,9 +62,63 @@ void TFrmMain::act3Execute() {
   if (!message.empty()) ShowMessage(this, QString::fromStdString(message));
 }
 
+namespace {
+
+QString CannotOpenFolderText(const QString& folder) {
+  return QStringLiteral("无法打开导出文件夹(没有可用的文件管理器)。导出的报告和记录在:\n") + folder;
+}
+
+}  // namespace
+
 void TFrmMain::act5Execute() {
-  // The file browser shows the folder; a missing one is not made here.
-  QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(ExportDir(AppDir()))));
+  // The file manager shows the folder; a missing one is not made here.
+  const QString folder = QString::fromStdString(ExportDir(AppDir()));
+  if (!QFileInfo(folder).isDir()) {
+    ShowMessage(this, QStringLiteral("导出文件夹还不存在,导出报告或记录时会建立它:\n") + folder);
+    return;
+  }
+#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
+  // xdg-open started directly (no shell): its exit status says whether anything opened the
+  // folder, and what it says goes to the log instead of the terminal. The messages go to a
+  // file, never a pipe, so the file manager it starts can write to them after it has ended.
+  auto* opener = new QProcess(this);
+  auto* said = new QTemporaryFile(opener);
+  if (!said->open()) {
+    delete opener;
+    ShowMessage(this, CannotOpenFolderText(folder));
+    return;
+  }
+  opener->setProgram(QStringLiteral("xdg-open"));
+  opener->setArguments({folder});
+  opener->setStandardInputFile(QProcess::nullDevice());
+  opener->setStandardOutputFile(said->fileName());
+  opener->setStandardErrorFile(said->fileName(), QIODevice::Append);
+  auto failed = [this, opener, said, folder](const QString& how) {
+    WriteLog(("xdg-open " + folder + ": " + how + " " +
+              QString::fromLocal8Bit(said->readAll()).simplified())
+                 .toStdString(),
+             "except");
+    opener->deleteLater();
+    ShowMessage(this, CannotOpenFolderText(folder));
+  };
+  connect(opener, &QProcess::errorOccurred, this, [opener, failed](QProcess::ProcessError error) {
+    // A crash also ends in finished(); only a program that never started ends here.
+    if (error == QProcess::FailedToStart) failed(opener->errorString());
+  });
+  connect(opener, &QProcess::finished, this,
+          [opener, failed](int code, QProcess::ExitStatus status) {
+            if (status == QProcess::NormalExit && code == 0) {
+              opener->deleteLater();
+              return;
+            }
+            failed(QStringLiteral("exit %1").arg(code));
+          });
+  opener->start();
+#else
+  if (!QDesktopServices::openUrl(QUrl::fromLocalFile(folder))) {
+    ShowMessage(this, CannotOpenFolderText(folder));
+  }
+#endif
 }
 
 }  // namespace tcs::ui

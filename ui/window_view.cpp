@@ -43,6 +43,10 @@ void WindowView::ApplyOne(const ViewChange& change) {
       break;
     case ViewChange::kStartEnabled:
       window_->btn6()->setEnabled(change.a != 0);
+      // Enabled again when the test has ended and its port is closed.
+      if (QLabel* panel = window_->StatusPanel(1); panel != nullptr && change.a != 0) {
+        panel->setText(QStringLiteral("未连接"));
+      }
       break;
     case ViewChange::kStopEnabled:
       // Stop can be pressed while the thread still connects; once pressed it stays disabled.

@@ -3,8 +3,11 @@
 #include "reports/detail_export.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -89,7 +92,7 @@ TEST_F(DetailExportTest, WritesEveryCellOfTheTable) {
 
   std::vector<std::string> lines = Sequence(20, 20);
   lines.push_back("close");
-  lines.push_back("message:导出测试明细记录成功.");
+  lines.push_back("message:导出测试明细记录成功.\n文件: " + ExpectedFile());
   EXPECT_EQ(status_.Lines(), lines);
 }
 
@@ -103,7 +106,7 @@ TEST_F(DetailExportTest, NoReadingNoExport) {
   // Only the headings: column 1 of row 1 is empty.
   table_.SetCell(0, 1, "1");
   EXPECT_EQ(Export().end, ExportResult::kNothing);
-  EXPECT_TRUE(status_.Lines().empty());
+  EXPECT_EQ(status_.Lines(), std::vector<std::string>({"message:数据表中没有测试数据可以导出."}));
   EXPECT_FALSE(std::filesystem::exists(std::filesystem::u8path(dir_ + "导出数据")));
 }
 
@@ -129,6 +132,8 @@ TEST_F(DetailExportTest, StopInsideARowKeepsItsCellsWrittenBefore) {
   expected[2].resize(4);
   EXPECT_EQ(ParseCsv(ReadFile(ExpectedFile())), expected);
   EXPECT_EQ(status_.Lines(), Sequence(20, 2));
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::u8path(CsvWriter::PartName(ExpectedFile()))))
+      << "a stop keeps the rows under the export's own name";
 }
 
 TEST_F(DetailExportTest, SameSecondReplacesTheFile) {
@@ -142,10 +147,14 @@ TEST_F(DetailExportTest, SameSecondReplacesTheFile) {
   EXPECT_EQ(ParseCsv(ReadFile(ExpectedFile()))[1][2], "99.9");
 }
 
+// A disk that fills up, a file that cannot be opened, a name that cannot be taken: the error
+// in a box, never success, and no file under the export's name.
 TEST_F(DetailExportTest, FailuresShowTheErrorNeverSuccess) {
   Fill(3);
+  const std::filesystem::path final_name = std::filesystem::u8path(ExpectedFile());
+  const std::filesystem::path part = std::filesystem::u8path(CsvWriter::PartName(ExpectedFile()));
   std::filesystem::create_directories(std::filesystem::u8path(dir_ + "导出数据"));
-  std::filesystem::create_symlink("/dev/full", std::filesystem::u8path(ExpectedFile()));
+  std::filesystem::create_symlink("/dev/full", part);
   const ExportResult result = Export();
   EXPECT_EQ(result.end, ExportResult::kFailed);
   EXPECT_EQ(result.error, ExpectedFile() + ": No space left on device");
@@ -153,21 +162,63 @@ TEST_F(DetailExportTest, FailuresShowTheErrorNeverSuccess) {
   lines.push_back("close");
   lines.push_back("message:" + result.error);
   EXPECT_EQ(status_.Lines(), lines);
+  EXPECT_FALSE(std::filesystem::exists(final_name));
+  EXPECT_FALSE(std::filesystem::is_symlink(part)) << "the part file is removed";
 
-  std::filesystem::remove(std::filesystem::u8path(ExpectedFile()));
-  std::filesystem::create_directories(std::filesystem::u8path(ExpectedFile()));
+  std::filesystem::create_directories(part);
   StatusRecorder again;
   DataTableRows rows(table_);
   EXPECT_EQ(ExportTestDetail(dir_, rows, again).error, ExpectedFile() + ": Is a directory");
   EXPECT_EQ(again.Lines().back(), "message:" + ExpectedFile() + ": Is a directory");
+  EXPECT_FALSE(std::filesystem::exists(final_name));
+
+  std::filesystem::remove(part);
+  std::filesystem::create_directories(final_name / "kept");
+  StatusRecorder renamed;
+  const ExportResult held = ExportTestDetail(dir_, rows, renamed);
+  EXPECT_EQ(held.end, ExportResult::kFailed);
+  EXPECT_EQ(held.error, ExpectedFile() + ": Is a directory");
+  EXPECT_EQ(renamed.Lines().back(), "message:" + held.error);
+  EXPECT_TRUE(std::filesystem::is_directory(final_name / "kept"));
+  EXPECT_FALSE(std::filesystem::exists(part));
 }
 
-TEST_F(DetailExportTest, FolderThatCannotBeMadeEndsQuietly) {
+// Killed in the middle (no destructor, no clean-up): nothing under the export's name.
+TEST_F(DetailExportTest, KillInTheMiddleLeavesNoFileUnderTheName) {
+  Fill(2000);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    Export([](long long row, int column) {
+      if (row == 1800 && column == 3) raise(SIGKILL);
+    });
+    _exit(3);  // not reached
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::u8path(ExpectedFile())));
+  const std::string part = ReadFile(CsvWriter::PartName(ExpectedFile()));
+  EXPECT_GT(part.size(), 65536u) << "the kill came after rows had reached the part file";
+  EXPECT_EQ(ParseCsv(part).front(), Grid(1).front());
+}
+
+TEST_F(DetailExportTest, FolderThatCannotBeMadeIsSaidInABox) {
   Fill(1);
   { std::ofstream(std::filesystem::u8path(dir_ + "导出数据")) << "in the way"; }
-  EXPECT_EQ(Export().end, ExportResult::kNoFolder);
-  EXPECT_TRUE(status_.Lines().empty());
+  const ExportResult result = Export();
+  EXPECT_EQ(result.end, ExportResult::kNoFolder);
+  EXPECT_EQ(result.error, "无法创建导出文件夹: " + dir_ + "导出数据\n原因: 同名的文件已存在");
+  EXPECT_EQ(status_.Lines(), std::vector<std::string>({"message:" + result.error}));
   EXPECT_NE(ReadLog("except"), "<missing>");
+
+  // A folder where nothing may be made, whoever runs the program (root included).
+  StatusRecorder denied;
+  DataTableRows rows(table_);
+  const ExportResult refused = ExportTestDetail("/sys/", rows, denied);
+  EXPECT_EQ(refused.end, ExportResult::kNoFolder);
+  EXPECT_EQ(refused.error, "无法创建导出文件夹: /sys/导出数据\n原因: 没有写入权限");
+  EXPECT_EQ(denied.Lines(), std::vector<std::string>({"message:" + refused.error}));
 }
 
 }  // namespace

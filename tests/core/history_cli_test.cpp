@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -63,11 +64,14 @@ TEST_F(HistoryCliTest, ExportWritesTheSameFileAsTheWindow) {
   EXPECT_NE(files[0].find("_历史明细记录.csv"), std::string::npos);
   EXPECT_NE(run.out.find("正在导出历史记录>>>>>>[" + files[0] + "]"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("100% (2/2)"), std::string::npos) << run.out;
-  EXPECT_NE(run.out.find("导出历史明细记录成功."), std::string::npos);
+  EXPECT_NE(run.out.find("导出历史明细记录成功.\n文件: " + files[0]), std::string::npos);
   EXPECT_EQ(run.out.substr(run.out.size() - files[0].size() - 1), files[0] + "\n");
-  EXPECT_EQ(ParseCsv(ReadFile(files[0])),
-            std::vector<std::vector<std::string>>(
-                {{"1", "t1", "u1", "1.5", "", "3.0"}, {"2", "t2", "u2"}}));
+  const std::vector<std::vector<std::string>> rows = ParseCsv(ReadFile(files[0]));
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[0].size(), 67u);
+  EXPECT_EQ(rows[0][1], "记录时间");
+  EXPECT_EQ(rows[1], std::vector<std::string>({"1", "t1", "u1", "1.5", "", "3.0"}));
+  EXPECT_EQ(rows[2], std::vector<std::string>({"2", "t2", "u2"}));
 }
 
 TEST_F(HistoryCliTest, EmptyHistoryIsNoSuccess) {
@@ -76,6 +80,16 @@ TEST_F(HistoryCliTest, EmptyHistoryIsNoSuccess) {
   EXPECT_NE(run.out.find("无历史记录可以导出."), std::string::npos);
   EXPECT_NE(run.err.find("no history rows"), std::string::npos);
   EXPECT_TRUE(ExportFiles().empty());
+}
+
+// The export folder cannot be made: the folder and the reason, and no success.
+TEST_F(HistoryCliTest, FolderThatCannotBeMadeIsNoSuccess) {
+  ASSERT_TRUE(ExecSql("insert into olddata(dtime,dtime2,val1) values ('t1','u1',1)"));
+  { std::ofstream(std::filesystem::u8path(dir_ + "导出数据")) << "in the way"; }
+  const CliRun run = Cli("export-history");
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_NE(run.err.find(dir_ + "导出数据"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("同名的文件已存在"), std::string::npos) << run.err;
 }
 
 TEST_F(HistoryCliTest, DeletionNeedsYes) {

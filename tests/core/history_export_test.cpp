@@ -3,8 +3,10 @@
 #include "history/history_export.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -60,6 +62,14 @@ class HistoryExportTest : public StoreTest {
 
   std::string ExpectedFile() const { return dir_ + "导出数据/20240305090702_历史明细记录.csv"; }
 
+  // The file's rows: the heading line, then the given rows.
+  static Rows WithHeading(Rows rows) {
+    std::vector<std::string> heading = {"ID", "记录时间", "导入时间"};
+    for (int n = 1; n <= 64; ++n) heading.push_back("CH" + std::to_string(n));
+    rows.insert(rows.begin(), heading);
+    return rows;
+  }
+
   // The requests of an export of `rows` rows up to its `steps`-th step.
   static std::vector<std::string> Sequence(const std::string& file, int rows, int steps) {
     std::vector<std::string> lines = {"text:正在导出历史记录>>>>>>[" + file + "]",
@@ -93,16 +103,16 @@ TEST_F(HistoryExportTest, WritesEveryRowAsTheSheetLaysItOut) {
                                    "100.0"};
   gaps.resize(3 + 64, "");
   gaps.back() = "0.0";
-  const Rows expected = {ExpectedRow(1, 8),
+  const Rows expected = WithHeading({ExpectedRow(1, 8),
                          ExpectedRow(2, 8),
                          ExpectedRow(3, 8),
                          gaps,
-                         {"5", "2024-03-05 10:00:00", "2024-03-05 09:00:00"}};
+                         {"5", "2024-03-05 10:00:00", "2024-03-05 09:00:00"}});
   EXPECT_EQ(ParseCsv(text), expected);
 
   std::vector<std::string> lines = Sequence(ExpectedFile(), 5, 5);
   lines.push_back("close");
-  lines.push_back("message:导出历史明细记录成功.");
+  lines.push_back("message:导出历史明细记录成功.\n文件: " + ExpectedFile());
   EXPECT_EQ(status_.Lines(), lines);
 }
 
@@ -111,7 +121,7 @@ TEST_F(HistoryExportTest, RowsComeInIdOrder) {
   ASSERT_TRUE(ExecSql("insert into olddata(ID,dtime,dtime2,val1) values (3,'a','a',3)"));
   ASSERT_EQ(ExportHistory(dir_, status_).end, ExportResult::kDone);
   EXPECT_EQ(ParseCsv(ReadFile(ExpectedFile())),
-            Rows({{"3", "a", "a", "3.0"}, {"7", "b", "b", "7.0"}}));
+            WithHeading({{"3", "a", "a", "3.0"}, {"7", "b", "b", "7.0"}}));
 }
 
 TEST_F(HistoryExportTest, EmptyHistoryShowsTheBoxAndWritesNothing) {
@@ -133,8 +143,10 @@ TEST_F(HistoryExportTest, StopDuringThirdRowKeepsWhatWasWritten) {
   EXPECT_EQ(result.end, ExportResult::kStopped);
   EXPECT_EQ(result.rows, 2);
   EXPECT_EQ(ParseCsv(ReadFile(ExpectedFile())),
-            Rows({ExpectedRow(1, 8), ExpectedRow(2, 8), ExpectedRow(3, 4)}));
+            WithHeading({ExpectedRow(1, 8), ExpectedRow(2, 8), ExpectedRow(3, 4)}));
   EXPECT_EQ(status_.Lines(), Sequence(ExpectedFile(), 3, 2)) << "no close and no box after a stop";
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::u8path(CsvWriter::PartName(ExpectedFile()))))
+      << "a stop keeps the rows under the export's own name";
 }
 
 TEST_F(HistoryExportTest, StopButtonBeforeARowEndsAtThatRow) {
@@ -144,7 +156,8 @@ TEST_F(HistoryExportTest, StopButtonBeforeARowEndsAtThatRow) {
   status_.PressStopWhen([](size_t n, const std::string&) { return n == 5; });
   const ExportResult result = ExportHistory(dir_, status_);
   EXPECT_EQ(result.end, ExportResult::kStopped);
-  EXPECT_EQ(ParseCsv(ReadFile(ExpectedFile())), Rows({ExpectedRow(1, 8), ExpectedRow(2, 8)}));
+  EXPECT_EQ(ParseCsv(ReadFile(ExpectedFile())),
+            WithHeading({ExpectedRow(1, 8), ExpectedRow(2, 8)}));
   EXPECT_FALSE(status_.Model().Exists());
 }
 
@@ -156,7 +169,7 @@ TEST_F(HistoryExportTest, SameSecondReplacesTheFile) {
   const ExportResult result = ExportHistory(dir_, second);
   ASSERT_EQ(result.end, ExportResult::kDone);
   EXPECT_EQ(result.file, ExpectedFile());
-  EXPECT_EQ(ParseCsv(ReadFile(ExpectedFile())), Rows({ExpectedRow(1, 8)}));
+  EXPECT_EQ(ParseCsv(ReadFile(ExpectedFile())), WithHeading({ExpectedRow(1, 8)}));
   size_t files = 0;
   for (const auto& entry :
        std::filesystem::directory_iterator(std::filesystem::u8path(dir_ + "导出数据"))) {
@@ -166,22 +179,27 @@ TEST_F(HistoryExportTest, SameSecondReplacesTheFile) {
   EXPECT_EQ(files, 1u);
 }
 
-TEST_F(HistoryExportTest, FolderThatCannotBeMadeEndsWithoutABoxButALogLine) {
+// The folder cannot be made: a box names it and says why, a log line names it, no file.
+TEST_F(HistoryExportTest, FolderThatCannotBeMadeIsSaidInABox) {
   AddThreeRows();
   { std::ofstream(std::filesystem::u8path(dir_ + "导出数据")) << "a file in the way"; }
   const ExportResult result = ExportHistory(dir_, status_);
   EXPECT_EQ(result.end, ExportResult::kNoFolder);
-  EXPECT_TRUE(status_.Lines().empty());
+  EXPECT_EQ(result.error, "无法创建导出文件夹: " + dir_ + "导出数据\n原因: 同名的文件已存在");
+  EXPECT_EQ(status_.Lines(), std::vector<std::string>({"message:" + result.error}));
   const std::vector<std::string> log = LogLines("except");
   ASSERT_EQ(log.size(), 1u);
   EXPECT_EQ(log[0], "导出文件夹无法创建: " + dir_ + "导出数据");
 }
 
-// A file that cannot be opened and a disk that fills up: the error's own text in a box, the
-// status window closed first, never the success box.
+// A file that cannot be opened, a disk that fills up and a name that cannot be taken: the
+// error's own text in a box, the status window closed first, never the success box, and no
+// file under the export's name.
 TEST_F(HistoryExportTest, WriteFailuresShowTheErrorInsteadOfSuccess) {
   AddThreeRows();
-  std::filesystem::create_directories(std::filesystem::u8path(ExpectedFile()));
+  const std::filesystem::path final_name = std::filesystem::u8path(ExpectedFile());
+  const std::filesystem::path part = std::filesystem::u8path(CsvWriter::PartName(ExpectedFile()));
+  std::filesystem::create_directories(part);
   ExportResult result = ExportHistory(dir_, status_);
   EXPECT_EQ(result.end, ExportResult::kFailed);
   EXPECT_EQ(result.error, ExpectedFile() + ": Is a directory");
@@ -189,9 +207,10 @@ TEST_F(HistoryExportTest, WriteFailuresShowTheErrorInsteadOfSuccess) {
   lines.push_back("close");
   lines.push_back("message:" + result.error);
   EXPECT_EQ(status_.Lines(), lines);
+  EXPECT_FALSE(std::filesystem::exists(final_name));
 
-  std::filesystem::remove(std::filesystem::u8path(ExpectedFile()));
-  std::filesystem::create_symlink("/dev/full", std::filesystem::u8path(ExpectedFile()));
+  std::filesystem::remove(part);
+  std::filesystem::create_symlink("/dev/full", part);
   StatusRecorder full;
   result = ExportHistory(dir_, full);
   EXPECT_EQ(result.end, ExportResult::kFailed);
@@ -201,6 +220,48 @@ TEST_F(HistoryExportTest, WriteFailuresShowTheErrorInsteadOfSuccess) {
   EXPECT_EQ(seen[seen.size() - 2], "close");
   EXPECT_EQ(seen.back(), "message:" + result.error);
   EXPECT_FALSE(full.Model().Exists());
+  EXPECT_FALSE(std::filesystem::exists(final_name));
+  EXPECT_FALSE(std::filesystem::is_symlink(part)) << "the part file is removed";
+
+  // Every row written, but the name is held by a folder: the rows are not left anywhere.
+  std::filesystem::create_directories(final_name / "kept");
+  StatusRecorder renamed;
+  result = ExportHistory(dir_, renamed);
+  EXPECT_EQ(result.end, ExportResult::kFailed);
+  EXPECT_EQ(result.error, ExpectedFile() + ": Is a directory");
+  EXPECT_EQ(renamed.Lines().back(), "message:" + result.error);
+  EXPECT_TRUE(std::filesystem::is_directory(final_name / "kept"));
+  EXPECT_FALSE(std::filesystem::exists(part));
+}
+
+// The program killed in the middle of an export (no destructor, no clean-up): the rows written
+// so far are in the part file, and nothing under the export's name looks like a whole export.
+TEST_F(HistoryExportTest, KillInTheMiddleLeavesNoFileUnderTheName) {
+  // Enough rows for the writer to have handed bytes to the file before the kill.
+  ASSERT_TRUE(ExecSql(
+      "with recursive n(i) as (select 1 union all select i + 1 from n where i < 3000) "
+      "insert into olddata(dtime,dtime2,val1,val2,val3,val4,val5,val6,val7,val8) "
+      "select '2024-03-05 10:00:00','2024-03-05 09:00:00',i,i,i,i,i,i,i,i from n"));
+  CloseSharedConnection();  // a connection must not cross fork()
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    StatusRecorder status;
+    ExportHistory(dir_, status, [](long long row, int column) {
+      if (row == 2500 && column == 6) raise(SIGKILL);
+    });
+    _exit(3);  // not reached
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::u8path(ExpectedFile())));
+  const std::string part = ReadFile(CsvWriter::PartName(ExpectedFile()));
+  EXPECT_GT(part.size(), 65536u) << "the kill came after rows had reached the part file";
+  const Rows rows = ParseCsv(part);
+  ASSERT_GE(rows.size(), 2u);
+  EXPECT_EQ(rows[0], WithHeading({})[0]);
+  EXPECT_EQ(rows[1][0], "1");
 }
 
 TEST_F(HistoryExportTest, UnreadableDatabaseShowsTheError) {

@@ -159,9 +159,16 @@ TEST_F(ImportCliTest, AlarmsWriteTheWarningLines) {
   Write(file, sim::MakeAlarmFile(sim::SampleAlarms({2024, 1, 1, 0, 0, 0}, 60, 5, 2)));
   const CliRun run = RunCli({"alarms", file, "--dir", app_});
   EXPECT_EQ(run.code, 0) << run.err;
-  EXPECT_NE(run.out.find("报警文件处理完成,请在'" + app_ + "\\Log'目录下查看生成的warning.txt文件"),
-            std::string::npos)
-      << run.out;
+  // The box names the log file that holds the lines.
+  const size_t folder = run.out.find("报警文件处理完成,请在'" + app_ + "Log/");
+  ASSERT_NE(folder, std::string::npos) << run.out;
+  const size_t name_end = run.out.find("__warning.log文件", folder);
+  ASSERT_NE(name_end, std::string::npos) << run.out;
+  const std::string quoted = run.out.substr(folder, name_end - folder);
+  const std::string log_folder = quoted.substr(quoted.find('\'') + 1,
+                                               quoted.rfind('\'') - quoted.find('\'') - 1);
+  const std::string day = quoted.substr(quoted.find("查看生成的") + std::string("查看生成的").size());
+  EXPECT_TRUE(std::filesystem::exists(log_folder + "/" + day + "__warning.log")) << run.out;
   const std::vector<std::string> lines = Lines("warning");
   ASSERT_EQ(lines.size(), 5u);
   EXPECT_EQ(Cp936ToUtf8(lines[0]).substr(0, 44), "2024-01-01 00:00:00; 通道:1; 报警信息:");

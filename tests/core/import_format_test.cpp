@@ -208,9 +208,11 @@ TEST(AlarmLine, EveryFieldByteForByte) {
   for (int code = 0; code < 16; ++code) EXPECT_EQ(AlarmStateText(code), states[code]) << code;
 }
 
-TEST(AlarmLine, DoneBoxKeepsTheProgramFolderAsItIs) {
-  EXPECT_EQ(AlarmDoneText("/opt/tcscan/"),
-            "报警文件处理完成,请在'/opt/tcscan/\\Log'目录下查看生成的warning.txt文件");
+// The box names the folder and the file that the "warning" log writes that day.
+TEST(AlarmLine, DoneBoxNamesTheDaysWarningLog) {
+  EXPECT_EQ(AlarmDoneText("/opt/tcscan/", {2024, 3, 5, 23, 59, 59, 0}),
+            "报警文件处理完成,请在'/opt/tcscan/Log/2024/3'目录下查看生成的"
+            "2024-03-05__warning.log文件");
 }
 
 }  // namespace

@@ -59,6 +59,7 @@ class TestReportTest : public LogFixture {
 
 TEST_F(TestReportTest, ContentComesFromTheChannelList) {
   const TestReportContent c = ReportContentFrom(List(2), Company(), 2);
+  EXPECT_EQ(c.report_number, "R-7");
   EXPECT_EQ(c.product_number, "SN-001");
   EXPECT_EQ(c.product_model, "TX-8");
   EXPECT_EQ(c.manufacturer, "厂家");
@@ -84,7 +85,7 @@ TEST_P(TestReportLayoutTest, SheetReadsBackAsTheLayout) {
   const TestReportResult result = Write(ReportContentFrom(List(modules), Company(), modules));
   ASSERT_EQ(result.outcome, TestReportResult::kDone) << result.error;
   EXPECT_EQ(result.path, dir_ + "导出数据/20240305090702_测试报告.xls");
-  EXPECT_EQ(TestReportMessage(result), "导出测试报告成功");
+  EXPECT_EQ(TestReportMessage(result), "导出测试报告成功\n文件: " + result.path);
   const xlsx::Sheet s = xlsx::ReadSheet(result.path);
   ASSERT_TRUE(s.read);
 
@@ -183,6 +184,8 @@ TEST_P(TestReportLayoutTest, SheetReadsBackAsTheLayout) {
         << at;
   }
 
+  // The report number at the right of the page header, above the company lines.
+  EXPECT_EQ(s.odd_header, "&R报告编号:R-7");
   // Printed on one A4 page, portrait.
   EXPECT_TRUE(s.fit_to_page);
   EXPECT_EQ(xlsx::Attr(s.page_setup, "paperSize"), "9");
@@ -204,6 +207,23 @@ TEST_F(TestReportTest, EmptyFieldsLeaveTheCaptionsAlone) {
   EXPECT_EQ(s.At("A8").text, "");
   EXPECT_EQ(s.At("A51").text, "产品型号:");
   EXPECT_EQ(s.At("G52").text, "测试时间:");
+  EXPECT_EQ(s.odd_header, "") << "no report number, no header";
+}
+
+// The report number as typed: an ampersand is printed as one (not taken as a header code); a
+// number longer than a header holds leaves the report incomplete, and says so.
+TEST_F(TestReportTest, ReportNumberIsPrintedAsTyped) {
+  ChannelList list = List(1);
+  list.SetCell(1, 0, "A&B 2024/03");
+  TestReportResult result = Write(ReportContentFrom(list, Company(), 1));
+  ASSERT_EQ(result.outcome, TestReportResult::kDone) << result.error;
+  EXPECT_EQ(xlsx::ReadSheet(result.path).odd_header, "&R报告编号:A&&B 2024/03");
+
+  list.SetCell(1, 0, std::string(300, '9'));
+  result = Write(ReportContentFrom(list, Company(), 1));
+  EXPECT_EQ(result.outcome, TestReportResult::kIncomplete);
+  EXPECT_NE(TestReportMessage(result).find("不完整"), std::string::npos);
+  EXPECT_EQ(xlsx::ReadSheet(result.path).At("A5").text, "巡检仪A温度巡检仪测试报告");
 }
 
 TEST_F(TestReportTest, CompanyLinesShowWhatIsInMemory) {
@@ -268,11 +288,13 @@ TEST_F(TestReportTest, FailedContentCallStillSavesAndTheMessageSaysIncomplete) {
 }
 
 TEST_F(TestReportTest, NoFolderMeansNothingAndAFailedSaveIsAnError) {
-  // A file where the folder should be: it cannot be made, nothing is written, nothing said.
+  // A file where the folder should be: it cannot be made, nothing is written, the box says
+  // which folder and why.
   xlsx::WriteBytes(ExportDir(dir_), "in the way");
   TestReportResult result = Write(ReportContentFrom(List(1), Company(), 1));
   EXPECT_EQ(result.outcome, TestReportResult::kNoFolder);
-  EXPECT_EQ(TestReportMessage(result), "");
+  EXPECT_EQ(TestReportMessage(result),
+            "无法创建导出文件夹: " + ExportDir(dir_) + "\n原因: 同名的文件已存在");
   fs::remove(ExportDir(dir_));
 
   // A folder under the report's name: the save fails with the error's own text.

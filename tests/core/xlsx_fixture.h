@@ -124,6 +124,7 @@ struct Sheet {
   std::vector<Picture> pictures;
   std::string media;  // names of the zip's media files, one a line
   std::string page_setup;
+  std::string odd_header;  // the page header's codes and text
   bool fit_to_page = false;
   bool read = false;
 
@@ -196,6 +197,8 @@ inline Sheet ReadSheet(const std::string& path) {
   for (const std::string& m : Elements(xml, "mergeCell")) sheet.merges.push_back(Attr(m, "ref"));
   const std::vector<std::string> setup = Elements(xml, "pageSetup");
   if (!setup.empty()) sheet.page_setup = setup[0];
+  const std::vector<std::string> header = Elements(xml, "oddHeader");
+  if (!header.empty()) sheet.odd_header = Content(header[0]);
   const std::vector<std::string> fit = Elements(xml, "pageSetUpPr");
   sheet.fit_to_page = !fit.empty() && Attr(fit[0], "fitToPage") == "1";
 

@@ -9,6 +9,7 @@
 #include <memory>
 #include <sstream>
 
+#include "history/history_export.h"
 #include "live/test_state.h"
 #include "store/database.h"
 #include "support/app_dir.h"
@@ -84,7 +85,8 @@ class ExportsTest : public QObject {
   void exportsRefuseWhileTesting();
   void historyDeletionAsksFirst();
   void detailExportWritesEveryCell();
-  void detailExportWithoutReadingDoesNothing();
+  void detailExportWithoutReadingSaysSo();
+  void folderThatCannotBeMadeIsSaid();
   void stopButtonEndsTheExportWithoutABox();
   void failureShowsTheErrorAndFreesTheWindow();
 
@@ -141,14 +143,17 @@ void ExportsTest::historyExportWritesTheFileAndSaysSo() {
   QVERIFY(!w.btn6()->isEnabled());
   w.LongOp()->WaitForEnd();
 
-  QCOMPARE(boxes.Texts(), QStringList({"导出历史明细记录成功."}));
+  QCOMPARE(boxes.Texts(), QStringList({"导出历史明细记录成功.\n文件: " +
+                                       QString::fromStdString(ExportFile("_历史明细记录.csv"))}));
   QVERIFY(w.Status()->Window() == nullptr);
   QVERIFY(w.findChild<QAction*>("act9")->isEnabled());
   QVERIFY(w.btn6()->isEnabled());
-  const Rows expected = {{"1", "2024-11-01 00:00:01", "2024-11-02 08:00:00", "1.5", "-1.0"},
+  const Rows expected = {tcs::HistoryExportHeading(),
+                         {"1", "2024-11-01 00:00:01", "2024-11-02 08:00:00", "1.5", "-1.0"},
                          {"2", "2024-11-01 00:00:02", "2024-11-02 08:00:00", "2.5", "-2.0"},
                          {"3", "2024-11-01 00:00:03", "2024-11-02 08:00:00", "3.5", "-3.0"}};
   QVERIFY(tcs::ParseCsv(ReadFile(ExportFile("_历史明细记录.csv"))) == expected);
+  QCOMPARE(tcs::HistoryExportHeading().size(), size_t{67});
 }
 
 void ExportsTest::historyExportOfNothing() {
@@ -207,7 +212,8 @@ void ExportsTest::detailExportWritesEveryCell() {
   w.findChild<QAction*>("act4")->trigger();
   QVERIFY(w.LongOp()->Busy());
   w.LongOp()->WaitForEnd();
-  QCOMPARE(boxes.Texts(), QStringList({"导出测试明细记录成功."}));
+  QCOMPARE(boxes.Texts(), QStringList({"导出测试明细记录成功.\n文件: " +
+                                       QString::fromStdString(ExportFile("_测试明细记录.csv"))}));
   QVERIFY(w.Status()->Window() == nullptr);
 
   const Rows parsed = tcs::ParseCsv(ReadFile(ExportFile("_测试明细记录.csv")));
@@ -223,13 +229,30 @@ void ExportsTest::detailExportWritesEveryCell() {
   QCOMPARE(parsed[0][1], std::string("时间/通道"));
 }
 
-void ExportsTest::detailExportWithoutReadingDoesNothing() {
+void ExportsTest::detailExportWithoutReadingSaysSo() {
   TFrmMain w;
   MessageBoxRecorder boxes;
   w.findChild<QAction*>("act4")->trigger();
   QVERIFY(!w.LongOp()->Busy());
-  QVERIFY(boxes.Texts().isEmpty());
+  QCOMPARE(boxes.Texts(), QStringList({"数据表中没有测试数据可以导出."}));
   QVERIFY(!QFileInfo::exists(dir_->path() + "/导出数据"));
+}
+
+// A file named as the export folder: each export's box names the folder and the reason.
+void ExportsTest::folderThatCannotBeMadeIsSaid() {
+  AddHistory(2);
+  TFrmMain w;
+  FillTable(w, 2);
+  const QString folder = dir_->path() + "/导出数据";
+  { std::ofstream(std::filesystem::u8path(folder.toStdString())) << "in the way"; }
+  MessageBoxRecorder boxes;
+  w.findChild<QAction*>("act9")->trigger();
+  WaitUntilIdle(w);
+  w.findChild<QAction*>("act4")->trigger();
+  WaitUntilIdle(w);
+  const QString text = "无法创建导出文件夹: " + folder + "\n原因: 同名的文件已存在";
+  QCOMPARE(boxes.Texts(), QStringList({text, text}));
+  QVERIFY(w.Status()->Window() == nullptr);
 }
 
 void ExportsTest::stopButtonEndsTheExportWithoutABox() {
@@ -247,8 +270,9 @@ void ExportsTest::stopButtonEndsTheExportWithoutABox() {
     QVERIFY(w.findChild<QAction*>(action)->isEnabled());
   }
   QVERIFY(boxes.Texts().isEmpty());
-  // Both files were saved, with nothing but the byte-order mark.
-  QCOMPARE(ReadFile(ExportFile("_历史明细记录.csv")), std::string("\xEF\xBB\xBF"));
+  // Both files were saved, with nothing but the byte-order mark and the history's heading.
+  QVERIFY(tcs::ParseCsv(ReadFile(ExportFile("_历史明细记录.csv"))) ==
+          Rows({tcs::HistoryExportHeading()}));
   QCOMPARE(ReadFile(ExportFile("_测试明细记录.csv")), std::string("\xEF\xBB\xBF"));
 }
 

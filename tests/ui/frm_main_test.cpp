@@ -236,7 +236,7 @@ void FrmMainTest::controlsMenusAndToolbar() {
                                                    {"N9", "数据表"},
                                                    {"N11", "曲线图"},
                                                    {"act3", "导出测试报告(.XLS)"},
-                                                   {"act4", "导出测试明细记录(.XLS)"},
+                                                   {"act4", "导出测试明细记录(.CSV)"},
                                                    {"act5", "查看导出报告或记录"},
                                                    {"N4", "导入历史记录"},
                                                    {"N6", "历史记录查询"},
@@ -546,6 +546,7 @@ void FrmMainTest::testCyclesFillGridsAndTable() {
   Stop(*w);
   QVERIFY(w->btn6()->isEnabled());
   QVERIFY(w->lbl2()->text().isEmpty());
+  QCOMPARE(w->StatusPanel(1)->text(), QString("未连接"));  // the port is closed
   QCOMPARE(tcs::TestRunning.load(), 0);
 
   const int cycles = tcs::TestCycle.load() - 1;
@@ -679,8 +680,13 @@ void FrmMainTest::guardedOperationsRefuseWhileTesting() {
   });
   cancel.start(10);
   tcs::TestRunning = 1;
+  // What an unguarded command says of itself: the export folder's box (it is not made yet).
+  const QStringList own =
+      action == "act5" ? QStringList({"导出文件夹还不存在,导出报告或记录时会建立它:\n" +
+                                      QString::fromStdString(tcs::AppDir()) + "导出数据"})
+                       : QStringList();
   item->trigger();
-  QCOMPARE(boxes.Texts(), refusal.isEmpty() ? QStringList() : QStringList({refusal}));
+  QCOMPARE(boxes.Texts(), refusal.isEmpty() ? own : QStringList({refusal}));
   boxes.Clear();
   tcs::TestRunning = 0;
   // Without a test the command goes ahead: a dialog it opens is closed again.
@@ -692,7 +698,7 @@ void FrmMainTest::guardedOperationsRefuseWhileTesting() {
   closer.start();
   item->trigger();
   // Idle, the command runs instead (an empty history export says so in a box of its own).
-  if (refusal.isEmpty()) QVERIFY(boxes.Texts().isEmpty());
+  if (refusal.isEmpty()) QCOMPARE(boxes.Texts(), own);
   QVERIFY(!boxes.Texts().contains(refusal));
   w->LongOp()->WaitForEnd();
 }

@@ -1,6 +1,5 @@
 // The main window's report commands: the company lines at start-up, the dialog "报告设置", the
 // export folder in the file browser, and the test report with its chart picture.
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -10,7 +9,6 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
-#include <QUrl>
 #include <QtTest>
 #include <memory>
 
@@ -57,17 +55,6 @@ QByteArray ZipMember(const QString& zip, const QString& member) {
 
 }  // namespace
 
-// Takes the URLs handed to the file browser.
-class UrlCatcher : public QObject {
-  Q_OBJECT
-
- public:
-  QList<QUrl> urls;
-
- public slots:
-  void Open(const QUrl& url) { urls << url; }
-};
-
 class ReportWindowTest : public QObject {
   Q_OBJECT
 
@@ -80,6 +67,8 @@ class ReportWindowTest : public QObject {
   void dialogShowsAndSavesTheLines();
   void dialogCancelAndFailedSaveKeepTheLines();
   void exportFolderOpensWithoutBeingMade();
+  void exportFolderOpensInTheFileManager_data();
+  void exportFolderOpensInTheFileManager();
   void reportRefusedWhileTestingAndSkippedWithoutReading();
   void reportWritesChartPictureAndWorkbook();
   void reportErrorsAreShown();
@@ -218,18 +207,64 @@ void ReportWindowTest::dialogCancelAndFailedSaveKeepTheLines() {
   dialog->reject();
 }
 
+// A missing folder is not made: a box says where it will be.
 void ReportWindowTest::exportFolderOpensWithoutBeingMade() {
-  UrlCatcher catcher;
-  QDesktopServices::setUrlHandler("file", &catcher, "Open");
   TFrmMain w;
   MessageBoxRecorder boxes;
   tcs::TestRunning = 1;  // not guarded
   w.findChild<QAction*>("act5")->trigger();
-  QDesktopServices::unsetUrlHandler("file");
-  QCOMPARE(catcher.urls.size(), 1);
-  QCOMPARE(catcher.urls[0], QUrl::fromLocalFile(AppPath("导出数据")));
+  QCOMPARE(boxes.Texts(), QStringList{"导出文件夹还不存在,导出报告或记录时会建立它:\n" +
+                                      AppPath("导出数据")});
   QVERIFY(!QFileInfo::exists(AppPath("导出数据")));
-  QVERIFY(boxes.Texts().isEmpty());
+  QVERIFY(w.findChildren<QProcess*>().isEmpty());
+}
+
+// xdg-open, found on PATH, opens the folder; when it is missing or says that nothing opens
+// the folder, a box names the folder, and what xdg-open said goes to the log, not the terminal.
+void ReportWindowTest::exportFolderOpensInTheFileManager_data() {
+  QTest::addColumn<QString>("script");  // the fake xdg-open; empty: there is none
+  QTest::addColumn<bool>("opened");
+  QTest::newRow("opened") << "#!/bin/sh\nprintf '%s' \"$1\" > \"$0.args\"\n" << true;
+  QTest::newRow("nothing opens it")
+      << "#!/bin/sh\nprintf '%s' \"$1\" > \"$0.args\"\n"
+         "echo 'xdg-open: no method available for opening' >&2\nexit 3\n"
+      << false;
+  QTest::newRow("no xdg-open") << "" << false;
+}
+
+void ReportWindowTest::exportFolderOpensInTheFileManager() {
+  QFETCH(QString, script);
+  QFETCH(bool, opened);
+  QVERIFY(QDir().mkpath(AppPath("导出数据")));
+  const QString bin = AppPath("bin");
+  QVERIFY(QDir().mkpath(bin));
+  if (!script.isEmpty()) {
+    WriteBytes(bin + "/xdg-open", script.toUtf8());
+    QVERIFY(QFile::setPermissions(bin + "/xdg-open", QFile::ReadOwner | QFile::ExeOwner));
+  }
+  const QByteArray path = qgetenv("PATH");
+  qputenv("PATH", bin.toLocal8Bit());
+  TFrmMain w;
+  MessageBoxRecorder boxes;
+  w.findChild<QAction*>("act5")->trigger();
+  qputenv("PATH", path);
+  QTRY_VERIFY_WITH_TIMEOUT(w.findChildren<QProcess*>().isEmpty(), 10000);
+  if (!script.isEmpty()) QCOMPARE(ReadBytes(bin + "/xdg-open.args"), AppPath("导出数据").toUtf8());
+  if (opened) {
+    QVERIFY(boxes.Texts().isEmpty());
+    return;
+  }
+  QCOMPARE(boxes.Texts(),
+           QStringList{"无法打开导出文件夹(没有可用的文件管理器)。导出的报告和记录在:\n" +
+                       AppPath("导出数据")});
+  if (!script.isEmpty()) {
+    QByteArray log;
+    for (const QFileInfo& year : QDir(AppPath("Log")).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot))
+      for (const QFileInfo& month : QDir(year.filePath()).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot))
+        for (const QFileInfo& file : QDir(month.filePath()).entryInfoList({"*__except.log"}))
+          log += ReadBytes(file.filePath());
+    QVERIFY2(log.contains("no method available for opening"), log.constData());
+  }
 }
 
 std::unique_ptr<TFrmMain> ReportWindowTest::WindowAfterTest() {
@@ -265,7 +300,7 @@ void ReportWindowTest::reportRefusedWhileTestingAndSkippedWithoutReading() {
   boxes.Clear();
   w->DataTableGrid().SetCell(1, 1, "");
   w->findChild<QAction*>("act3")->trigger();
-  QVERIFY(boxes.Texts().isEmpty());
+  QCOMPARE(boxes.Texts(), QStringList{"数据表中没有测试数据可以导出."});
   QVERIFY(!QFileInfo::exists(AppPath("TmpLine.jpg")));
   QVERIFY(!QFileInfo::exists(AppPath("导出数据")));
 }
@@ -277,7 +312,8 @@ void ReportWindowTest::reportWritesChartPictureAndWorkbook() {
   QVERIFY(tcs::ExecSql("INSERT INTO newdata(dtime2,val1) VALUES('2024-03-05 09:10:00',99)"));
   MessageBoxRecorder boxes;
   w->findChild<QAction*>("act3")->trigger();
-  QCOMPARE(boxes.Texts(), QStringList{"导出测试报告成功"});
+  QCOMPARE(boxes.Texts(), QStringList{"导出测试报告成功\n文件: " +
+                                      AppPath("导出数据/20240305090702_测试报告.xls")});
 
   // The picture: a 24-bit BMP under the name TmpLine.jpg, drawn at the report's fixed size
   // from the current test's rows, whatever the size of the chart on screen.
@@ -324,6 +360,15 @@ void ReportWindowTest::reportErrorsAreShown() {
   QCOMPARE(boxes.Texts().size(), 1);
   QVERIFY2(boxes.Texts()[0].contains("TmpLine.jpg"), qPrintable(boxes.Texts()[0]));
   QVERIFY(!QFileInfo::exists(report));
+
+  // The export folder cannot be made (a file has its name): the box names it and says why.
+  boxes.Clear();
+  QVERIFY(QDir().rmdir(AppPath("TmpLine.jpg")));
+  QVERIFY(QDir().rmdir(AppPath("导出数据")));
+  WriteBytes(AppPath("导出数据"), "in the way");
+  w->findChild<QAction*>("act3")->trigger();
+  QCOMPARE(boxes.Texts(),
+           QStringList{"无法创建导出文件夹: " + AppPath("导出数据") + "\n原因: 同名的文件已存在"});
 }
 
 QTEST_MAIN(ReportWindowTest)

@@ -1,0 +1,151 @@
+// tcscan-cli stopped by Ctrl+C, a termination request or a hang-up: the same stop as the stop
+// button, exit status 130, an import's file rolled back and the files before kept, an export's
+// rows kept under the export's own name.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "sim/files.h"
+#include "support/csv_writer.h"
+#include "tests/core/store_fixture.h"
+
+namespace tcs {
+namespace {
+
+struct CliRun {
+  int code = -1;  // the exit status, or 128 + the signal that ended the command
+  std::string out;
+  std::string err;
+};
+
+// Runs tcscan-cli with the arguments and sends `signal_number` once `signal_on` has appeared
+// on its standard output.
+CliRun RunCli(const std::vector<std::string>& args, const std::string& signal_on,
+              int signal_number) {
+  int out_pipe[2], err_pipe[2];
+  EXPECT_EQ(pipe(out_pipe), 0);
+  EXPECT_EQ(pipe(err_pipe), 0);
+  const pid_t child = fork();
+  if (child == 0) {
+    dup2(out_pipe[1], 1);
+    dup2(err_pipe[1], 2);
+    close(out_pipe[0]);
+    close(err_pipe[0]);
+    std::vector<char*> argv{const_cast<char*>(TCSCAN_CLI_PATH)};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(TCSCAN_CLI_PATH, argv.data());
+    _exit(127);
+  }
+  close(out_pipe[1]);
+  close(err_pipe[1]);
+  CliRun run;
+  char buffer[4096];
+  bool sent = false;
+  for (ssize_t n; (n = read(out_pipe[0], buffer, sizeof buffer)) > 0;) {
+    run.out.append(buffer, static_cast<size_t>(n));
+    if (!sent && run.out.find(signal_on) != std::string::npos) {
+      kill(child, signal_number);
+      sent = true;
+    }
+  }
+  for (ssize_t n; (n = read(err_pipe[0], buffer, sizeof buffer)) > 0;) {
+    run.err.append(buffer, static_cast<size_t>(n));
+  }
+  close(out_pipe[0]);
+  close(err_pipe[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  run.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  EXPECT_TRUE(sent) << "the command ended before " << signal_on << " appeared:\n" << run.out;
+  return run;
+}
+
+class CliSignalTest : public StoreTest, public ::testing::WithParamInterface<int> {
+ protected:
+  void SetUp() override {
+    StoreTest::SetUp();
+    SetClockForTest({});  // the command runs on the real clock
+    StartDatabase();
+  }
+
+  std::vector<std::filesystem::path> ExportFolder() const {
+    std::vector<std::filesystem::path> files;
+    std::error_code ec;
+    for (const auto& entry :
+         std::filesystem::directory_iterator(std::filesystem::u8path(dir_ + "导出数据"), ec)) {
+      files.push_back(entry.path());
+    }
+    return files;
+  }
+
+  long long Count(const std::string& table) {
+    ConnectDatabase();
+    const std::string count = Scalar("select count(*) from " + table);
+    CloseSharedConnection();
+    return std::stoll(count);
+  }
+};
+
+// Rows enough that the export is still going when the signal arrives at a tenth of the way.
+constexpr int kHistoryRows = 200000;
+
+TEST_P(CliSignalTest, ExportStopsAndKeepsTheRowsWrittenUnderItsName) {
+  ASSERT_TRUE(ExecSql(
+      "with recursive n(i) as (select 1 union all select i + 1 from n where i < " +
+      std::to_string(kHistoryRows) +
+      ") insert into olddata(dtime,dtime2,val1,val2,val3,val4,val5,val6,val7,val8) "
+      "select '2024-03-05 10:00:00','2024-03-05 09:00:00',i,i,i,i,i,i,i,i from n"));
+  CloseSharedConnection();  // the command is another process on the same file
+
+  const CliRun run = RunCli({"export-history", "--dir", dir_}, "10% (", GetParam());
+  EXPECT_EQ(run.code, 130) << run.err;
+  EXPECT_NE(run.err.find("stopped"), std::string::npos) << run.err;
+  const std::vector<std::filesystem::path> files = ExportFolder();
+  ASSERT_EQ(files.size(), 1u) << "no part file left beside the export";
+  EXPECT_EQ(files[0].extension(), ".csv");
+  const std::vector<std::vector<std::string>> rows =
+      ParseCsv(ReadFile(files[0].string()));
+  ASSERT_FALSE(rows.empty());
+  ASSERT_GE(rows.size(), 2u);
+  EXPECT_LT(rows.size(), static_cast<size_t>(kHistoryRows) + 1);
+  EXPECT_EQ(rows[0][0], "ID");
+  EXPECT_EQ(rows[1][0], "1");
+  EXPECT_EQ(Count("olddata"), kHistoryRows) << "the history itself is untouched";
+}
+
+TEST_P(CliSignalTest, ImportRollsTheFileBackAndKeepsTheFilesBefore) {
+  CloseSharedConnection();
+  const std::string drive = dir_ + "drive/";
+  std::filesystem::create_directories(drive);
+  sim::SimOptions values;
+  values.modules = 2;
+  std::string error;
+  ASSERT_TRUE(sim::WriteBytes(drive + "0001.BIN",
+                              sim::MakeRecordFile(values, {2023, 5, 6, 10, 20, 30}, 1, 3), &error))
+      << error;
+  ASSERT_TRUE(sim::WriteBytes(drive + "0002.BIN",
+                              sim::MakeRecordFile(values, {2023, 5, 6, 10, 20, 30}, 1, 200000),
+                              &error))
+      << error;
+
+  const CliRun run = RunCli({"import", drive, "--dir", dir_}, "0002.BIN", GetParam());
+  EXPECT_EQ(run.code, 130) << run.err;
+  EXPECT_NE(run.err.find("stopped"), std::string::npos) << run.err;
+  EXPECT_EQ(Count("olddata"), 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, CliSignalTest, ::testing::Values(SIGINT, SIGTERM, SIGHUP),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                           return std::string(info.param == SIGINT    ? "Interrupt"
+                                              : info.param == SIGTERM ? "Terminate"
+                                                                      : "HangUp");
+                         });
+
+}  // namespace
+}  // namespace tcs
