@@ -51,7 +51,9 @@ QStringList TextsOf(QFileDialog* dialog) {
     if (model == nullptr) continue;
     const QModelIndex root = view->rootIndex();
     for (int r = 0; r < qMin(model->rowCount(root), 20); ++r) {
-      texts << model->index(r, 0, root).data().toString();
+      for (int c = 0; c < model->columnCount(root); ++c) {
+        texts << model->index(r, c, root).data().toString();
+      }
     }
     for (int c = 0; c < model->columnCount(root); ++c) {
       texts << model->headerData(c, Qt::Horizontal).toString();
@@ -132,21 +134,26 @@ void FileDialogsTest::qtWordsAreChinese() {
   TFrmMain w;
   w.show();
   QStringList texts;
-  Answer("rz1", "", [&texts](QFileDialog* dialog) {
-    dialog->setViewMode(QFileDialog::Detail);  // the column headings too
-    QTest::qWait(200);                         // the folder's entries are read
+  Answer("rz1", "", [this, &texts](QFileDialog* dialog) {
+    dialog->setDirectory(drive_);
+    dialog->setViewMode(QFileDialog::Detail);  // the column headings and types too
+    QTest::qWait(300);                         // the folder's entries are read
     texts = TextsOf(dialog);
     MaybeSaveShot(dialog, "import_dialog");
   });
   Action(w, "N4")->trigger();
   QCOMPARE(answered_, 1);
   QVERIFY(!texts.isEmpty());
-  for (const char* english : {"Computer", "Directories", "Directory:", "Back", "Forward",
+  QVERIFY2(texts.contains("DATA"), qPrintable(texts.join(" | ")));
+  for (const char* english : {"Computer", "Directories", "Directory:", "Back", "Forward", "Folder",
                               "Parent Directory", "Create New Folder", "List View",
                               "Detail View", "Name", "Size", "Type", "Date Modified", "Cancel"}) {
     QVERIFY2(!texts.contains(QString::fromLatin1(english)),
              qPrintable(QString("%1 in: %2").arg(english, texts.join(" | "))));
   }
+  // Files of a type are named in Chinese too.
+  QCOMPARE(QCoreApplication::translate("QAbstractFileIconProvider", "%1 File").arg("BIN"),
+           QStringLiteral("BIN 文件"));
 }
 
 void FileDialogsTest::importDialogOpensBesideTheFolderImportedLast() {
