@@ -295,7 +295,9 @@ DataTableView::DataTableView(tcs::DataTable* table, QWidget* parent)
   SetUpGrid(fixed_);
   SetUpHeadingRow(fixed_->horizontalHeader());
   fixed_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  fixed_->setFocusPolicy(Qt::NoFocus);
+  // A click there gives the keyboard to the table, which moves the shared current cell.
+  fixed_->setFocusPolicy(Qt::ClickFocus);
+  fixed_->setFocusProxy(this);
   fixed_->setFrameShape(QFrame::NoFrame);
   fixed_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   fixed_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -678,6 +678,10 @@ void GridViewsTest::DataTableFixedColumnsStayWhenColumnsScroll() {
   QTest::mouseClick(fixed->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(200, y));
   QCOMPARE(std2_->currentIndex(), std2_->model()->index(120, 1));
   QVERIFY(std2_->selectionModel()->isSelected(std2_->model()->index(120, 1)));
+  // The keyboard goes on from there, in the table.
+  QVERIFY(std2_->hasFocus());
+  QTest::keyClick(std2_, Qt::Key_Down);
+  QCOMPARE(std2_->currentIndex(), std2_->model()->index(121, 1));
 }
 
 void GridViewsTest::DataTableKeyboardBringsChannelColumnsOutFromUnderTheFixedOnes() {
