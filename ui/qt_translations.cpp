@@ -23,7 +23,8 @@ class MissingWords : public QTranslator {
     static const struct {
       const char* english;
       const char* chinese;
-    } kWords[] = {{"Folder", "文件夹"}, {"Drive", "驱动器"}, {"File", "文件"}, {"%1 File", "%1 文件"}};
+    } kWords[] = {
+        {"Folder", "文件夹"}, {"Drive", "驱动器"}, {"File", "文件"}, {"%1 File", "%1 文件"}};
     for (const auto& word : kWords) {
       if (qstrcmp(source_text, word.english) == 0) return QString::fromUtf8(word.chinese);
     }

@@ -19,11 +19,11 @@
 #include <memory>
 
 #include "store/database.h"
+#include "tests/ui/program_folder.h"
 #include "ui/frm_main.h"
 #include "ui/long_operation.h"
 #include "ui/message_box.h"
 #include "ui/qt_translations.h"
-#include "tests/ui/program_folder.h"
 
 using tcs::ui::MessageBoxRecorder;
 using tcs::ui::TFrmMain;
@@ -146,8 +146,8 @@ void FileDialogsTest::qtWordsAreChinese() {
   QVERIFY(!texts.isEmpty());
   QVERIFY2(texts.contains("DATA"), qPrintable(texts.join(" | ")));
   for (const char* english : {"Computer", "Directories", "Directory:", "Back", "Forward", "Folder",
-                              "Parent Directory", "Create New Folder", "List View",
-                              "Detail View", "Name", "Size", "Type", "Date Modified", "Cancel"}) {
+                              "Parent Directory", "Create New Folder", "List View", "Detail View",
+                              "Name", "Size", "Type", "Date Modified", "Cancel"}) {
     QVERIFY2(!texts.contains(QString::fromLatin1(english)),
              qPrintable(QString("%1 in: %2").arg(english, texts.join(" | "))));
   }

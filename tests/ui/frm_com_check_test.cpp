@@ -191,22 +191,26 @@ void FrmComCheckTest::okStoresTheEntryInComSet() {
 }
 
 void FrmComCheckTest::okTakesATypedPort_data() {
-  QTest::addColumn<QString>("typed");    // "@" stands for the test's folder
-  QTest::addColumn<bool>("confirm");     // the answer to "does not exist, use it anyway?"
-  QTest::addColumn<QString>("box");      // the box shown, empty for none
-  QTest::addColumn<QString>("stored");   // the choice afterwards, "-" for unchanged
-  QTest::newRow("existing path not listed")
-      << "@/instrument" << true << "" << "@/instrument";
-  QTest::newRow("blanks around it are dropped")
-      << "  @/instrument " << true << "" << "@/instrument";
+  QTest::addColumn<QString>("typed");   // "@" stands for the test's folder
+  QTest::addColumn<bool>("confirm");    // the answer to "does not exist, use it anyway?"
+  QTest::addColumn<QString>("box");     // the box shown, empty for none
+  QTest::addColumn<QString>("stored");  // the choice afterwards, "-" for unchanged
+  QTest::newRow("existing path not listed") << "@/instrument" << true << ""
+                                            << "@/instrument";
+  QTest::newRow("blanks around it are dropped") << "  @/instrument " << true << ""
+                                                << "@/instrument";
   QTest::newRow("missing path, kept after asking")
       << "@/dev/ttyACM7" << true << "串口 @/dev/ttyACM7 不存在。\n仍然使用它吗？"
       << "@/dev/ttyACM7";
   QTest::newRow("missing path, given up")
-      << "@/dev/ttyACM7" << false << "串口 @/dev/ttyACM7 不存在。\n仍然使用它吗？" << "-";
-  QTest::newRow("empty") << "" << true << "请选择或输入串口号。" << "-";
-  QTest::newRow("only blanks") << "   " << true << "请选择或输入串口号。" << "-";
-  QTest::newRow("automatic typed") << "自动选择" << true << "" << "自动选择";
+      << "@/dev/ttyACM7" << false << "串口 @/dev/ttyACM7 不存在。\n仍然使用它吗？"
+      << "-";
+  QTest::newRow("empty") << "" << true << "请选择或输入串口号。"
+                         << "-";
+  QTest::newRow("only blanks") << "   " << true << "请选择或输入串口号。"
+                               << "-";
+  QTest::newRow("automatic typed") << "自动选择" << true << ""
+                                   << "自动选择";
 }
 
 void FrmComCheckTest::okTakesATypedPort() {
@@ -309,8 +313,8 @@ void FrmComCheckTest::menuOpensModalDialogAlsoDuringATest() {
   });
   window.findChild<QAction*>("act8")->trigger();
 
-  QCOMPARE(seen, QStringList({"自动选择", Port("ttyS2"), Port("ttyS10"), Port("ttyUSB0"), "ttys2",
-                              "4"}));
+  QCOMPARE(seen,
+           QStringList({"自动选择", Port("ttyS2"), Port("ttyS10"), Port("ttyUSB0"), "ttys2", "4"}));
   QCOMPARE(QString::fromStdString(tcs::PortChoice()), Port("ttyS2"));
   QCOMPARE(ReadFile(ComSet()), Port("ttyS2").toUtf8() + "\r\n");
   QVERIFY((dialog_centre - window.frameGeometry().center()).manhattanLength() <= 4);

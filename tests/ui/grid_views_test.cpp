@@ -164,7 +164,8 @@ void GridViewsTest::FillDataTable(int rows) {
   for (int r = 1; r <= rows; ++r) {
     table_.SetCell(0, r, std::to_string(r));
     table_.SetCell(1, r, "2024-05-06 07:08:" + std::to_string(10 + r % 50));
-    for (int c = 2; c < 66; ++c) table_.SetCell(c, r, std::to_string(c) + "." + std::to_string(r % 10));
+    for (int c = 2; c < 66; ++c)
+      table_.SetCell(c, r, std::to_string(c) + "." + std::to_string(r % 10));
   }
   std2_->RefreshAll();
   r1_->setCurrentWidget(std2_);
@@ -455,10 +456,14 @@ void GridViewsTest::ValueMapShrinksToItsPage() {
     if (cell.right() >= image.width() || cell.bottom() >= image.height()) continue;  // scrolled
     const QRect ink = InkBox(image, cell);
     QVERIFY(!ink.isEmpty());
-    QVERIFY2(ink.left() > cell.left() && ink.right() < cell.right() &&
-                 ink.top() > cell.top() && ink.bottom() < cell.bottom(),
-             qPrintable(QString("%1: ink %2,%3 %4x%5").arg(row).arg(ink.x()).arg(ink.y())
-                            .arg(ink.width()).arg(ink.height())));
+    QVERIFY2(ink.left() > cell.left() && ink.right() < cell.right() && ink.top() > cell.top() &&
+                 ink.bottom() < cell.bottom(),
+             qPrintable(QString("%1: ink %2,%3 %4x%5")
+                            .arg(row)
+                            .arg(ink.x())
+                            .arg(ink.y())
+                            .arg(ink.width())
+                            .arg(ink.height())));
   }
 }
 
@@ -669,8 +674,7 @@ void GridViewsTest::DataTableFixedColumnsStayWhenColumnsScroll() {
   QCOMPARE(std2_->grab(fixed_area).toImage(), fixed_before);
   QVERIFY(std2_->grab(channels_area).toImage() != channels_before);
   // The last column ends at the right edge; the time of each visible row stays beside it.
-  QCOMPARE(std2_->columnViewportPosition(65) + std2_->columnWidth(65),
-           std2_->viewport()->width());
+  QCOMPARE(std2_->columnViewportPosition(65) + std2_->columnWidth(65), std2_->viewport()->width());
   const int y = std2_->rowViewportPosition(120) + 5;
   QCOMPARE(fixed->indexAt(QPoint(200, y)), std2_->model()->index(120, 1));
 
@@ -694,7 +698,8 @@ void GridViewsTest::DataTableKeyboardBringsChannelColumnsOutFromUnderTheFixedOne
   for (int step = 0; step < 28; ++step) {
     QTest::keyClick(std2_, Qt::Key_Left);
     const int column = std2_->currentIndex().column();
-    QVERIFY2(std2_->columnViewportPosition(column) >= fixed_width, qPrintable(QString::number(column)));
+    QVERIFY2(std2_->columnViewportPosition(column) >= fixed_width,
+             qPrintable(QString::number(column)));
   }
   QCOMPARE(std2_->currentIndex().column(), 2);
   QCOMPARE(std2_->horizontalScrollBar()->value(), 0);

@@ -11,9 +11,9 @@
 #include "live/grids.h"
 #include "live/test_state.h"
 #include "store/database.h"
+#include "tests/ui/program_folder.h"
 #include "ui/frm_main.h"
 #include "ui/grid_views.h"
-#include "tests/ui/program_folder.h"
 
 using tcs::ui::TFrmMain;
 
@@ -65,8 +65,8 @@ std::unique_ptr<TFrmMain> MainWindowPagesTest::EightModules(int rows) {
   table.SetRowCount(std::max(rows + 1, tcs::DataTable::kInitialRows));
   for (int r = 1; r <= rows; ++r) {
     table.SetCell(0, r, std::to_string(r));
-    table.SetCell(1, r, "2024-05-06 07:" + std::to_string(10 + r / 60) + ":" +
-                            std::to_string(10 + r % 50));
+    table.SetCell(
+        1, r, "2024-05-06 07:" + std::to_string(10 + r / 60) + ":" + std::to_string(10 + r % 50));
     for (int c = 2; c < 66; ++c) table.SetCell(c, r, std::to_string(20 + c % 7) + ".5");
   }
   w->std2()->RefreshAll();
