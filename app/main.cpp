@@ -1,5 +1,7 @@
-// The program's start: folder, fast-receive switch, database, then the main window.
+// The program's start: Qt's translations, folder, fast-receive switch, database, then the main
+// window.
 #include <QApplication>
+#include <QLibraryInfo>
 #include <clocale>
 #include <cstring>
 
@@ -9,6 +11,7 @@
 #include "support/app_dir.h"
 #include "ui/frm_main.h"
 #include "ui/message_box.h"
+#include "ui/qt_translations.h"
 
 int main(int argc, char** argv) {
   // Read before Qt takes its own options out of the argument list.
@@ -17,6 +20,11 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   // Qt adopts the user's locale; numbers keep '.' whatever it says.
   std::setlocale(LC_NUMERIC, "C");
+  if (!tcs::ui::InstallQtTranslations(&app)) {
+    // Only Qt's own words (in the file dialogs) stay English: worth a line, not a stop.
+    qWarning("Qt's Chinese translations (qtbase_zh_CN.qm) were not found in %s.",
+             qUtf8Printable(QLibraryInfo::path(QLibraryInfo::TranslationsPath)));
+  }
 
   tcs::SetAppDir(QCoreApplication::applicationDirPath().toStdString());
   tcs::SetFastReceive(fast_receive);

@@ -1,7 +1,10 @@
 // The serial port dialog TFrmComCheck.
 #include "ui/frm_com_check.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
+#include <QFileInfo>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -25,7 +28,9 @@ TFrmComCheck::TFrmComCheck(QWidget* parent) : QDialog(parent) {
   show1_->setObjectName(QStringLiteral("Show1"));
   cb1_ = new QComboBox;
   cb1_->setObjectName(QStringLiteral("cb1"));
-  cb1_->setEditable(false);
+  // A port the system does not list (a pseudo-terminal, a link to one) can be typed in.
+  cb1_->setEditable(true);
+  cb1_->setInsertPolicy(QComboBox::NoInsert);
   btn1_ = new QPushButton(QStringLiteral("确定"));
   btn1_->setObjectName(QStringLiteral("btn1"));
   btn1_->setDefault(true);
@@ -50,6 +55,17 @@ void TFrmComCheck::FillPortList() {
   cb1_->clear();
   for (const std::string& port : ListPorts()) cb1_->addItem(QString::fromStdString(port));
   cb1_->insertItem(0, QString::fromUtf8(kAutoSelect));
+  FitPopupWidth();
+}
+
+void TFrmComCheck::FitPopupWidth() {
+  // Paths are longer than the box: the open list is as wide as its longest entry.
+  const QFontMetrics metrics(cb1_->view()->font());
+  int widest = 0;
+  for (int i = 0; i < cb1_->count(); ++i) {
+    widest = qMax(widest, metrics.horizontalAdvance(cb1_->itemText(i)));
+  }
+  cb1_->view()->setMinimumWidth(widest + 32);
 }
 
 void TFrmComCheck::CenterOn(const QWidget* widget) {
@@ -71,11 +87,28 @@ void TFrmComCheck::FormShow() {
   for (int i = 0; i < cb1_->count() && found < 0; ++i) {
     if (cb1_->itemText(i).compare(choice, Qt::CaseInsensitive) == 0) found = i;
   }
+  if (found < 0 && !choice.isEmpty()) {
+    // The port in com.set is shown even when the system does not list it (now).
+    cb1_->addItem(choice);
+    FitPopupWidth();
+    found = cb1_->count() - 1;
+  }
   cb1_->setCurrentIndex(found);
 }
 
 void TFrmComCheck::btn1Click() {
-  const std::string choice = cb1_->currentText().toStdString();
+  const QString text = cb1_->currentText().trimmed();
+  if (text.isEmpty()) {
+    ShowMessage(this, QStringLiteral("请选择或输入串口号。"));
+    cb1_->setFocus();
+    return;
+  }
+  if (text != QString::fromUtf8(kAutoSelect) && !QFileInfo::exists(text) &&
+      !Confirm(this, QStringLiteral("串口 %1 不存在。\n仍然使用它吗？").arg(text))) {
+    cb1_->setFocus();
+    return;
+  }
+  const std::string choice = text.toStdString();
   SetPortChoice(choice);
   if (!SavePortChoice(choice)) {
     ShowMessage(

@@ -1,4 +1,5 @@
-// The serial port dialog TFrmComCheck: pick one port or automatic selection, kept in com.set.
+// The serial port dialog TFrmComCheck: pick or type one port, or automatic selection, kept in
+// com.set.
 #pragma once
 
 #include <QDialog>
@@ -25,15 +26,18 @@ class TFrmComCheck : public QDialog {
   QPushButton* btn2() const { return btn2_; }
 
  public slots:
-  // OK: cb1's current text (empty when nothing is selected) becomes the choice and com.set.
+  // OK: cb1's text, chosen or typed, becomes the choice and com.set. An empty text is refused
+  // with a box; a port that does not exist is kept only when the user confirms it.
   void btn1Click();
 
  protected:
   void showEvent(QShowEvent* event) override;
 
  private:
-  // Selects the entry equal to the current choice, ignoring case; none matching → no selection.
+  // Selects the entry equal to the current choice, ignoring case; a choice no entry matches is
+  // added as the last entry and selected; no choice → no selection.
   void FormShow();
+  void FitPopupWidth();
 
   QLabel* show1_ = nullptr;
   QComboBox* cb1_ = nullptr;

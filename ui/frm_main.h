@@ -162,6 +162,9 @@ class TFrmMain : public QMainWindow {
   // Owns the acquisition thread, which draws through view_; joined before the window goes.
   std::unique_ptr<AcquisitionOwner> acquisition_;
   bool closing_ = false;
+  // Where the import and alarm dialogs open next: the folder and file chosen last (this run).
+  QString last_import_folder_;
+  QString last_alarm_file_;
   StatusReceiver* status_ = nullptr;
   LongOperation* long_op_ = nullptr;
 

@@ -35,8 +35,11 @@ void TFrmMain::N4Click() {
   rz1->setOption(QFileDialog::ShowDirsOnly, true);
   rz1->setAcceptMode(QFileDialog::AcceptOpen);
   LabelInChinese(rz1.get(), "目录:", "选择");
+  // Opens beside the folder imported last, with it chosen.
+  if (!last_import_folder_.isEmpty()) rz1->selectFile(last_import_folder_);
   if (rz1->exec() != QDialog::Accepted || rz1->selectedFiles().isEmpty()) return;
-  const std::string folder = rz1->selectedFiles().first().toStdString();
+  last_import_folder_ = rz1->selectedFiles().first();
+  const std::string folder = last_import_folder_.toStdString();
   rz1.reset();
   StartLongOperation([folder](StatusRequests& status) {
     const ImportOutcome outcome = ImportFolder(folder, status);
@@ -52,8 +55,11 @@ void TFrmMain::act7Execute() {
   LabelInChinese(dialog.get(), "文件名:", "打开");
   // The one entry offers the names ending in "bin", in any letter case.
   dialog->setNameFilter(QStringLiteral("All (*bin)"));
+  // Opens in the folder of the file converted last, with it chosen.
+  if (!last_alarm_file_.isEmpty()) dialog->selectFile(last_alarm_file_);
   if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty()) return;
-  const std::string file = dialog->selectedFiles().first().toStdString();
+  last_alarm_file_ = dialog->selectedFiles().first();
+  const std::string file = last_alarm_file_.toStdString();
   dialog.reset();
   // Nothing to stop by hand; closing the window stops the conversion between two records.
   ProgressStop = false;

@@ -99,6 +99,15 @@ QVariant DataTableModel::data(const QModelIndex& index, int role) const {
   return ToQString(table_->Cell(index.column(), index.row()));
 }
 
+QVariant DataTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
+  if (orientation != Qt::Horizontal || section < 0 || section >= tcs::DataTable::kColumns) {
+    return QVariant();
+  }
+  if (role == Qt::DisplayRole) return ToQString(table_->Cell(section, 0));
+  if (role == Qt::TextAlignmentRole) return QVariant::fromValue(Qt::Alignment(Qt::AlignCenter));
+  return QVariant();
+}
+
 Qt::ItemFlags DataTableModel::flags(const QModelIndex& index) const {
   if (!index.isValid()) return Qt::NoItemFlags;
   return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
@@ -109,6 +118,7 @@ void DataTableModel::CellChanged(int column, int row) {
   if (column < 0 || row < 0 || column >= tcs::DataTable::kColumns || row >= rows_) return;
   QModelIndex i = index(row, column);
   emit dataChanged(i, i, {Qt::DisplayRole});
+  if (row == 0) emit headerDataChanged(Qt::Horizontal, column, column);
 }
 
 void DataTableModel::RefreshRowCount() {

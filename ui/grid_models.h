@@ -38,7 +38,8 @@ class TextGridModel : public QAbstractTableModel {
 };
 
 // The data table. Rows are announced to views only through RefreshRowCount, which turns the
-// difference to the core object's row count into row insertions or removals.
+// difference to the core object's row count into row insertions or removals. Row 0's texts,
+// the headings, are also the horizontal header's.
 class DataTableModel : public QAbstractTableModel {
   Q_OBJECT
 
@@ -48,6 +49,7 @@ class DataTableModel : public QAbstractTableModel {
   int rowCount(const QModelIndex& parent = QModelIndex()) const override;
   int columnCount(const QModelIndex& parent = QModelIndex()) const override;
   QVariant data(const QModelIndex& index, int role) const override;
+  QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
   Qt::ItemFlags flags(const QModelIndex& index) const override;
 
   void CellChanged(int column, int row);

@@ -1,9 +1,14 @@
 // The main window's three grids: the channel list std1, the value map std3, the data table std2.
 #include "ui/grid_views.h"
 
+#include <QEvent>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QMouseEvent>
+#include <QResizeEvent>
 #include <QScrollBar>
+#include <algorithm>
+#include <vector>
 
 #include "ui/grid_delegates.h"
 #include "ui/grid_models.h"
@@ -34,6 +39,53 @@ void ApplyGridSizes(QTableView* view, const tcs::TextGrid& grid) {
   if (grid.RowCount() > 0) v->setDefaultSectionSize(grid.RowHeight(0));
   for (int c = 0; c < grid.ColumnCount(); ++c) h->resizeSection(c, grid.ColumnWidth(c));
   for (int r = 0; r < grid.RowCount(); ++r) v->resizeSection(r, grid.RowHeight(r));
+}
+
+// The data table's heading row: the view's own header, as high as a row, texts centred; a click
+// on it selects nothing.
+void SetUpHeadingRow(QHeaderView* header) {
+  header->show();
+  header->setFixedHeight(tcs::DataTable::kRowHeight);
+  header->setDefaultAlignment(Qt::AlignCenter);
+  header->setHighlightSections(false);
+  header->setSectionsClickable(false);
+}
+
+// Sizes shrunk in one proportion so that together they take at most `room`; a size that would
+// fall below its least size keeps that, and the others share what is left. Sizes that fit stay
+// as they are; when even the least sizes do not fit, those are the answer.
+std::vector<int> FitSizes(const std::vector<int>& natural, const std::vector<int>& least,
+                          int room) {
+  const size_t n = natural.size();
+  int total = 0;
+  for (int size : natural) total += size;
+  if (total <= room) return natural;
+  std::vector<bool> at_least(n, false);
+  double scale = 0;
+  for (bool settled = false; !settled;) {
+    int shrinking = 0;
+    int left = room;
+    for (size_t i = 0; i < n; ++i) {
+      if (at_least[i]) {
+        left -= least[i];
+      } else {
+        shrinking += natural[i];
+      }
+    }
+    scale = shrinking > 0 ? std::max(0, left) / static_cast<double>(shrinking) : 0;
+    settled = true;
+    for (size_t i = 0; i < n; ++i) {
+      if (!at_least[i] && natural[i] * scale < least[i]) {
+        at_least[i] = true;
+        settled = false;
+      }
+    }
+  }
+  std::vector<int> sizes(n);
+  for (size_t i = 0; i < n; ++i) {
+    sizes[i] = at_least[i] ? least[i] : std::max(least[i], static_cast<int>(natural[i] * scale));
+  }
+  return sizes;
 }
 
 }  // namespace
@@ -159,14 +211,63 @@ ValueMapView::ValueMapView(tcs::ValueMap* grid, QWidget* parent) : QTableView(pa
   setItemDelegate(new CenteredCellDelegate(this));
   SetUpGrid(this);
   setEditTriggers(QAbstractItemView::NoEditTriggers);
-  ApplyGridSizes(this, *grid_);
+  FitToPage();
 }
 
 void ValueMapView::RefreshCell(int column, int row) { model_->CellChanged(column, row); }
 
 void ValueMapView::RefreshAll() {
   model_->Reload();
-  ApplyGridSizes(this, *grid_);
+  FitToPage();
+}
+
+void ValueMapView::resizeEvent(QResizeEvent* event) {
+  QTableView::resizeEvent(event);
+  FitToPage();
+}
+
+void ValueMapView::changeEvent(QEvent* event) {
+  QTableView::changeEvent(event);
+  if (event->type() == QEvent::FontChange) FitToPage();
+}
+
+void ValueMapView::FitToPage() {
+  // The least sizes keep every text whole on its line: the widest label (a type letter may
+  // still come) or value, and a line of text with a little air above and below.
+  const QFontMetrics metrics(font());
+  int text_width = std::max(metrics.horizontalAdvance(QStringLiteral("CH64    W    ℃")),
+                            metrics.horizontalAdvance(QStringLiteral("-8888.88")));
+  for (int r = 0; r < grid_->RowCount(); ++r) {
+    for (int c = 0; c < grid_->ColumnCount(); ++c) {
+      text_width = std::max(text_width,
+                            metrics.horizontalAdvance(QString::fromStdString(grid_->Cell(c, r))));
+    }
+  }
+  std::vector<int> widths;
+  std::vector<int> least_widths;
+  for (int c = 0; c < grid_->ColumnCount(); ++c) {
+    widths.push_back(grid_->ColumnWidth(c));
+    least_widths.push_back(text_width + 8);
+  }
+  std::vector<int> heights;
+  std::vector<int> least_heights;
+  for (int r = 0; r < grid_->RowCount(); ++r) {
+    heights.push_back(grid_->RowHeight(r));
+    // Value rows (the taller ones) keep more air than label rows.
+    least_heights.push_back(metrics.height() + (r % 2 == 1 ? 8 : 4));
+  }
+  // The room when no scroll bar is shown: one appears only if the least sizes do not fit.
+  const QSize room = maximumViewportSize();
+  widths = FitSizes(widths, least_widths, room.width());
+  heights = FitSizes(heights, least_heights, room.height());
+  QHeaderView* h = horizontalHeader();
+  QHeaderView* v = verticalHeader();
+  for (int c = 0; c < static_cast<int>(widths.size()); ++c) {
+    if (h->sectionSize(c) != widths[c]) h->resizeSection(c, widths[c]);
+  }
+  for (int r = 0; r < static_cast<int>(heights.size()); ++r) {
+    if (v->sectionSize(r) != heights[r]) v->resizeSection(r, heights[r]);
+  }
 }
 
 // ---- data table --------------------------------------------------------------------------
@@ -178,21 +279,115 @@ DataTableView::DataTableView(tcs::DataTable* table, QWidget* parent)
   setModel(model_);
   setItemDelegate(new CenteredCellDelegate(this));
   SetUpGrid(this);
+  SetUpHeadingRow(horizontalHeader());
   setEditTriggers(QAbstractItemView::NoEditTriggers);
+  // Channel columns slide under the fixed ones a pixel at a time.
+  setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
   // Every row has the same height: the view never asks the rows one by one.
   verticalHeader()->setDefaultSectionSize(tcs::DataTable::kRowHeight);
+
+  // The fixed columns: a view of the same model lying over the first columns of this one.
+  fixed_ = new QTableView(this);
+  fixed_->setObjectName("std2Fixed");
+  fixed_->setModel(model_);
+  fixed_->setSelectionModel(selectionModel());
+  fixed_->setItemDelegate(new CenteredCellDelegate(fixed_));
+  SetUpGrid(fixed_);
+  SetUpHeadingRow(fixed_->horizontalHeader());
+  fixed_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  // A click there gives the keyboard to the table, which moves the shared current cell.
+  fixed_->setFocusPolicy(Qt::ClickFocus);
+  fixed_->setFocusProxy(this);
+  fixed_->setFrameShape(QFrame::NoFrame);
+  fixed_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  fixed_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  fixed_->verticalHeader()->setDefaultSectionSize(tcs::DataTable::kRowHeight);
+  viewport()->stackUnder(fixed_);
+
+  // Both scroll their rows together, whichever the user turns; a range that changes later
+  // (rows added) takes the position again.
+  QScrollBar* rows = verticalScrollBar();
+  QScrollBar* fixed_rows = fixed_->verticalScrollBar();
+  connect(rows, &QAbstractSlider::valueChanged, fixed_rows, &QAbstractSlider::setValue);
+  connect(fixed_rows, &QAbstractSlider::valueChanged, rows, &QAbstractSlider::setValue);
+  connect(fixed_rows, &QAbstractSlider::rangeChanged, this,
+          [rows, fixed_rows] { fixed_rows->setValue(rows->value()); });
+  connect(horizontalHeader(), &QHeaderView::sectionResized, this,
+          [this](int column, int, int size) {
+            if (column >= kFixedColumns) return;
+            fixed_->setColumnWidth(column, size);
+            PlaceFixedColumns();
+          });
+
   ApplyWidths();
+  HideHeadingRow();
 }
 
 void DataTableView::ApplyWidths() {
   QHeaderView* h = horizontalHeader();
   h->setDefaultSectionSize(tcs::DataTable::kDefaultColumnWidth);
   for (int c = 0; c < table_->ColumnCount(); ++c) h->resizeSection(c, table_->ColumnWidth(c));
+  // A reset of the model shows every column of the fixed view again, at the default width.
+  for (int c = 0; c < model_->columnCount(); ++c) {
+    if (c < kFixedColumns) {
+      fixed_->setColumnWidth(c, columnWidth(c));
+    } else if (!fixed_->isColumnHidden(c)) {
+      fixed_->setColumnHidden(c, true);
+    }
+  }
+  PlaceFixedColumns();
+}
+
+void DataTableView::HideHeadingRow() {
+  // Row 0 holds the headings, which the heading row shows; a reset shows it again.
+  if (model_->rowCount() == 0) return;
+  if (!isRowHidden(0)) setRowHidden(0, true);
+  if (!fixed_->isRowHidden(0)) fixed_->setRowHidden(0, true);
+}
+
+int DataTableView::FixedWidth() const {
+  int width = 0;
+  for (int c = 0; c < kFixedColumns && c < model_->columnCount(); ++c) width += columnWidth(c);
+  return width;
+}
+
+void DataTableView::PlaceFixedColumns() {
+  if (fixed_ == nullptr) return;
+  const int frame = frameWidth();
+  fixed_->setGeometry(frame, frame, FixedWidth(),
+                      horizontalHeader()->height() + viewport()->height());
+}
+
+void DataTableView::resizeEvent(QResizeEvent* event) {
+  QTableView::resizeEvent(event);
+  PlaceFixedColumns();
+}
+
+void DataTableView::updateGeometries() {
+  QTableView::updateGeometries();
+  PlaceFixedColumns();
+}
+
+void DataTableView::scrollTo(const QModelIndex& index, ScrollHint hint) {
+  const int column_offset = horizontalScrollBar()->value();
+  QTableView::scrollTo(index, hint);
+  if (!index.isValid()) return;
+  if (index.column() < kFixedColumns) {
+    // The fixed columns are always in view: only the rows move.
+    horizontalScrollBar()->setValue(column_offset);
+    return;
+  }
+  // A channel column comes out from under the fixed ones.
+  const int hidden = FixedWidth() - columnViewportPosition(index.column());
+  if (hidden > 0) horizontalScrollBar()->setValue(horizontalScrollBar()->value() - hidden);
 }
 
 void DataTableView::RefreshCell(int column, int row) { model_->CellChanged(column, row); }
 
-void DataTableView::RefreshRowCount() { model_->RefreshRowCount(); }
+void DataTableView::RefreshRowCount() {
+  model_->RefreshRowCount();
+  HideHeadingRow();
+}
 
 bool DataTableView::RowOnScreen(int row) const {
   const int top = rowViewportPosition(row);
@@ -206,17 +401,17 @@ void DataTableView::FollowNewRow(int row) {
   const bool whole_on_screen = rowViewportPosition(row) >= 0 &&
                                rowViewportPosition(row) + rowHeight(row) <= viewport()->height();
   if (!watching || whole_on_screen) return;
-  // Only the rows move: the columns stay where the user put them.
-  const int column_offset = horizontalScrollBar()->value();
   updateGeometries();  // the scroll range must already cover a row added just now
+  // Column 0 is a fixed one: only the rows move, the columns stay where the user put them.
   scrollTo(model_->index(row, 0), QAbstractItemView::EnsureVisible);
-  horizontalScrollBar()->setValue(column_offset);
 }
 
 void DataTableView::RefreshAll() {
   model_->Reload();
   verticalHeader()->setDefaultSectionSize(tcs::DataTable::kRowHeight);
+  fixed_->verticalHeader()->setDefaultSectionSize(tcs::DataTable::kRowHeight);
   ApplyWidths();
+  HideHeadingRow();
 }
 
 }  // namespace tcs::ui

@@ -4,6 +4,9 @@
 #include <QPointer>
 #include <QTableView>
 
+class QEvent;
+class QResizeEvent;
+
 #include "live/grids.h"
 
 namespace tcs::ui {
@@ -44,7 +47,9 @@ class ChannelListView : public QTableView {
   QPointer<QWidget> focus_target_;
 };
 
-// The value map: 8 x 16 cells, label rows 30 px, value rows 60 px, text centred.
+// The value map: 8 x 16 cells, label rows 30 px, value rows 60 px, columns 120 px, text
+// centred. Where the page is smaller, the cells shrink in proportion so that all eight modules
+// fit, never below the size their text needs; only below that do scroll bars appear.
 class ValueMapView : public QTableView {
   Q_OBJECT
 
@@ -53,17 +58,29 @@ class ValueMapView : public QTableView {
   void RefreshCell(int column, int row);
   void RefreshAll();
 
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+  void changeEvent(QEvent* event) override;
+
  private:
+  void FitToPage();
+
   tcs::ValueMap* grid_;
   TextGridModel* model_;
 };
 
-// The data table: row 0 the headings, row r cycle r, all drawn alike; cells are read from the
-// core object when painted, so many thousands of rows stay cheap.
+// The data table: row r holds cycle r. Its row 0, the headings, is shown as the view's own
+// heading row, which stays in place while the rows scroll; the number and time columns stay
+// on the left while the channel columns scroll sideways (a second view over the first two
+// columns, sharing the model and the selection). Cells are read from the core object when
+// painted, so many thousands of rows stay cheap.
 class DataTableView : public QTableView {
   Q_OBJECT
 
  public:
+  // The columns that stay on the left: number and time.
+  static constexpr int kFixedColumns = 2;
+
   DataTableView(tcs::DataTable* table, QWidget* parent = nullptr);
   void RefreshCell(int column, int row);
   void RefreshRowCount();
@@ -72,13 +89,25 @@ class DataTableView : public QTableView {
   // was watching the newest ones (the row before it on screen); a user who scrolled away from
   // them stays where they are.
   void FollowNewRow(int row);
+  // The view over the fixed columns (for tests and pictures).
+  QTableView* FixedColumns() const { return fixed_; }
+
+  void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+  void updateGeometries() override;
 
  private:
   void ApplyWidths();
+  void HideHeadingRow();
+  void PlaceFixedColumns();
+  int FixedWidth() const;
   bool RowOnScreen(int row) const;
 
   tcs::DataTable* table_;
   DataTableModel* model_;
+  QTableView* fixed_ = nullptr;  // made after the model is set, which lays out already
 };
 
 }  // namespace tcs::ui

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -17,6 +18,7 @@
 #include "live/test_state.h"
 #include "store/database.h"
 #include "support/app_dir.h"
+#include "support/codepage.h"
 #include "ui/frm_main.h"
 #include "ui/message_box.h"
 
@@ -28,6 +30,12 @@ QStringList Entries(const QComboBox* box) {
   QStringList entries;
   for (int i = 0; i < box->count(); ++i) entries << box->itemText(i);
   return entries;
+}
+
+// Saves a picture of the widget when TCSCAN_SHOT_DIR names a folder (for looking at it).
+void MaybeSaveShot(QWidget* w, const QString& name) {
+  const QString dir = qEnvironmentVariable("TCSCAN_SHOT_DIR");
+  if (!dir.isEmpty()) w->grab().save(dir + "/" + name + ".png");
 }
 
 QByteArray ReadFile(const QString& path) {
@@ -50,7 +58,9 @@ class FrmComCheckTest : public QObject {
   void showSelectsTheChoiceIgnoringCase_data();
   void showSelectsTheChoiceIgnoringCase();
   void okStoresTheEntryInComSet();
-  void okWithNothingSelectedStoresAnEmptyLine();
+  void okTakesATypedPort_data();
+  void okTakesATypedPort();
+  void returnInTheBoxIsOk();
   void cancelChangesNothing();
   void menuOpensModalDialogAlsoDuringATest();
 
@@ -68,11 +78,13 @@ void FrmComCheckTest::init() {
   tcs::SetAppDir(dir_->path().toStdString());
   // ttyS2, ttyS10 and ttyUSB0 are backed by a device; tty1 (a console) is not.
   QDir root(dir_->path());
+  QVERIFY(root.mkpath("dev"));
   for (const char* name : {"ttyS10", "ttyUSB0", "ttyS2"}) {
     QVERIFY(root.mkpath(QString("sys/") + name + "/device"));
+    QFile device(Port(name));
+    QVERIFY(device.open(QIODevice::WriteOnly));
   }
   QVERIFY(root.mkpath("sys/tty1"));
-  QVERIFY(root.mkpath("dev"));
   tcs::SetPortListRootsForTest((dir_->path() + "/sys").toStdString(),
                                (dir_->path() + "/dev").toStdString());
   tcs::SetPortChoice("");
@@ -97,7 +109,7 @@ void FrmComCheckTest::looks() {
   QCOMPARE(dialog.windowTitle(), QString("通讯串口选择"));
   QCOMPARE(dialog.size(), QSize(288, 125));
   QCOMPARE(dialog.findChild<QLabel*>("Show1")->text(), QString("串口号："));
-  QVERIFY(!dialog.cb1()->isEditable());
+  QVERIFY(dialog.cb1()->isEditable());  // a port the list lacks can be typed
   QCOMPARE(dialog.cb1()->objectName(), QString("cb1"));
   QCOMPARE(dialog.btn1()->text(), QString("确定"));
   QCOMPARE(dialog.btn2()->text(), QString("取消"));
@@ -125,22 +137,36 @@ void FrmComCheckTest::showSelectsTheChoiceIgnoringCase_data() {
   QTest::addColumn<QString>("choice");  // a name starting with "tty" stands for its device path
   QTest::addColumn<bool>("upper");
   QTest::addColumn<int>("index");
-  QTest::newRow("automatic") << "自动选择" << false << 0;
-  QTest::newRow("same spelling") << "ttyS10" << false << 2;
-  QTest::newRow("other case") << "ttyS10" << true << 2;
-  QTest::newRow("port gone") << "ttyS99" << false << -1;
-  QTest::newRow("no choice") << "" << false << -1;
+  QTest::addColumn<int>("entries");
+  QTest::newRow("automatic") << "自动选择" << false << 0 << 4;
+  QTest::newRow("same spelling") << "ttyS10" << false << 2 << 4;
+  QTest::newRow("other case") << "ttyS10" << true << 2 << 4;
+  // A port the system does not list (gone, or a pseudo-terminal) is shown as the last entry.
+  QTest::newRow("port not listed") << "ttyS99" << false << 4 << 5;
+  QTest::newRow("simulator link") << "/tmp/tcscan/instrument" << false << 4 << 5;
+  QTest::newRow("no choice") << "" << false << -1 << 4;
 }
 
 void FrmComCheckTest::showSelectsTheChoiceIgnoringCase() {
   QFETCH(QString, choice);
   QFETCH(bool, upper);
   QFETCH(int, index);
+  QFETCH(int, entries);
   if (choice.startsWith("tty")) choice = Port(qPrintable(choice));
   if (upper) choice = choice.toUpper();
   tcs::SetPortChoice(choice.toStdString());
   auto dialog = ShownDialog();
   QCOMPARE(dialog->cb1()->currentIndex(), index);
+  QCOMPARE(dialog->cb1()->count(), entries);
+  if (index >= 0) {
+    QCOMPARE(dialog->cb1()->currentText().compare(choice, Qt::CaseInsensitive), 0);
+  } else {
+    QVERIFY(dialog->cb1()->currentText().isEmpty());
+  }
+  // Showing it again does not add the entry twice.
+  dialog->hide();
+  dialog->show();
+  QCOMPARE(dialog->cb1()->count(), entries);
 }
 
 void FrmComCheckTest::okStoresTheEntryInComSet() {
@@ -164,13 +190,86 @@ void FrmComCheckTest::okStoresTheEntryInComSet() {
   QCOMPARE(QString::fromStdString(tcs::PortChoice()), QString("自动选择"));
 }
 
-void FrmComCheckTest::okWithNothingSelectedStoresAnEmptyLine() {
-  tcs::SetPortChoice("/dev/ttyS99");
+void FrmComCheckTest::okTakesATypedPort_data() {
+  QTest::addColumn<QString>("typed");   // "@" stands for the test's folder
+  QTest::addColumn<bool>("confirm");    // the answer to "does not exist, use it anyway?"
+  QTest::addColumn<QString>("box");     // the box shown, empty for none
+  QTest::addColumn<QString>("stored");  // the choice afterwards, "-" for unchanged
+  QTest::newRow("existing path not listed") << "@/instrument" << true << ""
+                                            << "@/instrument";
+  QTest::newRow("blanks around it are dropped") << "  @/instrument " << true << ""
+                                                << "@/instrument";
+  QTest::newRow("missing path, kept after asking")
+      << "@/dev/ttyACM7" << true << "串口 @/dev/ttyACM7 不存在。\n仍然使用它吗？"
+      << "@/dev/ttyACM7";
+  QTest::newRow("missing path, given up")
+      << "@/dev/ttyACM7" << false << "串口 @/dev/ttyACM7 不存在。\n仍然使用它吗？"
+      << "-";
+  QTest::newRow("empty") << "" << true << "请选择或输入串口号。"
+                         << "-";
+  QTest::newRow("only blanks") << "   " << true << "请选择或输入串口号。"
+                               << "-";
+  QTest::newRow("automatic typed") << "自动选择" << true << ""
+                                   << "自动选择";
+}
+
+void FrmComCheckTest::okTakesATypedPort() {
+  QFETCH(QString, typed);
+  QFETCH(bool, confirm);
+  QFETCH(QString, box);
+  QFETCH(QString, stored);
+  typed.replace("@", dir_->path());
+  box.replace("@", dir_->path());
+  stored.replace("@", dir_->path());
+  {
+    QFile link_target(dir_->path() + "/instrument");  // stands for the simulator's link
+    QVERIFY(link_target.open(QIODevice::WriteOnly));
+  }
+  QVERIFY(tcs::SavePortChoice(Port("ttyS2").toStdString()));
+  const QByteArray before = ReadFile(ComSet());
+
+  tcs::ui::MessageBoxRecorder boxes(confirm);
   auto dialog = ShownDialog();
-  QCOMPARE(dialog->cb1()->currentIndex(), -1);
+  dialog->cb1()->setEditText(typed);
   QTest::mouseClick(dialog->btn1(), Qt::LeftButton);
-  QCOMPARE(ReadFile(ComSet()), QByteArray("\r\n"));
-  QVERIFY(tcs::PortChoice().empty());
+  QCOMPARE(boxes.Texts(), box.isEmpty() ? QStringList() : QStringList({box}));
+  if (stored == "-") {
+    // Refused: the dialog stays open with the text, nothing is stored.
+    QVERIFY(dialog->isVisible());
+    QCOMPARE(dialog->cb1()->currentText(), typed);
+    QCOMPARE(ReadFile(ComSet()), before);
+    QCOMPARE(QString::fromStdString(tcs::PortChoice()), Port("ttyS2"));
+    return;
+  }
+  QVERIFY(!dialog->isVisible());
+  QCOMPARE(dialog->result(), int(QDialog::Accepted));
+  QCOMPARE(QString::fromStdString(tcs::PortChoice()), stored);
+  QCOMPARE(ReadFile(ComSet()),
+           QByteArray::fromStdString(tcs::Utf8ToCp936(stored.toStdString())) + "\r\n");
+
+  // A restart shows the typed port selected, though the system does not list it.
+  tcs::SetPortChoice("");
+  QCOMPARE(QString::fromStdString(tcs::LoadPortChoice()), stored);
+  auto again = ShownDialog();
+  QCOMPARE(again->cb1()->currentText(), stored);
+  QVERIFY(again->cb1()->currentIndex() >= 0);
+}
+
+void FrmComCheckTest::returnInTheBoxIsOk() {
+  {
+    QFile link_target(dir_->path() + "/instrument");
+    QVERIFY(link_target.open(QIODevice::WriteOnly));
+  }
+  auto dialog = ShownDialog();
+  dialog->activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(dialog.get()));
+  dialog->cb1()->setFocus();
+  dialog->cb1()->lineEdit()->selectAll();
+  QTest::keyClicks(dialog->cb1()->lineEdit(), dir_->path() + "/instrument");
+  MaybeSaveShot(dialog.get(), "port_dialog_typed");
+  QTest::keyClick(dialog->cb1()->lineEdit(), Qt::Key_Return);
+  QCOMPARE(dialog->result(), int(QDialog::Accepted));
+  QCOMPARE(QString::fromStdString(tcs::PortChoice()), dir_->path() + "/instrument");
 }
 
 void FrmComCheckTest::cancelChangesNothing() {
@@ -191,7 +290,7 @@ void FrmComCheckTest::menuOpensModalDialogAlsoDuringATest() {
   tcs::ui::TFrmMain window;
   window.show();
   QVERIFY(QTest::qWaitForWindowExposed(&window));
-  tcs::SetPortChoice("ttys2");  // matches no entry: the entries are full paths
+  tcs::SetPortChoice("ttys2");  // matches no listed entry: the entries are full paths
   tcs::TestRunning = 1;         // the dialog is not among the operations refused then
 
   QStringList seen;
@@ -214,7 +313,8 @@ void FrmComCheckTest::menuOpensModalDialogAlsoDuringATest() {
   });
   window.findChild<QAction*>("act8")->trigger();
 
-  QCOMPARE(seen, QStringList({"自动选择", Port("ttyS2"), Port("ttyS10"), Port("ttyUSB0"), "-1"}));
+  QCOMPARE(seen,
+           QStringList({"自动选择", Port("ttyS2"), Port("ttyS10"), Port("ttyUSB0"), "ttys2", "4"}));
   QCOMPARE(QString::fromStdString(tcs::PortChoice()), Port("ttyS2"));
   QCOMPARE(ReadFile(ComSet()), Port("ttyS2").toUtf8() + "\r\n");
   QVERIFY((dialog_centre - window.frameGeometry().center()).manhattanLength() <= 4);

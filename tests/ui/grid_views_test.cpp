@@ -7,6 +7,7 @@
 #include <QHeaderView>
 #include <QImage>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QtTest>
@@ -89,16 +90,23 @@ class GridViewsTest : public QObject {
   void Std1RelabelKeepsTheUsersTyping();
 
   void ValueMapLayoutAndCentredText();
+  void ValueMapShrinksToItsPage_data();
+  void ValueMapShrinksToItsPage();
   void FocusedCellGetsRectangleInsideBorder();
 
   void DataTableGrowsAndShrinksByNotification();
   void DataTableHeadingsWidthsAndCells();
   void DataTableWithADayOfRows();
+  void DataTableHeadingRowStaysWhenRowsScroll();
+  void DataTableFixedColumnsStayWhenColumnsScroll();
+  void DataTableKeyboardBringsChannelColumnsOutFromUnderTheFixedOnes();
 
  private:
   void ShowHost();
   void Click(QTableView* view, int column, int row, Qt::MouseButton button = Qt::LeftButton);
   bool FocusIsOnTarget() const;
+  // Eight modules' headings and `rows` cycles of readings, the data table page in front.
+  void FillDataTable(int rows);
 
   std::unique_ptr<QWidget> host_;
   tcs::ChannelList channels_;
@@ -148,6 +156,19 @@ void GridViewsTest::Click(QTableView* view, int column, int row, Qt::MouseButton
 bool GridViewsTest::FocusIsOnTarget() const {
   QWidget* focus = QApplication::focusWidget();
   return focus != nullptr && (focus == r1_ || r1_->isAncestorOf(focus));
+}
+
+void GridViewsTest::FillDataTable(int rows) {
+  table_.LayOutHeadings(8);
+  table_.SetRowCount(rows + 1);
+  for (int r = 1; r <= rows; ++r) {
+    table_.SetCell(0, r, std::to_string(r));
+    table_.SetCell(1, r, "2024-05-06 07:08:" + std::to_string(10 + r % 50));
+    for (int c = 2; c < 66; ++c)
+      table_.SetCell(c, r, std::to_string(c) + "." + std::to_string(r % 10));
+  }
+  std2_->RefreshAll();
+  r1_->setCurrentWidget(std2_);
 }
 
 void GridViewsTest::Std1OpensEditorOnlyOnEditableCells_data() {
@@ -359,6 +380,8 @@ void GridViewsTest::ValueMapLayoutAndCentredText() {
   tcs::SetModuleType(2, "K");
   values_.LayOutLabels();
   values_.SetCell(2, 1, "25.3");
+  host_->resize(1700, 1000);  // room for the map at its full size
+  ShowHost();
   std3_->RefreshAll();
   QCOMPARE(std3_->model()->index(0, 0).data().toString(), QString("CH1    J    ℃"));
   QCOMPARE(std3_->model()->index(2, 7).data().toString(), QString("CH16    K    ℃"));
@@ -369,7 +392,6 @@ void GridViewsTest::ValueMapLayoutAndCentredText() {
   QCOMPARE(std3_->rowHeight(15), 60);
   QVERIFY(!(std3_->model()->flags(std3_->model()->index(1, 1)) & Qt::ItemIsEditable));
 
-  ShowHost();
   MaybeSaveShot(std3_, "std3");
   const QImage image = ViewportImage(std3_);
   for (const QRect& cell : {CellRect(std3_, 2, 1), CellRect(std3_, 0, 0)}) {
@@ -381,6 +403,67 @@ void GridViewsTest::ValueMapLayoutAndCentredText() {
     const int bottom = cell.bottom() - ink.bottom();
     QVERIFY2(qAbs(left - right) <= 2, qPrintable(QString("%1 %2").arg(left).arg(right)));
     QVERIFY2(qAbs(top - bottom) <= 4, qPrintable(QString("%1 %2").arg(top).arg(bottom)));
+  }
+}
+
+// The page a default window gives the map, and pages around it: all eight modules fit without
+// scroll bars while the text still has room; only a page too small for that scrolls.
+void GridViewsTest::ValueMapShrinksToItsPage_data() {
+  QTest::addColumn<QSize>("page");
+  QTest::addColumn<bool>("fits");
+  QTest::newRow("room for the full size") << QSize(1000, 760) << true;
+  QTest::newRow("the default window's page") << QSize(860, 600) << true;
+  QTest::newRow("a low page") << QSize(960, 460) << true;
+  QTest::newRow("too small to read") << QSize(500, 250) << false;
+}
+
+void GridViewsTest::ValueMapShrinksToItsPage() {
+  QFETCH(QSize, page);
+  QFETCH(bool, fits);
+  tcs::SetModuleType(8, "K");
+  values_.LayOutLabels();
+  for (int c = 0; c < 8; ++c) values_.SetCell(c, 15, "-123.45");
+  ValueMapView view(&values_);
+  view.resize(page + QSize(2, 2) * view.frameWidth());
+  view.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&view));
+  MaybeSaveShot(&view, QString("std3_%1x%2").arg(page.width()).arg(page.height()));
+
+  const bool full = page.width() >= 960 && page.height() >= 720;
+  if (full) {
+    QCOMPARE(view.columnWidth(7), 120);
+    QCOMPARE(view.rowHeight(14), 30);
+    QCOMPARE(view.rowHeight(15), 60);
+  }
+  const int right = view.columnViewportPosition(7) + view.columnWidth(7);
+  const int bottom = view.rowViewportPosition(15) + view.rowHeight(15);
+  QCOMPARE(right <= view.viewport()->width() && bottom <= view.viewport()->height(), fits);
+  QCOMPARE(!view.horizontalScrollBar()->isVisible() && !view.verticalScrollBar()->isVisible(),
+           fits);
+  // Value rows stay the taller ones.
+  QVERIFY(view.rowHeight(15) > view.rowHeight(14));
+
+  // The text reads: no smaller than 9 points, every label and value whole in its cell.
+  const QFont font = view.font();
+  QVERIFY(font.pixelSize() >= 12 || font.pointSizeF() >= 9);
+  const QFontMetrics metrics(font);
+  QVERIFY(view.rowHeight(14) >= metrics.height() + 4);
+  const QImage image = ViewportImage(&view);
+  for (int row : {14, 15}) {
+    const QString text = view.model()->index(row, 7).data().toString();
+    QVERIFY(metrics.horizontalAdvance(text) + 4 <= view.columnWidth(7));
+    const QRect cell = CellRect(&view, 7, row);
+    if (cell.right() >= image.width() || cell.bottom() >= image.height()) continue;  // scrolled
+    const QRect ink = InkBox(image, cell);
+    QVERIFY(!ink.isEmpty());
+    QVERIFY2(ink.left() > cell.left() && ink.right() < cell.right() && ink.top() > cell.top() &&
+                 ink.bottom() < cell.bottom(),
+             qPrintable(QString("%1: ink %2,%3 %4x%5")
+                            .arg(row)
+                            .arg(ink.x())
+                            .arg(ink.y())
+                            .arg(ink.width())
+                            .arg(ink.height())));
   }
 }
 
@@ -454,9 +537,14 @@ void GridViewsTest::DataTableHeadingsWidthsAndCells() {
                {9, "CH8", 80},  {10, "", 100},         {65, "", 100}};
   for (const auto& c : cases) {
     QCOMPARE(std2_->model()->index(0, c.column).data().toString(), QString(c.heading));
+    // Row 0 is shown as the heading row.
+    QCOMPARE(std2_->model()->headerData(c.column, Qt::Horizontal).toString(), QString(c.heading));
     QCOMPARE(std2_->columnWidth(c.column), c.width);
   }
-  QCOMPARE(std2_->rowHeight(0), 24);
+  QVERIFY(std2_->isRowHidden(0));
+  QVERIFY(!std2_->horizontalHeader()->isHidden());
+  QCOMPARE(std2_->horizontalHeader()->height(), 24);
+  QCOMPARE(std2_->rowHeight(1), 24);
   QCOMPARE(std2_->rowHeight(19), 24);
 
   QSignalSpy changed(std2_->model(), &QAbstractItemModel::dataChanged);
@@ -480,7 +568,18 @@ void GridViewsTest::DataTableHeadingsWidthsAndCells() {
   table_.LayOutHeadings(2);
   std2_->RefreshAll();
   QCOMPARE(std2_->model()->index(0, 17).data().toString(), QString("CH16"));
+  QCOMPARE(std2_->model()->headerData(17, Qt::Horizontal).toString(), QString("CH16"));
   QCOMPARE(std2_->columnWidth(17), 80);
+  QVERIFY(std2_->isRowHidden(0));  // still, after the reset
+  QVERIFY(std2_->FixedColumns()->isRowHidden(0));
+
+  // One heading written as the acquisition does: the heading row hears of it.
+  QSignalSpy headings(std2_->model(), &QAbstractItemModel::headerDataChanged);
+  table_.SetCell(18, 0, "CH17");
+  std2_->RefreshCell(18, 0);
+  QCOMPARE(headings.count(), 1);
+  QCOMPARE(headings.at(0).at(1).toInt(), 18);
+  QCOMPARE(std2_->model()->headerData(18, Qt::Horizontal).toString(), QString("CH17"));
 }
 
 void GridViewsTest::DataTableWithADayOfRows() {
@@ -495,7 +594,8 @@ void GridViewsTest::DataTableWithADayOfRows() {
     std2_->RefreshRowCount();  // one notification per cycle, as during a test
   }
   QCOMPARE(std2_->model()->rowCount(), kRows + 1);
-  QCOMPARE(std2_->verticalHeader()->length(), (kRows + 1) * 24);
+  // Row 0, the headings, is the heading row above the cells.
+  QCOMPARE(std2_->verticalHeader()->length(), kRows * 24);
 
   r1_->setCurrentWidget(std2_);
   ShowHost();
@@ -508,7 +608,109 @@ void GridViewsTest::DataTableWithADayOfRows() {
   const QImage image = ViewportImage(std2_);
   QVERIFY(!InkBox(image, CellRect(std2_, 0, kRows)).isEmpty());
   std2_->scrollToTop();
-  QCOMPARE(std2_->rowAt(1), 0);
+  QCOMPARE(std2_->rowAt(1), 1);
+}
+
+void GridViewsTest::DataTableHeadingRowStaysWhenRowsScroll() {
+  FillDataTable(300);
+  ShowHost();
+  QHeaderView* heading = std2_->horizontalHeader();
+  QVERIFY(heading->isVisible());
+  const QRect heading_area = heading->geometry();
+  const QImage before = std2_->grab(heading_area).toImage();
+  QVERIFY(CountPixels(before, before.rect(), IsDarkInk) > 50);  // the headings are written
+
+  // Scrolled down, with the main view's bar or over the fixed columns: the same heading row.
+  std2_->verticalScrollBar()->setValue(150);
+  QCoreApplication::processEvents();
+  QCOMPARE(std2_->indexAt(QPoint(400, 1)).row(), 151);
+  MaybeSaveShot(std2_, "std2_scrolled_down");
+  QCOMPARE(std2_->grab(heading_area).toImage(), before);
+  std2_->FixedColumns()->verticalScrollBar()->setValue(40);
+  QCoreApplication::processEvents();
+  QCOMPARE(std2_->verticalScrollBar()->value(), 40);
+  QCOMPARE(std2_->grab(heading_area).toImage(), before);
+
+  // The fixed columns show the same rows as the rest, also after rows were added at the end.
+  QTableView* fixed = std2_->FixedColumns();
+  auto rows_agree = [&] {
+    for (int y : {1, 30, std2_->viewport()->height() - 2}) {
+      if (fixed->rowAt(y) != std2_->rowAt(y)) return false;
+    }
+    return true;
+  };
+  QVERIFY(rows_agree());
+  std2_->verticalScrollBar()->setValue(std2_->verticalScrollBar()->maximum());
+  for (int r = 301; r <= 340; ++r) {
+    table_.SetRowCount(r + 1);
+    table_.SetCell(0, r, std::to_string(r));
+    std2_->RefreshRowCount();
+    std2_->FollowNewRow(r);
+    QCoreApplication::processEvents();
+    QVERIFY2(rows_agree(), qPrintable(QString::number(r)));
+  }
+  QCOMPARE(fixed->indexAt(QPoint(5, fixed->viewport()->height() - 2)).row(), 340);
+  QCOMPARE(std2_->grab(heading_area).toImage(), before);
+}
+
+void GridViewsTest::DataTableFixedColumnsStayWhenColumnsScroll() {
+  FillDataTable(300);
+  ShowHost();
+  std2_->verticalScrollBar()->setValue(100);
+  QTableView* fixed = std2_->FixedColumns();
+  // Over the number and time columns, heading row included.
+  QCOMPARE(fixed->geometry(),
+           QRect(std2_->frameWidth(), std2_->frameWidth(), 80 + 180,
+                 std2_->horizontalHeader()->height() + std2_->viewport()->height()));
+  QCOMPARE(std2_->columnViewportPosition(2), 260);  // CH1 right beside them
+  const QRect fixed_area = fixed->geometry();
+  const QRect channels_area(fixed_area.right() + 1, fixed_area.top(), 300, fixed_area.height());
+  const QImage fixed_before = std2_->grab(fixed_area).toImage();
+  const QImage channels_before = std2_->grab(channels_area).toImage();
+
+  std2_->horizontalScrollBar()->setValue(std2_->horizontalScrollBar()->maximum());
+  QCoreApplication::processEvents();
+  MaybeSaveShot(std2_, "std2_scrolled_sideways");
+  QCOMPARE(std2_->grab(fixed_area).toImage(), fixed_before);
+  QVERIFY(std2_->grab(channels_area).toImage() != channels_before);
+  // The last column ends at the right edge; the time of each visible row stays beside it.
+  QCOMPARE(std2_->columnViewportPosition(65) + std2_->columnWidth(65), std2_->viewport()->width());
+  const int y = std2_->rowViewportPosition(120) + 5;
+  QCOMPARE(fixed->indexAt(QPoint(200, y)), std2_->model()->index(120, 1));
+
+  // A click on a fixed cell makes it the table's current cell.
+  QTest::mouseClick(fixed->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(200, y));
+  QCOMPARE(std2_->currentIndex(), std2_->model()->index(120, 1));
+  QVERIFY(std2_->selectionModel()->isSelected(std2_->model()->index(120, 1)));
+  // The keyboard goes on from there, in the table.
+  QVERIFY(std2_->hasFocus());
+  QTest::keyClick(std2_, Qt::Key_Down);
+  QCOMPARE(std2_->currentIndex(), std2_->model()->index(121, 1));
+}
+
+void GridViewsTest::DataTableKeyboardBringsChannelColumnsOutFromUnderTheFixedOnes() {
+  FillDataTable(50);
+  ShowHost();
+  std2_->setFocus();
+  std2_->horizontalScrollBar()->setValue(std2_->horizontalScrollBar()->maximum());
+  std2_->setCurrentIndex(std2_->model()->index(5, 30));
+  const int fixed_width = std2_->FixedColumns()->width();
+  for (int step = 0; step < 28; ++step) {
+    QTest::keyClick(std2_, Qt::Key_Left);
+    const int column = std2_->currentIndex().column();
+    QVERIFY2(std2_->columnViewportPosition(column) >= fixed_width,
+             qPrintable(QString::number(column)));
+  }
+  QCOMPARE(std2_->currentIndex().column(), 2);
+  QCOMPARE(std2_->horizontalScrollBar()->value(), 0);
+  // Into the time column: the channel columns stay where they are.
+  std2_->horizontalScrollBar()->setValue(200);
+  QTest::keyClick(std2_, Qt::Key_Left);
+  QCOMPARE(std2_->currentIndex(), std2_->model()->index(5, 1));
+  QCOMPARE(std2_->horizontalScrollBar()->value(), 200);
+  QTest::keyClick(std2_, Qt::Key_Right);  // CH1 comes out from under the fixed columns
+  QCOMPARE(std2_->currentIndex(), std2_->model()->index(5, 2));
+  QCOMPARE(std2_->columnViewportPosition(2), fixed_width);
 }
 
 QTEST_MAIN(GridViewsTest)
