@@ -58,5 +58,6 @@ int RunImport(const Invocation& invocation);          // import FOLDER
 int RunAlarms(const Invocation& invocation);          // alarms FILE
 int RunExportHistory(const Invocation& invocation);   // export-history
 int RunDeleteHistory(const Invocation& invocation);   // delete-history --yes
+int RunChannels(const Invocation& invocation);        // channels export|import FILE
 
 }  // namespace tcs::cli

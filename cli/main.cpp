@@ -17,6 +17,8 @@ const char kUsage[] =
     "  alarms FILE           convert an alarm file into lines of the \"warning\" log\n"
     "  export-history        write every history row to a \"_历史明细记录.csv\" file\n"
     "  delete-history --yes  delete every history row\n"
+    "  channels export FILE  write the channel table (names, limits) to a CSV file\n"
+    "  channels import FILE  replace the channel table with a CSV file's\n"
     "\n"
     "  --dir DIR   the program folder (database, Log/, 导出数据/); default: the folder of\n"
     "              the executables\n"
@@ -63,6 +65,7 @@ int main(int argc, char** argv) {
   if (command == "alarms") return tcs::cli::RunAlarms(invocation);
   if (command == "export-history") return tcs::cli::RunExportHistory(invocation);
   if (command == "delete-history") return tcs::cli::RunDeleteHistory(invocation);
+  if (command == "channels") return tcs::cli::RunChannels(invocation);
   std::fprintf(stderr, "tcscan-cli: unknown command '%s'\n\n%s", command.c_str(), kUsage);
   return 2;
 }
