@@ -48,6 +48,7 @@ class ChannelFigures {
   const ChannelTable& Table() const { return table_; }
   const HeatRunSettings& Settings() const { return settings_; }
   const ChannelHeat& Heat(int channel) const { return heat_.Channel(channel); }
+  size_t MemoryBytes() const { return heat_.MemoryBytes(); }
   AlarmState Alarm(int channel) const { return alarms_.State(channel); }
   int ActiveAlarms() const { return alarms_.ActiveCount(); }
   bool TestStable() const { return heat_.TestStable(); }

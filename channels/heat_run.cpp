@@ -131,6 +131,12 @@ void HeatRun::StartSeries() {
   test_stable_since_.reset();
 }
 
+size_t HeatRun::MemoryBytes() const {
+  size_t bytes = 0;
+  for (const SlidingSlope& s : slopes_) bytes += s.MemoryBytes();
+  return bytes;
+}
+
 void HeatRun::Reset() {
   StartSeries();
   last_t_.reset();

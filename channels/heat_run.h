@@ -48,6 +48,7 @@ class SlidingSlope {
   // Slope per unit of t; none with fewer than two points.
   std::optional<double> Slope() const;
   size_t CapacityForTest() const { return buffer_.size(); }
+  size_t MemoryBytes() const { return buffer_.capacity() * sizeof(Point); }
 
  private:
   struct Point {
@@ -99,6 +100,8 @@ class HeatRun {
   bool TestStable() const { return test_stable_since_.has_value(); }
   std::optional<double> TestStableSince() const { return test_stable_since_; }
   void Reset();  // a new test
+  // Bytes held for the windows' readings (for the memory benchmark).
+  size_t MemoryBytes() const;
 
  private:
   void StartSeries();
