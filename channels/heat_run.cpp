@@ -219,7 +219,35 @@ long long DaysFromCivil(int y, int m, int d) {
   return era * 146097 + doe - 719468;
 }
 
+// The date of a day count from 1970-01-01.
+void CivilFromDays(long long z, int* y, int* m, int* d) {
+  z += 719468;
+  const long long era = (z >= 0 ? z : z - 146096) / 146097;
+  const long long doe = z - era * 146097;
+  const long long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const long long doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const long long mp = (5 * doy + 2) / 153;
+  *d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+  *m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+  *y = static_cast<int>(yoe + era * 400 + (*m <= 2));
+}
+
 }  // namespace
+
+std::string DateTimeText(double seconds) {
+  const long long s = static_cast<long long>(std::floor(seconds));
+  long long days = s / 86400;
+  long long rest = s % 86400;
+  if (rest < 0) {
+    rest += 86400;
+    --days;
+  }
+  int y, m, d;
+  CivilFromDays(days, &y, &m, &d);
+  char text[32];
+  std::snprintf(text, sizeof(text), "%04d-%02d-%02d %s", y, m, d, ClockText(seconds).c_str());
+  return text;
+}
 
 double LocalSeconds(const LocalTime& t) {
   const long long days = DaysFromCivil(t.year, t.month, t.day);

@@ -117,5 +117,7 @@ class HeatRun {
 double LocalSeconds(const LocalTime& t);
 // "hh:mm:ss" of such seconds.
 std::string ClockText(double seconds);
+// "yyyy-mm-dd hh:mm:ss" of such seconds.
+std::string DateTimeText(double seconds);
 
 }  // namespace tcs

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <optional>
 #include <random>
+#include <thread>
 #include <vector>
 
 #include "channels/channel_figures.h"
@@ -334,6 +335,47 @@ TEST(ChannelFiguresTest, EditsTakeEffectAtTheNextCycleThroughTheBox) {
   EXPECT_EQ(figures.RiseText(1, 1), "");  // no ambient channel
   figures.Reset();
   EXPECT_EQ(figures.TestStableText(), "");
+}
+
+}  // namespace
+}  // namespace tcs
+
+namespace tcs {
+namespace {
+
+TEST(ChannelConfigBoxTest, AcquisitionThreadTakesWholeTablesWhileTheWindowPublishes) {
+  ChannelConfigBox box;
+  constexpr int kPublications = 2000;
+  std::thread window([&box] {
+    for (int i = 1; i <= kPublications; ++i) {
+      ChannelTable table;
+      // Every row of one publication carries the same number: a torn copy would mix them.
+      for (int c = 1; c <= kChannelCount; ++c) table.MutableRow(c).high = i;
+      HeatRunSettings settings;
+      settings.window_minutes = 1 + i % 1440;
+      box.Publish(table, settings);
+    }
+  });
+  uint64_t seen = 0;
+  double last = 0;
+  bool torn = false;
+  bool backwards = false;
+  while (last < kPublications) {
+    ChannelTable table;
+    HeatRunSettings settings;
+    if (!box.TakeNewer(&seen, &table, &settings)) continue;
+    const double n = *table.Row(1).high;
+    for (int c = 2; c <= kChannelCount; ++c) torn = torn || table.Row(c).high != n;
+    torn = torn || settings.window_minutes != 1 + static_cast<int>(n) % 1440;
+    backwards = backwards || n <= last;
+    last = n;
+  }
+  window.join();
+  EXPECT_FALSE(torn);
+  EXPECT_FALSE(backwards);
+  ChannelTable table;
+  HeatRunSettings settings;
+  EXPECT_FALSE(box.TakeNewer(&seen, &table, &settings));  // nothing newer than the last
 }
 
 }  // namespace
