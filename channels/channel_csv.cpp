@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <vector>
 
@@ -157,13 +158,19 @@ bool ParseChannelTableCsv(const std::string& text, ChannelTable* table, ChannelP
 
   // The heading line: which field each column holds.
   const Record& head = records.front();
-  std::vector<ChannelField> columns;
+  // An empty heading (a spreadsheet's trailing empty column) is a column whose values are not
+  // read.
+  std::vector<std::optional<ChannelField>> columns;
   for (const std::string& raw : head.fields) {
     const std::string heading = TrimBlanks(raw);
+    if (heading.empty()) {
+      columns.push_back(std::nullopt);
+      continue;
+    }
     bool known = false;
     for (ChannelField f : kColumns) {
       if (heading != ChannelFieldHeading(f)) continue;
-      for (ChannelField seen : columns) {
+      for (const std::optional<ChannelField>& seen : columns) {
         if (seen == f) {
           problem->line = head.line;
           problem->field = f;
@@ -182,7 +189,7 @@ bool ParseChannelTableCsv(const std::string& text, ChannelTable* table, ChannelP
     }
   }
   bool has_channel = false;
-  for (ChannelField f : columns) has_channel = has_channel || f == ChannelField::kChannel;
+  for (const auto& f : columns) has_channel = has_channel || f == ChannelField::kChannel;
   if (!has_channel) {
     problem->line = head.line;
     problem->field = ChannelField::kChannel;
@@ -205,7 +212,7 @@ bool ParseChannelTableCsv(const std::string& text, ChannelTable* table, ChannelP
     // The channel first, so that the row can be found whatever the column order.
     int channel = 0;
     for (size_t k = 0; k < rec.fields.size(); ++k) {
-      if (columns[k] != ChannelField::kChannel) continue;
+      if (columns[k] != ChannelField::kChannel) continue;  // (an empty heading is not it)
       problem->field = ChannelField::kChannel;
       if (!ParseChannelNumber(rec.fields[k], &channel)) {
         problem->reason = "“" + TrimBlanks(rec.fields[k]) + "”不是 CH1 到 CH64 的通道";
@@ -228,9 +235,10 @@ bool ParseChannelTableCsv(const std::string& text, ChannelTable* table, ChannelP
 
     ChannelSetting row;
     for (size_t k = 0; k < rec.fields.size(); ++k) {
+      if (!columns[k]) continue;
       const std::string& value = rec.fields[k];
-      problem->field = columns[k];
-      switch (columns[k]) {
+      problem->field = *columns[k];
+      switch (*columns[k]) {
         case ChannelField::kChannel:
           break;
         case ChannelField::kName:

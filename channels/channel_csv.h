@@ -13,10 +13,10 @@ namespace tcs {
 std::string ChannelTableCsvText(const ChannelTable& table);
 
 // Reads a file's text. The heading line names the columns (通道 is needed, the others may be
-// left out, in any order); each further line sets one channel ("CH17" or "17"), at most once.
-// Channels without a line get the default row: the file is the whole table. Blank lines are
-// skipped. On the first bad value: false, *problem names its line and column, *table is left
-// as it was.
+// left out, in any order; a column with an empty heading is not read); each further line sets
+// one channel ("CH17" or "17"), at most once. Channels without a line get the default row: the
+// file is the whole table. Blank lines are skipped. On the first bad value: false, *problem
+// names its line and column, *table is left as it was.
 bool ParseChannelTableCsv(const std::string& text, ChannelTable* table, ChannelProblem* problem);
 
 // Writes the table to `path`. False with the reason in *error.

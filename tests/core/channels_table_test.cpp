@@ -159,7 +159,8 @@ TEST(ChannelCsvTest, ExportedTextReadsBackAsTheSameTable) {
 TEST(ChannelCsvTest, ShortFileSetsItsChannelsAndDefaultsTheRest) {
   ChannelTable table = SampleTable();
   ChannelProblem problem;
-  const std::string text = "名称 , 通道\r\n\r\n轴承,ch17\r\n,  5 \r\n";  // order free, blanks
+  // Any order, blanks around, an empty trailing column (as spreadsheets may write).
+  const std::string text = "名称 , 通道,\r\n\r\n轴承,ch17,\r\n,  5 ,x\r\n";
   ASSERT_TRUE(ParseChannelTableCsv(text, &table, &problem)) << problem.Text();
   ChannelTable expected;
   expected.MutableRow(17).name = "轴承";
