@@ -64,5 +64,6 @@ int RunExportHistory(const Invocation& invocation);   // export-history
 int RunDeleteHistory(const Invocation& invocation);   // delete-history --yes
 int RunTests(const Invocation& invocation);           // tests
 int RunExportTest(const Invocation& invocation);      // export-test TEST
+int RunChannels(const Invocation& invocation);        // channels export|import FILE
 
 }  // namespace tcs::cli

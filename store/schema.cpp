@@ -2,6 +2,7 @@
 #include <string>
 
 #include "archive/archive_schema.h"
+#include "channels/channel_store.h"
 #include "store/database.h"
 
 namespace tcs {
@@ -36,6 +37,7 @@ void CreateMissingTables(DirectConnection& db) {
   if (!db.TableExists("olddata")) db.Exec(DataTableStatement("olddata"));
   // The history plot reads a range of times; the index spares it a scan of the whole table.
   db.Exec("create index if not exists olddata_dtime on olddata(dtime)");
+  CreateChannelTables(db);  // channel names and limits, heat-run settings, alarm lines
 }
 
 }  // namespace

@@ -31,6 +31,7 @@
 #include "live/test_state.h"
 #include "support/format.h"
 #include "ui/curve_chart.h"
+#include "ui/frm_channels.h"
 #include "ui/frm_com_check.h"
 #include "ui/grid_views.h"
 #include "ui/long_operation.h"
@@ -169,6 +170,14 @@ void TFrmMain::BuildMenus() {
   system->addAction(act8_);
   system->addSeparator();
   system->addAction(act1_);
+  system->addSeparator();
+  QAction* channels = system->addAction(QStringLiteral("通道设置"));
+  channels->setObjectName(QStringLiteral("actChannels"));
+  connect(channels, &QAction::triggered, this, [this] {
+    TFrmChannels dialog(this);
+    dialog.CenterOn(this);
+    dialog.exec();
+  });
 
   QMenu* view = menu("查看");
   item(view, "N15", "数值图", &TFrmMain::N15Click);

@@ -86,8 +86,10 @@ TEST_F(SchemaTest, ExistingTablesMatchIgnoringCaseAndAreNotAltered) {
   EXPECT_EQ(ColumnNames(db, "config"), std::vector<std::string>{"modecnt INTEGER"});
   EXPECT_EQ(ColumnNames(db, "newdata").size(), 2u);
   EXPECT_EQ(ColumnNames(db, "olddata").size(), 67u);
-  const DbRows tables = db.SelectAll("SELECT name FROM sqlite_master WHERE type = 'table'");
-  EXPECT_EQ(tables.rows.size(), 3u);
+  const DbRows tables = db.SelectAll(
+      "SELECT name FROM sqlite_master WHERE type = 'table' AND lower(name) IN "
+      "('config', 'newdata', 'olddata')");
+  EXPECT_EQ(tables.rows.size(), 3u);  // no second table of another case
 }
 
 TEST_F(SchemaTest, InsertNamingEightChannelsLeavesTheRestNullAndStampsTheRow) {

@@ -222,7 +222,7 @@ void FrmMainTest::controlsMenusAndToolbar() {
   QVERIFY(tcs::ParseDateTime(w->StatusPanel(2)->text().toStdString(), &shown));
 
   const QStringList expected_menus = {
-      "系统: act8 - act1",
+      "系统: act8 - act1 - actChannels",
       "查看: N15 - N9 - N11",
       "导出: act3 - act4 - act5",
       "历史: N4 - N6 - act6 - act7 - act9",

@@ -1,0 +1,69 @@
+// Alarm states of the channels during a test.
+#include "channels/alarm_monitor.h"
+
+#include <cmath>
+
+namespace tcs {
+
+const char* AlarmEvent::KindText() const {
+  switch (kind) {
+    case kAboveHigh:
+      return "超上限";
+    case kBelowLow:
+      return "超下限";
+    case kRecovered:
+      return "恢复";
+  }
+  return "";
+}
+
+bool AlarmEvent::operator==(const AlarmEvent& other) const {
+  return time == other.time && channel == other.channel && name == other.name &&
+         value == other.value && limit == other.limit && kind == other.kind;
+}
+
+std::vector<AlarmEvent> AlarmMonitor::Feed(const ChannelTable& table, const std::string& time,
+                                           const CycleReadings& readings) {
+  std::vector<AlarmEvent> events;
+  for (int c = 1; c <= kChannelCount; ++c) {
+    const std::optional<double>& reading = readings[c - 1];
+    if (!reading || !std::isfinite(*reading)) continue;
+    const double value = *reading;
+    const ChannelSetting& row = table.Row(c);
+    AlarmState now = AlarmState::kNormal;
+    double limit = 0;
+    if (row.high && value > *row.high) {
+      now = AlarmState::kHigh;
+      limit = *row.high;
+    } else if (row.low && value < *row.low) {
+      now = AlarmState::kLow;
+      limit = *row.low;
+    }
+    AlarmState& was = state_[c - 1];
+    if (now == was) continue;
+    AlarmEvent event{time, c, row.name, value, limit, AlarmEvent::kRecovered};
+    if (now == AlarmState::kNormal) {
+      event.limit = crossed_limit_[c - 1];
+      --active_;
+    } else {
+      event.kind = now == AlarmState::kHigh ? AlarmEvent::kAboveHigh : AlarmEvent::kBelowLow;
+      crossed_limit_[c - 1] = limit;
+      if (was == AlarmState::kNormal) ++active_;
+    }
+    was = now;
+    events.push_back(event);
+  }
+  return events;
+}
+
+AlarmState AlarmMonitor::State(int channel) const {
+  if (channel < 1 || channel > kChannelCount) return AlarmState::kNormal;
+  return state_[channel - 1];
+}
+
+void AlarmMonitor::Reset() {
+  state_.fill(AlarmState::kNormal);
+  active_ = 0;
+}
+
+}  // namespace tcs

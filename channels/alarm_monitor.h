@@ -1,0 +1,52 @@
+// Alarm states of the channels during a test: a reading above the high limit or below the low
+// limit is an alarm (equal to a limit is not); a line is added when a channel enters the alarm
+// state and when it leaves it.
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "channels/channel_table.h"
+
+namespace tcs {
+
+// One cycle's readings, channel c (1-based) at [c - 1]; none where no reading came.
+using CycleReadings = std::array<std::optional<double>, kChannelCount>;
+
+enum class AlarmState { kNormal, kHigh, kLow };
+
+struct AlarmEvent {
+  enum Kind { kAboveHigh, kBelowLow, kRecovered };
+  std::string time;  // "yyyy-mm-dd hh:mm:ss"
+  int channel = 0;   // 1-based
+  std::string name;  // the channel's name then ("" when none)
+  double value = 0;  // the reading
+  double limit = 0;  // the limit crossed; for kRecovered the one that had been crossed
+  Kind kind = kAboveHigh;
+
+  const char* KindText() const;  // "超上限", "超下限", "恢复"
+  bool operator==(const AlarmEvent& other) const;
+};
+
+class AlarmMonitor {
+ public:
+  // Takes one cycle under the table's limits and returns the lines it adds, in channel order.
+  // A missing reading leaves its channel's state as it is and adds nothing. A channel that goes
+  // straight from one alarm to the other adds one line, for the new alarm. A channel in alarm
+  // whose limit was removed or moved recovers at its next reading within the limits.
+  std::vector<AlarmEvent> Feed(const ChannelTable& table, const std::string& time,
+                               const CycleReadings& readings);
+  AlarmState State(int channel) const;  // 1-based
+  int ActiveCount() const { return active_; }
+  // Every channel back to normal, without lines (a new test).
+  void Reset();
+
+ private:
+  std::array<AlarmState, kChannelCount> state_{};
+  std::array<double, kChannelCount> crossed_limit_{};
+  int active_ = 0;
+};
+
+}  // namespace tcs

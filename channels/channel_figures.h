@@ -1,0 +1,79 @@
+// What the acquisition computes per cycle beside the readings: alarms and the heat-run figures
+// under the current channel table, plus the box through which the window hands an edited table
+// or new settings to the running acquisition (taken at the start of the next cycle).
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "channels/alarm_monitor.h"
+#include "channels/channel_table.h"
+#include "channels/heat_run.h"
+#include "support/clock.h"
+
+namespace tcs {
+
+// Hand-over of the table and the settings between threads: the window publishes, the
+// acquisition takes the newest at its next cycle.
+class ChannelConfigBox {
+ public:
+  void Publish(const ChannelTable& table, const HeatRunSettings& settings);
+  // When something newer than *seen was published: copies it out, updates *seen, true.
+  bool TakeNewer(uint64_t* seen, ChannelTable* table, HeatRunSettings* settings) const;
+
+ private:
+  mutable std::mutex mutex_;
+  uint64_t version_ = 0;
+  ChannelTable table_;
+  HeatRunSettings settings_;
+};
+
+// One cycle's figures for the window, per channel (1-based).
+class ChannelFigures {
+ public:
+  explicit ChannelFigures(const ChannelTable& table = {}, const HeatRunSettings& settings = {});
+  // Both take effect at the next Feed.
+  void SetTable(const ChannelTable& table) { pending_table_ = table; }
+  void SetSettings(const HeatRunSettings& settings) { pending_settings_ = settings; }
+  // Takes what the box holds that is newer than what this object last took.
+  void TakeFrom(const ChannelConfigBox& box);
+
+  // One cycle: the readings at local time `time`. Returns the alarm lines it adds.
+  std::vector<AlarmEvent> Feed(const LocalTime& time, const CycleReadings& readings);
+  // A new test: alarms back to normal, the heat-run series empty.
+  void Reset();
+
+  const ChannelTable& Table() const { return table_; }
+  const HeatRunSettings& Settings() const { return settings_; }
+  const ChannelHeat& Heat(int channel) const { return heat_.Channel(channel); }
+  size_t MemoryBytes() const { return heat_.MemoryBytes(); }
+  AlarmState Alarm(int channel) const { return alarms_.State(channel); }
+  int ActiveAlarms() const { return alarms_.ActiveCount(); }
+  bool TestStable() const { return heat_.TestStable(); }
+  // True when the last Feed added an alarm that the settings want a beep for.
+  bool BeepWanted() const { return beep_; }
+
+  // Texts for the grids ("" when none): the rise with the readings' places, the rate with two,
+  // "稳定".
+  std::string RiseText(int channel, int places) const;
+  std::string RateText(int channel) const;
+  std::string StableText(int channel) const;
+  // The status bar: "稳定于 hh:mm:ss" while the test is stable, "" otherwise.
+  std::string TestStableText() const;
+  // "报警 3" while alarms are active, "" otherwise.
+  std::string AlarmCountText() const;
+
+ private:
+  ChannelTable table_;
+  HeatRunSettings settings_;
+  std::optional<ChannelTable> pending_table_;
+  std::optional<HeatRunSettings> pending_settings_;
+  uint64_t box_seen_ = 0;
+  AlarmMonitor alarms_;
+  HeatRun heat_;
+  bool beep_ = false;
+};
+
+}  // namespace tcs

@@ -1,0 +1,267 @@
+// The heat-run figures: sliding least-squares rates, rise above ambient, stability.
+#include "channels/heat_run.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace tcs {
+
+std::string HeatRunSettingsProblem(const HeatRunSettings& settings) {
+  if (settings.window_minutes < 1 || settings.window_minutes > 1440) {
+    return "速率窗口应为 1 到 1440 分钟";
+  }
+  if (!std::isfinite(settings.threshold_k_per_h) || settings.threshold_k_per_h <= 0 ||
+      settings.threshold_k_per_h > 1000) {
+    return "稳定阈值应大于 0 K/h，最多 1000 K/h";
+  }
+  return "";
+}
+
+// ---- SlidingSlope ----------------------------------------------------------------
+
+SlidingSlope::SlidingSlope(double window_seconds) : window_(window_seconds) {}
+
+void SlidingSlope::SetWindow(double window_seconds) { window_ = window_seconds; }
+
+void SlidingSlope::Clear() {
+  head_ = size_ = 0;
+  sx_ = sy_ = sxx_ = sxy_ = 0;
+}
+
+std::optional<double> SlidingSlope::NewestTime() const {
+  if (size_ == 0) return std::nullopt;
+  return buffer_[(head_ + size_ - 1) % buffer_.size()].t;
+}
+
+void SlidingSlope::Drop() {
+  const Point& p = buffer_[head_];
+  const double x = p.t - t_ref_;
+  const double y = p.y - y_ref_;
+  sx_ -= x;
+  sy_ -= y;
+  sxx_ -= x * x;
+  sxy_ -= x * y;
+  head_ = (head_ + 1) % buffer_.size();
+  if (--size_ == 0) Clear();  // exact zeros again: no rounding carried into the next series
+}
+
+void SlidingSlope::Recentre(double t_ref, double y_ref) {
+  // Sums of x - d and y - e from those of x and y: the same points, a nearer origin.
+  const double n = static_cast<double>(size_);
+  const double d = t_ref - t_ref_;
+  const double e = y_ref - y_ref_;
+  sxx_ += -2 * d * sx_ + n * d * d;
+  sxy_ += -d * sy_;
+  sx_ -= n * d;
+  sxy_ += -e * sx_;
+  sy_ -= n * e;
+  t_ref_ = t_ref;
+  y_ref_ = y_ref;
+}
+
+bool SlidingSlope::Add(double t, double y) {
+  if (size_ > 0 && !(t > buffer_[(head_ + size_ - 1) % buffer_.size()].t)) return false;
+  while (size_ > 0 && buffer_[head_].t <= t - window_) Drop();
+  if (size_ == 0) {
+    t_ref_ = t;
+    y_ref_ = y;
+  } else if (std::fabs(t - t_ref_) > window_) {
+    // Keeps |x| within about one and a half windows.
+    Recentre(t - window_ / 2, y);
+  }
+  if (size_ == buffer_.size()) {
+    // Grows the ring, the oldest point first again.
+    std::vector<Point> grown;
+    grown.reserve(buffer_.empty() ? 64 : buffer_.size() * 2);
+    for (size_t k = 0; k < size_; ++k) grown.push_back(buffer_[(head_ + k) % buffer_.size()]);
+    grown.resize(grown.capacity());
+    buffer_.swap(grown);
+    head_ = 0;
+  }
+  buffer_[(head_ + size_) % buffer_.size()] = Point{t, y};
+  ++size_;
+  const double x = t - t_ref_;
+  const double yy = y - y_ref_;
+  sx_ += x;
+  sy_ += yy;
+  sxx_ += x * x;
+  sxy_ += x * yy;
+  return true;
+}
+
+std::optional<double> SlidingSlope::Slope() const {
+  if (size_ < 2) return std::nullopt;
+  const double n = static_cast<double>(size_);
+  const double sxx = sxx_ - sx_ * sx_ / n;
+  if (!(sxx > 0)) return std::nullopt;
+  return (sxy_ - sx_ * sy_ / n) / sxx;
+}
+
+// ---- HeatRun -----------------------------------------------------------------------
+
+HeatRun::HeatRun(const HeatRunSettings& settings)
+    : settings_(settings),
+      slopes_(kChannelCount, SlidingSlope(settings.window_minutes * 60.0)) {}
+
+void HeatRun::SetSettings(const HeatRunSettings& settings) {
+  if (settings.window_minutes == settings_.window_minutes &&
+      settings.threshold_k_per_h == settings_.threshold_k_per_h) {
+    settings_ = settings;
+    return;
+  }
+  settings_ = settings;
+  for (SlidingSlope& s : slopes_) s.SetWindow(settings.window_minutes * 60.0);
+  for (ChannelHeat& h : heat_) {
+    h.stable = false;
+    h.stable_since.reset();
+    h.below_since.reset();
+  }
+  test_stable_since_.reset();
+}
+
+const ChannelHeat& HeatRun::Channel(int channel) const {
+  static const ChannelHeat kNone;
+  if (channel < 1 || channel > kChannelCount) return kNone;
+  return heat_[channel - 1];
+}
+
+void HeatRun::StartSeries() {
+  for (SlidingSlope& s : slopes_) s.Clear();
+  heat_.fill(ChannelHeat{});
+  test_stable_since_.reset();
+}
+
+size_t HeatRun::MemoryBytes() const {
+  size_t bytes = 0;
+  for (const SlidingSlope& s : slopes_) bytes += s.MemoryBytes();
+  return bytes;
+}
+
+void HeatRun::Reset() {
+  StartSeries();
+  last_t_.reset();
+  ambient_ = 0;
+}
+
+void HeatRun::Feed(double t, const CycleReadings& readings, int ambient,
+                   const ChannelTable& table) {
+  if (last_t_ && t < *last_t_) StartSeries();  // the clock went back
+  if (last_t_ && t == *last_t_) return;
+  last_t_ = t;
+  if (ambient != ambient_) {
+    StartSeries();
+    ambient_ = ambient;
+  }
+  const double window = settings_.window_minutes * 60.0;
+  const bool has_ambient_value = ambient > 0 && ambient <= kChannelCount &&
+                                 readings[ambient - 1] && std::isfinite(*readings[ambient - 1]);
+  const double ambient_value = has_ambient_value ? *readings[ambient - 1] : 0.0;
+  bool all_stable = true;
+  bool any_counted = false;
+  for (int c = 1; c <= kChannelCount; ++c) {
+    ChannelHeat& h = heat_[c - 1];
+    const std::optional<double>& reading = readings[c - 1];
+    const bool present = reading && std::isfinite(*reading);
+    h.value = present ? reading : std::nullopt;
+    h.rise.reset();
+    std::optional<double> point;
+    if (present) {
+      if (ambient == 0 || c == ambient) {
+        point = *reading;
+      } else if (has_ambient_value) {
+        h.rise = *reading - ambient_value;
+        point = h.rise;
+      }
+    }
+    if (point) {
+      SlidingSlope& slope = slopes_[c - 1];
+      slope.Add(t, *point);
+      if (!h.first_time) h.first_time = t;
+      const std::optional<double> per_second = slope.Slope();
+      h.rate = per_second ? std::optional<double>(*per_second * 3600.0) : std::nullopt;
+      const bool full = t - *h.first_time >= window;
+      const bool steady = full && h.rate && std::fabs(*h.rate) <= settings_.threshold_k_per_h;
+      if (!steady) {
+        h.below_since.reset();
+      } else if (!h.below_since) {
+        h.below_since = t;
+      }
+      h.stable = h.below_since && t - *h.below_since >= window;
+      if (!h.stable) {
+        h.stable_since.reset();
+      } else if (!h.stable_since) {
+        h.stable_since = t;
+      }
+    }
+    if (table.Row(c).shown && h.first_time && c != ambient) {
+      any_counted = true;
+      all_stable = all_stable && h.stable;
+    }
+  }
+  if (!(any_counted && all_stable)) {
+    test_stable_since_.reset();
+  } else if (!test_stable_since_) {
+    test_stable_since_ = t;
+  }
+}
+
+// ---- clock ---------------------------------------------------------------------------
+
+namespace {
+
+// Days from 1970-01-01 to the date (proleptic Gregorian calendar).
+long long DaysFromCivil(int y, int m, int d) {
+  y -= m <= 2;
+  const long long era = (y >= 0 ? y : y - 399) / 400;
+  const long long yoe = y - era * 400;
+  const long long doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  const long long doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + doe - 719468;
+}
+
+// The date of a day count from 1970-01-01.
+void CivilFromDays(long long z, int* y, int* m, int* d) {
+  z += 719468;
+  const long long era = (z >= 0 ? z : z - 146096) / 146097;
+  const long long doe = z - era * 146097;
+  const long long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const long long doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const long long mp = (5 * doy + 2) / 153;
+  *d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+  *m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+  *y = static_cast<int>(yoe + era * 400 + (*m <= 2));
+}
+
+}  // namespace
+
+std::string DateTimeText(double seconds) {
+  const long long s = static_cast<long long>(std::floor(seconds));
+  long long days = s / 86400;
+  long long rest = s % 86400;
+  if (rest < 0) {
+    rest += 86400;
+    --days;
+  }
+  int y, m, d;
+  CivilFromDays(days, &y, &m, &d);
+  char text[32];
+  std::snprintf(text, sizeof(text), "%04d-%02d-%02d %s", y, m, d, ClockText(seconds).c_str());
+  return text;
+}
+
+double LocalSeconds(const LocalTime& t) {
+  const long long days = DaysFromCivil(t.year, t.month, t.day);
+  return static_cast<double>(days * 86400 + t.hour * 3600 + t.minute * 60 + t.second) +
+         t.millisecond / 1000.0;
+}
+
+std::string ClockText(double seconds) {
+  long long s = static_cast<long long>(std::floor(seconds));
+  s %= 86400;
+  if (s < 0) s += 86400;
+  char text[16];
+  std::snprintf(text, sizeof(text), "%02lld:%02lld:%02lld", s / 3600, s / 60 % 60, s % 60);
+  return text;
+}
+
+}  // namespace tcs

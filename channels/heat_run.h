@@ -1,0 +1,123 @@
+// The heat-run figures of a test: per channel the rise above the ambient channel, the rate of
+// change in K/h (least squares over a sliding time window, kept with running sums) and whether
+// the channel is stable; the test is stable when every shown channel is.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "channels/alarm_monitor.h"
+#include "support/clock.h"
+
+namespace tcs {
+
+struct HeatRunSettings {
+  int window_minutes = 60;         // the rate's window, 1 ... 1440
+  double threshold_k_per_h = 1.0;  // stable at or below this absolute rate, > 0
+  bool beep = false;               // a beep when a channel enters an alarm
+
+  bool operator==(const HeatRunSettings& other) const {
+    return window_minutes == other.window_minutes &&
+           threshold_k_per_h == other.threshold_k_per_h && beep == other.beep;
+  }
+  bool operator!=(const HeatRunSettings& other) const { return !(*this == other); }
+};
+
+// Why the settings cannot be taken; empty when they can.
+std::string HeatRunSettingsProblem(const HeatRunSettings& settings);
+
+// Least-squares slope of the points (t, y) with t in (T - window, T], T the newest point's time.
+// Each point is added once and dropped once: O(1) per point, no rescan. The points of the window
+// are kept in a ring buffer, which is all the memory it holds. Times and values are taken
+// relative to a reference near the window, moved along as the window goes, so that large times
+// (seconds since an epoch) lose no precision in the sums.
+class SlidingSlope {
+ public:
+  explicit SlidingSlope(double window_seconds);
+  // Adds a point whose time is after the newest one's (others are ignored; false) and drops
+  // the points that left the window.
+  bool Add(double t, double y);
+  void Clear();
+  size_t Count() const { return size_; }
+  double Window() const { return window_; }
+  void SetWindow(double window_seconds);  // drops at the next Add what is outside
+  std::optional<double> NewestTime() const;
+  // Slope per unit of t; none with fewer than two points.
+  std::optional<double> Slope() const;
+  size_t CapacityForTest() const { return buffer_.size(); }
+  size_t MemoryBytes() const { return buffer_.capacity() * sizeof(Point); }
+
+ private:
+  struct Point {
+    double t;
+    double y;
+  };
+  void Drop();  // the oldest point
+  void Recentre(double t_ref, double y_ref);
+  double window_;
+  std::vector<Point> buffer_;  // ring: size_ points from head_
+  size_t head_ = 0;
+  size_t size_ = 0;
+  double t_ref_ = 0;
+  double y_ref_ = 0;
+  double sx_ = 0, sy_ = 0, sxx_ = 0, sxy_ = 0;  // sums of x = t - t_ref, y - y_ref
+};
+
+// The figures of one channel after the latest cycle. Times are seconds on the caller's clock.
+struct ChannelHeat {
+  std::optional<double> value;         // this cycle's reading
+  std::optional<double> rise;          // value - ambient of the same cycle
+  std::optional<double> rate;          // K/h, of the rise when an ambient channel is marked
+  bool stable = false;
+  std::optional<double> stable_since;  // when the current unbroken stable stretch began
+  std::optional<double> below_since;   // when |rate| last came to stay at or below the threshold
+  std::optional<double> first_time;    // the first point since the channel's series began
+};
+
+// Stability, exactly: at a cycle where the channel has a point at time T, the window is full
+// when the series began at least one window length before T (T - first_time >= window); the
+// rate then counts as steady when it is at or below the threshold in absolute value. The channel
+// is stable at T when the rate was steady at every point of the channel from T - window to T
+// (below_since <= T - window). Cycles where the channel has no point (a missing reading, or a
+// missing ambient reading while an ambient channel is marked) change nothing. The test is stable
+// when every channel that is shown, has had a reading and is not the ambient reference is
+// stable, and at least one such channel exists.
+class HeatRun {
+ public:
+  explicit HeatRun(const HeatRunSettings& settings = {});
+  // A new window or threshold: the stretches start again; the points stay (a shorter window
+  // drops the older ones at the next point).
+  void SetSettings(const HeatRunSettings& settings);
+  const HeatRunSettings& Settings() const { return settings_; }
+  // One cycle at time t (seconds). `ambient` is the ambient channel (1-based) or 0; a change of
+  // it starts every series again, since their meaning changes. A time not after the previous
+  // cycle's is skipped, and one that goes back starts every series again.
+  void Feed(double t, const CycleReadings& readings, int ambient, const ChannelTable& table);
+  const ChannelHeat& Channel(int channel) const;  // 1-based
+  bool TestStable() const { return test_stable_since_.has_value(); }
+  std::optional<double> TestStableSince() const { return test_stable_since_; }
+  void Reset();  // a new test
+  // Bytes held for the windows' readings (for the memory benchmark).
+  size_t MemoryBytes() const;
+
+ private:
+  void StartSeries();
+  HeatRunSettings settings_;
+  std::vector<SlidingSlope> slopes_;
+  std::array<ChannelHeat, kChannelCount> heat_{};
+  int ambient_ = 0;
+  std::optional<double> last_t_;
+  std::optional<double> test_stable_since_;
+};
+
+// Seconds of a local time counted from 1970-01-01 00:00:00 of the same clock, with milliseconds.
+double LocalSeconds(const LocalTime& t);
+// "hh:mm:ss" of such seconds.
+std::string ClockText(double seconds);
+// "yyyy-mm-dd hh:mm:ss" of such seconds.
+std::string DateTimeText(double seconds);
+
+}  // namespace tcs

@@ -1,0 +1,382 @@
+// The heat-run figures against a plain least-squares computation over the window's readings:
+// known curves, gaps, the window's edge, large times; the stable times by their definition.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <optional>
+#include <random>
+#include <thread>
+#include <vector>
+
+#include "channels/channel_figures.h"
+#include "channels/heat_run.h"
+
+namespace tcs {
+namespace {
+
+struct Point {
+  double t;
+  double y;
+};
+
+// Slope of the points with t in (T - window, T] by the textbook formula on centred values,
+// recomputed from scratch (long double), K per second.
+std::optional<double> OracleSlope(const std::vector<Point>& points, double T, double window) {
+  long double n = 0, mt = 0, my = 0;
+  for (const Point& p : points) {
+    if (p.t > T - window && p.t <= T) {
+      n += 1;
+      mt += p.t;
+      my += p.y;
+    }
+  }
+  if (n < 2) return std::nullopt;
+  mt /= n;
+  my /= n;
+  long double sxx = 0, sxy = 0;
+  for (const Point& p : points) {
+    if (p.t > T - window && p.t <= T) {
+      sxx += (p.t - mt) * (p.t - mt);
+      sxy += (p.t - mt) * (p.y - my);
+    }
+  }
+  return static_cast<double>(sxy / sxx);
+}
+
+// A week-long run starts here: seconds since 1970 of 2024-03-05.
+constexpr double kStart = 1709596800.0;
+
+TEST(SlidingSlopeTest, MatchesLeastSquaresOnKnownCurves) {
+  struct Curve {
+    const char* name;
+    double (*f)(double);  // value at seconds from the start
+    double interval;
+    double window;
+  };
+  const Curve curves[] = {
+      {"linear ramp", [](double s) { return 20.0 + 12.0 * s / 3600.0; }, 1.0, 3600.0},
+      {"approach", [](double s) { return 25.0 + 60.0 * (1 - std::exp(-s / 2400.0)); }, 1.0,
+       3600.0},
+      {"slow interval", [](double s) { return 80.0 - 5.0 * std::exp(-s / 9000.0); }, 7.0, 600.0},
+  };
+  for (const Curve& curve : curves) {
+    SlidingSlope slope(curve.window);
+    std::vector<Point> points;
+    for (int i = 0; i < 20000; ++i) {
+      const double t = kStart + i * curve.interval;
+      const double y = curve.f(i * curve.interval);
+      ASSERT_TRUE(slope.Add(t, y));
+      points.push_back({t, y});
+      if (i % 97 != 0 && i > 5) continue;
+      const std::optional<double> want = OracleSlope(points, t, curve.window);
+      const std::optional<double> got = slope.Slope();
+      ASSERT_EQ(got.has_value(), want.has_value()) << curve.name << " at " << i;
+      if (want) { ASSERT_NEAR(*got * 3600, *want * 3600, 1e-6) << curve.name << " at " << i; }
+    }
+    // Only the window's readings are held.
+    EXPECT_EQ(slope.Count(), static_cast<size_t>(std::ceil(curve.window / curve.interval)));
+    EXPECT_LE(slope.CapacityForTest(), 2 * slope.Count() + 64);
+  }
+  // The ramp's rate is exactly its slope once the window has filled.
+  SlidingSlope ramp(3600);
+  for (int i = 0; i < 4000; ++i) ramp.Add(kStart + i, 20.0 + 12.0 * i / 3600.0);
+  EXPECT_NEAR(*ramp.Slope() * 3600, 12.0, 1e-9);
+}
+
+TEST(SlidingSlopeTest, NoisyWeekWithGapsStaysWithTheRecomputation) {
+  std::mt19937 random(7);
+  std::normal_distribution<double> noise(0.0, 0.3);
+  std::uniform_real_distribution<double> jitter(0.0, 0.2);
+  const double window = 3600;
+  SlidingSlope slope(window);
+  std::vector<Point> recent;  // what the oracle needs: the last window and a bit
+  double t = kStart;
+  for (int i = 0; i < 7 * 86400; ++i) {
+    t += 1.0 + jitter(random);
+    // The instrument is away for ten minutes every few hours, and once for two hours.
+    const double hours = (t - kStart) / 3600;
+    const bool away = std::fmod(hours, 5.0) < 0.17 || (hours > 50 && hours < 52);
+    if (away) continue;
+    const double y = 60 + 40 * (1 - std::exp(-hours / 6)) + noise(random);
+    ASSERT_TRUE(slope.Add(t, y));
+    recent.push_back({t, y});
+    if (recent.size() > 8000) recent.erase(recent.begin(), recent.begin() + 4000);
+    if (i % 5003 != 0 && !(hours > 52 && hours < 52.01)) continue;
+    const std::optional<double> want = OracleSlope(recent, t, window);
+    ASSERT_EQ(slope.Slope().has_value(), want.has_value()) << hours;
+    if (want) { ASSERT_NEAR(*slope.Slope() * 3600, *want * 3600, 1e-6) << hours; }
+  }
+}
+
+TEST(SlidingSlopeTest, WindowEdgeAndOrder) {
+  SlidingSlope slope(10);
+  EXPECT_FALSE(slope.Slope());
+  slope.Add(100, 1);
+  EXPECT_FALSE(slope.Slope());  // one point has no slope
+  slope.Add(105, 2);
+  EXPECT_DOUBLE_EQ(*slope.Slope(), 0.2);
+  // A point exactly one window after the first pushes the first out: (T - window, T].
+  slope.Add(110, 10);
+  EXPECT_EQ(slope.Count(), 2u);
+  EXPECT_DOUBLE_EQ(*slope.Slope(), 8.0 / 5);
+  // Times that do not move on are not taken.
+  EXPECT_FALSE(slope.Add(110, 50));
+  EXPECT_FALSE(slope.Add(104, 50));
+  EXPECT_DOUBLE_EQ(*slope.Slope(), 8.0 / 5);
+  // After a gap longer than the window only the new point is left.
+  slope.Add(200, 3);
+  EXPECT_EQ(slope.Count(), 1u);
+  EXPECT_FALSE(slope.Slope());
+}
+
+CycleReadings Readings(std::initializer_list<std::pair<int, double>> values) {
+  CycleReadings r;
+  for (const auto& [channel, value] : values) r[channel - 1] = value;
+  return r;
+}
+
+// The stable-since time by its definition, from the oracle's rates at each reading: the first
+// reading time T of the last unbroken run of readings where the channel was stable, a reading
+// being stable when every reading in [T - window, T] had a full window and |rate| <= threshold.
+std::optional<double> OracleStableSince(const std::vector<Point>& points, double window,
+                                        double threshold_kph) {
+  std::vector<bool> steady;
+  for (const Point& p : points) {
+    const std::optional<double> s = OracleSlope(points, p.t, window);
+    const bool full = p.t - points.front().t >= window;
+    steady.push_back(full && s && std::fabs(*s * 3600) <= threshold_kph);
+  }
+  std::optional<double> since;
+  for (size_t i = 0; i < points.size(); ++i) {
+    // The run of steady readings up to this one must reach back a whole window.
+    size_t j = i;
+    while (j > 0 && steady[j - 1]) --j;
+    const bool stable = steady[i] && points[i].t - points[j].t >= window;
+    if (!stable) {
+      since.reset();
+    } else if (!since) {
+      since = points[i].t;
+    }
+  }
+  return since;
+}
+
+TEST(HeatRunTest, StableSinceMatchesTheDefinitionOnAnApproach) {
+  HeatRunSettings settings;
+  settings.window_minutes = 20;
+  settings.threshold_k_per_h = 1.0;
+  HeatRun run(settings);
+  ChannelTable table;
+  std::vector<Point> points;
+  std::optional<double> first_stable;
+  for (int i = 0; i < 6 * 3600; i += 10) {
+    const double t = kStart + i;
+    const double y = 30 + 50 * (1 - std::exp(-i / 3000.0));
+    run.Feed(t, Readings({{5, y}}), 0, table);
+    points.push_back({t, y});
+    if (run.Channel(5).stable && !first_stable) first_stable = t;
+    if (i % 1200 == 0) {
+      const std::optional<double> want = OracleSlope(points, t, 1200);
+      ASSERT_EQ(run.Channel(5).rate.has_value(), want.has_value());
+      if (want) { EXPECT_NEAR(*run.Channel(5).rate, *want * 3600, 1e-6); }
+    }
+  }
+  const std::optional<double> want = OracleStableSince(points, 1200, 1.0);
+  ASSERT_TRUE(want);
+  EXPECT_EQ(run.Channel(5).stable_since, want);
+  EXPECT_EQ(first_stable, want);
+  EXPECT_EQ(run.TestStableSince(), want);  // the only shown channel with readings
+  // The rate fell to 1 K/h a window before that: 60 e^(-t/3000) K/h is 1 K/h at
+  // t = 3000 ln 60 = 12,283 s, and a window's fitted slope is that of its middle, 600 s earlier.
+  EXPECT_EQ(*run.Channel(5).below_since + 1200, *want);
+  EXPECT_NEAR(*run.Channel(5).below_since - kStart, 12283 + 600, 30);
+}
+
+TEST(HeatRunTest, RiseAndRateFollowTheAmbientChannel) {
+  HeatRunSettings settings;
+  settings.window_minutes = 1;
+  HeatRun run(settings);
+  ChannelTable table;
+  table.MutableRow(8).shown = false;
+  // Ambient CH1 climbs 6 K/h; CH2 climbs 6 K/h too, so its rise is steady; CH3 is missing at
+  // times; CH8 is hidden and climbing.
+  for (int i = 0; i <= 240; i += 2) {
+    const double t = kStart + i;
+    const double amb = 20 + 6.0 * i / 3600;
+    CycleReadings r = Readings({{1, amb}, {2, amb + 40}, {8, 50 + i}});
+    if (i % 3 != 0) r[2] = 70.0;
+    if (i == 120) r[0].reset();  // no ambient reading this cycle
+    run.Feed(t, r, 1, table);
+    if (i == 120) {
+      EXPECT_FALSE(run.Channel(2).rise);
+      EXPECT_EQ(run.Channel(2).value, amb + 40);
+    }
+  }
+  EXPECT_NEAR(*run.Channel(2).rise, 40, 1e-9);
+  EXPECT_NEAR(*run.Channel(2).rate, 0, 1e-6);  // the rise, not the value
+  EXPECT_NEAR(*run.Channel(1).rate, 6, 1e-6);  // the ambient channel: its own values
+  EXPECT_FALSE(run.Channel(1).rise);
+  EXPECT_TRUE(run.Channel(2).stable);
+  EXPECT_FALSE(run.Channel(1).stable);  // 6 K/h, but the ambient channel does not count
+  EXPECT_FALSE(run.Channel(8).stable);  // hidden: does not count either
+  EXPECT_FALSE(run.Channel(3).value);  // missing in the last cycle: no value, no rise
+  EXPECT_FALSE(run.Channel(3).rise);
+  EXPECT_NEAR(*run.Channel(3).rate, -6, 1e-6);  // 70 under an ambient rising 6 K/h
+  EXPECT_FALSE(run.TestStable());               // CH3 is shown and not stable
+  table.MutableRow(3).shown = false;
+  run.Feed(kStart + 242, Readings({{1, 20 + 6.0 * 242 / 3600}, {2, 60 + 6.0 * 242 / 3600}}), 1,
+           table);
+  EXPECT_TRUE(run.TestStable());
+  EXPECT_EQ(run.TestStableSince(), kStart + 242);
+}
+
+}  // namespace
+}  // namespace tcs
+
+namespace tcs {
+namespace {
+
+TEST(HeatRunTest, SettingsAmbientAndClockChangesStartAgainWhereTheyMust) {
+  HeatRunSettings settings;
+  settings.window_minutes = 1;
+  HeatRun run(settings);
+  ChannelTable table;
+  const auto feed_until = [&](double from, double to, int ambient) {
+    for (double t = from; t <= to; t += 1) run.Feed(kStart + t, Readings({{1, 20}, {2, 50}}), ambient, table);
+  };
+  feed_until(0, 130, 0);
+  ASSERT_TRUE(run.Channel(2).stable);
+  EXPECT_EQ(run.Channel(2).stable_since, kStart + 120);  // full at 60, steady a window later
+  EXPECT_EQ(run.TestStableSince(), kStart + 120);
+
+  // A new threshold: the stretch starts again, the points stay (the window is still full).
+  settings.threshold_k_per_h = 0.5;
+  run.SetSettings(settings);
+  feed_until(131, 200, 0);
+  EXPECT_EQ(run.Channel(2).below_since, kStart + 131);
+  EXPECT_EQ(run.Channel(2).stable_since, kStart + 191);
+  // Only the beep changed: nothing starts again.
+  settings.beep = true;
+  run.SetSettings(settings);
+  feed_until(201, 201, 0);
+  EXPECT_EQ(run.Channel(2).stable_since, kStart + 191);
+
+  // An ambient channel marked: the series are the rises now, and begin again.
+  feed_until(202, 202, 1);
+  EXPECT_EQ(run.Channel(2).first_time, kStart + 202);
+  EXPECT_FALSE(run.Channel(2).stable);
+  EXPECT_FALSE(run.TestStable());
+
+  // The clock goes back: everything begins again at the new time; the same time is skipped.
+  feed_until(100, 100, 1);
+  EXPECT_EQ(run.Channel(2).first_time, kStart + 100);
+  run.Feed(kStart + 100, Readings({{2, 99}}), 1, table);
+  EXPECT_EQ(run.Channel(2).value, 50.0);
+}
+
+TEST(HeatRunTest, ChannelsWithoutReadingsDoNotHoldTheTestBack) {
+  HeatRunSettings settings;
+  settings.window_minutes = 1;
+  HeatRun run(settings);
+  ChannelTable table;  // all 64 shown; only CH1..CH8 measured (one module)
+  CycleReadings r;
+  for (int c = 1; c <= 8; ++c) r[c - 1] = 30.0 + c;
+  for (int t = 0; t <= 120; ++t) run.Feed(kStart + t, r, 0, table);
+  EXPECT_EQ(run.TestStableSince(), kStart + 120);
+  // Nothing measured at all: never stable.
+  HeatRun empty(settings);
+  for (int t = 0; t <= 200; ++t) empty.Feed(kStart + t, CycleReadings{}, 0, table);
+  EXPECT_FALSE(empty.TestStable());
+}
+
+TEST(ChannelFiguresTest, EditsTakeEffectAtTheNextCycleThroughTheBox) {
+  ChannelConfigBox box;
+  ChannelFigures figures;
+  ChannelTable table;
+  table.MutableRow(3).high = 100;
+  table.MutableRow(3).name = "轴承";
+  HeatRunSettings settings;
+  settings.beep = true;
+  settings.window_minutes = 1;
+  box.Publish(table, settings);
+
+  LocalTime time{2024, 3, 5, 23, 59, 0, 0};
+  CycleReadings r;
+  r[0] = 20.0;
+  r[2] = 101.0;
+  figures.TakeFrom(box);
+  EXPECT_EQ(figures.Table().Row(3).high, std::nullopt);  // not before the cycle
+  std::vector<AlarmEvent> events = figures.Feed(time, r);
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].time, "2024-03-05 23:59:00");
+  EXPECT_EQ(events[0].name, "轴承");
+  EXPECT_TRUE(figures.BeepWanted());
+  EXPECT_EQ(figures.AlarmCountText(), "报警 1");
+  // Taking the box again without a new publication changes nothing.
+  figures.SetTable(ChannelTable());
+  figures.TakeFrom(box);
+  time.second = 1;
+  events = figures.Feed(time, r);
+  ASSERT_EQ(events.size(), 1u);  // the table without limits: recovered
+  EXPECT_EQ(events[0].kind, AlarmEvent::kRecovered);
+  EXPECT_FALSE(figures.BeepWanted());
+  EXPECT_EQ(figures.AlarmCountText(), "");
+
+  // The stable time on the status bar goes past midnight as a clock time.
+  for (int s = 2; s <= 130; ++s) {
+    time = LocalTime{2024, 3, 6, 0, s / 60, s % 60, 0};
+    figures.Feed(time, r);
+  }
+  // Begun at 23:59:00, full from 00:00:02, where the window holds one reading (no rate); the
+  // rate is steady from 00:00:03, stable a window later.
+  EXPECT_EQ(figures.TestStableText(), "稳定于 00:01:03");
+  EXPECT_EQ(figures.StableText(1), "稳定");
+  EXPECT_EQ(figures.RateText(1), "0.00");
+  EXPECT_EQ(figures.RiseText(1, 1), "");  // no ambient channel
+  figures.Reset();
+  EXPECT_EQ(figures.TestStableText(), "");
+}
+
+}  // namespace
+}  // namespace tcs
+
+namespace tcs {
+namespace {
+
+TEST(ChannelConfigBoxTest, AcquisitionThreadTakesWholeTablesWhileTheWindowPublishes) {
+  ChannelConfigBox box;
+  constexpr int kPublications = 2000;
+  std::thread window([&box] {
+    for (int i = 1; i <= kPublications; ++i) {
+      ChannelTable table;
+      // Every row of one publication carries the same number: a torn copy would mix them.
+      for (int c = 1; c <= kChannelCount; ++c) table.MutableRow(c).high = i;
+      HeatRunSettings settings;
+      settings.window_minutes = 1 + i % 1440;
+      box.Publish(table, settings);
+    }
+  });
+  uint64_t seen = 0;
+  double last = 0;
+  bool torn = false;
+  bool backwards = false;
+  while (last < kPublications) {
+    ChannelTable table;
+    HeatRunSettings settings;
+    if (!box.TakeNewer(&seen, &table, &settings)) continue;
+    const double n = *table.Row(1).high;
+    for (int c = 2; c <= kChannelCount; ++c) torn = torn || table.Row(c).high != n;
+    torn = torn || settings.window_minutes != 1 + static_cast<int>(n) % 1440;
+    backwards = backwards || n <= last;
+    last = n;
+  }
+  window.join();
+  EXPECT_FALSE(torn);
+  EXPECT_FALSE(backwards);
+  ChannelTable table;
+  HeatRunSettings settings;
+  EXPECT_FALSE(box.TakeNewer(&seen, &table, &settings));  // nothing newer than the last
+}
+
+}  // namespace
+}  // namespace tcs
