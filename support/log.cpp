@@ -47,21 +47,44 @@ bool AppendToFile(const std::string& path, const std::string& bytes) {
   return written && closed;
 }
 
-void WriteLogLocked(const std::string& text, const std::string& name) {
-  const LocalTime now = Now();
+// Appends ready lines to the file of that name and date; the caller holds the log lock.
+void AppendLinesLocked(const LocalTime& date, const std::string& name, const std::string& lines) {
   const std::string log_dir = AppDir() + "Log/";
-  DeleteFolderTree(log_dir + std::to_string(now.year - 2));
+  DeleteFolderTree(log_dir + std::to_string(date.year - 2));
 
   const std::string month_dir =
-      log_dir + std::to_string(now.year) + "/" + std::to_string(now.month);
+      log_dir + std::to_string(date.year) + "/" + std::to_string(date.month);
   if (!Exists(month_dir)) {
     std::error_code ec;
     fs::create_directories(month_dir, ec);
     if (ec || !Exists(month_dir)) return;
   }
-  const std::string path = month_dir + "/" + FormatDate(now) + "__" + name + ".log";
-  AppendToFile(path, PrefixText(now) + Utf8ToCp936(text) + "\r\n");
+  const std::string path = month_dir + "/" + FormatDate(date) + "__" + name + ".log";
+  AppendToFile(path, lines);
 }
+
+bool IsAscii(const std::string& text) {
+  for (const char c : text)
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  return true;
+}
+
+// The line as it stands in the file: prefix, the text in code page 936, CR LF.
+void AppendLine(const LocalTime& now, const std::string& text, std::string* out) {
+  *out += PrefixText(now);
+  *out += IsAscii(text) ? text : Utf8ToCp936(text);  // ASCII is the same in both
+  *out += "\r\n";
+}
+
+void WriteLogLocked(const std::string& text, const std::string& name) {
+  const LocalTime now = Now();
+  std::string line;
+  AppendLine(now, text, &line);
+  AppendLinesLocked(now, name, line);
+}
+
+// Lines gathered by a LogBatch are written once this many bytes are held.
+constexpr size_t kBatchBytes = 64 * 1024;
 
 }  // namespace
 
@@ -72,6 +95,35 @@ void WriteLog(const std::string& text, const std::string& name) {
   } catch (...) {
     // The log never fails towards its caller: the line is lost.
   }
+}
+
+void LogBatch::Add(const std::string& text) {
+  try {
+    const LocalTime now = Now();
+    // A line of a new day belongs in that day's file.
+    if (now.day != day_ || now.month != month_ || now.year != year_) Flush();
+    year_ = now.year;
+    month_ = now.month;
+    day_ = now.day;
+    AppendLine(now, text, &bytes_);
+    if (bytes_.size() >= kBatchBytes) Flush();
+  } catch (...) {
+    // As WriteLog: the line is lost, the caller goes on.
+  }
+}
+
+void LogBatch::Flush() {
+  if (bytes_.empty()) return;
+  try {
+    LocalTime date;
+    date.year = year_;
+    date.month = month_;
+    date.day = day_;
+    std::lock_guard<std::mutex> lock(g_log_mutex);
+    AppendLinesLocked(date, name_, bytes_);
+  } catch (...) {
+  }
+  bytes_.clear();
 }
 
 bool DeleteFolderTree(const std::string& folder) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 
 namespace tcs {
 
@@ -9,6 +10,27 @@ namespace tcs {
 // AppDir(), the text converted from UTF-8 to code page 936. Removes Log/<year-2> first.
 // Safe from any thread; never throws and never reports a failure.
 void WriteLog(const std::string& text, const std::string& name);
+
+// Many lines of one log, as WriteLog writes them (each with the time it was added), gathered
+// and written to the file in blocks: a bulk import writes a line per record without opening
+// the file for each. Lines still held are written by Flush and by the destructor. One owner,
+// one thread.
+class LogBatch {
+ public:
+  explicit LogBatch(std::string name) : name_(std::move(name)) {}
+  ~LogBatch() { Flush(); }
+  LogBatch(const LogBatch&) = delete;
+  LogBatch& operator=(const LogBatch&) = delete;
+
+  void Add(const std::string& text);
+  // Writes the lines held so far; never throws and never reports a failure.
+  void Flush();
+
+ private:
+  std::string name_;
+  std::string bytes_;  // the lines held, prefixes and line ends included, in code page 936
+  int year_ = 0, month_ = 0, day_ = 0;  // the date of the lines held
+};
 
 // Deletes a folder and everything in it; true when the folder is gone (or never was).
 bool DeleteFolderTree(const std::string& folder);
