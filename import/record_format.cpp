@@ -102,6 +102,13 @@ void DecodeRecord(const uint8_t* p, int channels, int places, DecodedRecord* out
 
 std::string IndataLine(const DecodedRecord& record) {
   std::string line;
+  IndataLine(record, &line);
+  return line;
+}
+
+void IndataLine(const DecodedRecord& record, std::string* out) {
+  std::string& line = *out;
+  line.clear();
   line.reserve(record.tag.size() + record.time.size() + 2 + record.readings.size() * 8);
   line += record.tag;
   line += ',';
@@ -111,7 +118,6 @@ std::string IndataLine(const DecodedRecord& record) {
     line += reading;
     line += ',';
   }
-  return line;
 }
 
 }  // namespace tcs

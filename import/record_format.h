@@ -59,5 +59,7 @@ void DecodeRecord(const uint8_t* p, int channels, int places, DecodedRecord* out
 
 // The "indata" log line: tag, ",", time, ",", then each reading followed by ",".
 std::string IndataLine(const DecodedRecord& record);
+// The same line into *out, which keeps its storage from line to line.
+void IndataLine(const DecodedRecord& record, std::string* out);
 
 }  // namespace tcs

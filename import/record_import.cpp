@@ -17,6 +17,7 @@
 #include "import/record_format.h"
 #include "live/test_state.h"
 #include "store/database.h"
+#include "support/clock.h"
 #include "support/format.h"
 #include "support/log.h"
 
@@ -186,6 +187,33 @@ std::string RolledBackLine(const std::string& path, long long lines) {
 
 namespace {
 
+// Binds the record's time and readings as ?1, ?2 … without copying them: the record stays as
+// it is until the statement has been stepped and reset.
+void BindRecord(const DecodedRecord& record, Statement* statement) {
+  statement->BindStaticText(1, record.time.data(), record.time.size());
+  for (size_t c = 0; c < record.readings.size(); ++c) {
+    const std::string& reading = record.readings[c];
+    statement->BindStaticText(static_cast<int>(c) + 2, reading.data(), reading.size());
+  }
+}
+
+// "yyyy-mm-dd hh:mm:ss" of the clock's readings, formatted once a second.
+class SecondText {
+ public:
+  const std::string& Of(const LocalTime& t) {
+    if (text_.empty() || t.second != at_.second || t.minute != at_.minute ||
+        t.hour != at_.hour || t.day != at_.day || t.month != at_.month || t.year != at_.year) {
+      at_ = t;
+      text_ = FormatDateTime(t);
+    }
+    return text_;
+  }
+
+ private:
+  LocalTime at_;
+  std::string text_;
+};
+
 // The records of one file that are already in olddata. Only a record not later than the
 // latest time of olddata (this file's rows included) can have its twin there; the others, a
 // new week's records, cost one comparison of texts. The rest are looked up by time.
@@ -204,10 +232,7 @@ class DuplicateCheck {
   bool IsDuplicate(const DecodedRecord& record, int channels) {
     if (!any_ || record.time.compare(latest_) > 0) return false;
     if (!probe_.IsPrepared()) probe_ = db_.Prepare(DuplicateSql(channels));
-    probe_.BindText(1, record.time);
-    for (size_t c = 0; c < record.readings.size(); ++c) {
-      probe_.BindText(static_cast<int>(c) + 2, record.readings[c]);
-    }
+    BindRecord(record, &probe_);
     const bool found = probe_.Step();
     probe_.Reset();
     return found;
@@ -250,9 +275,12 @@ bool Filein(const std::string& path, StatusRequests& status, const ImportOptions
       std::unique_ptr<ByteSource> source = options.open ? options.open(path) : OpenFileSource(path);
       RecordReader records(*source, path, kRecordSize);
       status.StatusProgress(std::to_string(records.Count()));
+      // The texts bound to the statements, declared first so that they outlive them.
+      DecodedRecord record;
+      SecondText stamp;
+      std::string line;
       Statement insert;
       std::unique_ptr<DuplicateCheck> duplicates;
-      DecodedRecord record;
       int channels = 0;
       while (!records.AtEnd()) {
         if (ProgressStop.load()) {
@@ -270,16 +298,16 @@ bool Filein(const std::string& path, StatusRequests& status, const ImportOptions
         if (duplicates->IsDuplicate(record, channels)) {
           ++written.skipped;
         } else {
-          insert.BindText(1, record.time);
-          for (size_t c = 0; c < record.readings.size(); ++c) {
-            insert.BindText(static_cast<int>(c) + 2, record.readings[c]);
-          }
-          insert.BindText(channels + 2, NowText());
+          const LocalTime now = Now();
+          const std::string& now_text = stamp.Of(now);
+          BindRecord(record, &insert);
+          insert.BindStaticText(channels + 2, now_text.data(), now_text.size());
           insert.Step();
           insert.Reset();
           duplicates->Written(record);
           ++written.rows;
-          indata.Add(IndataLine(record));
+          IndataLine(record, &line);
+          indata.Add(now, line);
           ++logged;
         }
         status.StatusStep(1);

@@ -99,13 +99,34 @@ void WriteLog(const std::string& text, const std::string& name) {
 
 void LogBatch::Add(const std::string& text) {
   try {
-    const LocalTime now = Now();
+    Add(Now(), text);
+  } catch (...) {
+  }
+}
+
+void LogBatch::Add(const LocalTime& now, const std::string& text) {
+  try {
     // A line of a new day belongs in that day's file.
-    if (now.day != day_ || now.month != month_ || now.year != year_) Flush();
-    year_ = now.year;
-    month_ = now.month;
-    day_ = now.day;
-    AppendLine(now, text, &bytes_);
+    if (now.day != held_.day || now.month != held_.month || now.year != held_.year) {
+      Flush();
+      held_ = now;
+    }
+    // The prefix as WriteLog writes it; its date and time are formatted once a second.
+    if (second_text_.empty() || now.second != second_.second || now.minute != second_.minute ||
+        now.hour != second_.hour || now.day != second_.day || now.month != second_.month ||
+        now.year != second_.year) {
+      second_ = now;
+      second_text_ = FormatDateTime(now);
+    }
+    const int ms = now.millisecond;
+    const char millis[] = {':', static_cast<char>('0' + ms / 100 % 10),
+                           static_cast<char>('0' + ms / 10 % 10), static_cast<char>('0' + ms % 10),
+                           ']', ' '};
+    bytes_ += '[';
+    bytes_ += second_text_;
+    bytes_.append(millis, sizeof millis);
+    bytes_ += IsAscii(text) ? text : Utf8ToCp936(text);
+    bytes_ += "\r\n";
     if (bytes_.size() >= kBatchBytes) Flush();
   } catch (...) {
     // As WriteLog: the line is lost, the caller goes on.
@@ -115,12 +136,8 @@ void LogBatch::Add(const std::string& text) {
 void LogBatch::Flush() {
   if (bytes_.empty()) return;
   try {
-    LocalTime date;
-    date.year = year_;
-    date.month = month_;
-    date.day = day_;
     std::lock_guard<std::mutex> lock(g_log_mutex);
-    AppendLinesLocked(date, name_, bytes_);
+    AppendLinesLocked(held_, name_, bytes_);
   } catch (...) {
   }
   bytes_.clear();

@@ -4,6 +4,8 @@
 #include <string>
 #include <utility>
 
+#include "support/clock.h"
+
 namespace tcs {
 
 // Appends "[yyyy-mm-dd hh:mm:ss:zzz] " + text + CR LF to today's file of that name under
@@ -23,13 +25,17 @@ class LogBatch {
   LogBatch& operator=(const LogBatch&) = delete;
 
   void Add(const std::string& text);
+  // The same, for a caller that has just read the clock (Now()) for its own use.
+  void Add(const LocalTime& now, const std::string& text);
   // Writes the lines held so far; never throws and never reports a failure.
   void Flush();
 
  private:
   std::string name_;
   std::string bytes_;  // the lines held, prefixes and line ends included, in code page 936
-  int year_ = 0, month_ = 0, day_ = 0;  // the date of the lines held
+  LocalTime held_;     // the date of the lines held
+  LocalTime second_;   // the second that `second_text_` shows
+  std::string second_text_;  // "yyyy-mm-dd hh:mm:ss"
 };
 
 // Deletes a folder and everything in it; true when the folder is gone (or never was).
