@@ -34,6 +34,8 @@ RecordHeader DecodeRecordHeader(const uint8_t* p);
 std::string TagText(const RecordHeader& header);
 // "2023-05-06 10:20:30": the year unpadded, the other fields through ZeroPad(…, 2).
 std::string RecordTimeText(const RecordHeader& header);
+// The same text into *out, which keeps its storage.
+void RecordTimeText(const RecordHeader& header, std::string* out);
 
 // The DeviceFloat text of a value stored least significant byte first at p: the four bytes
 // in reverse order as 8 upper-case hex digits (00 00 BC 41 gives "41BC0000").
