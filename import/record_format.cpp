@@ -21,11 +21,11 @@ void AppendHex(uint8_t byte, std::string* out) {
 // decimal with at most four places, so |v| x 10000 rounds to that decimal's digits exactly
 // below 10^9, and the rounding to `places` runs on 64-bit integers. Larger values take the
 // general formatter.
-void ReadingText(double v, int places, std::string* out) {
+int64_t ReadingText(double v, int places, std::string* out) {
   const double magnitude = std::fabs(v);
   if (!(magnitude < 1e9) || (places != 1 && places != 2)) {
     *out = FormatPlaces(v, places);
-    return;
+    return kNoReadingKey;
   }
   const uint64_t scaled = static_cast<uint64_t>(std::llround(magnitude * 10000.0));
   const uint64_t divisor = places == 2 ? 100 : 1000;
@@ -42,8 +42,10 @@ void ReadingText(double v, int places, std::string* out) {
     *--at = static_cast<char>('0' + whole % 10);
     whole /= 10;
   } while (whole != 0);
-  if (v < 0 && rounded != 0) *--at = '-';
+  const bool negative = v < 0 && rounded != 0;
+  if (negative) *--at = '-';
   out->assign(at, end);  // keeps the string's storage
+  return negative ? -static_cast<int64_t>(rounded) : static_cast<int64_t>(rounded);
 }
 
 double StoredValue(const uint8_t* p) {
@@ -129,9 +131,11 @@ void DecodeRecord(const uint8_t* p, int channels, int places, DecodedRecord* out
   RecordTimeText(header, &out->time);
   const int read = channels < 0 ? 0 : (channels > kRecordChannels ? kRecordChannels : channels);
   out->readings.resize(static_cast<size_t>(read));
+  out->keys.resize(static_cast<size_t>(read));
   for (int c = 0; c < read; ++c) {
-    ReadingText(StoredValue(p + kRecordHeaderSize + 4 * static_cast<size_t>(c)), places,
-                &out->readings[static_cast<size_t>(c)]);
+    out->keys[static_cast<size_t>(c)] =
+        ReadingText(StoredValue(p + kRecordHeaderSize + 4 * static_cast<size_t>(c)), places,
+                    &out->readings[static_cast<size_t>(c)]);
   }
 }
 

@@ -2,6 +2,7 @@
 // record time text, ZeroPad and the decoding of one 267-byte record into texts.
 #pragma once
 
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -48,11 +49,17 @@ inline int ReadingPlaces(int point_count) { return point_count == 2 ? 2 : 1; }
 // the count stands (the insert then names columns that do not exist); only 64 are read.
 inline int UsedChannels(int module_count) { return module_count > 0 ? module_count * 8 : 0; }
 
+// A reading text whose key is not known (one written by the general formatter).
+constexpr int64_t kNoReadingKey = INT64_MIN;
+
 // One record decoded into the texts it is stored and logged with.
 struct DecodedRecord {
   std::string tag;                    // TagText
   std::string time;                   // RecordTimeText
   std::vector<std::string> readings;  // one per used channel (at most 64)
+  // Per reading, its text as a whole number of its last decimal ("-23.50" is -2350), which
+  // with the decimals tells the text; kNoReadingKey for the rare text made otherwise.
+  std::vector<int64_t> keys;
 };
 
 // Decodes the 267 bytes at p: the header and the first min(channels, 64) readings. `out` is

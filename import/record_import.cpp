@@ -7,8 +7,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <exception>
+#include <limits>
 #include <memory>
 #include <set>
 #include <utility>
@@ -187,15 +189,58 @@ std::string RolledBackLine(const std::string& path, long long lines) {
 
 namespace {
 
-// Binds the record's time and readings as ?1, ?2 … without copying them: the record stays as
-// it is until the statement has been stepped and reset.
-void BindRecord(const DecodedRecord& record, Statement* statement) {
-  statement->BindStaticText(1, record.time.data(), record.time.size());
-  for (size_t c = 0; c < record.readings.size(); ++c) {
-    const std::string& reading = record.readings[c];
-    statement->BindStaticText(static_cast<int>(c) + 2, reading.data(), reading.size());
+// The numbers that SQLite makes of reading texts, CAST(text AS REAL), asked once per text and
+// then looked up by the text's key: converting the same few thousand texts again for every
+// reading was the largest single cost of an insert. A reading outside the table's range is
+// bound as its text, which the statement converts.
+class ReadingValues {
+ public:
+  explicit ReadingValues(DirectConnection& db) : db_(db) {}
+
+  // Binds the record's time and readings as ?1, ?2 …; texts without a copy, so the record
+  // stays as it is until the statement has been stepped and reset.
+  void Bind(const DecodedRecord& record, int places, Statement* statement) {
+    statement->BindStaticText(1, record.time.data(), record.time.size());
+    if (places != places_) {
+      values_.clear();
+      places_ = places;
+    }
+    for (size_t c = 0; c < record.readings.size(); ++c) {
+      const int index = static_cast<int>(c) + 2;
+      const int64_t key = record.keys[c];
+      if (key < kLowest || key > kHighest) {  // kNoReadingKey included
+        statement->BindStaticText(index, record.readings[c].data(), record.readings[c].size());
+        continue;
+      }
+      if (values_.empty()) {
+        values_.assign(static_cast<size_t>(kHighest - kLowest + 1),
+                       std::numeric_limits<double>::quiet_NaN());
+      }
+      double& value = values_[static_cast<size_t>(key - kLowest)];
+      if (std::isnan(value)) value = Convert(record.readings[c]);
+      statement->BindDouble(index, value);
+    }
   }
-}
+
+ private:
+  // From -1000 (the instrument's "no value") to 2000 degrees with two decimals.
+  static constexpr int64_t kLowest = -100000;
+  static constexpr int64_t kHighest = 200000;
+
+  double Convert(const std::string& text) {
+    if (!cast_.IsPrepared()) cast_ = db_.Prepare("select CAST(?1 AS REAL)");
+    cast_.BindStaticText(1, text.data(), text.size());
+    cast_.Step();
+    const double value = cast_.Double(0);
+    cast_.Reset();
+    return value;
+  }
+
+  DirectConnection& db_;
+  Statement cast_;
+  int places_ = 0;
+  std::vector<double> values_;  // by key - kLowest; NaN until asked
+};
 
 // "yyyy-mm-dd hh:mm:ss" of the clock's readings, formatted once a second.
 class SecondText {
@@ -229,10 +274,19 @@ class DuplicateCheck {
     }
   }
 
-  bool IsDuplicate(const DecodedRecord& record, int channels) {
+  bool IsDuplicate(const DecodedRecord& record, int channels, int places,
+                   ReadingValues& values) {
     if (!any_ || record.time.compare(latest_) > 0) return false;
+    // Most records looked up have no row of their time at all: one parameter tells.
+    if (!same_time_.IsPrepared()) {
+      same_time_ = db_.Prepare("select 1 from olddata where dtime = ?1 limit 1");
+    }
+    same_time_.BindStaticText(1, record.time.data(), record.time.size());
+    const bool any_same_time = same_time_.Step();
+    same_time_.Reset();
+    if (!any_same_time) return false;
     if (!probe_.IsPrepared()) probe_ = db_.Prepare(DuplicateSql(channels));
-    BindRecord(record, &probe_);
+    values.Bind(record, places, &probe_);
     const bool found = probe_.Step();
     probe_.Reset();
     return found;
@@ -245,6 +299,7 @@ class DuplicateCheck {
 
  private:
   DirectConnection& db_;
+  Statement same_time_;
   Statement probe_;
   std::string latest_;  // max(dtime), compared as SQLite compares texts
   bool any_ = false;
@@ -281,6 +336,7 @@ bool Filein(const std::string& path, StatusRequests& status, const ImportOptions
       std::string line;
       Statement insert;
       std::unique_ptr<DuplicateCheck> duplicates;
+      std::unique_ptr<ReadingValues> values;
       int channels = 0;
       while (!records.AtEnd()) {
         if (ProgressStop.load()) {
@@ -293,14 +349,16 @@ bool Filein(const std::string& path, StatusRequests& status, const ImportOptions
           channels = UsedChannels(ModuleCount.load());
           insert = db.Prepare(InsertSql(channels));
           duplicates = std::make_unique<DuplicateCheck>(db);
+          values = std::make_unique<ReadingValues>(db);
         }
-        DecodeRecord(bytes, channels, ReadingPlaces(PointCount.load()), &record);
-        if (duplicates->IsDuplicate(record, channels)) {
+        const int places = ReadingPlaces(PointCount.load());
+        DecodeRecord(bytes, channels, places, &record);
+        if (duplicates->IsDuplicate(record, channels, places, *values)) {
           ++written.skipped;
         } else {
           const LocalTime now = Now();
           const std::string& now_text = stamp.Of(now);
-          BindRecord(record, &insert);
+          values->Bind(record, places, &insert);
           insert.BindStaticText(channels + 2, now_text.data(), now_text.size());
           insert.Step();
           insert.Reset();
