@@ -83,6 +83,17 @@ RecordHeader DecodeRecordHeader(const uint8_t* p) {
   return h;
 }
 
+void EncodeRecordHeader(const RecordHeader& h, uint8_t* p) {
+  for (int i = 0; i < 4; ++i) p[i] = h.tag[i];
+  p[4] = static_cast<uint8_t>((h.year >> 8) & 0xFF);
+  p[5] = static_cast<uint8_t>(h.year & 0xFF);
+  p[6] = static_cast<uint8_t>(h.month);
+  p[7] = static_cast<uint8_t>(h.day);
+  p[8] = static_cast<uint8_t>(h.hour);
+  p[9] = static_cast<uint8_t>(h.minute);
+  p[10] = static_cast<uint8_t>(h.second);
+}
+
 std::string TagText(const RecordHeader& header) {
   std::string text;
   text.reserve(8);

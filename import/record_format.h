@@ -17,20 +17,27 @@ constexpr int kRecordChannels = 64;
 // Missing "0" characters in front of a text shorter than width; a longer text is unchanged.
 std::string ZeroPad(const std::string& text, size_t width);
 
-// The 11 bytes: 4 tag bytes, the year (most significant byte first), month, day, hour,
-// minute, second as plain binary bytes. Nothing is range-checked.
-struct RecordHeader {
-  uint8_t tag[4] = {0, 0, 0, 0};
-  int year = 0;
-  int month = 0;
-  int day = 0;
+// The time fields of the record header, for the import and for the simulator that writes the
+// files. In a header they are plain binary and nothing is range-checked.
+struct RecordTime {
+  int year = 2000;
+  int month = 1;
+  int day = 1;
   int hour = 0;
   int minute = 0;
   int second = 0;
 };
 
+// The 11 bytes: 4 tag bytes, the year (most significant byte first), month, day, hour,
+// minute, second as one byte each.
+struct RecordHeader : RecordTime {
+  uint8_t tag[4] = {0, 0, 0, 0};
+};
+
 // Reads the header from the first 11 bytes at p.
 RecordHeader DecodeRecordHeader(const uint8_t* p);
+// Writes the header into the 11 bytes at p: the year's low 16 bits, the low byte of the others.
+void EncodeRecordHeader(const RecordHeader& header, uint8_t* p);
 // The tag bytes in file order as 8 upper-case hex digits.
 std::string TagText(const RecordHeader& header);
 // "2023-05-06 10:20:30": the year unpadded, the other fields through ZeroPad(…, 2).
