@@ -29,7 +29,8 @@ int RunImport(const Invocation& invocation) {
   TerminalStatus status;
   const ImportOutcome outcome = ImportFolder(folder, status);
   status.StatusClose();
-  std::printf("%d file(s), %lld row(s) imported\n", outcome.files_imported, outcome.rows_imported);
+  std::printf("%d file(s), %lld row(s) imported, %lld record(s) skipped as already in the history\n",
+              outcome.files_imported, outcome.rows_imported, outcome.records_skipped);
   for (const FolderFailure& failure : outcome.failures) {
     std::fprintf(stderr, "tcscan-cli: import failed in folder %s: %s\n", failure.folder.c_str(),
                  failure.reason.c_str());

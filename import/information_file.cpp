@@ -32,12 +32,22 @@ void informationFilein(const std::string& path, const SourceOpener& open) {
     }
   }  // the file is closed before the statements run
 
+  // A statement that fails (ExecSql has logged it) leaves the cache as it was; the folder's
+  // record files must then not be decoded with the old configuration.
+  const auto refused = [&path](const char* what) {
+    return ImportError("信息文件 " + path + " 无法应用：" + what + "未能写入 config（" +
+                       LastSqlError() + "）");
+  };
   if (info.module_count != ModuleCount.load()) {
-    if (!ExecSql("update config set modecnt='" + std::to_string(info.module_count) + "'")) return;
+    if (!ExecSql("update config set modecnt='" + std::to_string(info.module_count) + "'")) {
+      throw refused("模块数");
+    }
     ModuleCount = info.module_count;
   }
   if (info.point_count != PointCount.load()) {
-    if (!ExecSql("update config set pointcnt='" + std::to_string(info.point_count) + "'")) return;
+    if (!ExecSql("update config set pointcnt='" + std::to_string(info.point_count) + "'")) {
+      throw refused("小数位数");
+    }
     PointCount = info.point_count;
   }
 }

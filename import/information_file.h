@@ -22,8 +22,8 @@ bool DecodeInformation(const uint8_t* data, size_t size, InformationBlock* out);
 
 // Applies the information file at path: for each of the module count and the decimals that
 // differs from the cache, "update config set …" through ExecSql, the cache set only when it
-// succeeded; a failed statement ends the step quietly (ExecSql has logged it). Throws
-// ImportError when the file cannot be opened or holds less than one block.
+// succeeded. Throws ImportError when the file cannot be opened, holds less than one block, or
+// a statement fails (ExecSql has logged it; the values applied before it stay applied).
 void informationFilein(const std::string& path, const SourceOpener& open = {});
 
 }  // namespace tcs

@@ -21,9 +21,12 @@ void AppendHex(uint8_t byte, std::string* out) {
 // decimal with at most four places, so |v| x 10000 rounds to that decimal's digits exactly
 // below 10^9, and the rounding to `places` runs on 64-bit integers. Larger values take the
 // general formatter.
-std::string ReadingText(double v, int places) {
+int64_t ReadingText(double v, int places, std::string* out) {
   const double magnitude = std::fabs(v);
-  if (!(magnitude < 1e9) || (places != 1 && places != 2)) return FormatPlaces(v, places);
+  if (!(magnitude < 1e9) || (places != 1 && places != 2)) {
+    *out = FormatPlaces(v, places);
+    return kNoReadingKey;
+  }
   const uint64_t scaled = static_cast<uint64_t>(std::llround(magnitude * 10000.0));
   const uint64_t divisor = places == 2 ? 100 : 1000;
   const uint64_t unit = places == 2 ? 100 : 10;
@@ -39,8 +42,26 @@ std::string ReadingText(double v, int places) {
     *--at = static_cast<char>('0' + whole % 10);
     whole /= 10;
   } while (whole != 0);
-  if (v < 0 && rounded != 0) *--at = '-';
-  return std::string(at, end);
+  const bool negative = v < 0 && rounded != 0;
+  if (negative) *--at = '-';
+  out->assign(at, end);  // keeps the string's storage
+  return negative ? -static_cast<int64_t>(rounded) : static_cast<int64_t>(rounded);
+}
+
+double StoredValue(const uint8_t* p) {
+  const uint32_t bits = (static_cast<uint32_t>(p[3]) << 24) | (static_cast<uint32_t>(p[2]) << 16) |
+                        (static_cast<uint32_t>(p[1]) << 8) | p[0];
+  return DecodeDeviceFloatBits(bits);
+}
+
+// Decimal digits of v (0..99) as two characters.
+void AppendTwo(int v, std::string* out) {
+  if (v >= 0 && v < 100) {
+    out->push_back(static_cast<char>('0' + v / 10));
+    out->push_back(static_cast<char>('0' + v % 10));
+  } else {
+    *out += ZeroPad(std::to_string(v), 2);
+  }
 }
 
 }  // namespace
@@ -62,6 +83,17 @@ RecordHeader DecodeRecordHeader(const uint8_t* p) {
   return h;
 }
 
+void EncodeRecordHeader(const RecordHeader& h, uint8_t* p) {
+  for (int i = 0; i < 4; ++i) p[i] = h.tag[i];
+  p[4] = static_cast<uint8_t>((h.year >> 8) & 0xFF);
+  p[5] = static_cast<uint8_t>(h.year & 0xFF);
+  p[6] = static_cast<uint8_t>(h.month);
+  p[7] = static_cast<uint8_t>(h.day);
+  p[8] = static_cast<uint8_t>(h.hour);
+  p[9] = static_cast<uint8_t>(h.minute);
+  p[10] = static_cast<uint8_t>(h.second);
+}
+
 std::string TagText(const RecordHeader& header) {
   std::string text;
   text.reserve(8);
@@ -70,9 +102,24 @@ std::string TagText(const RecordHeader& header) {
 }
 
 std::string RecordTimeText(const RecordHeader& h) {
-  auto two = [](int v) { return ZeroPad(std::to_string(v), 2); };
-  return std::to_string(h.year) + "-" + two(h.month) + "-" + two(h.day) + " " + two(h.hour) + ":" +
-         two(h.minute) + ":" + two(h.second);
+  std::string text;
+  RecordTimeText(h, &text);
+  return text;
+}
+
+void RecordTimeText(const RecordHeader& h, std::string* out) {
+  out->clear();
+  *out += std::to_string(h.year);
+  out->push_back('-');
+  AppendTwo(h.month, out);
+  out->push_back('-');
+  AppendTwo(h.day, out);
+  out->push_back(' ');
+  AppendTwo(h.hour, out);
+  out->push_back(':');
+  AppendTwo(h.minute, out);
+  out->push_back(':');
+  AppendTwo(h.second, out);
 }
 
 std::string StoredFloatText(const uint8_t* p) {
@@ -83,25 +130,35 @@ std::string StoredFloatText(const uint8_t* p) {
 }
 
 std::string StoredValueText(const uint8_t* p, int places) {
-  const uint32_t bits = (static_cast<uint32_t>(p[3]) << 24) | (static_cast<uint32_t>(p[2]) << 16) |
-                        (static_cast<uint32_t>(p[1]) << 8) | p[0];
-  return ReadingText(DecodeDeviceFloatBits(bits), places);
+  std::string text;
+  ReadingText(StoredValue(p), places, &text);
+  return text;
 }
 
 void DecodeRecord(const uint8_t* p, int channels, int places, DecodedRecord* out) {
   const RecordHeader header = DecodeRecordHeader(p);
-  out->tag = TagText(header);
-  out->time = RecordTimeText(header);
+  out->tag.clear();
+  for (uint8_t byte : header.tag) AppendHex(byte, &out->tag);
+  RecordTimeText(header, &out->time);
   const int read = channels < 0 ? 0 : (channels > kRecordChannels ? kRecordChannels : channels);
   out->readings.resize(static_cast<size_t>(read));
+  out->keys.resize(static_cast<size_t>(read));
   for (int c = 0; c < read; ++c) {
-    out->readings[static_cast<size_t>(c)] =
-        StoredValueText(p + kRecordHeaderSize + 4 * static_cast<size_t>(c), places);
+    out->keys[static_cast<size_t>(c)] =
+        ReadingText(StoredValue(p + kRecordHeaderSize + 4 * static_cast<size_t>(c)), places,
+                    &out->readings[static_cast<size_t>(c)]);
   }
 }
 
 std::string IndataLine(const DecodedRecord& record) {
   std::string line;
+  IndataLine(record, &line);
+  return line;
+}
+
+void IndataLine(const DecodedRecord& record, std::string* out) {
+  std::string& line = *out;
+  line.clear();
   line.reserve(record.tag.size() + record.time.size() + 2 + record.readings.size() * 8);
   line += record.tag;
   line += ',';
@@ -111,7 +168,6 @@ std::string IndataLine(const DecodedRecord& record) {
     line += reading;
     line += ',';
   }
-  return line;
 }
 
 }  // namespace tcs

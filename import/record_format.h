@@ -2,6 +2,7 @@
 // record time text, ZeroPad and the decoding of one 267-byte record into texts.
 #pragma once
 
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -16,24 +17,33 @@ constexpr int kRecordChannels = 64;
 // Missing "0" characters in front of a text shorter than width; a longer text is unchanged.
 std::string ZeroPad(const std::string& text, size_t width);
 
-// The 11 bytes: 4 tag bytes, the year (most significant byte first), month, day, hour,
-// minute, second as plain binary bytes. Nothing is range-checked.
-struct RecordHeader {
-  uint8_t tag[4] = {0, 0, 0, 0};
-  int year = 0;
-  int month = 0;
-  int day = 0;
+// The time fields of the record header, for the import and for the simulator that writes the
+// files. In a header they are plain binary and nothing is range-checked.
+struct RecordTime {
+  int year = 2000;
+  int month = 1;
+  int day = 1;
   int hour = 0;
   int minute = 0;
   int second = 0;
 };
 
+// The 11 bytes: 4 tag bytes, the year (most significant byte first), month, day, hour,
+// minute, second as one byte each.
+struct RecordHeader : RecordTime {
+  uint8_t tag[4] = {0, 0, 0, 0};
+};
+
 // Reads the header from the first 11 bytes at p.
 RecordHeader DecodeRecordHeader(const uint8_t* p);
+// Writes the header into the 11 bytes at p: the year's low 16 bits, the low byte of the others.
+void EncodeRecordHeader(const RecordHeader& header, uint8_t* p);
 // The tag bytes in file order as 8 upper-case hex digits.
 std::string TagText(const RecordHeader& header);
 // "2023-05-06 10:20:30": the year unpadded, the other fields through ZeroPad(…, 2).
 std::string RecordTimeText(const RecordHeader& header);
+// The same text into *out, which keeps its storage.
+void RecordTimeText(const RecordHeader& header, std::string* out);
 
 // The DeviceFloat text of a value stored least significant byte first at p: the four bytes
 // in reverse order as 8 upper-case hex digits (00 00 BC 41 gives "41BC0000").
@@ -46,11 +56,17 @@ inline int ReadingPlaces(int point_count) { return point_count == 2 ? 2 : 1; }
 // the count stands (the insert then names columns that do not exist); only 64 are read.
 inline int UsedChannels(int module_count) { return module_count > 0 ? module_count * 8 : 0; }
 
+// A reading text whose key is not known (one written by the general formatter).
+constexpr int64_t kNoReadingKey = INT64_MIN;
+
 // One record decoded into the texts it is stored and logged with.
 struct DecodedRecord {
   std::string tag;                    // TagText
   std::string time;                   // RecordTimeText
   std::vector<std::string> readings;  // one per used channel (at most 64)
+  // Per reading, its text as a whole number of its last decimal ("-23.50" is -2350), which
+  // with the decimals tells the text; kNoReadingKey for the rare text made otherwise.
+  std::vector<int64_t> keys;
 };
 
 // Decodes the 267 bytes at p: the header and the first min(channels, 64) readings. `out` is
@@ -59,5 +75,7 @@ void DecodeRecord(const uint8_t* p, int channels, int places, DecodedRecord* out
 
 // The "indata" log line: tag, ",", time, ",", then each reading followed by ",".
 std::string IndataLine(const DecodedRecord& record);
+// The same line into *out, which keeps its storage from line to line.
+void IndataLine(const DecodedRecord& record, std::string* out);
 
 }  // namespace tcs

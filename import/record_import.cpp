@@ -7,8 +7,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <exception>
+#include <limits>
 #include <memory>
 #include <set>
 #include <utility>
@@ -17,6 +19,7 @@
 #include "import/record_format.h"
 #include "live/test_state.h"
 #include "store/database.h"
+#include "support/clock.h"
 #include "support/format.h"
 #include "support/log.h"
 
@@ -104,10 +107,11 @@ class FolderSearch {
         }
         status_.StatusText("开始导入文件: " + e.path);
         status_.StatusReset();
-        long long rows = 0;
-        if (Filein(e.path, status_, options_, &rows)) {
+        FileCounts counts;
+        if (Filein(e.path, status_, options_, &counts)) {
           ++outcome_.files_imported;
-          outcome_.rows_imported += rows;
+          outcome_.rows_imported += counts.rows;
+          outcome_.records_skipped += counts.skipped;
         }
         if (ProgressStop.load()) {
           outcome_.stopped = true;
@@ -123,7 +127,7 @@ class FolderSearch {
     }
     if (chosen) {
       status_.StatusClose();
-      status_.Message(kImportDoneText);
+      status_.Message(ImportDoneText(outcome_.records_skipped));
       outcome_.completed = true;
     }
     return true;
@@ -160,44 +164,225 @@ std::string InsertSql(int channels) {
   return sql;
 }
 
+std::string DuplicateSql(int channels) {
+  std::string sql = "select 1 from olddata where dtime = ?1";
+  for (int k = 1; k <= kRecordChannels; ++k) {
+    sql += " and val" + std::to_string(k);
+    sql += k <= channels ? " is CAST(?" + std::to_string(k + 1) + " AS REAL)" : " is null";
+  }
+  sql += " limit 1";
+  return sql;
+}
+
+std::string ImportDoneText(long long records_skipped) {
+  std::string text = kImportDoneText;
+  if (records_skipped > 0) {
+    text += "\n已跳过 " + std::to_string(records_skipped) + " 条已在历史记录中的记录。";
+  }
+  return text;
+}
+
+std::string RolledBackLine(const std::string& path, long long lines) {
+  return "文件 " + path + " 导入中止,已回滚：以上 " + std::to_string(lines) +
+         " 条记录未保存";
+}
+
+namespace {
+
+// The numbers that SQLite makes of reading texts, CAST(text AS REAL), asked once per text and
+// then looked up by the text's key: converting the same few thousand texts again for every
+// reading was the largest single cost of an insert. A reading outside the table's range is
+// bound as its text, which the statement converts.
+class ReadingValues {
+ public:
+  explicit ReadingValues(DirectConnection& db) : db_(db) {}
+
+  // Binds the record's time and readings as ?1, ?2 …; texts without a copy, so the record
+  // stays as it is until the statement has been stepped and reset.
+  void Bind(const DecodedRecord& record, int places, Statement* statement) {
+    statement->BindStaticText(1, record.time.data(), record.time.size());
+    if (places != places_) {
+      values_.clear();
+      places_ = places;
+    }
+    for (size_t c = 0; c < record.readings.size(); ++c) {
+      const int index = static_cast<int>(c) + 2;
+      const int64_t key = record.keys[c];
+      if (key < kLowest || key > kHighest) {  // kNoReadingKey included
+        statement->BindStaticText(index, record.readings[c].data(), record.readings[c].size());
+        continue;
+      }
+      if (values_.empty()) {
+        values_.assign(static_cast<size_t>(kHighest - kLowest + 1),
+                       std::numeric_limits<double>::quiet_NaN());
+      }
+      double& value = values_[static_cast<size_t>(key - kLowest)];
+      if (std::isnan(value)) value = Convert(record.readings[c]);
+      statement->BindDouble(index, value);
+    }
+  }
+
+ private:
+  // From -1000 (the instrument's "no value") to 2000 degrees with two decimals.
+  static constexpr int64_t kLowest = -100000;
+  static constexpr int64_t kHighest = 200000;
+
+  double Convert(const std::string& text) {
+    if (!cast_.IsPrepared()) cast_ = db_.Prepare("select CAST(?1 AS REAL)");
+    cast_.BindStaticText(1, text.data(), text.size());
+    cast_.Step();
+    const double value = cast_.Double(0);
+    cast_.Reset();
+    return value;
+  }
+
+  DirectConnection& db_;
+  Statement cast_;
+  int places_ = 0;
+  std::vector<double> values_;  // by key - kLowest; NaN until asked
+};
+
+// "yyyy-mm-dd hh:mm:ss" of the clock's readings, formatted once a second.
+class SecondText {
+ public:
+  const std::string& Of(const LocalTime& t) {
+    if (text_.empty() || t.second != at_.second || t.minute != at_.minute ||
+        t.hour != at_.hour || t.day != at_.day || t.month != at_.month || t.year != at_.year) {
+      at_ = t;
+      text_ = FormatDateTime(t);
+    }
+    return text_;
+  }
+
+ private:
+  LocalTime at_;
+  std::string text_;
+};
+
+// The records of one file that are already in olddata. Only a record not later than the
+// latest time of olddata (this file's rows included) can have its twin there; the others, a
+// new week's records, cost one comparison of texts. The rest are looked up by time.
+class DuplicateCheck {
+ public:
+  explicit DuplicateCheck(DirectConnection& db) : db_(db) {
+    // A table that lost its range index gets it back: a lookup per record must not scan it.
+    db.Exec("create index if not exists olddata_dtime on olddata(dtime)");
+    const DbRows latest = db.SelectAll("select max(dtime) from olddata");
+    if (!latest.rows.empty() && latest.rows[0][0].has_value()) {
+      latest_ = *latest.rows[0][0];
+      any_ = true;
+    }
+  }
+
+  bool IsDuplicate(const DecodedRecord& record, int channels, int places,
+                   ReadingValues& values) {
+    if (!any_ || record.time.compare(latest_) > 0) return false;
+    // Most records looked up have no row of their time at all: one parameter tells.
+    if (!same_time_.IsPrepared()) {
+      same_time_ = db_.Prepare("select 1 from olddata where dtime = ?1 limit 1");
+    }
+    same_time_.BindStaticText(1, record.time.data(), record.time.size());
+    const bool any_same_time = same_time_.Step();
+    same_time_.Reset();
+    if (!any_same_time) return false;
+    if (!probe_.IsPrepared()) probe_ = db_.Prepare(DuplicateSql(channels));
+    values.Bind(record, places, &probe_);
+    const bool found = probe_.Step();
+    probe_.Reset();
+    return found;
+  }
+
+  void Written(const DecodedRecord& record) {
+    if (!any_ || record.time.compare(latest_) > 0) latest_ = record.time;
+    any_ = true;
+  }
+
+ private:
+  DirectConnection& db_;
+  Statement same_time_;
+  Statement probe_;
+  std::string latest_;  // max(dtime), compared as SQLite compares texts
+  bool any_ = false;
+};
+
+}  // namespace
+
 bool Filein(const std::string& path, StatusRequests& status, const ImportOptions& options,
-            long long* rows) {
+            FileCounts* counts) {
+  LogBatch indata("indata");
+  long long logged = 0;  // "indata" lines of this file
+  bool begun = false;
+  const auto rolled_back = [&] {
+    if (!begun) return;
+    indata.Add(RolledBackLine(path, logged));
+    indata.Flush();
+  };
   try {
     DirectConnection db;
     db.Open(DatabasePath());
     CloseSharedConnection();
     db.BeginTransaction();
+    begun = true;
     const long long started = SteadyMs();
-    long long written = 0;
+    FileCounts written;
+    bool stopped = false;
     {
       std::unique_ptr<ByteSource> source = options.open ? options.open(path) : OpenFileSource(path);
       RecordReader records(*source, path, kRecordSize);
       status.StatusProgress(std::to_string(records.Count()));
-      Statement insert;
+      // The texts bound to the statements, declared first so that they outlive them.
       DecodedRecord record;
+      SecondText stamp;
+      std::string line;
+      Statement insert;
+      std::unique_ptr<DuplicateCheck> duplicates;
+      std::unique_ptr<ReadingValues> values;
       int channels = 0;
       while (!records.AtEnd()) {
-        if (ProgressStop.load()) return false;  // closing the connection rolls the file back
+        if (ProgressStop.load()) {
+          stopped = true;
+          break;
+        }
         const uint8_t* bytes = records.Next();
         if (!insert.IsPrepared()) {
           // The configuration as it stands when the file's first record is decoded.
           channels = UsedChannels(ModuleCount.load());
           insert = db.Prepare(InsertSql(channels));
+          duplicates = std::make_unique<DuplicateCheck>(db);
+          values = std::make_unique<ReadingValues>(db);
         }
-        DecodeRecord(bytes, channels, ReadingPlaces(PointCount.load()), &record);
-        insert.BindText(1, record.time);
-        for (size_t c = 0; c < record.readings.size(); ++c) {
-          insert.BindText(static_cast<int>(c) + 2, record.readings[c]);
+        const int places = ReadingPlaces(PointCount.load());
+        DecodeRecord(bytes, channels, places, &record);
+        if (duplicates->IsDuplicate(record, channels, places, *values)) {
+          ++written.skipped;
+        } else {
+          const LocalTime now = Now();
+          const std::string& now_text = stamp.Of(now);
+          values->Bind(record, places, &insert);
+          insert.BindStaticText(channels + 2, now_text.data(), now_text.size());
+          insert.Step();
+          insert.Reset();
+          duplicates->Written(record);
+          ++written.rows;
+          IndataLine(record, &line);
+          indata.Add(now, line);
+          ++logged;
         }
-        insert.BindText(channels + 2, NowText());
-        insert.Step();
-        insert.Reset();
-        ++written;
-        WriteLog(IndataLine(record), "indata");
         status.StatusStep(1);
       }
-    }  // the file is closed, the statement finished
+    }  // the file is closed, the statements finished
+    if (stopped) {
+      db.Close();  // rolls the file back
+      rolled_back();
+      return false;
+    }
+    if (written.skipped > 0) {
+      indata.Add("文件 " + path + " 中有 " + std::to_string(written.skipped) +
+                 " 条记录已在历史记录中,未重复导入");
+    }
+    indata.Flush();  // the lines before the rows they tell of
     db.Commit();
+    begun = false;
     try {
       ConnectDatabase();
     } catch (const DbError&) {
@@ -206,10 +391,14 @@ bool Filein(const std::string& path, StatusRequests& status, const ImportOptions
     db.Close();
     const long long elapsed = SteadyMs() - started;
     WriteLog("花费时间秒：" + FormatUpTo4(static_cast<double>(elapsed) / 1000.0), "log");
-    if (rows != nullptr) *rows = written;
+    if (counts != nullptr) *counts = written;
     return true;
   } catch (const DbError& e) {
+    rolled_back();
     throw ImportError("导入文件 " + path + " 时数据库出错：" + e.what());
+  } catch (...) {
+    rolled_back();
+    throw;
   }
 }
 
@@ -229,6 +418,9 @@ std::string ImportFailureText(const ImportOutcome& outcome) {
   }
   if (outcome.failures.size() > shown) {
     text += "\n…… 共 " + std::to_string(outcome.failures.size()) + " 个文件夹";
+  }
+  if (outcome.records_skipped > 0) {
+    text += "\n已跳过 " + std::to_string(outcome.records_skipped) + " 条已在历史记录中的记录。";
   }
   return text;
 }

@@ -66,12 +66,12 @@ RecordTime AddSeconds(const RecordTime& t, long long s) {
 }
 
 std::string RecordHeader(uint32_t tag, const RecordTime& t) {
-  std::string h;
-  for (int shift = 24; shift >= 0; shift -= 8) h.push_back(static_cast<char>(tag >> shift));
-  h.push_back(static_cast<char>((t.year >> 8) & 0xFF));
-  h.push_back(static_cast<char>(t.year & 0xFF));
-  for (int v : {t.month, t.day, t.hour, t.minute, t.second}) h.push_back(static_cast<char>(v));
-  return h;
+  tcs::RecordHeader header;
+  static_cast<RecordTime&>(header) = t;
+  for (int i = 0; i < 4; ++i) header.tag[i] = static_cast<uint8_t>(tag >> (24 - 8 * i));
+  uint8_t bytes[kRecordHeaderSize];
+  EncodeRecordHeader(header, bytes);
+  return std::string(reinterpret_cast<const char*>(bytes), sizeof bytes);
 }
 
 }  // namespace tcs::sim

@@ -4,16 +4,12 @@
 #include <cstdint>
 #include <string>
 
+#include "import/record_format.h"
+
 namespace tcs::sim {
 
-struct RecordTime {
-  int year = 2000;
-  int month = 1;
-  int day = 1;
-  int hour = 0;
-  int minute = 0;
-  int second = 0;
-};
+// The header's time fields, as the import reads them.
+using RecordTime = tcs::RecordTime;
 
 // "yyyy-mm-dd hh:mm:ss" (single-digit fields allowed); false for any other text or a date that
 // does not exist.

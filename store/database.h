@@ -114,6 +114,10 @@ class Statement {
   bool IsPrepared() const { return stmt_ != nullptr; }
   // Parameters are numbered from 1.
   void BindText(int index, const std::string& text);
+  // Without a copy, for bulk work: the bytes must stay as they are until the statement has
+  // been stepped and reset, and must not be freed before the parameter is bound again or the
+  // statement is finished.
+  void BindStaticText(int index, const char* text, size_t size);
   void BindInt(int index, long long value);
   void BindDouble(int index, double value);
   void BindNull(int index);

@@ -45,6 +45,11 @@ void Statement::BindText(int index, const std::string& text) {
                           SQLITE_TRANSIENT));
 }
 
+void Statement::BindStaticText(int index, const char* text, size_t size) {
+  RequirePrepared(stmt_);
+  Check(sqlite3_bind_text(stmt_, index, text, static_cast<int>(size), SQLITE_STATIC));
+}
+
 void Statement::BindInt(int index, long long value) {
   RequirePrepared(stmt_);
   Check(sqlite3_bind_int64(stmt_, index, value));

@@ -47,20 +47,43 @@ bool AppendToFile(const std::string& path, const std::string& bytes) {
   return written && closed;
 }
 
-void WriteLogLocked(const std::string& text, const std::string& name) {
-  const LocalTime now = Now();
+// Appends ready lines to the file of that name and date; the caller holds the log lock.
+void AppendLinesLocked(const LocalTime& date, const std::string& name, const std::string& lines) {
   const std::string log_dir = AppDir() + "Log/";
-  DeleteFolderTree(log_dir + std::to_string(now.year - 2));
+  DeleteFolderTree(log_dir + std::to_string(date.year - 2));
 
-  const std::string month_dir = LogFolder(AppDir(), now);
+  const std::string month_dir = LogFolder(AppDir(), date);
   if (!Exists(month_dir)) {
     std::error_code ec;
     fs::create_directories(month_dir, ec);
     if (ec || !Exists(month_dir)) return;
   }
-  const std::string path = month_dir + "/" + LogFileName(name, now);
-  AppendToFile(path, PrefixText(now) + Utf8ToCp936(text) + "\r\n");
+  const std::string path = month_dir + "/" + LogFileName(name, date);
+  AppendToFile(path, lines);
 }
+
+bool IsAscii(const std::string& text) {
+  for (const char c : text)
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  return true;
+}
+
+// The line as it stands in the file: prefix, the text in code page 936, CR LF.
+void AppendLine(const LocalTime& now, const std::string& text, std::string* out) {
+  *out += PrefixText(now);
+  *out += IsAscii(text) ? text : Utf8ToCp936(text);  // ASCII is the same in both
+  *out += "\r\n";
+}
+
+void WriteLogLocked(const std::string& text, const std::string& name) {
+  const LocalTime now = Now();
+  std::string line;
+  AppendLine(now, text, &line);
+  AppendLinesLocked(now, name, line);
+}
+
+// Lines gathered by a LogBatch are written once this many bytes are held.
+constexpr size_t kBatchBytes = 64 * 1024;
 
 }  // namespace
 
@@ -79,6 +102,52 @@ void WriteLog(const std::string& text, const std::string& name) {
   } catch (...) {
     // The log never fails towards its caller: the line is lost.
   }
+}
+
+void LogBatch::Add(const std::string& text) {
+  try {
+    Add(Now(), text);
+  } catch (...) {
+  }
+}
+
+void LogBatch::Add(const LocalTime& now, const std::string& text) {
+  try {
+    // A line of a new day belongs in that day's file.
+    if (now.day != held_.day || now.month != held_.month || now.year != held_.year) {
+      Flush();
+      held_ = now;
+    }
+    // The prefix as WriteLog writes it; its date and time are formatted once a second.
+    if (second_text_.empty() || now.second != second_.second || now.minute != second_.minute ||
+        now.hour != second_.hour || now.day != second_.day || now.month != second_.month ||
+        now.year != second_.year) {
+      second_ = now;
+      second_text_ = FormatDateTime(now);
+    }
+    const int ms = now.millisecond;
+    const char millis[] = {':', static_cast<char>('0' + ms / 100 % 10),
+                           static_cast<char>('0' + ms / 10 % 10), static_cast<char>('0' + ms % 10),
+                           ']', ' '};
+    bytes_ += '[';
+    bytes_ += second_text_;
+    bytes_.append(millis, sizeof millis);
+    bytes_ += IsAscii(text) ? text : Utf8ToCp936(text);
+    bytes_ += "\r\n";
+    if (bytes_.size() >= kBatchBytes) Flush();
+  } catch (...) {
+    // As WriteLog: the line is lost, the caller goes on.
+  }
+}
+
+void LogBatch::Flush() {
+  if (bytes_.empty()) return;
+  try {
+    std::lock_guard<std::mutex> lock(g_log_mutex);
+    AppendLinesLocked(held_, name_, bytes_);
+  } catch (...) {
+  }
+  bytes_.clear();
 }
 
 bool DeleteFolderTree(const std::string& folder) {

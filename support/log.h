@@ -2,6 +2,9 @@
 #pragma once
 
 #include <string>
+#include <utility>
+
+#include "support/clock.h"
 
 #include "support/clock.h"
 
@@ -16,6 +19,31 @@ std::string LogFileName(const std::string& name, const LocalTime& day);
 // AppDir(), the text converted from UTF-8 to code page 936. Removes Log/<year-2> first.
 // Safe from any thread; never throws and never reports a failure.
 void WriteLog(const std::string& text, const std::string& name);
+
+// Many lines of one log, as WriteLog writes them (each with the time it was added), gathered
+// and written to the file in blocks: a bulk import writes a line per record without opening
+// the file for each. Lines still held are written by Flush and by the destructor. One owner,
+// one thread.
+class LogBatch {
+ public:
+  explicit LogBatch(std::string name) : name_(std::move(name)) {}
+  ~LogBatch() { Flush(); }
+  LogBatch(const LogBatch&) = delete;
+  LogBatch& operator=(const LogBatch&) = delete;
+
+  void Add(const std::string& text);
+  // The same, for a caller that has just read the clock (Now()) for its own use.
+  void Add(const LocalTime& now, const std::string& text);
+  // Writes the lines held so far; never throws and never reports a failure.
+  void Flush();
+
+ private:
+  std::string name_;
+  std::string bytes_;  // the lines held, prefixes and line ends included, in code page 936
+  LocalTime held_;     // the date of the lines held
+  LocalTime second_;   // the second that `second_text_` shows
+  std::string second_text_;  // "yyyy-mm-dd hh:mm:ss"
+};
 
 // Deletes a folder and everything in it; true when the folder is gone (or never was).
 bool DeleteFolderTree(const std::string& folder);

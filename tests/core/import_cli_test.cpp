@@ -144,6 +144,40 @@ TEST_F(ImportCliTest, AFailedFolderExitsWithItsName) {
   EXPECT_EQ(RunCli({"import", "--dir", app_}).code, 2);  // no folder
 }
 
+TEST_F(ImportCliTest, ASecondImportSkipsTheRecordsAlreadyThereAndSaysHowMany) {
+  Write(drive_ + "0001.BIN", Records(7));
+  const CliRun first = RunCli({"import", drive_, "--dir", app_});
+  ASSERT_EQ(first.code, 0) << first.err;
+  EXPECT_NE(first.out.find("1 file(s), 7 row(s) imported, 0 record(s) skipped"),
+            std::string::npos)
+      << first.out;
+  const CliRun again = RunCli({"import", drive_, "--dir", app_});
+  EXPECT_EQ(again.code, 0) << again.err;
+  EXPECT_NE(again.out.find("1 file(s), 0 row(s) imported, 7 record(s) skipped"),
+            std::string::npos)
+      << again.out;
+  EXPECT_NE(again.out.find("已跳过 7 条"), std::string::npos) << again.out;
+  EXPECT_EQ(Query("select * from olddata").rows.size(), 7u);
+}
+
+TEST_F(ImportCliTest, AnInformationFileThatCannotBeAppliedFailsTheCommand) {
+  ASSERT_EQ(RunCli({"import", drive_, "--dir", app_}).code, 0);  // the database exists
+  Write(drive_ + "INFORMATION.BIN", sim::MakeInformationFile(8, 1));
+  Write(drive_ + "0001.BIN", Records(3));
+  DirectConnection other;  // another program holds the write lock past the timeout
+  other.Open(app_ + "ZEB_DATA.db");
+  other.Exec("BEGIN IMMEDIATE");
+  const CliRun run = RunCli({"import", drive_, "--dir", app_});
+  other.Close();
+  EXPECT_EQ(run.code, 1);
+  EXPECT_NE(run.err.find("import failed in folder " + drive_), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("INFORMATION.BIN"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("database is locked"), std::string::npos) << run.err;
+  EXPECT_EQ(Query("select * from olddata").rows.size(), 0u);
+  EXPECT_EQ(Query("select modecnt, pointcnt from config").rows,
+            (std::vector<std::vector<DbValue>>{{"1", "1"}}));
+}
+
 TEST_F(ImportCliTest, InterruptStopsAndKeepsTheFilesBefore) {
   Write(drive_ + "0001.BIN", Records(3));
   Write(drive_ + "0002.BIN", Records(200000));

@@ -154,7 +154,7 @@ TEST_F(ImportFolderTest, NamesAndWholePathsDecideWhatAFileIs) {
   Write("DATA.bin", Records(1));
   Write("INFORMATION.BIN.OLD", sim::MakeInformationFile(3, 0));  // information, not records
   Write("notes.txt", Records(1));                                // neither
-  Write("X.BIN/readme.txt", Records(2));  // a record file by the folder's name
+  Write("X.BIN/readme.txt", Records(2, 30.0));  // a record file by the folder's name
   Write("sub/INFORMATION.BIN/any.dat", sim::MakeInformationFile(4, 1));  // information
   StatusRecorder status;
   const ImportOutcome outcome = Import(status);
@@ -240,8 +240,8 @@ TEST_F(ImportFolderTest, ShortInformationFileFailsItsFolderOnly) {
 
 TEST_F(ImportFolderTest, StopDuringTheSecondFileKeepsTheFirstOnly) {
   Write("0001.BIN", Records(5));
-  Write("0002.BIN", Records(50));
-  Write("0003.BIN", Records(5));
+  Write("0002.BIN", Records(50, 20.0, {2023, 5, 7, 0, 0, 0}));
+  Write("0003.BIN", Records(5, 20.0, {2023, 5, 8, 0, 0, 0}));
   StatusRecorder status;
   int steps_of_second = -1;
   status.PressStopWhen([&](size_t, const std::string& line) {
@@ -254,7 +254,10 @@ TEST_F(ImportFolderTest, StopDuringTheSecondFileKeepsTheFirstOnly) {
   EXPECT_EQ(outcome.files_imported, 1);
   EXPECT_EQ(Count(), 5);
   EXPECT_EQ(LogLines("log").size(), 1u);
-  EXPECT_EQ(LogLines("indata").size(), 25u);   // the lines stay; the rows went back
+  // The lines stay, and one more says that the rows of the second file went back.
+  const std::vector<std::string> indata = LogLines("indata");
+  ASSERT_EQ(indata.size(), 26u);
+  EXPECT_EQ(indata.back(), RolledBackLine(drive_ + "0002.BIN", 20));
   EXPECT_EQ(status.Lines().back(), "step:1");  // no close and no box after a stop
   EXPECT_TRUE(LogLines("except").empty());
 
@@ -298,8 +301,8 @@ class PulledDrive : public ByteSource {
 
 TEST_F(ImportFolderTest, AReadErrorOrAFileCutShortRollsThatFileBack) {
   Write("0001.BIN", Records(3));
-  Write("0002.BIN", Records(400));
-  Write("0003.BIN", Records(3));
+  Write("0002.BIN", Records(400, 20.0, {2023, 5, 7, 0, 0, 0}));
+  Write("0003.BIN", Records(3, 20.0, {2023, 5, 8, 0, 0, 0}));
   ImportOptions options;
   options.open = [](const std::string& path) -> std::unique_ptr<ByteSource> {
     auto file = OpenFileSource(path);
@@ -313,6 +316,11 @@ TEST_F(ImportFolderTest, AReadErrorOrAFileCutShortRollsThatFileBack) {
   EXPECT_NE(outcome.failures[0].reason.find("Input/output error"), std::string::npos);
   EXPECT_EQ(LogLines("except"), std::vector<std::string>{"文件夹异常,导入失败"});
   EXPECT_EQ(LogLines("log").size(), 1u);
+  // The lines of the 300 records written before the error are followed by the word that
+  // they were not kept.
+  const std::vector<std::string> indata = LogLines("indata");
+  ASSERT_EQ(indata.size(), 3u + 300u + 1u);
+  EXPECT_EQ(indata.back(), RolledBackLine(drive_ + "0002.BIN", 300));
   // The shared connection comes back by itself.
   EXPECT_TRUE(ExecSql("update config set pointcnt = 1"));
 
@@ -356,7 +364,7 @@ TEST_F(ImportFolderTest, AFileThatCannotBeOpenedLeavesNoWindowBehind) {
 
 TEST_F(ImportFolderTest, LinksAreFollowedOnceAndOddEntriesSkipped) {
   Write("a/0001.BIN", Records(2));
-  Write("../outside/data", Records(3));
+  Write("../outside/data", Records(3, 40.0));
   ASSERT_EQ(symlink("..", (drive_ + "a/up").c_str()), 0);       // a loop
   ASSERT_EQ(symlink("../a", (drive_ + "a/again").c_str()), 0);  // the same folder again
   ASSERT_EQ(symlink((dir_ + "outside/data").c_str(), (drive_ + "L.BIN").c_str()), 0);
@@ -367,6 +375,119 @@ TEST_F(ImportFolderTest, LinksAreFollowedOnceAndOddEntriesSkipped) {
   EXPECT_TRUE(outcome.Succeeded());
   EXPECT_EQ(outcome.files_imported, 2);
   EXPECT_EQ(Count(), 5);
+}
+
+TEST_F(ImportFolderTest, RecordsAlreadyInTheHistoryAreSkippedAndCounted) {
+  Write("INFORMATION.BIN", sim::MakeInformationFile(2, 1));
+  Write("0001.BIN", Records(10));
+  StatusRecorder first;
+  ASSERT_TRUE(Import(first).Succeeded());
+  ASSERT_EQ(Count(), 10);
+  EXPECT_EQ(first.Lines().back(), "message:导入完成。");  // nothing skipped: the plain box
+
+  // The drive a week later: the old file is still there, a second one overlaps it by half
+  // and goes on with new records.
+  Write("0002.BIN", Records(10, 25.0, {2023, 5, 6, 10, 20, 35}));
+  StatusRecorder second;
+  const ImportOutcome outcome = Import(second);
+  EXPECT_TRUE(outcome.Succeeded());
+  EXPECT_EQ(outcome.files_imported, 2);
+  EXPECT_EQ(outcome.rows_imported, 5);
+  EXPECT_EQ(outcome.records_skipped, 15);
+  EXPECT_EQ(Count(), 15);
+  EXPECT_EQ(Count("where dtime = '2023-05-06 10:20:35'"), 1);
+  EXPECT_EQ(second.Lines().back(), "message:" + ImportDoneText(15));
+  EXPECT_NE(ImportDoneText(15).find("15"), std::string::npos);
+  // One "indata" line per row written, none per skipped record, one per file that skipped.
+  const std::vector<std::string> indata = LogLines("indata");
+  ASSERT_EQ(indata.size(), 10u + 1u + 5u + 1u);
+  EXPECT_NE(indata[10].find("0001.BIN 中有 10 条"), std::string::npos) << indata[10];
+  EXPECT_EQ(indata[11].substr(0, 29), "00000006,2023-05-06 10:20:40,");
+  EXPECT_NE(indata[16].find("0002.BIN 中有 5 条"), std::string::npos) << indata[16];
+}
+
+TEST_F(ImportFolderTest, ASameTimeWithOtherValuesOrChannelsIsNotADuplicate) {
+  Write("0001.BIN", Records(4));
+  ModuleCount = 1;
+  PointCount = 2;
+  StatusRecorder status;
+  ASSERT_TRUE(Import(status).Succeeded());
+  // The same records read with one decimal give other values; with two modules they fill
+  // columns that the stored rows leave empty. A record later than every row that is not there
+  // yet is looked up and written as well.
+  PointCount = 1;
+  StatusRecorder one_decimal;
+  EXPECT_EQ(Import(one_decimal).rows_imported, 4);
+  PointCount = 2;
+  ModuleCount = 2;
+  StatusRecorder two_modules;
+  EXPECT_EQ(Import(two_modules).rows_imported, 4);
+  EXPECT_EQ(Count(), 12);
+  // Only the very same record is skipped, also within one file.
+  const std::string record = Records(1, 50.0, {2022, 1, 1, 0, 0, 0});
+  Write("0001.BIN", record + Records(1, 51.0, {2022, 1, 1, 0, 0, 0}) + record);
+  StatusRecorder again;
+  const ImportOutcome outcome = Import(again);
+  EXPECT_EQ(outcome.rows_imported, 2);
+  EXPECT_EQ(outcome.records_skipped, 1);
+  EXPECT_EQ(Count("where dtime = '2022-01-01 00:00:00'"), 2);
+}
+
+TEST_F(ImportFolderTest, TheDuplicateLookupGoesThroughTheRangeIndex) {
+  // On a history of millions of rows a lookup that scans the table would stall the import.
+  for (int channels : {0, 8, 64}) {
+    ResultSet plan;
+    ASSERT_TRUE(OpenQuery("explain query plan " + DuplicateSql(channels), plan));
+    ASSERT_FALSE(plan.Eof());
+    EXPECT_NE(plan.AsString("detail").find("USING INDEX olddata_dtime (dtime=?)"),
+              std::string::npos)
+        << plan.AsString("detail");
+  }
+  // A history that lost the index gets it back from the next import.
+  ASSERT_TRUE(ExecSql("drop index olddata_dtime"));
+  Write("0001.BIN", Records(2));
+  StatusRecorder status;
+  ASSERT_TRUE(Import(status).Succeeded());
+  EXPECT_EQ(Scalar("select count(*) from sqlite_master where name = 'olddata_dtime'"), "1");
+}
+
+TEST_F(ImportFolderTest, AnInformationFileThatCannotBeAppliedFailsItsFolderOnly) {
+  // The drive of 8 modules with two decimals, while the database is locked by another
+  // program past the timeout: its records must not be stored as one module with one decimal.
+  Write("a/INFORMATION.BIN", sim::MakeInformationFile(8, 1));
+  Write("a/0001.BIN", Records(3));
+  Write("b/INFORMATION.BIN", sim::MakeInformationFile(2, 0));
+  Write("b/0002.BIN", Records(2, 30.0));
+  SetBusyTimeoutMs(50);
+  CloseSharedConnection();  // opened again with the short timeout
+  DirectConnection other;
+  ImportOptions options;
+  options.open = [&](const std::string& path) {
+    if (path == drive_ + "a/INFORMATION.BIN") {
+      other.Open(DatabasePath());
+      other.Exec("BEGIN IMMEDIATE");  // holds the file's write lock
+    } else if (path == drive_ + "b/INFORMATION.BIN") {
+      other.Close();
+    }
+    return OpenFileSource(path);
+  };
+  StatusRecorder status;
+  const ImportOutcome outcome = Import(status, options);
+  EXPECT_TRUE(outcome.completed);
+  ASSERT_EQ(outcome.failures.size(), 1u);
+  EXPECT_EQ(outcome.failures[0].folder, drive_ + "a/");
+  EXPECT_NE(outcome.failures[0].reason.find("INFORMATION.BIN"), std::string::npos);
+  EXPECT_NE(outcome.failures[0].reason.find("database is locked"), std::string::npos)
+      << outcome.failures[0].reason;
+  EXPECT_EQ(LogLines("except"), std::vector<std::string>{"文件夹异常,导入失败"});
+  EXPECT_EQ(LogLines("Except").size(), 1u);  // the statement, as ExecSql logs it
+  // Nothing of the locked folder; the next folder with its own configuration.
+  EXPECT_EQ(Count(), 2);
+  EXPECT_EQ(Count("where val16 is not null and val17 is null and val1 = 30.0"), 1);
+  EXPECT_EQ(outcome.files_imported, 1);
+  // The box names the folder and the reason.
+  ReportImportEnd(outcome, status);
+  EXPECT_NE(status.Lines().back().find("database is locked"), std::string::npos);
 }
 
 TEST_F(ImportFolderTest, AFolderThatCannotBeListedIsAFailureWithoutABox) {

@@ -1,5 +1,5 @@
 // The information file: statements only for values that change, the cache set only after the
-// statement succeeded, and a short file as an error.
+// statement succeeded, and a short file or a failed statement as an error.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -56,16 +56,21 @@ TEST_F(InformationFileTest, NoStatementForValuesThatMatchAndNoCacheChangeOnFailu
   informationFilein(File(sim::MakeInformationFile(1, 0)));
   EXPECT_TRUE(LogLines("Except").empty());
 
-  // The module count differs: its statement fails, the cache keeps its value, and the decimals
-  // are not looked at.
-  informationFilein(File(sim::MakeInformationFile(4, 1)));
+  // The module count differs: its statement fails, the cache keeps its value, the decimals are
+  // not looked at, and the failure reaches the import with SQLite's reason.
+  try {
+    informationFilein(File(sim::MakeInformationFile(4, 1)));
+    ADD_FAILURE() << "a failed update must not pass for an applied file";
+  } catch (const ImportError& e) {
+    EXPECT_NE(std::string(e.what()).find("no such table: config"), std::string::npos) << e.what();
+  }
   EXPECT_EQ(ModuleCount.load(), 1);
   EXPECT_EQ(PointCount.load(), 1);
   ASSERT_EQ(LogLines("Except").size(), 1u);
   EXPECT_EQ(LogLines("Except")[0].rfind("update config set modecnt='4' 异常.\r", 0), 0u);
 
   // Only the decimals differ: that one statement runs, fails, and the cache stays.
-  informationFilein(File(sim::MakeInformationFile(1, 1)));
+  EXPECT_THROW(informationFilein(File(sim::MakeInformationFile(1, 1))), ImportError);
   EXPECT_EQ(PointCount.load(), 1);
   ASSERT_EQ(LogLines("Except").size(), 2u);
   EXPECT_EQ(LogLines("Except")[1].rfind("update config set pointcnt='2' 异常.\r", 0), 0u);

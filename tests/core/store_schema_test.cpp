@@ -1,6 +1,14 @@
-// CreateTables: the tables and default row of a new database, existing tables left alone,
-// errors carrying SQLite's text and the file name.
+// CreateTables: the tables and default row of a new database, a start killed half-way, a config
+// that lost its row, existing tables left alone, an index that cannot be made, errors carrying
+// SQLite's text and the file name.
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -71,6 +79,99 @@ TEST_F(SchemaTest, SecondStartChangesNothing) {
   EXPECT_EQ(db.SelectAll("SELECT count(*) FROM newdata").rows[0][0], DbValue("1"));
 }
 
+TEST_F(SchemaTest, StartKilledAtAnyMomentNeverLeavesConfigWithoutItsRow) {
+  // Each round a first start in a new folder, killed after a delay that moves across the
+  // creation of the tables (and a little past it); then the next start. The delays are spread
+  // over what one whole start takes on this machine.
+  const auto begin = std::chrono::steady_clock::now();
+  SetAppDir(dir_ + "whole/");
+  std::filesystem::create_directories(dir_ + "whole/");
+  CreateTables();
+  const long long whole_us = std::chrono::duration_cast<std::chrono::microseconds>(
+                                 std::chrono::steady_clock::now() - begin)
+                                 .count();
+  constexpr int kRounds = 40;
+  const long long step_us = whole_us * 5 / 4 / kRounds + 1;
+  std::mt19937 random(20240305);
+  int killed_half_way = 0;
+  for (int round = 0; round < kRounds; ++round) {
+    const std::string folder = dir_ + "start" + std::to_string(round) + "/";
+    std::filesystem::create_directories(folder);
+    SetAppDir(folder);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      try {
+        CreateTables();
+      } catch (...) {
+        _exit(1);
+      }
+      _exit(0);
+    }
+    usleep(static_cast<useconds_t>(round * step_us + random() % step_us));
+    kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    if (WIFEXITED(status)) {
+      ASSERT_EQ(WEXITSTATUS(status), 0) << round;
+    }
+
+    {
+      DirectConnection db;
+      db.Open(DatabasePath());
+      const bool tables = db.TableExists("config") && db.TableExists("olddata");
+      if (WIFSIGNALED(status) && !tables) ++killed_half_way;
+      if (db.TableExists("config")) {
+        EXPECT_EQ(db.SelectAll("SELECT count(*) FROM config").rows[0][0], DbValue("1")) << round;
+      }
+    }
+    CreateTables();  // the next start completes what is missing
+    DirectConnection db;
+    db.Open(DatabasePath());
+    EXPECT_EQ(db.SelectAll("SELECT modecnt, mode1type FROM config").rows,
+              (std::vector<Row>{{"1", "J"}}))
+        << round;
+    EXPECT_TRUE(db.TableExists("newdata") && db.TableExists("olddata")) << round;
+  }
+  SetAppDir(dir_);
+  std::printf("starts killed before the tables were complete: %d of %d\n", killed_half_way,
+              kRounds);
+}
+
+TEST_F(SchemaTest, ConfigWithoutARowGetsTheDefaultRowWithOneLogLine) {
+  CreateTables();
+  {
+    DirectConnection db;
+    db.Open(DatabasePath());
+    db.Exec("DELETE FROM config");
+  }
+  CreateTables();
+  DirectConnection db;
+  db.Open(DatabasePath());
+  EXPECT_EQ(db.SelectAll("SELECT * FROM config").rows,
+            (std::vector<Row>{{"1", "1", "1", "J", "K", "K", "K", "K", "K", "K", "K"}}));
+  EXPECT_EQ(LogLines("log"),
+            std::vector<std::string>{"config 表没有记录,已写入默认记录(1个模块,1位小数)"});
+  EXPECT_TRUE(LogLines("Except").empty());
+  CreateTables();  // the row is there now: nothing more
+  EXPECT_EQ(LogLines("log").size(), 1u);
+  EXPECT_EQ(db.SelectAll("SELECT count(*) FROM config").rows[0][0], DbValue("1"));
+}
+
+TEST_F(SchemaTest, OlddataWithoutDtimeStartsWithoutTheIndexAndSaysSoOnce) {
+  {
+    DirectConnection db;
+    db.Open(DatabasePath());
+    db.Exec("CREATE TABLE olddata (ID INTEGER PRIMARY KEY, t TEXT, val1 FLOAT)");
+  }
+  StartDatabase();
+  const std::vector<std::string> except = LogLines("Except");
+  ASSERT_EQ(except.size(), 1u);
+  EXPECT_NE(except[0].find("no such column: dtime"), std::string::npos) << except[0];
+  EXPECT_EQ(Scalar("SELECT count(*) FROM config"), "1");
+  EXPECT_EQ(Scalar("SELECT count(*) FROM sqlite_master WHERE type = 'index'"), "0");
+}
+
 TEST_F(SchemaTest, ExistingTablesMatchIgnoringCaseAndAreNotAltered) {
   {
     DirectConnection db;
@@ -82,7 +183,12 @@ TEST_F(SchemaTest, ExistingTablesMatchIgnoringCaseAndAreNotAltered) {
 
   DirectConnection db;
   db.Open(DatabasePath());
+  // A config of other columns cannot take the default row: it stays empty, and the log says
+  // why.
   EXPECT_EQ(db.SelectAll("SELECT count(*) FROM config").rows[0][0], DbValue("0"));
+  ASSERT_EQ(LogLines("Except").size(), 1u);
+  EXPECT_NE(LogLines("Except")[0].find("no column named pointcnt"), std::string::npos)
+      << LogLines("Except")[0];
   EXPECT_EQ(ColumnNames(db, "config"), std::vector<std::string>{"modecnt INTEGER"});
   EXPECT_EQ(ColumnNames(db, "newdata").size(), 2u);
   EXPECT_EQ(ColumnNames(db, "olddata").size(), 67u);

@@ -40,6 +40,7 @@ class ImportWindowTest : public QObject {
   void stopButtonKeepsTheFirstFileAndTheWindowServesMeanwhile();
   void closingDuringAnImportStopsItFirst();
   void aFailureClosesTheStatusWindowAndSaysWhy();
+  void theEndBoxCountsTheRecordsAlreadyImported();
   void alarmConversionThroughItsDialog();
 
  private:
@@ -48,7 +49,8 @@ class ImportWindowTest : public QObject {
   void AnswerDialog(const QString& name, const QString& title, const QString& path,
                     std::function<void()> after_accept = {});
   void Write(const std::string& relative, const std::string& bytes);
-  static std::string Records(int count);
+  // `count` records from the given day of January 2024 on, one a second.
+  static std::string Records(int count, int day = 1);
   static long long Rows();
   QAction* Action(TFrmMain& w, const char* name) { return w.findChild<QAction*>(name); }
 
@@ -98,10 +100,10 @@ void ImportWindowTest::Write(const std::string& relative, const std::string& byt
   QVERIFY2(tcs::sim::WriteBytes(drive_ + relative, bytes, &error), error.c_str());
 }
 
-std::string ImportWindowTest::Records(int count) {
+std::string ImportWindowTest::Records(int count, int day) {
   tcs::sim::SimOptions values;
   values.modules = 2;
-  return tcs::sim::MakeRecordFile(values, {2024, 1, 1, 0, 0, 0}, 1, count);
+  return tcs::sim::MakeRecordFile(values, {2024, 1, day, 0, 0, 0}, 1, count);
 }
 
 long long ImportWindowTest::Rows() {
@@ -113,7 +115,7 @@ long long ImportWindowTest::Rows() {
 void ImportWindowTest::importThroughTheMenuAndTheFolderDialog() {
   Write("INFORMATION.BIN", tcs::sim::MakeInformationFile(2, 1));
   Write("0001.BIN", Records(20));
-  Write("0002.BIN", Records(30));
+  Write("0002.BIN", Records(30, 2));
   TFrmMain w;
   w.show();
   MessageBoxRecorder boxes;
@@ -212,6 +214,21 @@ void ImportWindowTest::aFailureClosesTheStatusWindowAndSaysWhy() {
   QVERIFY(w.Status()->Window() == nullptr);  // not left open with no way to close it
   QVERIFY(Action(w, "N4")->isEnabled());
   QCOMPARE(Rows(), 0LL);
+}
+
+void ImportWindowTest::theEndBoxCountsTheRecordsAlreadyImported() {
+  Write("0001.BIN", Records(20));
+  TFrmMain w;
+  w.show();
+  MessageBoxRecorder boxes;
+  for (int run = 0; run < 2; ++run) {
+    AnswerDialog("rz1", QStringLiteral("请选择U盘导入数据的目录"), QString::fromStdString(drive_));
+    Action(w, "N4")->trigger();
+    w.LongOp()->WaitForEnd();
+  }
+  QCOMPARE(boxes.Texts(), (QStringList{QStringLiteral("导入完成。"),
+                                       QStringLiteral("导入完成。\n已跳过 20 条已在历史记录中的记录。")}));
+  QCOMPARE(Rows(), 20LL);
 }
 
 void ImportWindowTest::alarmConversionThroughItsDialog() {
