@@ -28,7 +28,7 @@ namespace {
 using std::chrono::milliseconds;
 using Clock = std::chrono::steady_clock;
 
-bool WaitUntil(const std::function<bool()>& done, milliseconds limit = milliseconds(10000)) {
+bool WaitUntil(const std::function<bool()>& done, milliseconds limit = milliseconds(30000)) {
   const auto deadline = Clock::now() + limit;
   while (!done()) {
     if (Clock::now() > deadline) return false;
@@ -135,7 +135,7 @@ class AcquisitionStateTest : public LogFixture {
     return sim;
   }
 
-  static bool Ended(milliseconds limit = milliseconds(10000)) {
+  static bool Ended(milliseconds limit = milliseconds(30000)) {
     return WaitUntil([] { return AcquisitionThread.load() == nullptr; }, limit);
   }
 

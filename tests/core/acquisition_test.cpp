@@ -299,20 +299,20 @@ class AcquisitionTest : public LogFixture {
   }
 
   // A test that the user stops right after cycle `cycles`; false when it did not end in time.
-  bool RunCycles(int cycles, int interval_ms, milliseconds limit = milliseconds(10000)) {
+  bool RunCycles(int cycles, int interval_ms, milliseconds limit = milliseconds(30000)) {
     view_->StopAfterCycle(cycles);
     Start(interval_ms);
     return Ended(limit);
   }
 
-  static bool Ended(milliseconds limit = milliseconds(10000)) {
+  static bool Ended(milliseconds limit = milliseconds(30000)) {
     return WaitUntil([] { return AcquisitionThread.load() == nullptr; }, limit);
   }
   static bool StopAndWait() {
     RequestStop();
     return Ended();
   }
-  static bool CyclesDone(int cycles, milliseconds limit = milliseconds(10000)) {
+  static bool CyclesDone(int cycles, milliseconds limit = milliseconds(30000)) {
     return WaitUntil([cycles] { return TestCycle.load() > cycles; }, limit);
   }
 

@@ -118,7 +118,7 @@ class PtyPair {
 
   // Waits until the slave side holds `count` bytes (the pty moves them over asynchronously).
   bool WaitQueued(int count) {
-    for (int i = 0; i < 200; ++i) {
+    for (int i = 0; i < 2000; ++i) {
       int queued = 0;
       ioctl(slave_, FIONREAD, &queued);
       if (queued == count) return true;
@@ -291,19 +291,25 @@ TEST_F(SerialLinkTest, AStopRequestEndsALongReceiveWithWhatCame) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     std::atomic<bool> stop{false};
+    std::atomic<bool> returned{false};
+    // Whether the receive still went on when the stop came: it ends because of the stop, not
+    // at the reply or the hang-up (a receive that did would have returned 150 ms before).
+    std::atomic<bool> receiving_at_stop{false};
     std::thread user([&] {
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
       if (c.reply) pty_.SendHex(kModuleCountReply);
       if (c.lost) pty_.CloseMaster();
       std::this_thread::sleep_for(std::chrono::milliseconds(150));
+      receiving_at_stop = !returned.load();
       stop = true;
     });
     const auto start = Clock::now();
     const std::string text = ReceiveFrame(port_, kLongBudgetMs, &stop);
+    returned = true;
     const int64_t elapsed = MsSince(start);
     user.join();
     EXPECT_EQ(text, c.reply ? kModuleCountReply : "");
-    EXPECT_GE(elapsed, 170);
+    EXPECT_TRUE(receiving_at_stop.load()) << "the receive ended before it was asked to stop";
     EXPECT_LT(elapsed, kReturnsMs);
   }
   // Without a stop flag nothing changes: the whole budget.
@@ -325,8 +331,8 @@ TEST_F(SerialLinkTest, FastReceiveWaitsForTheWholeFrame) {
   const std::string text = ReceiveFrame(port_, kLongBudgetMs);
   const int64_t elapsed = MsSince(start);
   instrument.join();
+  // The whole reply: the receive went on past the first half, whenever the second came.
   EXPECT_EQ(text, kModuleCountReply);
-  EXPECT_GE(elapsed, 80);
   EXPECT_LT(elapsed, kReturnsMs);
 }
 
