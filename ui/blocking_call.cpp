@@ -1,19 +1,23 @@
-// A blocking call onto another thread with a wait of our own.
+// A queue of work for one thread, under a lock of ours, with a bare wake-up through Qt.
 #include "ui/blocking_call.h"
 
-#include <QMetaObject>
-#include <QObject>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QThread>
 #include <condition_variable>
-#include <memory>
-#include <mutex>
 
 namespace tcs::ui {
 
 namespace {
 
-// Shared by the caller and the queued call, so that either may be the last to let go of it.
-struct Handover {
+// The wake-up's type. The event carries nothing of ours and is read only by Qt, which hands it
+// to customEvent: everything the work needs is in the queue.
+const QEvent::Type kWakeUp = static_cast<QEvent::Type>(QEvent::registerEventType());
+
+}  // namespace
+
+// Shared by the waiting caller and the entry, so that either may be the last to let go of it.
+struct CallInbox::Handover {
   std::mutex mutex;
   std::condition_variable signal;
   bool done = false;
@@ -25,32 +29,62 @@ struct Handover {
   }
 };
 
-// Lets the caller go when the queued call is destroyed without having run (dropped with its
-// target); a call that ran has let it go already.
-struct Release {
-  std::shared_ptr<Handover> handover;
-  ~Release() { handover->Finish(); }
-};
+CallInbox::CallInbox(QObject* parent) : QObject(parent) {}
 
-}  // namespace
+CallInbox::~CallInbox() {
+  // Qt drops the wake-ups still posted to this object; the work they stood for is dropped here.
+  std::deque<Entry> dropped;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    dropped.swap(queue_);
+  }
+  for (Entry& entry : dropped) {
+    if (entry.handover) entry.handover->Finish();
+  }
+}
 
-void BlockingCall(QObject* target, const std::function<void()>& work) {
-  if (QThread::currentThread() == target->thread()) {
+void CallInbox::Call(const std::function<void()>& work) {
+  if (QThread::currentThread() == thread()) {
     work();
     return;
   }
   const auto handover = std::make_shared<Handover>();
-  std::shared_ptr<Release> release(new Release{handover});
-  QMetaObject::invokeMethod(
-      target,
-      [&work, release = std::move(release)] {
-        work();
-        // Here, on the target's thread: Qt may free the call object on either thread later.
-        release->handover->Finish();
-      },
-      Qt::QueuedConnection);
+  // The caller waits below, so the work may be referred to rather than copied.
+  Push(Entry{[&work] { work(); }, handover});
   std::unique_lock<std::mutex> lock(handover->mutex);
   handover->signal.wait(lock, [&handover] { return handover->done; });
+}
+
+void CallInbox::Post(std::function<void()> work) { Push(Entry{std::move(work), nullptr}); }
+
+void CallInbox::Push(Entry entry) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    queue_.push_back(std::move(entry));
+  }
+  QCoreApplication::postEvent(this, new QEvent(kWakeUp));
+}
+
+void CallInbox::customEvent(QEvent*) {
+  // Only wake-ups come here (the event is not read: it is Qt's). A wake-up may find its work
+  // taken already by an earlier one, or by one handled while earlier work let events through.
+  Drain();
+}
+
+void CallInbox::Drain() {
+  for (;;) {
+    Entry entry;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (queue_.empty()) return;
+      entry = std::move(queue_.front());
+      queue_.pop_front();
+    }
+    entry.work();
+    // Freed here, on this thread, before the caller goes on: the caller's closure is its own.
+    entry.work = nullptr;
+    if (entry.handover) entry.handover->Finish();
+  }
 }
 
 }  // namespace tcs::ui

@@ -81,8 +81,7 @@ TFrmMain::TFrmMain(QWidget* parent) : QMainWindow(parent), view_(new WindowView(
   // The thread's last step: the window joins and frees it on its own thread. The queued call
   // is dropped if the window is gone by then.
   acquisition_ = std::make_unique<AcquisitionOwner>(view_.get(), [this] {
-    QMetaObject::invokeMethod(
-        this, [this] { acquisition_->Reap(); }, Qt::QueuedConnection);
+    inbox_.Post([this] { acquisition_->Reap(); });
   });
   status_ = new StatusReceiver(this);
   long_op_ = new LongOperation(this);

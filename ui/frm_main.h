@@ -9,6 +9,7 @@
 
 #include "live/grids.h"
 #include "reports/company_info.h"
+#include "ui/blocking_call.h"
 
 class QAction;
 class QComboBox;
@@ -82,6 +83,8 @@ class TFrmMain : public QMainWindow {
   AcquisitionView* View() const;
   // The receiver of the status requests (TMyComponent), and the runner of long operations.
   StatusReceiver* Status() const { return status_; }
+  // Runs work from other threads on the window's thread.
+  CallInbox& Inbox() { return inbox_; }
   LongOperation* LongOp() const { return long_op_; }
   // Runs work on the long operation's worker with the status requests; start, the menu
   // commands and the toolbar are locked until it ends. False while another one runs.
@@ -158,6 +161,8 @@ class TFrmMain : public QMainWindow {
   ValueMap value_map_;
   DataTable data_table_;
   CompanyInfo company_info_;
+  // Declared before the view and the acquisition: it goes after their thread is joined.
+  CallInbox inbox_;
   std::unique_ptr<WindowView> view_;
   // Owns the acquisition thread, which draws through view_; joined before the window goes.
   std::unique_ptr<AcquisitionOwner> acquisition_;

@@ -23,7 +23,7 @@ class WindowTableRows : public GridRows {
   int RowCount() const override { return rows_; }
   int ColumnCount() const override { return DataTable::kColumns; }
   void Read(int first, int count, std::vector<std::string>* cells) override {
-    BlockingCall(window_, [this, first, count, cells] {
+    BlockingCall(window_->Inbox(), [this, first, count, cells] {
       DataTableRows(window_->DataTableGrid()).Read(first, count, cells);
     });
   }

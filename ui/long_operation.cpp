@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <QEventLoop>
-#include <QMetaObject>
 #include <QTimer>
 #include <exception>
 
@@ -38,8 +37,7 @@ bool LongOperation::Start(std::function<void()> work) {
   };
   const unsigned generation = ++generation_;
   auto finished = [this, generation] {
-    QMetaObject::invokeMethod(
-        this, [this, generation] { Finished(generation); }, Qt::QueuedConnection);
+    inbox_.Post([this, generation] { Finished(generation); });
   };
   if (!thread_.Start(std::move(guarded), std::move(finished))) return false;
   busy_ = true;

@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "support/owned_thread.h"
+#include "ui/blocking_call.h"
 
 namespace tcs::ui {
 
@@ -39,6 +40,8 @@ class LongOperation : public QObject {
   OwnedThread thread_;
   bool busy_ = false;
   unsigned generation_ = 0;
+  // Carries the worker's end notice to this object's thread.
+  CallInbox inbox_;
 };
 
 }  // namespace tcs::ui

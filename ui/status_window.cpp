@@ -6,7 +6,6 @@
 #include <QFont>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QMetaObject>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QThread>
@@ -139,7 +138,7 @@ void StatusReceiver::OnWindowThread(F&& f) {
     f();
     return;
   }
-  BlockingCall(this, [this, &f] {
+  BlockingCall(inbox_, [this, &f] {
     ApplyPendingSteps();
     f();
   });
@@ -192,12 +191,9 @@ void StatusReceiver::StatusStep(int step) {
   // From a worker: gathered, and applied before the next request of any kind.
   pending_steps_ += step;
   if (!step_posted_.exchange(true)) {
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-          if (!step_timer_->isActive()) step_timer_->start();
-        },
-        Qt::QueuedConnection);
+    inbox_.Post([this] {
+      if (!step_timer_->isActive()) step_timer_->start();
+    });
   }
 }
 

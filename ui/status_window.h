@@ -10,6 +10,7 @@
 #include <string>
 
 #include "live/status_requests.h"
+#include "ui/blocking_call.h"
 
 class QLabel;
 class QProgressBar;
@@ -97,6 +98,8 @@ class StatusReceiver : public QObject, public StatusRequests {
   std::atomic<bool> step_posted_{false};
   static constexpr int kStepBatchMs = 15;
   QTimer* step_timer_ = nullptr;
+  // The workers' requests come to the window's thread through it.
+  CallInbox inbox_;
 };
 
 }  // namespace tcs::ui

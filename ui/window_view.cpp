@@ -2,7 +2,6 @@
 #include "ui/window_view.h"
 
 #include <QLabel>
-#include <QMetaObject>
 #include <QPushButton>
 #include <QThread>
 
@@ -21,7 +20,7 @@ void WindowView::Apply(const std::vector<ViewChange>& changes) {
     ApplyHere(changes);
     return;
   }
-  BlockingCall(window_, [this, &changes] { ApplyHere(changes); });
+  BlockingCall(window_->Inbox(), [this, &changes] { ApplyHere(changes); });
 }
 
 void WindowView::ApplyHere(const std::vector<ViewChange>& changes) {

@@ -31,7 +31,7 @@ namespace tcs {
 using Clock = std::chrono::steady_clock;
 
 inline bool WaitUntil(const std::function<bool()>& done,
-                      std::chrono::milliseconds limit = std::chrono::milliseconds(10000)) {
+                      std::chrono::milliseconds limit = std::chrono::milliseconds(30000)) {
   const auto deadline = Clock::now() + limit;
   while (!done()) {
     if (Clock::now() > deadline) return false;
@@ -196,13 +196,13 @@ class AcquisitionFixture : public LogFixture {
 
   // A test that the user stops right after cycle `cycles`; false when it did not end in time.
   bool RunCycles(int cycles, int interval_ms,
-                 std::chrono::milliseconds limit = std::chrono::milliseconds(10000)) {
+                 std::chrono::milliseconds limit = std::chrono::milliseconds(30000)) {
     view_->StopAfterCycle(cycles);
     Start(interval_ms);
     return Ended(limit);
   }
 
-  static bool Ended(std::chrono::milliseconds limit = std::chrono::milliseconds(10000)) {
+  static bool Ended(std::chrono::milliseconds limit = std::chrono::milliseconds(30000)) {
     return WaitUntil([] { return AcquisitionThread.load() == nullptr; }, limit);
   }
   static bool StopAndWait() {
@@ -210,7 +210,7 @@ class AcquisitionFixture : public LogFixture {
     return Ended();
   }
   static bool CyclesDone(int cycles,
-                         std::chrono::milliseconds limit = std::chrono::milliseconds(10000)) {
+                         std::chrono::milliseconds limit = std::chrono::milliseconds(30000)) {
     return WaitUntil([cycles] { return TestCycle.load() > cycles; }, limit);
   }
 

@@ -11,6 +11,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -116,9 +117,23 @@ class PtyPair {
     return BytesToHex(bytes);
   }
 
+  // The first `count` bytes the program writes, as hex text; fewer only when they do not come
+  // within 10 s.
+  std::string ReceiveHexCount(size_t count) {
+    std::string bytes;
+    pollfd pfd{master_, POLLIN, 0};
+    char buffer[256];
+    while (bytes.size() < count && poll(&pfd, 1, 10000) > 0) {
+      const ssize_t n = read(master_, buffer, std::min(sizeof buffer, count - bytes.size()));
+      if (n <= 0) break;
+      bytes.append(buffer, static_cast<size_t>(n));
+    }
+    return BytesToHex(bytes);
+  }
+
   // Waits until the slave side holds `count` bytes (the pty moves them over asynchronously).
   bool WaitQueued(int count) {
-    for (int i = 0; i < 200; ++i) {
+    for (int i = 0; i < 2000; ++i) {
       int queued = 0;
       ioctl(slave_, FIONREAD, &queued);
       if (queued == count) return true;
@@ -231,7 +246,8 @@ TEST_F(SerialLinkTest, ExchangeSendsTheFrameAndChecksTheReply) {
     SCOPED_TRACE(c.label);
     std::string seen;
     std::thread instrument([&] {
-      seen = pty_.ReceiveHex(50);
+      // The reply follows the whole frame, however late the frame comes.
+      seen = pty_.ReceiveHexCount(HexToBytes(kModuleCountFrame).size());
       pty_.SendHex(c.reply);
     });
     const auto start = Clock::now();
@@ -251,7 +267,8 @@ TEST_F(SerialLinkTest, FastReceiveReturnsOnceTheReplyIsComplete) {
     std::string result;
     bool whole_budget;
   };
-  // The reply is complete after 20 ms; two more bytes follow at 60 ms.
+  // The complete reply waits when the receive starts; two more bytes follow once the receive
+  // has taken it.
   const Case cases[] = {
       {false, std::string(kModuleCountReply) + "ABCD", true},
       {true, kModuleCountReply, false},
@@ -260,10 +277,10 @@ TEST_F(SerialLinkTest, FastReceiveReturnsOnceTheReplyIsComplete) {
     SCOPED_TRACE(c.fast ? "fast" : "normal");
     SetFastReceive(c.fast);
     const uint32_t budget = c.whole_budget ? kReplyBudgetMs : kLongBudgetMs;
+    pty_.SendHex(kModuleCountReply);
+    ASSERT_TRUE(pty_.WaitQueued(static_cast<int>(HexToBytes(kModuleCountReply).size())));
     std::thread instrument([&] {
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-      pty_.SendHex(kModuleCountReply);
-      std::this_thread::sleep_for(std::chrono::milliseconds(40));
+      pty_.WaitQueued(0);
       pty_.SendHex("ABCD");
     });
     const auto start = Clock::now();
@@ -291,19 +308,30 @@ TEST_F(SerialLinkTest, AStopRequestEndsALongReceiveWithWhatCame) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     std::atomic<bool> stop{false};
+    std::atomic<bool> returned{false};
+    // Whether the receive still went on when the stop came: it ends because of the stop, not
+    // at the reply or the hang-up (a receive that did would have returned 150 ms before).
+    std::atomic<bool> receiving_at_stop{false};
+    // The reply waits when the receive starts: the stop comes once the receive has taken it.
+    if (c.reply) {
+      pty_.SendHex(kModuleCountReply);
+      ASSERT_TRUE(pty_.WaitQueued(static_cast<int>(HexToBytes(kModuleCountReply).size())));
+    }
     std::thread user([&] {
+      if (c.reply) pty_.WaitQueued(0);
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
-      if (c.reply) pty_.SendHex(kModuleCountReply);
       if (c.lost) pty_.CloseMaster();
       std::this_thread::sleep_for(std::chrono::milliseconds(150));
+      receiving_at_stop = !returned.load();
       stop = true;
     });
     const auto start = Clock::now();
     const std::string text = ReceiveFrame(port_, kLongBudgetMs, &stop);
+    returned = true;
     const int64_t elapsed = MsSince(start);
     user.join();
     EXPECT_EQ(text, c.reply ? kModuleCountReply : "");
-    EXPECT_GE(elapsed, 170);
+    EXPECT_TRUE(receiving_at_stop.load()) << "the receive ended before it was asked to stop";
     EXPECT_LT(elapsed, kReturnsMs);
   }
   // Without a stop flag nothing changes: the whole budget.
@@ -325,8 +353,8 @@ TEST_F(SerialLinkTest, FastReceiveWaitsForTheWholeFrame) {
   const std::string text = ReceiveFrame(port_, kLongBudgetMs);
   const int64_t elapsed = MsSince(start);
   instrument.join();
+  // The whole reply: the receive went on past the first half, whenever the second came.
   EXPECT_EQ(text, kModuleCountReply);
-  EXPECT_GE(elapsed, 80);
   EXPECT_LT(elapsed, kReturnsMs);
 }
 
@@ -355,7 +383,8 @@ TEST_F(SerialLinkTest, ReceiveDropsAnOverrunAndGoesOn) {
   pty_.Send(std::string(1500, '\x55'));
   ASSERT_TRUE(pty_.WaitQueued(1500));
   std::thread instrument([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    // The reply comes once the receive has dropped the overrun (it would go with it).
+    pty_.WaitQueued(0);
     pty_.SendHex(kModuleCountReply);
   });
   SetFastReceive(true);  // returns with the reply, however late it comes

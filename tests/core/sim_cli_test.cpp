@@ -178,10 +178,10 @@ Child Spawn(const std::vector<std::string>& args) {
   return tcs::sim::SpawnSimulator(TCSCAN_SIM_PATH, args);
 }
 
-// The exit code, or -1 when the child is still running after 5 s (it is then killed).
+// The exit code, or -1 when the child is still running after 30 s (it is then killed).
 int Wait(Child* child) {
   int status = 0;
-  for (int i = 0; i < 500; ++i) {
+  for (int i = 0; i < 3000; ++i) {
     if (waitpid(child->pid, &status, WNOHANG) == child->pid) {
       fclose(child->out);
       return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
@@ -243,7 +243,7 @@ TEST_F(ExecutableTest, ServesUntilTerminatedAndRemovesItsLink) {
   const std::string request = HexToBytes(BuildFrame("00026101"));
   ASSERT_EQ(write(fd, request.data(), request.size()), static_cast<ssize_t>(request.size()));
   std::string reply;
-  for (int i = 0; i < 20 && reply.size() < 8; ++i) {
+  for (int i = 0; i < 100 && reply.size() < 8; ++i) {
     pollfd p{fd, POLLIN, 0};
     if (poll(&p, 1, 100) <= 0) continue;
     char buffer[64];

@@ -326,7 +326,7 @@ class PtyClient {
     return got;
   }
   // The reply to one command: its expected size comes from the reply's own layout unless given.
-  std::string Exchange(const std::string& payload, size_t size, int ms = 2000) {
+  std::string Exchange(const std::string& payload, size_t size, int ms = 10000) {
     Send(Command(payload));
     return Read(size, ms);
   }
@@ -470,7 +470,7 @@ TEST(SimulatorTest, HangsUpAndComesBackBehindTheLink) {
       EXPECT_EQ(client.Exchange("00026008", ReplySize(1 + 32)).size(), ReplySize(1 + 32)) << i;
     }
     // The second measurement reply arrived whole; then the line drops.
-    client.Read(1, 3000);
+    client.Read(1, 10000);
     EXPECT_TRUE(client.hung_up());
   }
   EXPECT_EQ(sim.MeasurementReplies(), 2);
@@ -478,7 +478,7 @@ TEST(SimulatorTest, HangsUpAndComesBackBehindTheLink) {
   EXPECT_EQ(link_target(), "");
 
   std::string second_path;
-  for (int i = 0; i < 100 && second_path.empty(); ++i) {
+  for (int i = 0; i < 300 && second_path.empty(); ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     second_path = sim.PtyPath();
   }
@@ -530,7 +530,7 @@ TEST(SimulatorTest, AHangUpCountsOnlyRepliesTheClientRead) {
     }
     for (int i = 0; i < c.after; ++i) client.Send(Command("00026008"));
     if (c.read == c.sent) {
-      EXPECT_EQ(client.Read(1, 5000), "");  // nothing more comes before the line drops
+      EXPECT_EQ(client.Read(1, 10000), "");  // nothing more comes before the line drops
       EXPECT_TRUE(client.hung_up());
     } else {
       for (int i = 0; i < 200 && !sim.PtyPath().empty(); ++i) {

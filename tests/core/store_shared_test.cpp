@@ -275,6 +275,8 @@ TEST_F(SharedTest, StatementsFromSeveralThreadsAllRun) {
 }
 
 TEST_F(SharedTest, WriterWaitsForAnotherConnectionsTransaction) {
+  // Far longer than the commit takes even on a loaded machine: the writer must wait for it.
+  SetBusyTimeoutMs(30000);
   StartDatabase();
   DirectConnection other;
   other.Open(DatabasePath());

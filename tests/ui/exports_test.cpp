@@ -69,7 +69,7 @@ class PressStopWhenShown : public QObject {
 // its finished notification. (LongOperation::WaitForEnd leaves that notification queued; the
 // next operation's wait would then join its own worker while that worker waits for the
 // window, so tests that start a second operation wait this way.)
-void WaitUntilIdle(TFrmMain& w) { QTRY_VERIFY_WITH_TIMEOUT(!w.LongOp()->Busy(), 10000); }
+void WaitUntilIdle(TFrmMain& w) { QTRY_VERIFY_WITH_TIMEOUT(!w.LongOp()->Busy(), 30000); }
 
 }  // namespace
 

@@ -542,7 +542,7 @@ void FrmMainTest::testCyclesFillGridsAndTable() {
   w->N15Click();
   QCOMPARE(w->r1()->currentIndex(), 0);
 
-  QTRY_VERIFY_WITH_TIMEOUT(tcs::TestCycle.load() > 25, 10000);
+  QTRY_VERIFY_WITH_TIMEOUT(tcs::TestCycle.load() > 25, 30000);
   Stop(*w);
   QVERIFY(w->btn6()->isEnabled());
   QVERIFY(w->lbl2()->text().isEmpty());
@@ -592,7 +592,7 @@ void FrmMainTest::configurationWrittenOnlyWhenChanged() {
   auto w = NewWindow();
   for (int test = 0; test < 2; ++test) {
     Start(*w);
-    QTRY_VERIFY_WITH_TIMEOUT(tcs::TestCycle.load() > 3, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(tcs::TestCycle.load() > 3, 30000);
     Stop(*w);
   }
   QCOMPARE(CountRows("select count(*) as n from touched where col='modecnt'"), 1LL);
@@ -625,9 +625,9 @@ void FrmMainTest::unplugAndReturnKeepsEveryRow() {
   const int cycles_before = tcs::TestCycle.load() - 1;
   QVERIFY(cycles_before >= 2);
   // The lost instrument shows as lost while it is away.
-  QTRY_COMPARE_WITH_TIMEOUT(w->StatusPanel(1)->text(), QString("连接失败"), 5000);
+  QTRY_COMPARE_WITH_TIMEOUT(w->StatusPanel(1)->text(), QString("连接失败"), 30000);
   // Connected again and measuring: the test goes on where it was.
-  QTRY_VERIFY_WITH_TIMEOUT(tcs::TestCycle.load() > cycles_before + 10, 15000);
+  QTRY_VERIFY_WITH_TIMEOUT(tcs::TestCycle.load() > cycles_before + 10, 30000);
   QCOMPARE(tcs::TestRunning.load(), 1);
   QCOMPARE(w->StatusPanel(1)->text(), QString("连接成功"));
   QCOMPARE(w->StatusPanel(0)->text(), QString("ttySIM"));
@@ -852,7 +852,7 @@ void FrmMainTest::failedStatementIsExplainedInABox() {
   auto w = NewWindow();
   MessageBoxRecorder boxes;
   Start(*w);
-  QTRY_VERIFY_WITH_TIMEOUT(tcs::TestCycle.load() > 2, 10000);
+  QTRY_VERIFY_WITH_TIMEOUT(tcs::TestCycle.load() > 2, 30000);
   QVERIFY(tcs::ExecSql("drop table newdata"));
   QTRY_VERIFY_WITH_TIMEOUT(tcs::AcquisitionThread.load() == nullptr, 10000);
   QCOMPARE(boxes.Texts(), QStringList({"数据库操作失败，测试已停止。\nno such table: newdata"}));

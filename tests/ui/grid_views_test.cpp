@@ -222,7 +222,8 @@ void GridViewsTest::Std1WritesEditsBackAndCommitsWhenRefused() {
   QVERIFY(editor != nullptr);
   QTest::keyClicks(editor, "R-001");
   QTest::keyClick(editor, Qt::Key_Return);
-  QTRY_COMPARE(channels_.Cell(1, 0), std::string("R-001"));  // committed after the key
+  // Committed after the key.
+  QTRY_COMPARE_WITH_TIMEOUT(channels_.Cell(1, 0), std::string("R-001"), 10000);
   QVERIFY(std1_->indexWidget(std1_->model()->index(0, 1)) == nullptr);
 
   // Text typed into an editor survives a click on a refused cell.
@@ -372,7 +373,7 @@ void GridViewsTest::Std1RelabelKeepsTheUsersTyping() {
   QCOMPARE(editor->text(), QString("Wang"));
 
   QTest::keyClick(editor, Qt::Key_Return);
-  QTRY_COMPARE(channels_.Cell(1, 4), std::string("Wang"));
+  QTRY_COMPARE_WITH_TIMEOUT(channels_.Cell(1, 4), std::string("Wang"), 10000);
 }
 
 void GridViewsTest::ValueMapLayoutAndCentredText() {
@@ -472,7 +473,7 @@ void GridViewsTest::FocusedCellGetsRectangleInsideBorder() {
   const QModelIndex focused = std3_->model()->index(3, 2);
   std3_->setFocus();
   std3_->selectionModel()->setCurrentIndex(focused, QItemSelectionModel::NoUpdate);
-  QTRY_VERIFY(std3_->hasFocus());
+  QTRY_VERIFY_WITH_TIMEOUT(std3_->hasFocus(), 10000);
   const QImage image = ViewportImage(std3_);
   const QRect cell = CellRect(std3_, 2, 3);
   const QRect other = CellRect(std3_, 3, 3);

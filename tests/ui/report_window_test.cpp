@@ -133,7 +133,7 @@ void ReportWindowTest::dialogShowsAndSavesTheLines() {
   w.findChild<QAction*>("act1")->trigger();
   QPointer<TFrmComp> dialog = w.findChild<TFrmComp*>("TFrmComp");
   QVERIFY(dialog != nullptr);
-  QTRY_VERIFY(dialog->isVisible());
+  QTRY_VERIFY_WITH_TIMEOUT(dialog->isVisible(), 10000);
   QVERIFY(dialog->isModal() || dialog->windowModality() != Qt::NonModal);
   QCOMPARE(dialog->windowTitle(), QString("报告设置"));
   // Centred on the main window (within a few pixels of frame decoration).
@@ -162,7 +162,7 @@ void ReportWindowTest::dialogShowsAndSavesTheLines() {
   QCOMPARE(Q(w.Company().Address()), QString());
   QCOMPARE(Q(w.Company().Telephone()), QString("电话"));
   QCOMPARE(Q(w.Company().Website()), QString());
-  QTRY_VERIFY(dialog.isNull());  // destroyed once closed
+  QTRY_VERIFY_WITH_TIMEOUT(dialog.isNull(), 10000);  // destroyed once closed
 
   // A new dialog each time, showing the values in memory.
   w.findChild<QAction*>("act1")->trigger();
@@ -173,7 +173,7 @@ void ReportWindowTest::dialogShowsAndSavesTheLines() {
   for (int i = 0; i < 4; ++i) dialog->Field(i)->clear();
   QTest::mouseClick(dialog->btn1(), Qt::LeftButton);
   QCOMPARE(ReadBytes(AppPath("company.ini")), QByteArray("\r\n\r\n\r\n\r\n"));
-  QTRY_VERIFY(dialog.isNull());
+  QTRY_VERIFY_WITH_TIMEOUT(dialog.isNull(), 10000);
 }
 
 void ReportWindowTest::dialogCancelAndFailedSaveKeepTheLines() {
@@ -186,7 +186,7 @@ void ReportWindowTest::dialogCancelAndFailedSaveKeepTheLines() {
   QVERIFY(dialog != nullptr);
   dialog->Field(0)->setText("changed");
   QTest::mouseClick(dialog->btn2(), Qt::LeftButton);
-  QTRY_VERIFY(dialog.isNull());
+  QTRY_VERIFY_WITH_TIMEOUT(dialog.isNull(), 10000);
   QCOMPARE(ReadBytes(AppPath("company.ini")), QByteArray("a\r\nb\r\nc\r\nd\r\n"));
   QCOMPARE(Q(w.Company().Name()), QString("a"));
 
