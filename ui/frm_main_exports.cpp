@@ -36,6 +36,7 @@ class WindowTableRows : public GridRows {
 
 void TFrmMain::act4Execute() {
   if (RefuseWhileTesting(QString::fromUtf8(kExportRefusal))) return;
+  if (OpenedTest() != nullptr) return ExportOpenedTest();  // frm_main_tests.cpp
   ProgressStop = false;
   // No reading yet: nothing happens.
   if (data_table_.Cell(1, 1).empty()) return;
