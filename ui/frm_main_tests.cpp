@@ -25,6 +25,7 @@
 #include "ui/frm_tests.h"
 #include "ui/grid_models.h"
 #include "ui/grid_views.h"
+#include "ui/long_operation.h"
 #include "ui/message_box.h"
 
 namespace tcs::ui {

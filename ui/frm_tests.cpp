@@ -175,7 +175,7 @@ void TFrmTests::Select(const std::vector<long long>& ids) {
     }
     list_->selectionModel()->select(
         index, QItemSelectionModel::Select | QItemSelectionModel::Rows);
-    list_->setCurrentIndex(index);
+    list_->selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
   }
 }
 
