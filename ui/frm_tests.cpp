@@ -71,7 +71,7 @@ TFrmTests::TFrmTests(QWidget* parent) : QDialog(parent) {
   list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   list_->verticalHeader()->hide();
   list_->horizontalHeader()->setStretchLastSection(true);
-  const int widths[kCount] = {220, 170, 110, 80, 70, 150, 150};
+  const int widths[kCount] = {270, 170, 100, 70, 70, 150, 150};
   for (int c = 0; c < kCount; ++c) list_->setColumnWidth(c, widths[c]);
 
   info_ = new QLabel;
