@@ -147,6 +147,7 @@ void TFrmMain::BuildActions() {
   act6_ = make("act6", "历史记录删除", QStyle::SP_TrashIcon, &TFrmMain::act6Execute);
   act7_ = make("act7", "报警日志转换", QStyle::SP_FileIcon, &TFrmMain::act7Execute);
   act9_ = make("act9", "历史数据导出", QStyle::SP_DriveHDIcon, &TFrmMain::act9Execute);
+  act10_ = make("act10", "测试记录", QStyle::SP_FileDialogListView, &TFrmMain::act10Execute);
 }
 
 void TFrmMain::BuildMenus() {
@@ -202,6 +203,8 @@ void TFrmMain::BuildMenus() {
   history->addAction(act7_);
   history->addSeparator();
   history->addAction(act9_);
+  history->addSeparator();
+  history->addAction(act10_);
 
   QAction* exit = mm1->addAction(QStringLiteral("退出"));
   exit->setObjectName(QStringLiteral("N7"));
@@ -310,6 +313,7 @@ void TFrmMain::BuildClientArea() {
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
   column->addWidget(pnl3_);
+  column->addWidget(BuildTestBanner());
   column->addWidget(spl1_, 1);
   setCentralWidget(client);
 }
@@ -362,8 +366,7 @@ void TFrmMain::init() {
 }
 
 void TFrmMain::showEvent(QShowEvent* event) {
-  setWindowTitle(QStringLiteral("多路温度巡检 [") + FileVersionText(TCSCAN_VERSION) +
-                 QStringLiteral("]"));
+  UpdateTitle();
   QMainWindow::showEvent(event);
 }
 
@@ -427,6 +430,8 @@ void TFrmMain::btn6Click() {
   // test, which start leaves alone.
   if (!WaitForThreadEnd(1000)) return;
 
+  // A new test is shown in the grids: an opened archived test gives them back first.
+  CloseArchivedTest();
   btn6_->setEnabled(false);
   btn7_->setEnabled(false);
   clear_std2();
@@ -500,7 +505,8 @@ bool TFrmMain::StartLongOperation(std::function<void(StatusRequests&)> work) {
 }
 
 void TFrmMain::LockCommands(bool locked) {
-  for (QAction* action : {act1_, act3_, act4_, act5_, act6_, act7_, act8_, act9_, N4_, N6_}) {
+  for (QAction* action :
+       {act1_, act3_, act4_, act5_, act6_, act7_, act8_, act9_, act10_, N4_, N6_}) {
     action->setEnabled(!locked);
   }
   // Start comes back only when no test runs; the acquisition thread enables it itself.

@@ -25,6 +25,7 @@ class QToolBar;
 class QWidget;
 
 namespace tcs {
+struct ArchivedTest;
 class AcquisitionOwner;
 class AcquisitionView;
 class StatusRequests;
@@ -97,6 +98,18 @@ class TFrmMain : public QMainWindow {
   // Empties the data rows of the data table; its headings and row count stay.
   void clear_std2();
 
+  // An archived test (or the latest one) shown read-only in place of the current test: the
+  // channel list with its report fields and recomputed statistics, its last readings, its rows
+  // and its chart. Report and detail export then work on it. False with the reason (a test
+  // running, no such test, a read failure); the window is then as it was.
+  bool OpenArchivedTest(long long id, std::string* error);
+  // Back to the current test's grids and chart; nothing when no test is opened.
+  void CloseArchivedTest();
+  // The opened test, or null.
+  const ArchivedTest* OpenedTest() const;
+  // The banner naming the opened test, with the button back to the current test.
+  QWidget* TestBanner() const { return banner_; }
+
  public slots:
   void btn6Click();  // start a test
   void btn7Click();  // stop it
@@ -117,6 +130,7 @@ class TFrmMain : public QMainWindow {
   void act6Execute();  // history deletion
   void act7Execute();  // alarm file conversion
   void act9Execute();  // history export
+  void act10Execute();  // test records
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -130,6 +144,14 @@ class TFrmMain : public QMainWindow {
   void BuildPanel();
   void BuildClientArea();
   void BuildStatusBar();
+  QWidget* BuildTestBanner();
+  // "多路温度巡检 [version]", and the opened test's name.
+  void UpdateTitle();
+  // The report and the detail export of the opened test; its report fields typed since are
+  // saved with it first.
+  void ReportOpenedTest();
+  void ExportOpenedTest();
+  bool SaveOpenedFields();
 
   void FormCreate();
   void init();
@@ -172,6 +194,14 @@ class TFrmMain : public QMainWindow {
   QString last_alarm_file_;
   StatusReceiver* status_ = nullptr;
   LongOperation* long_op_ = nullptr;
+  // The opened archived test and the current test's grids kept meanwhile.
+  struct Opened;
+  struct OpenedDeleter {
+    void operator()(Opened* opened) const;
+  };
+  std::unique_ptr<Opened, OpenedDeleter> opened_;
+  QWidget* banner_ = nullptr;
+  QLabel* banner_label_ = nullptr;
 
   QAction* act1_ = nullptr;
   QAction* act3_ = nullptr;
@@ -181,6 +211,7 @@ class TFrmMain : public QMainWindow {
   QAction* act7_ = nullptr;
   QAction* act8_ = nullptr;
   QAction* act9_ = nullptr;
+  QAction* act10_ = nullptr;
   QAction* N4_ = nullptr;
   QAction* N6_ = nullptr;
 

@@ -39,6 +39,7 @@ void TFrmMain::StartExport(
     const std::function<bool()>& nothing_to_export, const char* nothing_text,
     std::function<void(const std::string& app_dir, StatusRequests&)> export_work) {
   if (RefuseWhileTesting(QString::fromUtf8(kExportRefusal))) return;
+  if (OpenedTest() != nullptr) return ExportOpenedTest();  // frm_main_tests.cpp
   ProgressStop = false;
   if (nothing_to_export()) {
     if (nothing_text != nullptr && *nothing_text != '\0') {

@@ -39,6 +39,7 @@ void TFrmMain::act1Execute() {
 
 void TFrmMain::act3Execute() {
   if (RefuseWhileTesting(QString::fromUtf8(kExportRefusal))) return;
+  if (OpenedTest() != nullptr) return ReportOpenedTest();  // frm_main_tests.cpp
   if (data_table_.Cell(1, 1).empty()) {  // no reading yet
     ShowMessage(this, QString::fromUtf8(kNoReadingsToExport));
     return;

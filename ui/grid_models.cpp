@@ -2,6 +2,7 @@
 #include "ui/grid_models.h"
 
 #include <QString>
+#include <algorithm>
 
 namespace tcs::ui {
 
@@ -87,7 +88,7 @@ DataTableModel::DataTableModel(tcs::DataTable* table, QObject* parent)
     : QAbstractTableModel(parent), table_(table), rows_(table->RowCount()) {}
 
 int DataTableModel::rowCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : rows_;
+  return parent.isValid() ? 0 : (reader_ ? reader_rows_ : rows_);
 }
 
 int DataTableModel::columnCount(const QModelIndex& parent) const {
@@ -96,6 +97,7 @@ int DataTableModel::columnCount(const QModelIndex& parent) const {
 
 QVariant DataTableModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || role != Qt::DisplayRole) return QVariant();
+  if (reader_) return ToQString(ReaderCell(index.column(), index.row()));
   return ToQString(table_->Cell(index.column(), index.row()));
 }
 
@@ -103,9 +105,39 @@ QVariant DataTableModel::headerData(int section, Qt::Orientation orientation, in
   if (orientation != Qt::Horizontal || section < 0 || section >= tcs::DataTable::kColumns) {
     return QVariant();
   }
-  if (role == Qt::DisplayRole) return ToQString(table_->Cell(section, 0));
+  if (role == Qt::DisplayRole) {
+    return ToQString(reader_ ? ReaderCell(section, 0) : table_->Cell(section, 0));
+  }
   if (role == Qt::TextAlignmentRole) return QVariant::fromValue(Qt::Alignment(Qt::AlignCenter));
   return QVariant();
+}
+
+const std::string& DataTableModel::ReaderCell(int column, int row) const {
+  const int first = row / kBlockRows * kBlockRows;
+  auto it = blocks_.begin();
+  while (it != blocks_.end() && it->first != first) ++it;
+  if (it == blocks_.end()) {
+    Block block;
+    block.first = first;
+    reader_(first, std::min(kBlockRows, reader_rows_ - first), &block.cells);
+    blocks_.push_front(std::move(block));
+    if (blocks_.size() > kKeptBlocks) blocks_.pop_back();
+  } else if (it != blocks_.begin()) {
+    blocks_.splice(blocks_.begin(), blocks_, it);
+  }
+  static const std::string kEmpty;
+  const size_t at = static_cast<size_t>(row - first) * tcs::DataTable::kColumns + column;
+  const std::vector<std::string>& cells = blocks_.front().cells;
+  return at < cells.size() ? cells[at] : kEmpty;
+}
+
+void DataTableModel::SetRowReader(RowReader reader, int rows) {
+  beginResetModel();
+  reader_ = std::move(reader);
+  reader_rows_ = reader_ ? std::max(rows, 0) : 0;
+  blocks_.clear();
+  rows_ = table_->RowCount();
+  endResetModel();
 }
 
 Qt::ItemFlags DataTableModel::flags(const QModelIndex& index) const {
@@ -114,6 +146,7 @@ Qt::ItemFlags DataTableModel::flags(const QModelIndex& index) const {
 }
 
 void DataTableModel::CellChanged(int column, int row) {
+  if (reader_) return;  // the table is not shown
   if (row >= rows_) RefreshRowCount();
   if (column < 0 || row < 0 || column >= tcs::DataTable::kColumns || row >= rows_) return;
   QModelIndex i = index(row, column);
@@ -122,6 +155,7 @@ void DataTableModel::CellChanged(int column, int row) {
 }
 
 void DataTableModel::RefreshRowCount() {
+  if (reader_) return;
   const int now = table_->RowCount();
   if (now > rows_) {
     beginInsertRows(QModelIndex(), rows_, now - 1);
@@ -136,6 +170,7 @@ void DataTableModel::RefreshRowCount() {
 
 void DataTableModel::Reload() {
   beginResetModel();
+  blocks_.clear();
   rows_ = table_->RowCount();
   endResetModel();
 }

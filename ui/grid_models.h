@@ -2,6 +2,10 @@
 #pragma once
 
 #include <QAbstractTableModel>
+#include <functional>
+#include <list>
+#include <string>
+#include <vector>
 
 #include "live/grids.h"
 
@@ -56,9 +60,28 @@ class DataTableModel : public QAbstractTableModel {
   void RefreshRowCount();
   void Reload();
 
+  // Reads rows first .. first + count - 1 (DataTable::kColumns cells each) from elsewhere.
+  using RowReader = std::function<void(int first, int count, std::vector<std::string>* cells)>;
+  // Shows `rows` rows read through `reader` instead of the table's (an archived test): blocks
+  // of rows are read when first painted and a few blocks are kept. An empty reader goes back
+  // to the table. Followed by a reset.
+  void SetRowReader(RowReader reader, int rows);
+  bool HasRowReader() const { return static_cast<bool>(reader_); }
+
  private:
+  static constexpr int kBlockRows = 128;
+  static constexpr size_t kKeptBlocks = 16;
+  struct Block {
+    int first = 0;
+    std::vector<std::string> cells;
+  };
+  const std::string& ReaderCell(int column, int row) const;
+
   tcs::DataTable* table_;
   int rows_;
+  RowReader reader_;
+  int reader_rows_ = 0;
+  mutable std::list<Block> blocks_;  // most recently used first
 };
 
 }  // namespace tcs::ui

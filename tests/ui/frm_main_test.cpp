@@ -225,7 +225,7 @@ void FrmMainTest::controlsMenusAndToolbar() {
       "系统: act8 - act1 - actChannels",
       "查看: N15 - N9 - N11",
       "导出: act3 - act4 - act5",
-      "历史: N4 - N6 - act6 - act7 - act9",
+      "历史: N4 - N6 - act6 - act7 - act9 - act10",
       "退出: N7",
   };
   QCOMPARE(MenuOutline(w->menuBar()), expected_menus);
@@ -243,6 +243,7 @@ void FrmMainTest::controlsMenusAndToolbar() {
                                                    {"act6", "历史记录删除"},
                                                    {"act7", "报警日志转换"},
                                                    {"act9", "历史数据导出"},
+                                                   {"act10", "测试记录"},
                                                    {"N7", "退出"}};
   for (const auto& [name, caption] : captions) {
     auto* action = w->findChild<QAction*>(name);
