@@ -239,11 +239,15 @@ void TFrmMain::ReportOpenedTest() {
   if (opened_->test.rows == 0) return;  // no reading
   if (!SaveOpenedFields()) return;
   QApplication::setOverrideCursor(Qt::WaitCursor);
-  dbcht1_->WaitForLoad();
+  // The test's own rows drawn off screen at the report's size, as for the current test.
   const std::string picture = ChartPicturePath(AppDir());
-  if (!SaveChartBitmap(dbcht1_, QString::fromStdString(picture))) {
+  const ReportPicture drawn = RenderReportPicture(
+      TestChartSource(opened_->test), ReportChannelsOf(*dbcht1_, opened_->test.ChannelCount()));
+  if (drawn.image.isNull() || !SaveReportBitmap(drawn.image, QString::fromStdString(picture))) {
     QApplication::restoreOverrideCursor();
-    ShowMessage(this, QStringLiteral("无法保存曲线图图片: ") + QString::fromStdString(picture));
+    ShowMessage(this, drawn.image.isNull() ? drawn.error
+                                           : QStringLiteral("无法保存曲线图图片: ") +
+                                                 QString::fromStdString(picture));
     return;
   }
   const TestReportResult result =
