@@ -142,15 +142,18 @@ class RecorderView : public AcquisitionView {
 // panel 0, then on panel 1 either "连接失败" (nothing answered in time) or "连接成功", and after
 // "连接成功" either nothing more (connected when the run ended) or "连接失败" once (lost). A
 // loaded machine may add attempts, as an answer can miss its budget; whatever it adds still
-// reads this way. Empty with a failure when the panels say anything else, such as "连接失败"
-// twice in a row, or a port other than `port`.
+// reads this way. The attempts try `ports` in turn (the scan starts again from the first after
+// each attempt on the last, and after a loss). Empty with a failure when the panels say anything
+// else, such as "连接失败" twice in a row, or a port out of turn.
 enum class Attempt { kNoAnswer, kLost, kConnected };
 
 inline std::vector<Attempt> ConnectionAttempts(const std::vector<std::string>& panels,
-                                               const std::string& port) {
+                                               const std::vector<std::string>& ports) {
   std::vector<Attempt> attempts;
-  const std::string shown = "0:" + port, failed = "1:连接失败", connected = "1:连接成功";
+  const std::string failed = "1:连接失败", connected = "1:连接成功";
+  size_t turn = 0;
   for (size_t i = 0; i < panels.size();) {
+    const std::string shown = "0:" + ports.at(turn);
     if (panels[i] != shown || i + 1 >= panels.size()) {
       ADD_FAILURE() << "panel " << i << " is " << panels[i] << " where " << shown
                     << " with its outcome should come";
@@ -159,10 +162,12 @@ inline std::vector<Attempt> ConnectionAttempts(const std::vector<std::string>& p
     if (panels[i + 1] == failed) {
       attempts.push_back(Attempt::kNoAnswer);
       i += 2;
+      turn = (turn + 1) % ports.size();
     } else if (panels[i + 1] == connected) {
       const bool lost = i + 2 < panels.size() && panels[i + 2] == failed;
       attempts.push_back(lost ? Attempt::kLost : Attempt::kConnected);
       i += lost ? 3 : 2;
+      turn = 0;
       if (!lost && i < panels.size()) {
         ADD_FAILURE() << "panel " << i << " is " << panels[i] << " after a connection that "
                       << "was never lost";
@@ -174,6 +179,11 @@ inline std::vector<Attempt> ConnectionAttempts(const std::vector<std::string>& p
     }
   }
   return attempts;
+}
+
+inline std::vector<Attempt> ConnectionAttempts(const std::vector<std::string>& panels,
+                                               const std::string& port) {
+  return ConnectionAttempts(panels, std::vector<std::string>{port});
 }
 
 // The numbers of the cycle labels ("正在进行第N次测试......") with the times they were shown. A

@@ -53,8 +53,7 @@ TEST_F(AcquisitionStateTest, ALostInstrumentShowsAsLostUntilItIsBack) {
   // panel goes on saying so. Said once per loss, however often the scan finds the port missing
   // meanwhile: never twice in a row. A loaded machine may add attempts whose answer missed its
   // budget, each of them shown with the port.
-  const std::vector<Attempt> attempts =
-      ConnectionAttempts(view_->PanelTexts(), options.link_path);
+  const std::vector<Attempt> attempts = ConnectionAttempts(view_->PanelTexts(), options.link_path);
   ASSERT_GE(attempts.size(), 2u);
   EXPECT_EQ(attempts.back(), Attempt::kConnected);
   // The loss between two readings (after the second, unless a loaded machine lost an earlier
@@ -89,8 +88,8 @@ TEST_F(AcquisitionStateTest, AnInstrumentThatNeverComesBackStaysLostUntilStopped
   Start(1000);
   // Gone for good once the simulator has hung up; the thread then finds the loss. (Before, a
   // loaded machine may show an attempt that failed and was tried again.)
-  ASSERT_TRUE(WaitUntil(
-      [&] { return sim->PtyPath().empty() && view_->LastPanel1() == "连接失败"; }));
+  ASSERT_TRUE(
+      WaitUntil([&] { return sim->PtyPath().empty() && view_->LastPanel1() == "连接失败"; }));
   std::this_thread::sleep_for(milliseconds(500));
   EXPECT_EQ(view_->LastPanel1(), "连接失败");
   EXPECT_EQ(TestRunning.load(), 1);  // the test goes on while it tries to reconnect
@@ -98,8 +97,7 @@ TEST_F(AcquisitionStateTest, AnInstrumentThatNeverComesBackStaysLostUntilStopped
   ASSERT_TRUE(Ended());
   EXPECT_EQ(view_->LastPanel1(), "连接失败");
   EXPECT_EQ(TestRunning.load(), 0);
-  const std::vector<Attempt> attempts =
-      ConnectionAttempts(view_->PanelTexts(), options.link_path);
+  const std::vector<Attempt> attempts = ConnectionAttempts(view_->PanelTexts(), options.link_path);
   ASSERT_FALSE(attempts.empty());
   EXPECT_NE(attempts.back(), Attempt::kConnected);
   EXPECT_NE(std::find(attempts.begin(), attempts.end(), Attempt::kLost), attempts.end());

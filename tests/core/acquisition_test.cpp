@@ -419,19 +419,15 @@ TEST_F(AcquisitionTest, AutomaticSelectionTriesEachPortInTurn) {
   SetPortListRootsForTest(sys, dev);
   SetPortChoice(kAutoSelect);
   ASSERT_TRUE(RunCycles(1, 1000));
-  // Each pass tries ttyS1, then ttyS3; the first pass connects, unless the instrument's answer
-  // missed its budget on a loaded machine, when a pass that found both silent comes before.
-  const std::vector<std::string> panels = view_->PanelTexts();
-  ASSERT_EQ(panels.size() % 4, 0u);
-  ASSERT_FALSE(panels.empty());
-  for (size_t i = 0; i < panels.size(); i += 4) {
-    const bool last = i + 4 == panels.size();
-    EXPECT_EQ(std::vector<std::string>(panels.begin() + i, panels.begin() + i + 4),
-              (std::vector<std::string>{"0:" + dev + "/ttyS1", "1:连接失败", "0:" + dev + "/ttyS3",
-                                        last ? "1:连接成功" : "1:连接失败"}))
-        << i;
-  }
-  EXPECT_EQ(CountLog("except", "串口不通" + dev + "/ttyS1"), static_cast<int>(panels.size() / 4));
+  // ttyS1 (silent), then ttyS3, which connects; ttyS2 never opens and is never shown. A loaded
+  // machine may add passes when the instrument's answer missed its budget.
+  const std::string s1 = dev + "/ttyS1", s3 = dev + "/ttyS3";
+  const std::vector<Attempt> attempts = ConnectionAttempts(view_->PanelTexts(), {s1, s3});
+  ASSERT_GE(attempts.size(), 2u);
+  EXPECT_EQ(attempts.size() % 2, 0u);  // the last on ttyS3
+  EXPECT_EQ(attempts.back(), Attempt::kConnected);
+  for (size_t i = 0; i < attempts.size(); i += 2) EXPECT_EQ(attempts[i], Attempt::kNoAnswer) << i;
+  EXPECT_EQ(CountLog("except", "串口不通" + s1), static_cast<int>(attempts.size() / 2));
   EXPECT_EQ(Query("select * from newdata").rows.size(), 1u);
 }
 
@@ -450,8 +446,7 @@ TEST_F(AcquisitionTest, ReconnectionKeepsTheRowsOfTheTest) {
   EXPECT_GE(CountLog("except", "通讯失败"), 1);
   // Connected, lost, connected again. On a loaded machine an answer may miss its budget and add
   // an attempt or a loss; the run still ends connected after at least one loss.
-  const std::vector<Attempt> attempts =
-      ConnectionAttempts(view_->PanelTexts(), options.link_path);
+  const std::vector<Attempt> attempts = ConnectionAttempts(view_->PanelTexts(), options.link_path);
   ASSERT_GE(attempts.size(), 2u);
   EXPECT_EQ(attempts.back(), Attempt::kConnected);
   EXPECT_NE(std::find(attempts.begin(), attempts.end(), Attempt::kLost), attempts.end());
