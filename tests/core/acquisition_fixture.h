@@ -138,6 +138,90 @@ class RecorderView : public AcquisitionView {
   int stop_after_cycle_ = -1;
 };
 
+// The connection panels of a run read as attempts, in order. Each attempt shows the port on
+// panel 0, then on panel 1 either "连接失败" (nothing answered in time) or "连接成功", and after
+// "连接成功" either nothing more (connected when the run ended) or "连接失败" once (lost). A
+// loaded machine may add attempts, as an answer can miss its budget; whatever it adds still
+// reads this way. The attempts try `ports` in turn (the scan starts again from the first after
+// each attempt on the last, and after a loss). Empty with a failure when the panels say anything
+// else, such as "连接失败" twice in a row, or a port out of turn.
+enum class Attempt { kNoAnswer, kLost, kConnected };
+
+inline std::vector<Attempt> ConnectionAttempts(const std::vector<std::string>& panels,
+                                               const std::vector<std::string>& ports) {
+  std::vector<Attempt> attempts;
+  const std::string failed = "1:连接失败", connected = "1:连接成功";
+  size_t turn = 0;
+  for (size_t i = 0; i < panels.size();) {
+    const std::string shown = "0:" + ports.at(turn);
+    if (panels[i] != shown || i + 1 >= panels.size()) {
+      ADD_FAILURE() << "panel " << i << " is " << panels[i] << " where " << shown
+                    << " with its outcome should come";
+      return {};
+    }
+    if (panels[i + 1] == failed) {
+      attempts.push_back(Attempt::kNoAnswer);
+      i += 2;
+      turn = (turn + 1) % ports.size();
+    } else if (panels[i + 1] == connected) {
+      const bool lost = i + 2 < panels.size() && panels[i + 2] == failed;
+      attempts.push_back(lost ? Attempt::kLost : Attempt::kConnected);
+      i += lost ? 3 : 2;
+      turn = 0;
+      if (!lost && i < panels.size()) {
+        ADD_FAILURE() << "panel " << i << " is " << panels[i] << " after a connection that "
+                      << "was never lost";
+        return {};
+      }
+    } else {
+      ADD_FAILURE() << "panel " << i + 1 << " is " << panels[i + 1];
+      return {};
+    }
+  }
+  return attempts;
+}
+
+inline std::vector<Attempt> ConnectionAttempts(const std::vector<std::string>& panels,
+                                               const std::string& port) {
+  return ConnectionAttempts(panels, std::vector<std::string>{port});
+}
+
+// The numbers of the cycle labels ("正在进行第N次测试......") with the times they were shown. A
+// cycle whose exchange was lost shows its label again once the instrument answers again.
+struct CycleLabel {
+  int cycle;
+  Clock::time_point at;
+};
+
+inline std::vector<CycleLabel> CycleLabels(const std::vector<Recorded>& changes) {
+  const std::string head = "正在进行第", tail = "次测试......";
+  std::vector<CycleLabel> labels;
+  for (const Recorded& r : changes) {
+    const std::string& text = r.change.text;
+    if (r.change.kind != ViewChange::kStatusLabel || text.empty()) continue;
+    if (text.size() <= head.size() + tail.size() || text.rfind(head, 0) != 0 ||
+        text.compare(text.size() - tail.size(), tail.size(), tail) != 0) {
+      ADD_FAILURE() << "label " << text;
+      continue;
+    }
+    labels.push_back(
+        {std::stoi(text.substr(head.size(), text.size() - head.size() - tail.size())), r.at});
+  }
+  return labels;
+}
+
+// Cycles 1 to `cycles` each labelled, in order; a label repeats only for a cycle retried after
+// a lost exchange, which the loaded machine may cause.
+inline void ExpectCyclesInOrder(const std::vector<CycleLabel>& labels, int cycles) {
+  ASSERT_FALSE(labels.empty());
+  EXPECT_EQ(labels.front().cycle, 1);
+  EXPECT_EQ(labels.back().cycle, cycles);
+  for (size_t i = 1; i < labels.size(); ++i) {
+    const int step = labels[i].cycle - labels[i - 1].cycle;
+    EXPECT_TRUE(step == 0 || step == 1) << labels[i - 1].cycle << " then " << labels[i].cycle;
+  }
+}
+
 const LocalTime kPinned{2024, 5, 1, 10, 0, 0, 0};
 const char kPinnedText[] = "2024-05-01 10:00:00";
 

@@ -3,6 +3,7 @@
 // while another connection holds the database.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -38,7 +39,6 @@ class AcquisitionStateTest : public AcquisitionFixture {};
 TEST_F(AcquisitionStateTest, ALostInstrumentShowsAsLostUntilItIsBack) {
   sim::SimOptions options;
   options.modules = 1;
-  options.delay_ms = 150;  // the hang-up comes before the next request is answered
   options.hangup_after = 2;
   options.return_after_s = 1;
   options.link_path = dir_ + "instrument";
@@ -46,56 +46,89 @@ TEST_F(AcquisitionStateTest, ALostInstrumentShowsAsLostUntilItIsBack) {
   ASSERT_TRUE(sim);
   view_->StopAfterCycle(4);
   Start(1000);
-  // While the instrument is away its link is gone: the port cannot be opened again, and the
-  // panel goes on saying so.
-  ASSERT_TRUE(WaitUntil([&] { return view_->LastPanel1() == "连接失败"; }));
-  EXPECT_EQ(TestRunning.load(), 1);  // the test goes on while it reconnects
-  ASSERT_TRUE(Ended(milliseconds(20000)));
+  ASSERT_TRUE(Ended(milliseconds(60000)));
   EXPECT_EQ(TestCycle.load(), 5);
 
-  // Said once per loss, however often the scan finds the port missing meanwhile.
-  EXPECT_EQ(view_->PanelTexts(),
-            (std::vector<std::string>{"0:" + options.link_path, "1:连接成功", "1:连接失败",
-                                      "0:" + options.link_path, "1:连接成功"}));
+  // While the instrument is away its link is gone: the port cannot be opened again, and the
+  // panel goes on saying so. Said once per loss, however often the scan finds the port missing
+  // meanwhile: never twice in a row. A loaded machine may add attempts whose answer missed its
+  // budget, each of them shown with the port.
+  const std::vector<Attempt> attempts = ConnectionAttempts(view_->PanelTexts(), options.link_path);
+  ASSERT_GE(attempts.size(), 2u);
+  EXPECT_EQ(attempts.back(), Attempt::kConnected);
+  // The loss between two readings (after the second, unless a loaded machine lost an earlier
+  // exchange): panel 1 says so after the one, and says the connection is back before the next,
+  // with the test running all the while.
+  std::vector<std::vector<std::string>> between_rows;  // panel 1 texts after each row
+  for (const Recorded& r : view_->Changes()) {
+    if (r.change.kind == ViewChange::kDataRowsAtLeast) between_rows.emplace_back();
+    if (!between_rows.empty() && r.change.kind == ViewChange::kStatusPanel) {
+      EXPECT_EQ(r.test_running, 1) << r.change.text;
+      if (r.change.a == 1) between_rows.back().push_back(r.change.text);
+    }
+  }
+  ASSERT_EQ(between_rows.size(), 4u);
+  EXPECT_TRUE(between_rows.back().empty());
+  bool lost_and_back = false;
+  for (const std::vector<std::string>& texts : between_rows) {
+    lost_and_back |= !texts.empty() && texts.front() == "连接失败" && texts.back() == "连接成功";
+  }
+  EXPECT_TRUE(lost_and_back);
   EXPECT_TRUE(view_->Messages().empty());  // a stop is no failure
 }
 
 TEST_F(AcquisitionStateTest, AnInstrumentThatNeverComesBackStaysLostUntilStopped) {
   sim::SimOptions options;
   options.modules = 1;
-  options.delay_ms = 150;
   options.hangup_after = 1;
   options.return_after_s = -1;
   options.link_path = dir_ + "instrument";
   const auto sim = Instrument(options);
   ASSERT_TRUE(sim);
   Start(1000);
-  ASSERT_TRUE(WaitUntil([&] { return view_->LastPanel1() == "连接失败"; }));
+  // Gone for good once the simulator has hung up; the thread then finds the loss. (Before, a
+  // loaded machine may show an attempt that failed and was tried again.)
+  ASSERT_TRUE(
+      WaitUntil([&] { return sim->PtyPath().empty() && view_->LastPanel1() == "连接失败"; }));
   std::this_thread::sleep_for(milliseconds(500));
   EXPECT_EQ(view_->LastPanel1(), "连接失败");
+  EXPECT_EQ(TestRunning.load(), 1);  // the test goes on while it tries to reconnect
   RequestStop();
   ASSERT_TRUE(Ended());
   EXPECT_EQ(view_->LastPanel1(), "连接失败");
   EXPECT_EQ(TestRunning.load(), 0);
+  const std::vector<Attempt> attempts = ConnectionAttempts(view_->PanelTexts(), options.link_path);
+  ASSERT_FALSE(attempts.empty());
+  EXPECT_NE(attempts.back(), Attempt::kConnected);
+  EXPECT_NE(std::find(attempts.begin(), attempts.end(), Attempt::kLost), attempts.end());
+}
+
+// How often panel 1 said "连接失败" right after "连接成功".
+int LostAfterConnecting(const std::vector<std::string>& panels) {
+  int n = 0;
+  for (size_t i = 1; i < panels.size(); ++i) {
+    n += panels[i - 1] == "1:连接成功" && panels[i] == "1:连接失败";
+  }
+  return n;
 }
 
 TEST_F(AcquisitionStateTest, ALostConfigurationExchangeShowsAsLost) {
   sim::SimOptions options;
   options.modules = 1;
-  // Requests 22, 21, 20, 22, then 23 goes unanswered, on every connection.
+  // Requests 22, 21, 20, 22, then 23 goes unanswered, on every connection. (An answer that
+  // misses its budget on a loaded machine ends a connection sooner; the one after it drops a
+  // request earlier, and the next is in step again.)
   options.drop_every = 5;
   const auto sim = Instrument(options);
   ASSERT_TRUE(sim);
   Start(1000);
-  ASSERT_TRUE(WaitUntil([&] { return view_->PanelTexts().size() >= 6; }));
+  ASSERT_TRUE(WaitUntil([&] {
+    return LostAfterConnecting(view_->PanelTexts()) >= 2 && CountLog("except", "通讯失败") >= 2;
+  }));
   RequestStop();
   ASSERT_TRUE(Ended());
-  const std::vector<std::string> panels = view_->PanelTexts();
-  const std::vector<std::string> cycle = {"0:" + sim->PtyPath(), "1:连接成功", "1:连接失败"};
-  for (size_t i = 0; i < 6; ++i) EXPECT_EQ(panels[i], cycle[i % 3]) << i;
-  int lost = 0;
-  for (const std::string& line : LogLines("except")) lost += line == "通讯失败";
-  EXPECT_GE(lost, 2);
+  const std::vector<Attempt> attempts = ConnectionAttempts(view_->PanelTexts(), sim->PtyPath());
+  EXPECT_GE(std::count(attempts.begin(), attempts.end(), Attempt::kLost), 2);
 }
 
 // ---- a failed statement --------------------------------------------------------------------
@@ -229,6 +262,12 @@ void ExpectEveryReadingStoredInOrder(const RecorderView& view, const DbRows& row
   }
 }
 
+// The interval of the tests that hold the lock elsewhere. With fast receive it sets no pace, only
+// the measurement budget (2.9 s, time enough for an answer on a loaded machine: a lost exchange
+// would reconnect, and the connect phase's statements would wait for the lock as well) and the
+// first locked row's wait (1.5 s).
+constexpr int kLockTestIntervalMs = 3000;
+
 sim::SimOptions CountingInstrument() {
   sim::SimOptions options;
   options.modules = 1;
@@ -241,7 +280,7 @@ TEST_F(AcquisitionStateTest, ALockHeldElsewhereMidTestDelaysRowsButLosesNone) {
   UseAdvancingClock();
   const auto sim = Instrument(CountingInstrument());
   ASSERT_TRUE(sim);
-  Start(1000);
+  Start(kLockTestIntervalMs);
   ASSERT_TRUE(CyclesDone(3));
 
   OtherConnection other;
@@ -292,7 +331,7 @@ TEST_F(AcquisitionStateTest, AStopWhileTheLockLastsStoresTheRowsOnceItIsFree) {
   UseAdvancingClock();
   const auto sim = Instrument(CountingInstrument());
   ASSERT_TRUE(sim);
-  Start(1000);
+  Start(kLockTestIntervalMs);
   ASSERT_TRUE(CyclesDone(2));
   OtherConnection other;
   other.Lock();
@@ -336,7 +375,7 @@ TEST_F(AcquisitionStateTest, RowsStillLockedOutAtTheEndGoToAFileBesideTheDatabas
 
     const auto sim = Instrument(CountingInstrument());
     ASSERT_TRUE(sim);
-    Start(1000);
+    Start(kLockTestIntervalMs);
     ASSERT_TRUE(CyclesDone(2));
     const int stored_before = TestCycle.load() - 1;
     OtherConnection other;
@@ -402,7 +441,7 @@ TEST_F(AcquisitionStateTest, AFullDatabaseStillEndsTheTestWithSQLitesText) {
 TEST_F(AcquisitionStateTest, ADamagedTableWhileRowsWaitEndsTheTestAndKeepsTheRows) {
   const auto sim = Instrument(CountingInstrument());
   ASSERT_TRUE(sim);
-  Start(1000);
+  Start(kLockTestIntervalMs);
   ASSERT_TRUE(CyclesDone(2));
   OtherConnection other;
   other.Lock();

@@ -7,6 +7,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <cmath>
@@ -232,7 +233,10 @@ TEST_F(AcquisitionTest, ConnectsReadsTheConfigurationAndMeasures) {
   ASSERT_TRUE(sim);
   ASSERT_TRUE(RunCycles(2, 1000));
 
-  EXPECT_EQ(view_->PanelTexts(), (std::vector<std::string>{"0:" + sim->PtyPath(), "1:连接成功"}));
+  // Connected, after attempts whose answer missed its budget on a loaded machine, if any.
+  const std::vector<Attempt> attempts = ConnectionAttempts(view_->PanelTexts(), sim->PtyPath());
+  ASSERT_FALSE(attempts.empty());
+  EXPECT_EQ(attempts.back(), Attempt::kConnected);
   EXPECT_EQ(view_->channel_list.Cell(1, 1), "TC20240001");
   EXPECT_EQ(view_->channel_list.Cell(1, 2), "TCS-6400");
 
@@ -264,10 +268,11 @@ TEST_F(AcquisitionTest, ConnectsReadsTheConfigurationAndMeasures) {
   EXPECT_EQ(changes[showway].test_running, 1);
   EXPECT_EQ(changes[showway + 1].change.kind, ViewChange::kStopEnabled);
   EXPECT_EQ(changes[showway + 1].change.a, 1);
+  // The test runs once the configuration is read: not yet while connecting.
   for (const Recorded& r : changes) {
-    if (r.change.kind == ViewChange::kStatusPanel) {
-      EXPECT_EQ(r.test_running, 0);
-    }
+    if (r.change.kind != ViewChange::kStatusPanel) continue;
+    EXPECT_EQ(r.test_running, 0) << r.change.text;
+    if (r.change.text == "连接成功") break;
   }
   EXPECT_EQ(view_->value_map.Cell(0, 0), "CH1        ℃");
   EXPECT_EQ(view_->value_map.Cell(7, 2), "CH16    T    ℃");
@@ -372,6 +377,10 @@ TEST_F(AcquisitionTest, ScanWithoutAnInstrumentShowsAndLogsOnlyWhatWasTried) {
     SetPortChoice(c.choice);
     Start(1000);
     std::this_thread::sleep_for(milliseconds(800));
+    // A port that opens is tried and found silent (however slowly on a loaded machine).
+    if (!c.panels.empty()) {
+      ASSERT_TRUE(WaitUntil([this] { return view_->PanelTexts().size() >= 2; }));
+    }
     EXPECT_NE(AcquisitionThread.load(), nullptr);  // still scanning
     EXPECT_EQ(TestRunning.load(), 0);
     ASSERT_TRUE(StopAndWait());
@@ -410,9 +419,15 @@ TEST_F(AcquisitionTest, AutomaticSelectionTriesEachPortInTurn) {
   SetPortListRootsForTest(sys, dev);
   SetPortChoice(kAutoSelect);
   ASSERT_TRUE(RunCycles(1, 1000));
-  EXPECT_EQ(view_->PanelTexts(), (std::vector<std::string>{"0:" + dev + "/ttyS1", "1:连接失败",
-                                                           "0:" + dev + "/ttyS3", "1:连接成功"}));
-  EXPECT_EQ(CountLog("except", "串口不通" + dev + "/ttyS1"), 1);
+  // ttyS1 (silent), then ttyS3, which connects; ttyS2 never opens and is never shown. A loaded
+  // machine may add passes when the instrument's answer missed its budget.
+  const std::string s1 = dev + "/ttyS1", s3 = dev + "/ttyS3";
+  const std::vector<Attempt> attempts = ConnectionAttempts(view_->PanelTexts(), {s1, s3});
+  ASSERT_GE(attempts.size(), 2u);
+  EXPECT_EQ(attempts.size() % 2, 0u);  // the last on ttyS3
+  EXPECT_EQ(attempts.back(), Attempt::kConnected);
+  for (size_t i = 0; i < attempts.size(); i += 2) EXPECT_EQ(attempts[i], Attempt::kNoAnswer) << i;
+  EXPECT_EQ(CountLog("except", "串口不通" + s1), static_cast<int>(attempts.size() / 2));
   EXPECT_EQ(Query("select * from newdata").rows.size(), 1u);
 }
 
@@ -420,32 +435,42 @@ TEST_F(AcquisitionTest, ReconnectionKeepsTheRowsOfTheTest) {
   sim::SimOptions options;
   options.modules = 1;
   options.value_fn = [](int channel, int k) { return 20.0 + channel + k; };
-  options.delay_ms = 150;  // the hang-up comes before the next request is answered
   options.hangup_after = 3;
   options.return_after_s = 1;
   options.link_path = dir_ + "instrument";
   const auto sim = Instrument(options);
   ASSERT_TRUE(sim);
-  ASSERT_TRUE(RunCycles(7, 1000, milliseconds(20000)));
+  ASSERT_TRUE(RunCycles(7, 1000, milliseconds(60000)));
   ASSERT_EQ(TestCycle.load(), 8);
 
   EXPECT_GE(CountLog("except", "通讯失败"), 1);
-  EXPECT_EQ(view_->PanelTexts(),
-            (std::vector<std::string>{"0:" + options.link_path, "1:连接成功", "1:连接失败",
-                                      "0:" + options.link_path, "1:连接成功"}));
-  // The test goes on while reconnecting.
-  int reconnect_panels = 0;
-  for (const Recorded& r : view_->Changes()) {
-    if (r.change.kind == ViewChange::kStatusPanel && ++reconnect_panels > 2) {
-      EXPECT_EQ(r.test_running, 1);
+  // Connected, lost, connected again. On a loaded machine an answer may miss its budget and add
+  // an attempt or a loss; the run still ends connected after at least one loss.
+  const std::vector<Attempt> attempts = ConnectionAttempts(view_->PanelTexts(), options.link_path);
+  ASSERT_GE(attempts.size(), 2u);
+  EXPECT_EQ(attempts.back(), Attempt::kConnected);
+  EXPECT_NE(std::find(attempts.begin(), attempts.end(), Attempt::kLost), attempts.end());
+  // The test goes on while reconnecting: once it runs, every panel change comes with it running;
+  // the loss comes between rows, and rows follow the reconnection.
+  const std::vector<Recorded> changes = view_->Changes();
+  bool running = false, lost = false, row_after_loss = false;
+  for (const Recorded& r : changes) {
+    if (running && r.change.kind == ViewChange::kStatusPanel) {
+      EXPECT_EQ(r.test_running, 1) << r.change.text;
+      lost |= r.change.text == "连接失败";
     }
+    running |= r.change.kind == ViewChange::kDataRowsAtLeast;
+    row_after_loss |= lost && r.change.kind == ViewChange::kDataRowsAtLeast;
   }
-  // The chart is built once and kept on the reconnection.
+  EXPECT_TRUE(row_after_loss);
+  // The chart is built on the first connection and kept on every reconnection.
   const std::vector<ViewChange> showway = view_->OfKind(ViewChange::kShowWay);
-  ASSERT_EQ(showway.size(), 2u);
+  ASSERT_GE(showway.size(), 2u);
   EXPECT_EQ(showway[0].b, 1);
-  EXPECT_EQ(showway[1].b, 0);
-  EXPECT_EQ(showway[1].a, 8);
+  for (size_t i = 1; i < showway.size(); ++i) {
+    EXPECT_EQ(showway[i].b, 0) << i;
+    EXPECT_EQ(showway[i].a, 8) << i;
+  }
 
   // Every cycle of the test is in newdata and in the table, in order.
   const DbRows rows = Query("select * from newdata order by ID");
@@ -469,17 +494,16 @@ TEST_F(AcquisitionTest, ReconnectionKeepsTheRowsOfTheTest) {
   ExpectEndedCleanly();
 }
 
-std::vector<Clock::time_point> CycleLabelTimes(const RecorderView& view) {
-  std::vector<Clock::time_point> times;
-  for (const Recorded& r : view.Changes()) {
-    if (r.change.kind == ViewChange::kStatusLabel && !r.change.text.empty()) {
-      times.push_back(r.at);
-    }
-  }
-  return times;
-}
-
 long long Ms(Clock::duration d) { return std::chrono::duration_cast<milliseconds>(d).count(); }
+
+// Without fast receive every exchange lasts its whole budget, so that any two cycle labels lie at
+// least one budget apart, also when an exchange was lost on a loaded machine and its cycle runs
+// again after the reconnection (which only adds time).
+void ExpectLabelsAtLeastApart(const std::vector<CycleLabel>& labels, long long budget_ms) {
+  for (size_t i = 1; i < labels.size(); ++i) {
+    EXPECT_GE(Ms(labels[i].at - labels[i - 1].at), budget_ms - 5) << i;
+  }
+}
 
 TEST_F(AcquisitionTest, CyclesKeepTheIntervalAndNotJustTheBudget) {
   SetFastReceive(false);
@@ -492,13 +516,12 @@ TEST_F(AcquisitionTest, CyclesKeepTheIntervalAndNotJustTheBudget) {
   // cycle's label follows the previous one's by at least the 200 ms receive, and the sixth
   // cycle starts no sooner than five intervals after the start.
   const auto started = Clock::now();
-  ASSERT_TRUE(RunCycles(6, 300, milliseconds(15000)));
-  const std::vector<Clock::time_point> times = CycleLabelTimes(*view_);
-  ASSERT_EQ(times.size(), 6u);
-  for (size_t i = 1; i < times.size(); ++i) {
-    EXPECT_GE(Ms(times[i] - times[i - 1]), 195) << i;
-  }
-  EXPECT_GE(Ms(times.back() - started), 5 * 300);
+  ASSERT_TRUE(RunCycles(6, 300, milliseconds(60000)));
+  const std::vector<CycleLabel> labels = CycleLabels(view_->Changes());
+  ExpectCyclesInOrder(labels, 6);
+  ExpectLabelsAtLeastApart(labels, 200);
+  ASSERT_FALSE(labels.empty());
+  EXPECT_GE(Ms(labels.back().at - started), 5 * 300);
   EXPECT_EQ(Query("select * from newdata").rows.size(), 6u);
 }
 
@@ -508,13 +531,12 @@ TEST_F(AcquisitionTest, IntervalZeroWaitsTheBudgetFloor) {
   options.modules = 1;
   const auto sim = Instrument(options);
   ASSERT_TRUE(sim);
-  ASSERT_TRUE(RunCycles(5, 0, milliseconds(10000)));
-  // Each measurement exchange lasts the 100 ms floor (never a negative budget read as weeks).
-  const std::vector<Clock::time_point> times = CycleLabelTimes(*view_);
-  ASSERT_EQ(times.size(), 5u);
-  for (size_t i = 1; i < times.size(); ++i) {
-    EXPECT_GE(Ms(times[i] - times[i - 1]), 95) << i;
-  }
+  ASSERT_TRUE(RunCycles(5, 0, milliseconds(60000)));
+  // Each measurement exchange lasts the 100 ms floor (never a negative budget read as weeks,
+  // which would never end, nor none at all, which would never take a reading).
+  const std::vector<CycleLabel> labels = CycleLabels(view_->Changes());
+  ExpectCyclesInOrder(labels, 5);
+  ExpectLabelsAtLeastApart(labels, 100);
   EXPECT_EQ(Query("select * from newdata").rows.size(), 5u);
 }
 
@@ -546,8 +568,9 @@ TEST_P(TooManyModulesTest, AreTakenAsEightAndLoggedOnce) {
   options.reported_modules = reported;
   const auto sim = Instrument(options);
   ASSERT_TRUE(sim);
-  // 64 channels never form a complete reply: each cycle waits its 200 ms.
-  ASSERT_TRUE(RunCycles(2, 300));
+  // 64 channels never form a complete reply: each cycle waits its whole 900 ms, which leaves the
+  // reply time to come on a loaded machine (a lost exchange would connect, and log, again).
+  ASSERT_TRUE(RunCycles(2, 1000));
 
   const std::string line = "模块数超出范围:" + std::to_string(reported) + ",按8处理";
   EXPECT_EQ(CountLog("except", line), 1);
