@@ -40,7 +40,15 @@ bool ParseId(const std::string& text, long long* id) {
 
 // The picture needs Qt's painting, not a display: the offscreen platform, for this command
 // only, so that the others run where no Qt platform can start at all.
+// Qt's remarks about the session it runs in (no runtime folder, and the like) are no concern
+// of the command's user; its errors are.
+void QtMessage(QtMsgType type, const QMessageLogContext&, const QString& text) {
+  if (type == QtDebugMsg || type == QtInfoMsg || text.startsWith("QStandardPaths:")) return;
+  std::fprintf(stderr, "tcscan-cli report: %s\n", text.toLocal8Bit().constData());
+}
+
 std::unique_ptr<QApplication> OffscreenApplication() {
+  qInstallMessageHandler(QtMessage);
   qputenv("QT_QPA_PLATFORM", "offscreen");
   static int argc = 1;
   static char name[] = "tcscan-cli";
