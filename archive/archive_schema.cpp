@@ -205,6 +205,10 @@ std::string ArchiveProblem() {
 void OpenArchiveConnection(DirectConnection& db) {
   db.Open(DatabasePath());
   db.Exec("PRAGMA synchronous = NORMAL");
+  // The library zeroes freed pages by default: emptying newdata at a test's start, or deleting
+  // a test, would write the freed pages once more (as large again as what was copied). Freed
+  // pages are left as they are; only what costs no further writing is zeroed.
+  db.SelectAll("PRAGMA secure_delete = FAST");
   const long long limit = g_page_limit_for_test;
   if (limit > 0) db.SelectAll("PRAGMA max_page_count = " + std::to_string(limit));
 }

@@ -2,7 +2,7 @@
 // next while another thread uses the shared connection as the window would; bytes per reading
 // against newdata; listing 1,000 tests; the chart's full-range read of a week-long archived
 // test against a bare scan of its rows, with the resident memory it takes.
-//   bench_archive_speed [parent folder, default /var/tmp]
+//   bench_archive_speed [parent folder, default /var/tmp] [archiving|listing|chart, default all]
 #include <sqlite3.h>
 
 #include <atomic>
@@ -199,17 +199,18 @@ void Chart(long long rows) {
 
 int main(int argc, char** argv) {
   using namespace tcs;
-  {
+  const std::string only = argc > 2 ? argv[2] : "";
+  if (only.empty() || only == "archiving") {
     BenchFolder folder(BenchParent(argc, argv));
     CreateTables();
     Archiving(86400);
   }
-  {
+  if (only.empty() || only == "listing") {
     BenchFolder folder(BenchParent(argc, argv));
     CreateTables();
     Listing(1000);
   }
-  {
+  if (only.empty() || only == "chart") {
     BenchFolder folder(BenchParent(argc, argv));
     CreateTables();
     Chart(604800);

@@ -64,6 +64,7 @@ int RunExportHistory(const Invocation& invocation);   // export-history
 int RunDeleteHistory(const Invocation& invocation);   // delete-history --yes
 int RunTests(const Invocation& invocation);           // tests
 int RunExportTest(const Invocation& invocation);      // export-test TEST
+int RunReport(const Invocation& invocation);          // report TEST (report_command.cpp)
 int RunChannels(const Invocation& invocation);        // channels export|import FILE
 
 }  // namespace tcs::cli

@@ -19,6 +19,7 @@ const char kUsage[] =
     "  delete-history --yes  delete every history row\n"
     "  tests                 list the kept tests, the latest first (tab-separated)\n"
     "  export-test TEST      write test TEST's detail to a \"_测试明细记录.csv\" file\n"
+    "  report TEST           write test TEST's report to a \"_测试报告.xls\" file\n"
     "  channels export FILE  write the channel table (names, limits) to a CSV file\n"
     "  channels import FILE  replace the channel table with a CSV file's\n"
     "\n"
@@ -71,6 +72,7 @@ int main(int argc, char** argv) {
   if (command == "delete-history") return tcs::cli::RunDeleteHistory(invocation);
   if (command == "tests") return tcs::cli::RunTests(invocation);
   if (command == "export-test") return tcs::cli::RunExportTest(invocation);
+  if (command == "report") return tcs::cli::RunReport(invocation);
   if (command == "channels") return tcs::cli::RunChannels(invocation);
   std::fprintf(stderr, "tcscan-cli: unknown command '%s'\n\n%s", command.c_str(), kUsage);
   return 2;

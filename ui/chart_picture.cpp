@@ -1,7 +1,6 @@
-// The test report's picture of the current test.
+// The test report's picture.
 #include "ui/chart_picture.h"
 
-#include "live/chart_source.h"
 #include "ui/curve_chart.h"
 
 namespace tcs::ui {
@@ -12,10 +11,16 @@ std::vector<ReportChannel> ReportChannelsOf(const CurveChart& chart, int count) 
   return channels;
 }
 
-bool SaveTestReportPicture(const CurveChart& chart, int count, const QString& path,
-                           QString* error) {
-  const ReportPicture picture = RenderReportPicture(
-      tcs::ChartSource::Current(chart.LiveInterval()), ReportChannelsOf(chart, count));
+std::vector<ReportChannel> AllReportChannels(int count) {
+  std::vector<ReportChannel> channels;
+  for (int n = 1; n <= count; ++n) channels.push_back({QString("CH%1").arg(n), true});
+  return channels;
+}
+
+bool SaveReportPictureOf(const tcs::ChartSource& source,
+                         const std::vector<ReportChannel>& channels, const QString& path,
+                         QString* error) {
+  const ReportPicture picture = RenderReportPicture(source, channels);
   if (picture.image.isNull()) {
     *error = picture.error;
     return false;
@@ -25,6 +30,12 @@ bool SaveTestReportPicture(const CurveChart& chart, int count, const QString& pa
     return false;
   }
   return true;
+}
+
+bool SaveTestReportPicture(const CurveChart& chart, int count, const QString& path,
+                           QString* error) {
+  return SaveReportPictureOf(tcs::ChartSource::Current(chart.LiveInterval()),
+                             ReportChannelsOf(chart, count), path, error);
 }
 
 }  // namespace tcs::ui

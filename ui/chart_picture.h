@@ -1,11 +1,12 @@
-// The test report's picture of the current test: its own rows (newdata) drawn off screen at the
-// fixed size, whatever the chart on screen shows (a history, perhaps), with the curves the
-// user left shown.
+// The test report's picture: the test's own rows drawn off screen at the fixed size, whatever
+// the chart on screen shows (a history, perhaps), with the curves the user left shown. The
+// window's reports (current or archived test) and tcscan-cli report all draw it here.
 #pragma once
 
 #include <QString>
 #include <vector>
 
+#include "live/chart_source.h"
 #include "ui/report_picture.h"
 
 namespace tcs::ui {
@@ -15,8 +16,17 @@ class CurveChart;
 // "CH1" .. "CH" + count, each shown as its curve on the chart is.
 std::vector<ReportChannel> ReportChannelsOf(const CurveChart& chart, int count);
 
-// Draws the current test's count curves and writes them as a 24-bit BMP to path, whatever the
-// name's extension. False with *error set when the rows cannot be read or the file not written.
+// "CH1" .. "CH" + count, all shown.
+std::vector<ReportChannel> AllReportChannels(int count);
+
+// Draws the channels' curves from source at kReportPictureSize and writes them as a 24-bit BMP
+// to path, whatever the name's extension. False with *error set when the rows cannot be read
+// or the file not written.
+bool SaveReportPictureOf(const tcs::ChartSource& source,
+                         const std::vector<ReportChannel>& channels, const QString& path,
+                         QString* error);
+
+// SaveReportPictureOf for the current test's count curves (newdata).
 bool SaveTestReportPicture(const CurveChart& chart, int count, const QString& path,
                            QString* error);
 

@@ -239,15 +239,15 @@ void TFrmMain::ReportOpenedTest() {
   if (opened_->test.rows == 0) return;  // no reading
   if (!SaveOpenedFields()) return;
   QApplication::setOverrideCursor(Qt::WaitCursor);
-  // The test's own rows drawn off screen at the report's size, as for the current test.
+  // The test's rows drawn off screen at the report's size, with the curves left shown: the
+  // same picture as tcscan-cli report's, whatever the chart's size on screen.
   const std::string picture = ChartPicturePath(AppDir());
-  const ReportPicture drawn = RenderReportPicture(
-      TestChartSource(opened_->test), ReportChannelsOf(*dbcht1_, opened_->test.ChannelCount()));
-  if (drawn.image.isNull() || !SaveReportBitmap(drawn.image, QString::fromStdString(picture))) {
+  const int channels = std::clamp(opened_->test.ChannelCount(), 0, 64);
+  QString picture_error;
+  if (!SaveReportPictureOf(TestChartSource(opened_->test), ReportChannelsOf(*dbcht1_, channels),
+                           QString::fromStdString(picture), &picture_error)) {
     QApplication::restoreOverrideCursor();
-    ShowMessage(this, drawn.image.isNull() ? drawn.error
-                                           : QStringLiteral("无法保存曲线图图片: ") +
-                                                 QString::fromStdString(picture));
+    ShowMessage(this, picture_error);
     return;
   }
   const TestReportResult result =

@@ -1,0 +1,119 @@
+// Benchmark of tcscan-cli report (run by hand): the test report of an archived day-long test
+// (86,400 readings x 64 channels), timed as the user runs the command, from its start to its
+// exit. The command is the tcscan-cli next to this program.
+//   bench_archive_report [parent folder, default /var/tmp] [runs, default 3]
+#include <sqlite3.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "archive/archive_schema.h"
+#include "archive/archive_start.h"
+#include "bench/bench_folder.h"
+#include "store/database.h"
+#include "support/app_dir.h"
+
+namespace tcs {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::string TimeText(long long s) {
+  char text[64];
+  std::snprintf(text, sizeof text, "2024-01-%02lld %02lld:%02lld:%02lld", 1 + s / 86400,
+                s / 3600 % 24, s / 60 % 60, s % 60);
+  return text;
+}
+
+// newdata filled with `rows` readings of 64 channels, one per second, one decimal.
+void FillNewdata(long long rows) {
+  sqlite3* db = nullptr;
+  sqlite3_open(DatabasePath().c_str(), &db);
+  sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+  std::string sql = "INSERT INTO newdata(dtime2";
+  std::string marks = "?";
+  for (int c = 1; c <= 64; ++c) {
+    sql += ",val" + std::to_string(c);
+    marks += ",?";
+  }
+  sql += ") VALUES (" + marks + ")";
+  sqlite3_stmt* stmt = nullptr;
+  sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr);
+  for (long long s = 0; s < rows; ++s) {
+    const std::string t = TimeText(s);
+    sqlite3_bind_text(stmt, 1, t.c_str(), -1, SQLITE_TRANSIENT);
+    for (int c = 1; c <= 64; ++c) {
+      sqlite3_bind_double(stmt, c + 1, ((s * (c + 7) / 60) % 2000 + c * 8) / 10.0);
+    }
+    sqlite3_step(stmt);
+    sqlite3_reset(stmt);
+  }
+  sqlite3_finalize(stmt);
+  sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+  sqlite3_close(db);
+}
+
+TestStart Start(const std::string& at) {
+  TestStart s;
+  s.started = at;
+  s.module_count = 8;
+  s.decimals = 1;
+  return s;
+}
+
+// User and system time of the finished child processes so far.
+double ChildrenCpuMs() {
+  rusage usage{};
+  getrusage(RUSAGE_CHILDREN, &usage);
+  return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+         (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+}
+
+std::string Cli() {
+  char path[4096];
+  const ssize_t n = readlink("/proc/self/exe", path, sizeof(path) - 1);
+  std::string dir(path, n > 0 ? static_cast<size_t>(n) : 0);
+  return dir.substr(0, dir.rfind('/') + 1) + "tcscan-cli";
+}
+
+}  // namespace
+}  // namespace tcs
+
+int main(int argc, char** argv) {
+  using namespace tcs;
+  const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
+  BenchFolder folder(BenchParent(argc, argv));
+  CreateTables();
+  ConnectDatabase();
+  StartNewTest(Start("2024-01-01 00:00:00"));
+  FillNewdata(86400);
+  const TestStartResult next = StartNewTest(Start("2024-01-02 00:00:00"));
+  if (!next.started || next.archived_rows != 86400) {
+    std::printf("the day-long test was not archived: %s\n", next.message.c_str());
+    return 1;
+  }
+  CloseSharedConnection();
+  const std::string command = Cli() + " report " + std::to_string(next.archived_id) +
+                              " --dir '" + AppDir() + "' >/dev/null 2>&1";
+  double best = 1e9;
+  for (int i = 0; i < runs; ++i) {
+    const double cpu = ChildrenCpuMs();
+    const auto t = Clock::now();
+    const int status = std::system(command.c_str());
+    const double ms = std::chrono::duration<double, std::milli>(Clock::now() - t).count();
+    if (status != 0) {
+      std::printf("%s failed (status %d)\n", command.c_str(), status);
+      return 1;
+    }
+    std::printf("tcscan-cli report of a day-long test (86400 rows x 64): %.0f ms (cpu %.0f ms)\n",
+                ms, ChildrenCpuMs() - cpu);
+    best = std::min(best, ms);
+  }
+  std::printf("best of %d: %.0f ms\n", runs, best);
+  return 0;
+}
