@@ -241,9 +241,15 @@ void TFrmMain::ReportOpenedTest() {
   QApplication::setOverrideCursor(Qt::WaitCursor);
   dbcht1_->WaitForLoad();
   const std::string picture = ChartPicturePath(AppDir());
-  if (!SaveChartBitmap(dbcht1_, QString::fromStdString(picture))) {
+  // The opened test's own rows, drawn off screen at the report's size.
+  const ReportPicture drawn = RenderReportPicture(
+      TestChartSource(opened_->test),
+      ReportChannelsOf(*dbcht1_, std::clamp(opened_->test.ChannelCount(), 0, 64)));
+  if (drawn.image.isNull() || !SaveReportBitmap(drawn.image, QString::fromStdString(picture))) {
     QApplication::restoreOverrideCursor();
-    ShowMessage(this, QStringLiteral("无法保存曲线图图片: ") + QString::fromStdString(picture));
+    ShowMessage(this, drawn.image.isNull()
+                          ? drawn.error
+                          : QStringLiteral("无法保存曲线图图片: ") + QString::fromStdString(picture));
     return;
   }
   const TestReportResult result =
