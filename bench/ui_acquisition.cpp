@@ -119,6 +119,14 @@ int RunFlat(tcs::ui::TFrmMain& w, long long amount) {
   std::printf("flat: after %lld cycles (%.0f s): resident %.1f MB\n", early,
               wall.elapsed() / 1000.0, rss_early / 1024.0);
   std::fflush(stdout);
+  // Every further 10,000 cycles, so that a run cut short still tells the slope.
+  for (long long next = early + 10000; next < amount; next += 10000) {
+    ServeUntil([&] { return tcs::TestCycle.load() > next; }, 6 * 3600 * 1000LL);
+    const long rss = tcs::bench::ResidentKb();
+    std::printf("flat: after %lld cycles (%.0f s): resident %.1f MB; growth %.1f MB\n", next,
+                wall.elapsed() / 1000.0, rss / 1024.0, (rss - rss_early) / 1024.0);
+    std::fflush(stdout);
+  }
   ServeUntil([&] { return tcs::TestCycle.load() > amount; }, 6 * 3600 * 1000LL);
   const long rss_late = tcs::bench::ResidentKb();
   std::printf("flat: after %d cycles (%.0f s): resident %.1f MB; growth %.1f MB\n",
