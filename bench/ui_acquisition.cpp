@@ -47,6 +47,7 @@
 #include "support/app_dir.h"
 #include "support/format.h"
 #include "ui/frm_main.h"
+#include "ui/grid_views.h"
 
 namespace {
 
@@ -135,6 +136,12 @@ int RunFlat(tcs::ui::TFrmMain& w, long long amount) {
   std::printf("flat: data table holds %zu bytes\n", w.DataTableGrid().MemoryBytes());
   std::printf("flat: longest read of an older row while the test runs: %.2f ms\n",
               LongestOldRowReadMs(w, 200));
+  // A picture of the window scrolled up to an early row, read back from the database.
+  if (qEnvironmentVariableIsSet("TCSCAN_BENCH_SHOT")) {
+    w.std2()->scrollTo(w.std2()->model()->index(100, 0), QAbstractItemView::PositionAtTop);
+    QCoreApplication::processEvents();
+    w.grab().save(qEnvironmentVariable("TCSCAN_BENCH_SHOT"));
+  }
   return 0;
 }
 
