@@ -4,6 +4,8 @@
 //   bench_ui_acquisition fast   [modules=7] [cycles=3000]   cycles per second in fast receive
 //   bench_ui_acquisition memory [modules=8] [cycles=86400]  resident memory after the cycles
 //   bench_ui_acquisition cpu    [modules=8] [seconds=60]    CPU of a 1 s interval test
+//   bench_ui_acquisition flat   [modules=7] [cycles=200000] resident memory after 10,000 cycles
+//                                                           and after the cycles, data table shown
 //
 // "memory" with 8 modules cannot use fast receive (the reply's length byte cannot hold 258,
 // so a reply never counts as complete early); it therefore feeds 64-channel cycles through the
@@ -24,6 +26,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -44,6 +47,7 @@
 #include "support/app_dir.h"
 #include "support/format.h"
 #include "ui/frm_main.h"
+#include "ui/grid_views.h"
 
 namespace {
 
@@ -89,6 +93,58 @@ long long NewdataRows() {
   return rs.AsInt("n");
 }
 
+// The longest read of a data-table cell of an older row (a block from the database) while the
+// test runs: rows spread over the test, each in a block not read before.
+double LongestOldRowReadMs(tcs::ui::TFrmMain& w, int reads) {
+  double longest = 0;
+  const int rows = w.DataTableGrid().RowCount();
+  for (int i = 0; i < reads; ++i) {
+    const int row = 1 + static_cast<int>((static_cast<long long>(rows - 2000) * i) / reads);
+    QElapsedTimer t;
+    t.start();
+    const std::string text = w.DataTableGrid().Cell(2, row);
+    longest = std::max(longest, t.nsecsElapsed() / 1e6);
+    if (text.empty()) std::fprintf(stderr, "row %d: no value shown\n", row);
+    QCoreApplication::processEvents();
+  }
+  return longest;
+}
+
+// Resident memory of the window through a long fast test, with the data table on screen.
+int RunFlat(tcs::ui::TFrmMain& w, long long amount) {
+  const long long early = std::min<long long>(10000, amount);
+  QElapsedTimer wall;
+  wall.start();
+  ServeUntil([&] { return tcs::TestCycle.load() > early; }, 3600 * 1000);
+  const long rss_early = tcs::bench::ResidentKb();
+  std::printf("flat: after %lld cycles (%.0f s): resident %.1f MB\n", early,
+              wall.elapsed() / 1000.0, rss_early / 1024.0);
+  std::fflush(stdout);
+  // Every further 10,000 cycles, so that a run cut short still tells the slope.
+  for (long long next = early + 10000; next < amount; next += 10000) {
+    ServeUntil([&] { return tcs::TestCycle.load() > next; }, 6 * 3600 * 1000LL);
+    const long rss = tcs::bench::ResidentKb();
+    std::printf("flat: after %lld cycles (%.0f s): resident %.1f MB; growth %.1f MB\n", next,
+                wall.elapsed() / 1000.0, rss / 1024.0, (rss - rss_early) / 1024.0);
+    std::fflush(stdout);
+  }
+  ServeUntil([&] { return tcs::TestCycle.load() > amount; }, 6 * 3600 * 1000LL);
+  const long rss_late = tcs::bench::ResidentKb();
+  std::printf("flat: after %d cycles (%.0f s): resident %.1f MB; growth %.1f MB\n",
+              tcs::TestCycle.load() - 1, wall.elapsed() / 1000.0, rss_late / 1024.0,
+              (rss_late - rss_early) / 1024.0);
+  std::printf("flat: data table holds %zu bytes\n", w.DataTableGrid().MemoryBytes());
+  std::printf("flat: longest read of an older row while the test runs: %.2f ms\n",
+              LongestOldRowReadMs(w, 200));
+  // A picture of the window scrolled up to an early row, read back from the database.
+  if (qEnvironmentVariableIsSet("TCSCAN_BENCH_SHOT")) {
+    w.std2()->scrollTo(w.std2()->model()->index(100, 0), QAbstractItemView::PositionAtTop);
+    QCoreApplication::processEvents();
+    w.grab().save(qEnvironmentVariable("TCSCAN_BENCH_SHOT"));
+  }
+  return 0;
+}
+
 int RunThroughSim(const std::string& mode, int modules, long long amount, const std::string& sim) {
   const bool cpu_mode = mode == "cpu";
   tcs::SetFastReceive(!cpu_mode);
@@ -105,13 +161,16 @@ int RunThroughSim(const std::string& mode, int modules, long long amount, const 
     w.findChild<QLineEdit*>("edt1")->setText(cpu_mode ? "1" : "0");
     w.findChild<QComboBox*>("cbb1")->setCurrentIndex(0);
     // The curve page is on screen unless TCSCAN_BENCH_PAGE names another (0 value map, 1 table).
+    // "flat" shows the data table.
     w.r1()->setCurrentIndex(qEnvironmentVariableIsSet("TCSCAN_BENCH_PAGE")
                                 ? qEnvironmentVariableIntValue("TCSCAN_BENCH_PAGE")
-                                : 2);
+                                : (mode == "flat" ? 1 : 2));
     w.btn6Click();
     if (!ServeUntil([] { return tcs::TestCycle.load() >= 2; }, 30000)) {
       std::fprintf(stderr, "no first cycle within 30 s\n");
       rc = 1;
+    } else if (mode == "flat") {
+      rc = RunFlat(w, amount);
     } else if (cpu_mode) {
       const double cpu0 = CpuSeconds();
       QElapsedTimer wall;
@@ -209,11 +268,13 @@ int main(int argc, char** argv) {
           qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
   QApplication app(argc, argv);
   const std::string mode = argc > 1 ? argv[1] : "fast";
-  const int modules = argc > 2 ? std::atoi(argv[2]) : (mode == "fast" ? 7 : 8);
+  const int modules =
+      argc > 2 ? std::atoi(argv[2]) : (mode == "fast" || mode == "flat" ? 7 : 8);
   const long long amount = argc > 3 ? std::atoll(argv[3])
-                                    : (mode == "fast"  ? 3000
-                                       : mode == "cpu" ? 60
-                                                       : 86400);
+                                    : (mode == "fast"   ? 3000
+                                       : mode == "cpu"  ? 60
+                                       : mode == "flat" ? 200000
+                                                        : 86400);
   const std::string sim =
       QDir(QCoreApplication::applicationDirPath()).filePath("tcscan-sim").toStdString();
 
@@ -223,8 +284,8 @@ int main(int argc, char** argv) {
   tcs::ConnectDatabase();
 
   if (mode == "memory" && modules == 8) return RunDirect(amount);
-  if (mode != "fast" && mode != "memory" && mode != "cpu") {
-    std::fprintf(stderr, "usage: %s fast|memory|cpu [modules] [cycles|seconds]\n", argv[0]);
+  if (mode != "fast" && mode != "memory" && mode != "cpu" && mode != "flat") {
+    std::fprintf(stderr, "usage: %s fast|memory|cpu|flat [modules] [cycles|seconds]\n", argv[0]);
     return 2;
   }
   return RunThroughSim(mode, modules, amount, sim);

@@ -108,7 +108,9 @@ AcquisitionRun::Outcome AcquisitionRun::MeasurementCycle() {
   }
   // The cycle is taken, stored or waiting in memory: its row appears at once.
   TestCycle = cycle + 1;
-  cells.push_back(ViewChange{ViewChange::kDataRowsAtLeast, cycle + 1, 0, ""});
+  // With the rows stored so far: those before the first row still waiting.
+  cells.push_back(ViewChange{ViewChange::kDataRowsAtLeast, cycle + 1,
+                             pending_.Empty() ? cycle : pending_.FirstCycle() - 1, ""});
   if (result == PendingRows::Result::kWaiting && !rows_waiting) {
     WriteLog("数据库被占用，读数暂存待写入." + std::string("\r") + LastSqlError(), "Except");
   }

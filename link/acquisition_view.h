@@ -15,7 +15,7 @@ struct ViewChange {
     kChannelListCell,  // std1 cell (column a, row b) := text
     kDataHeading,      // std2 column a: width b, heading cell (a, 0) := text
     kDataCell,         // std2 cell (column a, row b) := text
-    kDataRowsAtLeast,  // std2 row count := a when it has fewer rows
+    kDataRowsAtLeast,  // std2 row count := a when it has fewer rows; rows 1..b are in newdata
     kValueMapCell,     // std3 cell (column a, row b) := text
     kShowWay,          // showway(channel count a, rebuild b)
     kMessage,          // a message box ("提示") with text; applied once the user has closed it

@@ -3,8 +3,11 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
+#include <utility>
 
 #include "live/test_state.h"
+#include "support/format.h"
 
 namespace tcs {
 
@@ -202,7 +205,14 @@ const DataTable::Row* DataTable::FindRow(int row) const {
 std::string DataTable::Cell(int column, int row) const {
   if (column < 0 || column >= kColumns || row < 0) return "";
   if (row == 0) return headings_[column];
-  const Row* r = FindRow(row);
+  const Row* r = nullptr;
+  if (row <= dropped_through_) {
+    auto kept = kept_rows_.find(row);
+    if (kept == kept_rows_.end()) return StoredCell(column, row);
+    r = &kept->second;
+  } else {
+    r = FindRow(row);
+  }
   if (r == nullptr) return "";
   const uint8_t form = r->form[column];
   if (form == kEmptyForm) return "";
@@ -220,6 +230,7 @@ void DataTable::SetCell(int column, int row, const std::string& text) {
     headings_[column] = text;
     return;
   }
+  if (row <= dropped_through_) return;  // a stored row is not written again
   if (text.empty() && static_cast<const DataTable*>(this)->FindRow(row) == nullptr) return;
   Row* r = FindRow(row);
   if (r->form[column] == kOddForm) odd_texts_.erase(OddKey(column, row));
@@ -238,6 +249,87 @@ void DataTable::SetCell(int column, int row, const std::string& text) {
     odd_texts_[OddKey(column, row)] = text;
     r->form[column] = kOddForm;
   }
+}
+
+void DataTable::SetRowSource(RowSource source) {
+  source_ = std::move(source);
+  blocks_.clear();
+}
+
+void DataTable::SetStoredThrough(int row) {
+  stored_through_ = std::max(stored_through_, row);
+  if (!source_) return;
+  for (;;) {
+    const int last = dropped_through_ + kChunkRows;
+    if (last + kChunkRows > stored_through_) break;
+    DropChunk(static_cast<size_t>(dropped_through_ / kChunkRows));
+    dropped_through_ = last;
+  }
+}
+
+int DataTable::StoredForm(int row) const {
+  const Row* r = FindRow(row);
+  if (r == nullptr) return -2;
+  if (r->form[0] != kNumberForm || r->number[0] != row || r->form[1] != kTimeForm) return -2;
+  int decimals = -1;
+  for (int column = 2; column < kColumns; ++column) {
+    const uint8_t form = r->form[column];
+    if (form == kEmptyForm) continue;
+    if (form < kNumberForm) return -2;
+    const int d = form - kNumberForm;
+    // Up to four places read back from a REAL exactly as written.
+    if (d > 4 || (decimals >= 0 && d != decimals)) return -2;
+    decimals = d;
+  }
+  return decimals;
+}
+
+void DataTable::DropChunk(size_t chunk) {
+  if (chunk >= chunks_.size() || chunks_[chunk].empty()) return;
+  const int first = static_cast<int>(chunk) * kChunkRows + 1;
+  for (int row = first; row < first + kChunkRows; ++row) {
+    const int decimals = StoredForm(row);
+    if (decimals == -2) {
+      // Shown otherwise than the store gives it back (or never shown): kept as it is.
+      kept_rows_.emplace(row, *FindRow(row));
+      continue;
+    }
+    if (decimals >= 0 && (decimals_.empty() || decimals_.back().second != decimals)) {
+      decimals_.emplace_back(row, decimals);
+    }
+  }
+  std::vector<Row>().swap(chunks_[chunk]);
+}
+
+int DataTable::DecimalsOf(int row) const {
+  auto it = std::upper_bound(decimals_.begin(), decimals_.end(), std::make_pair(row, INT32_MAX));
+  return it == decimals_.begin() ? 1 : std::prev(it)->second;
+}
+
+std::string DataTable::StoredCell(int column, int row) const {
+  const int first = (row - 1) / kBlockRows * kBlockRows + 1;
+  auto it = blocks_.begin();
+  while (it != blocks_.end() && it->first != first) ++it;
+  if (it == blocks_.end()) {
+    Block block;
+    block.first = first;
+    const int count = std::min(kBlockRows, dropped_through_ - first + 1);
+    block.rows.resize(static_cast<size_t>(count));
+    // Not kept when the read fails: the next paint asks again.
+    if (!source_ || !source_(first, count, &block.rows)) return "";
+    block.rows.resize(static_cast<size_t>(count));
+    blocks_.push_front(std::move(block));
+    if (blocks_.size() > kKeptBlocks) blocks_.pop_back();
+  } else if (it != blocks_.begin()) {
+    blocks_.splice(blocks_.begin(), blocks_, it);
+  }
+  const StoredRow& stored = blocks_.front().rows[static_cast<size_t>(row - first)];
+  if (!stored.found) return "";
+  if (column == 0) return std::to_string(row);
+  if (column == 1) return stored.time;
+  const int channel = column - 2;
+  if (!stored.present[channel]) return "";
+  return FormatPlaces(stored.values[channel], DecimalsOf(row));
 }
 
 int DataTable::ColumnWidth(int column) const {
@@ -264,6 +356,11 @@ void DataTable::LayOutHeadings(int module_count) {
 void DataTable::ClearDataRows() {
   std::vector<std::vector<Row>>().swap(chunks_);
   std::unordered_map<uint64_t, std::string>().swap(odd_texts_);
+  std::unordered_map<int, Row>().swap(kept_rows_);
+  std::vector<std::pair<int, int>>().swap(decimals_);
+  blocks_.clear();
+  stored_through_ = 0;
+  dropped_through_ = 0;
 }
 
 size_t DataTable::MemoryBytes() const {
@@ -276,6 +373,15 @@ size_t DataTable::MemoryBytes() const {
     // Node: next pointer, key, string object, cached hash; plus the text when not inline.
     bytes += sizeof(void*) * 2 + sizeof(entry);
     if (entry.second.capacity() > 15) bytes += entry.second.capacity() + 1;
+  }
+  bytes += kept_rows_.bucket_count() * sizeof(void*);
+  bytes += kept_rows_.size() * (sizeof(void*) * 2 + sizeof(std::pair<const int, Row>));
+  bytes += decimals_.capacity() * sizeof(decimals_[0]);
+  for (const Block& block : blocks_) {
+    bytes += sizeof(void*) * 2 + sizeof(Block) + block.rows.capacity() * sizeof(StoredRow);
+    for (const StoredRow& row : block.rows) {
+      if (row.time.capacity() > 15) bytes += row.time.capacity() + 1;
+    }
   }
   return bytes;
 }

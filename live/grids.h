@@ -2,8 +2,12 @@
 // map (std3) and the data table (std2). The window's models only present them.
 #pragma once
 
+#include <array>
+#include <bitset>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <list>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -48,15 +52,35 @@ class ValueMap : public TextGrid {
   void LayOutLabels();
 };
 
+// One data row as the store keeps it: the cycle's time and its values (a value that did not
+// come is not present).
+struct StoredRow {
+  bool found = false;  // the store has the row
+  std::string time;
+  std::array<double, 64> values{};
+  std::bitset<64> present;
+};
+
 // Data table std2: 66 columns, 20 rows at first, row 0 headings, row r cycle r. Cells are kept
-// compactly (a cycle number, a time, and values as scaled integers) so that a test of many days
-// stays small; any other text is kept exactly as given.
+// compactly (a cycle number, a time, and values as scaled integers); any other text is kept
+// exactly as given. Once a row source is set and rows are known to be stored, all but the
+// newest of the stored rows leave memory and are read back through the source when asked for
+// (a few blocks of them are kept), so that a test of any length holds about the same memory.
 class DataTable {
  public:
   static constexpr int kColumns = 66;
   static constexpr int kInitialRows = 20;
   static constexpr int kDefaultColumnWidth = 100;
   static constexpr int kRowHeight = 24;
+  // Rows are held in chunks; a chunk leaves memory once all its rows are stored and at least
+  // this many stored rows follow it.
+  static constexpr int kChunkRows = 1024;
+  static constexpr int kBlockRows = 128;  // rows read back at a time
+  static constexpr size_t kKeptBlocks = 16;
+
+  // Reads the stored rows first .. first + count - 1 into (*rows)[0 .. count - 1]; false when
+  // they cannot be read now (the cells then show empty and are asked for again later).
+  using RowSource = std::function<bool(int first, int count, std::vector<StoredRow>* rows)>;
 
   DataTable();
   int ColumnCount() const { return kColumns; }
@@ -70,6 +94,14 @@ class DataTable {
   void LayOutHeadings(int module_count);
   // clear_std2: every cell of rows 1.. becomes empty; row 0 and the row count stay.
   void ClearDataRows();
+  // Where rows that left memory are read back from; none (the default) keeps every row.
+  void SetRowSource(RowSource source);
+  bool HasRowSource() const { return static_cast<bool>(source_); }
+  // Rows 1 .. row are in the store, each as its cycle was shown: row r's cycle number is r, its
+  // time and values are those of the cells. Rows shown otherwise stay in memory.
+  void SetStoredThrough(int row);
+  // Rows 1 .. DroppedThrough() are read through the row source.
+  int DroppedThrough() const { return dropped_through_; }
   // Bytes held for the cells (for the memory benchmark).
   size_t MemoryBytes() const;
 
@@ -82,17 +114,35 @@ class DataTable {
     int32_t number[kColumns - 1] = {};
     uint8_t form[kColumns] = {};
   };
-  static constexpr int kChunkRows = 1024;
+  struct Block {
+    int first = 0;
+    std::vector<StoredRow> rows;
+  };
   Row* FindRow(int row);
   const Row* FindRow(int row) const;
+  // The decimals of the row's values when the store gives the row back as shown (cycle number,
+  // time, values of one count of decimals); -1 otherwise.
+  int StoredForm(int row) const;
+  void DropChunk(size_t chunk);
+  std::string StoredCell(int column, int row) const;
+  int DecimalsOf(int row) const;
 
   int row_count_;
   std::vector<std::string> headings_;
   std::vector<int> widths_;
   // Rows 1.. in chunks of kChunkRows (row r at chunk (r - 1) / kChunkRows); a chunk that was
-  // never written is an empty vector, so growth never copies the rows already held.
+  // never written, or that left memory, is an empty vector, so growth never copies the rows
+  // already held.
   std::vector<std::vector<Row>> chunks_;
   std::unordered_map<uint64_t, std::string> odd_texts_;  // key: row << 8 | column
+  RowSource source_;
+  int stored_through_ = 0;
+  int dropped_through_ = 0;
+  // Rows of dropped chunks that the store would not give back as shown: kept in memory.
+  std::unordered_map<int, Row> kept_rows_;
+  // The decimals of the dropped rows' values: (first row, decimals), a pair where they change.
+  std::vector<std::pair<int, int>> decimals_;
+  mutable std::list<Block> blocks_;  // rows read back, most recently used first
 };
 
 }  // namespace tcs

@@ -27,6 +27,7 @@
 #include "link/acquisition.h"
 #include "link/acquisition_owner.h"
 #include "link/port_choice.h"
+#include "live/newdata_rows.h"
 #include "live/status_requests.h"
 #include "live/test_state.h"
 #include "support/format.h"
@@ -287,6 +288,7 @@ void TFrmMain::BuildClientArea() {
   };
   std3_ = new ValueMapView(&value_map_);
   std3_->setObjectName(QStringLiteral("std3"));
+  data_table_.SetRowSource(NewdataRowSource());  // the test's stored rows, read when shown
   std2_ = new DataTableView(&data_table_);
   std2_->setObjectName(QStringLiteral("std2"));
   dbcht1_ = new CurveChart;

@@ -16,7 +16,8 @@ namespace {
 // The window's data table as the detail export reads it from the long operation's worker:
 // each block of rows is copied on the window's thread, where the table is changed, so the
 // worker never reads the table while something writes it and the window stays free between
-// blocks. The row count is the one at the start of the export.
+// blocks. Rows that left the table's memory are read back from newdata there, as the view
+// shows them. The row count is the one at the start of the export.
 class WindowTableRows : public GridRows {
  public:
   WindowTableRows(TFrmMain* window, int rows) : window_(window), rows_(rows) {}

@@ -75,6 +75,8 @@ void WindowView::ApplyOne(const ViewChange& change) {
         window_->std2()->RefreshRowCount();
       }
       window_->std2()->FollowNewRow(change.a - 1);
+      // Stored rows leave memory; they are read back from newdata when shown.
+      if (change.b > 0) window_->DataTableGrid().SetStoredThrough(change.b);
       break;
     case ViewChange::kValueMapCell:
       window_->ValueMapGrid().SetCell(change.a, change.b, change.text);

@@ -3,9 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "live/test_state.h"
+#include "support/format.h"
 
 namespace tcs {
 namespace {
@@ -147,6 +151,138 @@ TEST(DataTableTest, ADayOfSecondReadingsOnAllChannelsStaysSmall) {
   const size_t full = table.MemoryBytes();
   table.ClearDataRows();
   EXPECT_LT(table.MemoryBytes(), full / 100);
+}
+
+// A store of rows behind a table: what newdata would hold for the rows written through
+// Write, read back as the table's row source, with its reads counted.
+class FakeStore {
+ public:
+  // Writes a cycle's row to the table and, as the acquisition stores it, to the store.
+  void Write(DataTable* table, int row, const std::string& time,
+             const std::map<int, std::string>& values) {
+    table->SetCell(0, row, std::to_string(row));
+    table->SetCell(1, row, time);
+    StoredRow& stored = rows_[row];
+    stored.found = true;
+    stored.time = time;
+    for (const auto& [channel, text] : values) {
+      table->SetCell(channel + 2, row, text);
+      stored.values[channel] = std::strtod(text.c_str(), nullptr);
+      stored.present.set(channel);
+    }
+  }
+  DataTable::RowSource Source() {
+    return [this](int first, int count, std::vector<StoredRow>* rows) {
+      ++reads;
+      if (failing) return false;
+      for (int i = 0; i < count; ++i) {
+        auto it = rows_.find(first + i);
+        (*rows)[i] = it == rows_.end() ? StoredRow() : it->second;
+      }
+      return true;
+    };
+  }
+  int reads = 0;
+  bool failing = false;
+
+ private:
+  std::map<int, StoredRow> rows_;
+};
+
+std::vector<std::vector<std::string>> AllCells(const DataTable& table, int rows) {
+  std::vector<std::vector<std::string>> cells(rows);
+  for (int row = 0; row < rows; ++row) {
+    for (int column = 0; column < DataTable::kColumns; ++column) {
+      cells[row].push_back(table.Cell(column, row));
+    }
+  }
+  return cells;
+}
+
+TEST(DataTableStoredRowsTest, StoredRowsLeaveMemoryAndReadBackAsShown) {
+  DataTable table;
+  table.LayOutHeadings(8);
+  FakeStore store;
+  constexpr int kRows = 5000;
+  for (int row = 1; row <= kRows; ++row) {
+    // One decimal, then two from row 3000 on (the decimals were changed during the test); a
+    // channel missing now and then (its value did not decode).
+    const bool two = row >= 3000;
+    std::map<int, std::string> values;
+    for (int c = 0; c < 8; ++c) {
+      if ((row + c) % 97 == 0) continue;
+      const int scaled = (row * 37 + c * 1013) % 40000 - 20000;
+      values[c] = FormatPlaces(scaled / (two ? 100.0 : 10.0), two ? 2 : 1);
+    }
+    store.Write(&table, row, "2024-05-01 10:00:" + std::string(row % 60 < 10 ? "0" : "") +
+                                 std::to_string(row % 60),
+                values);
+  }
+  // Rows shown otherwise than the store gives them back stay as they were shown.
+  table.SetCell(5, 10, "abc");   // an odd text
+  table.SetCell(0, 20, "x");     // a cycle number that is not the row's
+  table.SetCell(3, 30, "1.25");  // two decimals beside one
+  table.SetRowCount(kRows + 1);
+  const auto shown = AllCells(table, kRows + 2);
+  const size_t full = table.MemoryBytes();
+
+  table.SetStoredThrough(kRows);  // nothing leaves without a source
+  EXPECT_EQ(table.DroppedThrough(), 0);
+  table.SetRowSource(store.Source());
+  table.SetStoredThrough(kRows - 100);
+  // Whole chunks leave, and a chunk's worth of stored rows stays behind them.
+  EXPECT_EQ(table.DroppedThrough(), 3 * DataTable::kChunkRows);
+  EXPECT_LT(table.MemoryBytes(), full / 2);
+  EXPECT_EQ(AllCells(table, kRows + 2), shown);
+  EXPECT_EQ(table.RowCount(), kRows + 1);
+  // Later rows are written as before; stored rows are not written again.
+  table.SetCell(2, kRows + 1, "7.5");
+  EXPECT_EQ(table.Cell(2, kRows + 1), "7.5");
+  table.SetCell(2, 5, "99.9");
+  EXPECT_EQ(table.Cell(2, 5), shown[5][2]);
+}
+
+TEST(DataTableStoredRowsTest, BlocksAreReadOnceKeptBoundedAndAFailedReadIsAskedAgain) {
+  DataTable table;
+  FakeStore store;
+  constexpr int kRows = 4 * DataTable::kChunkRows;
+  for (int row = 1; row <= kRows; ++row) {
+    store.Write(&table, row, "2024-05-01 10:00:00", {{0, "1.5"}});
+  }
+  table.SetRowCount(kRows + 1);
+  table.SetRowSource(store.Source());
+  table.SetStoredThrough(kRows);
+  ASSERT_EQ(table.DroppedThrough(), 3 * DataTable::kChunkRows);
+
+  // A failed read shows empty cells, is not kept, and is asked for again.
+  store.failing = true;
+  EXPECT_EQ(table.Cell(2, 1), "");
+  EXPECT_EQ(table.Cell(2, 1), "");
+  EXPECT_EQ(store.reads, 2);
+  store.failing = false;
+  EXPECT_EQ(table.Cell(2, 1), "1.5");
+  EXPECT_EQ(table.Cell(0, DataTable::kBlockRows), std::to_string(DataTable::kBlockRows));
+  EXPECT_EQ(store.reads, 3);  // one block for its rows
+
+  // Every dropped row once: a read per block; the cache keeps only the latest blocks.
+  store.reads = 0;
+  for (int row = 1; row <= table.DroppedThrough(); ++row) {
+    ASSERT_EQ(table.Cell(0, row), std::to_string(row));
+  }
+  const int blocks = table.DroppedThrough() / DataTable::kBlockRows;
+  EXPECT_EQ(store.reads, blocks - 1);  // the first block was held already
+  const size_t bounded = table.MemoryBytes();
+  EXPECT_EQ(table.Cell(1, table.DroppedThrough()), "2024-05-01 10:00:00");
+  EXPECT_EQ(store.reads, blocks - 1);  // the newest block is kept
+  EXPECT_EQ(table.Cell(1, 1), "2024-05-01 10:00:00");
+  EXPECT_EQ(store.reads, blocks);  // the first one was let go
+  EXPECT_LE(table.MemoryBytes(), bounded);
+
+  // A new test starts from nothing.
+  table.ClearDataRows();
+  EXPECT_EQ(table.DroppedThrough(), 0);
+  EXPECT_EQ(table.Cell(2, 1), "");
+  EXPECT_EQ(table.Cell(0, kRows), "");
 }
 
 TEST(ChannelListTest, LayOutWritesLabelsAndChannelRowsAndClearsTheRest) {

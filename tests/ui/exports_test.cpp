@@ -10,12 +10,15 @@
 #include <sstream>
 
 #include "history/history_export.h"
+#include "link/acquisition_view.h"
 #include "live/test_state.h"
 #include "store/database.h"
 #include "support/app_dir.h"
 #include "support/clock.h"
 #include "support/csv_writer.h"
+#include "support/format.h"
 #include "ui/frm_main.h"
+#include "ui/grid_views.h"
 #include "ui/long_operation.h"
 #include "ui/message_box.h"
 #include "ui/status_window.h"
@@ -86,6 +89,7 @@ class ExportsTest : public QObject {
   void historyDeletionAsksFirst();
   void detailExportWritesEveryCell();
   void detailExportWithoutReadingSaysSo();
+  void detailExportOfStoredRowsIsTheTableAsShown();
   void folderThatCannotBeMadeIsSaid();
   void stopButtonEndsTheExportWithoutABox();
   void failureShowsTheErrorAndFreesTheWindow();
@@ -227,6 +231,78 @@ void ExportsTest::detailExportWritesEveryCell() {
     }
   }
   QCOMPARE(parsed[0][1], std::string("时间/通道"));
+}
+
+// Cycles drawn through the window's view and stored as the acquisition does, the last ones
+// still waiting for the database: the rows that left memory come back from newdata, the
+// waiting ones from memory, and the export is the table as it was shown.
+void ExportsTest::detailExportOfStoredRowsIsTheTableAsShown() {
+  TFrmMain w;
+  constexpr int kCycles = 3000;
+  constexpr int kWaiting = 40;  // never stored: another connection holds the database
+  using C = tcs::ViewChange;
+  std::vector<std::vector<std::string>> shown(kCycles + 1, std::vector<std::string>(66));
+  std::vector<C> changes;
+  for (int c = 0; c < 16; ++c) {
+    changes.push_back({C::kDataHeading, c + 2, 80, "CH" + std::to_string(c + 1)});
+  }
+  w.View()->Apply(changes);
+  QVERIFY(tcs::ExecSql("begin"));
+  for (int r = 1; r <= kCycles; ++r) {
+    changes.clear();
+    const std::string time = "2024-11-02 0" + std::to_string(r / 3600 % 10) + ":" +
+                             std::to_string(10 + r / 60 % 50) + ":" + std::to_string(10 + r % 50);
+    changes.push_back({C::kDataCell, 0, r, std::to_string(r)});
+    changes.push_back({C::kDataCell, 1, r, time});
+    std::string columns;
+    std::string values;
+    for (int c = 0; c < 16; ++c) {
+      if ((r + c) % 53 == 0) continue;  // did not decode
+      const std::string text =
+          tcs::FormatPlaces(((r * 7919 + c * 104729) % 300000 - 50000) / 100.0, r < 1500 ? 1 : 2);
+      changes.push_back({C::kDataCell, c + 2, r, text});
+      shown[r][c + 2] = text;
+      columns += "val" + std::to_string(c + 1) + ",";
+      values += text + ",";
+    }
+    shown[r][0] = std::to_string(r);
+    shown[r][1] = time;
+    if (r <= kCycles - kWaiting) {
+      QVERIFY(tcs::ExecSql(" insert into newdata(" + columns + "dtime2) values (" + values + "'" +
+                           time + "')"));
+    }
+    changes.push_back({C::kDataRowsAtLeast, r + 1, std::min(r, kCycles - kWaiting), ""});
+    w.View()->Apply(changes);
+  }
+  QVERIFY(tcs::ExecSql("commit"));
+  const tcs::DataTable& table = w.DataTableGrid();
+  QVERIFY(table.DroppedThrough() >= tcs::DataTable::kChunkRows);
+  for (int c = 0; c < 66; ++c) shown[0][c] = table.Cell(c, 0);
+  // The view shows the waiting rows, and the oldest ones read back.
+  QAbstractItemModel* model = w.std2()->model();
+  QCOMPARE(model->rowCount(), kCycles + 1);
+  QCOMPARE(model->index(kCycles, 2).data().toString().toStdString(), shown[kCycles][2]);
+  QCOMPARE(model->index(1, 1).data().toString().toStdString(), shown[1][1]);
+
+  MessageBoxRecorder boxes;
+  w.findChild<QAction*>("act4")->trigger();
+  w.LongOp()->WaitForEnd();
+  QCOMPARE(boxes.Texts(), QStringList({"导出测试明细记录成功.\n文件: " +
+                                       QString::fromStdString(ExportFile("_测试明细记录.csv"))}));
+  const Rows parsed = tcs::ParseCsv(ReadFile(ExportFile("_测试明细记录.csv")));
+  QCOMPARE(parsed.size(), size_t{kCycles + 1});
+  for (int r = 0; r <= kCycles; ++r) {
+    QCOMPARE(parsed[r].size(), size_t{66});
+    for (int c = 0; c < 66; ++c) {
+      if (parsed[r][c] != shown[r][c]) {
+        QFAIL(qPrintable(QString("cell %1,%2: %3, shown %4")
+                             .arg(c)
+                             .arg(r)
+                             .arg(QString::fromStdString(parsed[r][c]),
+                                  QString::fromStdString(shown[r][c]))));
+      }
+    }
+  }
 }
 
 void ExportsTest::detailExportWithoutReadingSaysSo() {
