@@ -27,6 +27,7 @@
 #include "ui/grid_views.h"
 #include "ui/long_operation.h"
 #include "ui/message_box.h"
+#include "ui/report_picture.h"
 
 namespace tcs::ui {
 
@@ -241,7 +242,9 @@ void TFrmMain::ReportOpenedTest() {
   QApplication::setOverrideCursor(Qt::WaitCursor);
   dbcht1_->WaitForLoad();
   const std::string picture = ChartPicturePath(AppDir());
-  if (!SaveChartBitmap(dbcht1_, QString::fromStdString(picture))) {
+  const QImage image =
+      dbcht1_->toPixmap(kReportPictureSize.width(), kReportPictureSize.height()).toImage();
+  if (!SaveReportBitmap(image, QString::fromStdString(picture))) {
     QApplication::restoreOverrideCursor();
     ShowMessage(this, QStringLiteral("无法保存曲线图图片: ") + QString::fromStdString(picture));
     return;
