@@ -34,7 +34,7 @@ QWidget* TFrmMain::BuildAlarmPage() {
   alarm_view_->setSelectionMode(QAbstractItemView::SingleSelection);
   alarm_view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   alarm_view_->setWordWrap(false);
-  const int widths[AlarmListModel::kColumns] = {180, 70, 200, 90, 90, 80};
+  const int widths[AlarmListModel::kColumns] = {170, 60, 130, 70, 70, 70};
   for (int c = 0; c < AlarmListModel::kColumns; ++c) alarm_view_->setColumnWidth(c, widths[c]);
   alarm_view_->horizontalHeader()->setStretchLastSection(true);
   return alarm_view_;

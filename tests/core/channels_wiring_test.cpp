@@ -60,7 +60,17 @@ TEST(ChannelNamesTest, LabelsAndHeadingsCarryNamesAndStayAsBeforeWithoutThem) {
   }
 }
 
-TEST(ChannelNamesTest, ReportCaptionsComeFromTheChannelList) {
+class ChannelSheetTest : public LogFixture {
+ protected:
+  void SetUp() override {
+    LogFixture::SetUp();
+    picture_ = dir_ + "chart.bmp";
+    xlsx::WriteBytes(picture_, xlsx::MakeBmp(64, 48));
+  }
+  std::string picture_;
+};
+
+TEST_F(ChannelSheetTest, ReportCaptionsComeFromTheChannelList) {
   const ChannelTable names = Named();
   ChannelList list;
   list.LayOut(1, &names);
@@ -70,7 +80,7 @@ TEST(ChannelNamesTest, ReportCaptionsComeFromTheChannelList) {
   EXPECT_EQ(content.captions[7], "CH8");
 
   Workbook book;
-  FillTestReport(book, content, "");
+  FillTestReport(book, content, picture_);
   EXPECT_EQ(book.Cells().at({7, 1}).text, "CH1 轴承");
   EXPECT_EQ(book.Cells().at({7, 2}).text, "CH2");
   EXPECT_TRUE(book.ExtraSheets().empty());  // no summary, no alarm lines: one sheet as before
@@ -130,7 +140,6 @@ TEST(GridHeatTest, ChannelListKeepsHeatTextsApartFromItsCells) {
   EXPECT_EQ(list.HeatText(12), "");
 }
 
-class ChannelSheetTest : public LogFixture {};
 
 TEST_F(ChannelSheetTest, SecondSheetListsChannelsAndAlarmLines) {
   TestReportContent content;
@@ -149,7 +158,7 @@ TEST_F(ChannelSheetTest, SecondSheetListsChannelsAndAlarmLines) {
   content.alarm_lines.push_back(e);
 
   Workbook book;
-  FillTestReport(book, content, "");
+  FillTestReport(book, content, picture_);
   ASSERT_EQ(book.ExtraSheets().size(), 1u);
   EXPECT_EQ(book.ExtraSheetNames()[0], "通道明细");
   const auto& cells = book.ExtraSheets()[0].Cells();
