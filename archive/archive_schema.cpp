@@ -159,6 +159,12 @@ void Prepare(DirectConnection& db) {
   db.BeginTransaction();
   if (!db.TableExists(kArchivedTestTable)) db.Exec(TestTableStatement());
   if (!db.TableExists(kArchivedReadingTable)) db.Exec(ReadingTableStatement());
+  if (!db.TableExists(kArchivedChannelTable)) {
+    db.Exec(
+        "CREATE TABLE archived_channel (test_id INTEGER NOT NULL, channel INTEGER NOT NULL, "
+        "name TEXT NOT NULL DEFAULT '', low REAL, high REAL, shown INTEGER NOT NULL DEFAULT 1, "
+        "ambient INTEGER NOT NULL DEFAULT 0, PRIMARY KEY (test_id, channel)) WITHOUT ROWID");
+  }
   std::string problem = ShapeProblem(db, kArchivedTestTable, TestTableRules());
   if (problem.empty()) problem = ShapeProblem(db, kArchivedReadingTable, ReadingTableRules());
   if (!problem.empty()) {

@@ -11,6 +11,8 @@ namespace tcs {
 // Table names and the columns of a reading.
 constexpr const char* kArchivedTestTable = "archived_test";
 constexpr const char* kArchivedReadingTable = "archived_reading";
+// The channel table (names, limits, shown, ambient) as it stood when a test was archived.
+constexpr const char* kArchivedChannelTable = "archived_channel";
 
 // Run by CreateTables on its connection, before the program's own tables are made. On a new
 // database file it sets incremental auto-vacuum (so that deleted tests give their space back),

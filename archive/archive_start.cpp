@@ -36,6 +36,25 @@ long long CopyReadings(DirectConnection& db, long long id) {
   return count.Int(0);
 }
 
+// The test's alarm lines and the channel table it ran with go with test `id`.
+void KeepChannelsAndAlarms(DirectConnection& db, long long id) {
+  if (db.TableExists("alarm_event")) {
+    Statement alarms = db.Prepare("UPDATE alarm_event SET test_id = ?1 WHERE test_id = 0");
+    alarms.BindInt(1, id);
+    alarms.Step();
+  }
+  if (db.TableExists("channel_setting") && db.TableExists(kArchivedChannelTable)) {
+    Statement old = db.Prepare("DELETE FROM archived_channel WHERE test_id = ?1");
+    old.BindInt(1, id);
+    old.Step();
+    Statement copy = db.Prepare(
+        "INSERT INTO archived_channel (test_id, channel, name, low, high, shown, ambient) "
+        "SELECT ?1, channel, name, low, high, shown, ambient FROM channel_setting");
+    copy.BindInt(1, id);
+    copy.Step();
+  }
+}
+
 void ArchiveAndStart(DirectConnection& db, const TestStart& start, TestStartResult* result) {
   // The write lock first: nothing can come between the copy and the deletion.
   db.Exec("BEGIN IMMEDIATE");
@@ -59,7 +78,10 @@ void ArchiveAndStart(DirectConnection& db, const TestStart& start, TestStartResu
     done.Step();
     result->archived_id = id;
     result->archived_rows = rows;
+    KeepChannelsAndAlarms(db, id);
   }
+  // Alarm lines of a test that is not kept go with it.
+  if (db.TableExists("alarm_event")) db.Exec("DELETE FROM alarm_event WHERE test_id = 0");
   // A test without readings is not kept; nor are rows of an older program's crash, if any.
   db.Exec("DELETE FROM archived_test WHERE latest = 1");
   db.Exec("DELETE FROM newdata");

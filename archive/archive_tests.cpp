@@ -159,6 +159,14 @@ bool DeleteTests(const std::vector<long long>& ids, DeleteResult* result, std::s
     Statement find = db.Prepare("SELECT latest, row_count FROM archived_test WHERE id = ?1");
     Statement readings = db.Prepare("DELETE FROM archived_reading WHERE test_id = ?1");
     Statement test = db.Prepare("DELETE FROM archived_test WHERE id = ?1");
+    // The test's channel table and alarm lines go with it.
+    std::vector<Statement> kept;
+    if (db.TableExists(kArchivedChannelTable)) {
+      kept.push_back(db.Prepare("DELETE FROM archived_channel WHERE test_id = ?1"));
+    }
+    if (db.TableExists("alarm_event")) {
+      kept.push_back(db.Prepare("DELETE FROM alarm_event WHERE test_id = ?1"));
+    }
     for (const long long id : ids) {
       find.Reset();
       find.BindInt(1, id);
@@ -179,6 +187,11 @@ bool DeleteTests(const std::vector<long long>& ids, DeleteResult* result, std::s
       test.Reset();
       test.BindInt(1, id);
       test.Step();
+      for (Statement& statement : kept) {
+        statement.Reset();
+        statement.BindInt(1, id);
+        statement.Step();
+      }
       ++result->tests;
     }
     db.Commit();

@@ -1,6 +1,7 @@
 // The connect phase: find the instrument on a candidate port, read its identity and
 // configuration, store the configuration, and prepare the views.
 #include "archive/archive_start.h"
+#include "channels/channel_store.h"
 #include "link/acquisition_run.h"
 #include "live/test_state.h"
 #include "store/database.h"
@@ -160,6 +161,11 @@ AcquisitionRun::Outcome AcquisitionRun::ReadConfiguration() {
       return Outcome::kEnd;
     }
     newdata_emptied_ = true;
+    // Alarm lines left without a test (the archive disabled, a test without readings) go.
+    if (!ClearCurrentAlarmEvents()) {
+      WriteLog("清除报警记录失败." + std::string("\r") + LastSqlError(), "Except");
+    }
+    figures_.Reset();
     Show(KeepReportFields(false));
   }
 

@@ -4,9 +4,11 @@
 // what still waits.
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <exception>
 
+#include "channels/channel_store.h"
 #include "link/acquisition_run.h"
 #include "link/device_float.h"
 #include "live/test_state.h"
@@ -62,11 +64,14 @@ AcquisitionRun::Outcome AcquisitionRun::MeasurementCycle() {
   const size_t readings_end = reply.size() >= 4 ? reply.size() - 4 : 0;
 
   // The time of the reading, on screen and in its row however late the row is stored.
-  const std::string read_at = NowText();
+  const LocalTime read_time = Now();
+  const std::string read_at = FormatDateTime(read_time);
   std::vector<ViewChange> cells;
   cells.push_back(ViewChange{ViewChange::kDataCell, 0, cycle, std::to_string(cycle)});
   cells.push_back(ViewChange{ViewChange::kDataCell, 1, cycle, read_at});
   const int places = PointCount == 2 ? 2 : 1;
+  const double scale = places == 2 ? 100.0 : 10.0;
+  CycleReadings readings;
   std::string values;
   std::string columns;
   for (int c = 0; c < channels; ++c) {
@@ -75,9 +80,12 @@ AcquisitionRun::Outcome AcquisitionRun::MeasurementCycle() {
     bool decoded = false;
     if (at + 8 <= readings_end) {
       try {
-        text = FormatPlaces(DecodeDeviceFloat(WireToDeviceFloat(reply.substr(at, 8))), places);
+        const double value = DecodeDeviceFloat(WireToDeviceFloat(reply.substr(at, 8)));
+        text = FormatPlaces(value, places);
         last_value_text_ = text;
         decoded = stats_.Add(c, text, cycle);
+        // The reading as shown: the number its text spells.
+        if (decoded) readings[c] = std::round(value * scale) / scale;
       } catch (const std::exception&) {
         decoded = false;
       }
@@ -92,6 +100,7 @@ AcquisitionRun::Outcome AcquisitionRun::MeasurementCycle() {
     cells.push_back(ViewChange{ViewChange::kDataCell, c + 2, cycle, text});
     cells.push_back(ViewChange{ViewChange::kValueMapCell, c % 8, 2 * (c / 8) + 1, text});
   }
+  AddChannelFigures(&cells, read_time, readings, cycle, places);
 
   // Behind the rows still waiting, if any: they go first, and this one waits less, so that the
   // readings keep their interval while the lock lasts.
@@ -122,6 +131,49 @@ AcquisitionRun::Outcome AcquisitionRun::MeasurementCycle() {
   Show(std::move(cells));
   // An older row failed for another reason: this one is taken, and kept with the rest at the end.
   return result == PendingRows::Result::kFailed ? EndOnFailedStatement() : Outcome::kDone;
+}
+
+void AcquisitionRun::AddChannelFigures(std::vector<ViewChange>* changes, const LocalTime& time,
+                                       const CycleReadings& readings, int cycle, int places) {
+  if (const ChannelConfigBox* box = view_->ChannelConfig()) figures_.TakeFrom(*box);
+  std::vector<AlarmEvent> events = figures_.Feed(time, readings);
+  for (int c = 0; c < kChannelCount; ++c) {
+    const bool alarm = figures_.Alarm(c + 1) != AlarmState::kNormal;
+    if (alarm != alarm_shown_[c]) {
+      alarm_shown_[c] = alarm;
+      changes->push_back(ViewChange{ViewChange::kValueMapAlarm, c, alarm ? 1 : 0, ""});
+    }
+    if (!readings[c]) continue;
+    if (alarm) changes->push_back(ViewChange{ViewChange::kDataAlarm, c + 2, cycle, ""});
+    const std::string rise = figures_.RiseText(c + 1, places);
+    const std::string stable = figures_.StableText(c + 1);
+    std::string heat = (rise.empty() ? "-" : rise) + "," + figures_.RateText(c + 1);
+    if (!stable.empty()) heat += " " + stable;
+    if (heat != heat_shown_[c]) {
+      heat_shown_[c] = heat;
+      changes->push_back(ViewChange{ViewChange::kChannelHeat, 1, 11 + c, heat});
+    }
+  }
+  if (!events.empty()) {
+    // The lines stay with the test; one that cannot be stored now is still on the page.
+    if (!StoreAlarmEvents(events)) {
+      WriteLog("报警记录未能写入数据库." + std::string("\r") + LastSqlError(), "Except");
+    }
+    if (figures_.BeepWanted()) changes->push_back(ViewChange{ViewChange::kAlarmBeep, 0, 0, ""});
+    ViewChange lines{ViewChange::kAlarmLines, 0, 0, ""};
+    lines.alarms = std::move(events);
+    changes->push_back(std::move(lines));
+  }
+  const std::string count = figures_.AlarmCountText();
+  if (count != alarm_count_shown_) {
+    alarm_count_shown_ = count;
+    changes->push_back(ViewChange{ViewChange::kAlarmCount, 0, 0, count});
+  }
+  const std::string stable = figures_.TestStableText();
+  if (stable != stable_shown_) {
+    stable_shown_ = stable;
+    changes->push_back(ViewChange{ViewChange::kTestStable, 0, 0, stable});
+  }
 }
 
 void AcquisitionRun::AddStoreWait(std::vector<ViewChange>* changes, const std::string& text) {

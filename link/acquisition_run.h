@@ -4,11 +4,13 @@
 // it is free; the test goes on meanwhile.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "channels/channel_figures.h"
 #include "link/acquisition_store.h"
 #include "link/acquisition_view.h"
 #include "link/channel_stats.h"
@@ -46,6 +48,11 @@ class AcquisitionRun {
   // (and says so) until the statement is through or the user stops: kEnd then, as after a
   // failure for any other reason.
   Outcome Configure(const std::string& sql);
+  // The alarms and heat-run figures of the cycle's readings, as changes to the window: red cells,
+  // the alarm lines (also stored), the channel list's heat texts and the status bar's texts, each
+  // only when it changed.
+  void AddChannelFigures(std::vector<ViewChange>* changes, const LocalTime& time,
+                         const CycleReadings& readings, int cycle, int places);
   // The status bar's store-wait text for what waits now, added to changes when it is new.
   void AddStoreWait(std::vector<ViewChange>* changes, const std::string& text);
   // The end of the test: the waiting rows are stored, trying for EndStoreWaitMs while the wait is
@@ -71,6 +78,11 @@ class AcquisitionRun {
   CycleSchedule schedule_;
   PendingRows pending_;           // rows taken but not stored yet, oldest first
   std::string store_wait_shown_;  // the status bar's store-wait text ("" none)
+  ChannelFigures figures_;        // alarms and heat-run figures under the published table
+  std::array<bool, kChannelCount> alarm_shown_{};  // value map cells drawn in alarm
+  std::array<std::string, kChannelCount> heat_shown_;  // the channel list's heat texts
+  std::string alarm_count_shown_;
+  std::string stable_shown_;
   bool shown_lost_ = false;       // panel 1 says "连接失败" after a lost connection
   bool newdata_emptied_ = false;  // only the first connect phase of a test empties newdata
   std::string instrument_number_;  // identity read by the connect phase

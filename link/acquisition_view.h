@@ -4,7 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "channels/alarm_monitor.h"
+
 namespace tcs {
+
+class ChannelConfigBox;
 
 struct ViewChange {
   enum Kind {
@@ -21,11 +25,19 @@ struct ViewChange {
     kMessage,          // a message box ("提示") with text; applied once the user has closed it
     kTestReportFields, // std1's report fields are kept with the running test (a != 0: it ended)
     kStoreWait,        // status bar: readings waiting for the database := text ("" none)
+    kValueMapAlarm,    // std3: channel a's (0-based) value cell in alarm := (b != 0)
+    kDataAlarm,        // std2 cell (column a, row b) is a reading in alarm
+    kAlarmLines,       // the alarm list: the lines in `alarms` added (in order)
+    kAlarmCount,       // status bar: active alarms := text ("报警 3"; "" none)
+    kTestStable,       // status bar: "稳定于 hh:mm:ss" := text ("" not stable)
+    kChannelHeat,      // std1 row b (a channel row): the rise, rate and "稳定" := text
+    kAlarmBeep,        // a beep: a channel entered an alarm
   };
   Kind kind;
   int a = 0;
   int b = 0;
   std::string text;
+  std::vector<AlarmEvent> alarms = {};  // kAlarmLines only
 };
 
 class AcquisitionView {
@@ -34,6 +46,10 @@ class AcquisitionView {
   // Carries out the changes on the window's thread in the order given and returns only once
   // every one has been applied. Called from the acquisition thread.
   virtual void Apply(const std::vector<ViewChange>& changes) = 0;
+  // Where the window publishes the channel table and the heat-run settings for the running
+  // test; null when there is none (every channel unnamed, without limits). Read from the
+  // acquisition thread at each cycle.
+  virtual const ChannelConfigBox* ChannelConfig() const { return nullptr; }
 };
 
 }  // namespace tcs

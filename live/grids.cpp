@@ -6,6 +6,7 @@
 #include <iterator>
 #include <utility>
 
+#include "channels/channel_table.h"
 #include "live/test_state.h"
 #include "support/format.h"
 
@@ -16,6 +17,11 @@ namespace {
 const std::string kEmptyText;
 
 int ClampModules(int module_count) { return std::clamp(module_count, 0, kMaxModules); }
+
+// "CH" + n, or the table's display name of channel n (1-based).
+std::string ChannelLabel(int channel, const ChannelTable* names) {
+  return names != nullptr ? names->DisplayName(channel) : "CH" + std::to_string(channel);
+}
 
 }  // namespace
 
@@ -55,14 +61,14 @@ void TextGrid::SetRowHeight(int row, int height) {
 
 ChannelList::ChannelList() : TextGrid(2, 80, 150, 25) {}
 
-void ChannelList::LayOut(int module_count) {
+void ChannelList::LayOut(int module_count, const ChannelTable* names) {
   static const char* const kLabels[] = {"报告编号", "产品编号", "产品型号", "生产厂家",
                                         "操作人员", "测试信息", "测试时间", "测试设备",
                                         "环境温度", "环境湿度", "测试数据"};
   for (int row = 0; row < 11; ++row) SetCell(0, row, kLabels[row]);
   SetCell(1, 10, " Max,Min,Ave");
   const int channels = ClampModules(module_count) * 8;
-  for (int i = 0; i < channels; ++i) SetCell(0, 11 + i, "CH" + std::to_string(i + 1));
+  for (int i = 0; i < channels; ++i) SetCell(0, 11 + i, ChannelLabel(i + 1, names));
   for (int row = 11 + channels; row < RowCount(); ++row) {
     SetCell(0, row, "");
     SetCell(1, row, "");
@@ -73,19 +79,50 @@ bool ChannelList::IsEditable(int column, int row) {
   return column == 1 && row >= 0 && row < 10 && row != 5 && row != 6;
 }
 
+const std::string& ChannelList::HeatText(int row) const {
+  return row >= 0 && row < static_cast<int>(heat_.size()) ? heat_[row] : kEmptyText;
+}
+
+void ChannelList::SetHeatText(int row, const std::string& text) {
+  if (row < 0 || row >= RowCount()) return;
+  if (heat_.empty()) {
+    if (text.empty()) return;
+    heat_.resize(RowCount());
+  }
+  std::string& cell = heat_[row];
+  heat_count_ += (text.empty() ? 0 : 1) - (cell.empty() ? 0 : 1);
+  cell = text;
+}
+
+void ChannelList::ClearHeatTexts() {
+  std::vector<std::string>().swap(heat_);
+  heat_count_ = 0;
+}
+
 // ---- ValueMap -------------------------------------------------------------------------------
 
 ValueMap::ValueMap() : TextGrid(8, 16, 120, 30) {
   for (int k = 0; k < 8; ++k) SetRowHeight(2 * k + 1, 60);
 }
 
-void ValueMap::LayOutLabels() {
+void ValueMap::LayOutLabels(const ChannelTable* names) {
   for (int k = 0; k < 8; ++k) {
     const std::string type = ModuleType(k + 1);
     for (int c = 0; c < 8; ++c) {
-      SetCell(c, 2 * k, "CH" + std::to_string(8 * k + c + 1) + "    " + type + "    " + "℃");
+      SetCell(c, 2 * k, ChannelLabel(8 * k + c + 1, names) + "    " + type + "    " + "℃");
     }
   }
+}
+
+void ValueMap::SetAlarm(int channel, bool alarm) {
+  if (channel < 0 || channel >= 64) return;
+  const uint64_t bit = uint64_t{1} << channel;
+  alarms_ = alarm ? (alarms_ | bit) : (alarms_ & ~bit);
+}
+
+bool ValueMap::Alarm(int column, int row) const {
+  if (column < 0 || column >= 8 || row < 0 || row >= 16 || row % 2 == 0) return false;
+  return (alarms_ >> (8 * (row / 2) + column)) & 1u;
 }
 
 // ---- DataTable ------------------------------------------------------------------------------
@@ -340,7 +377,7 @@ void DataTable::SetColumnWidth(int column, int width) {
   if (column >= 0 && column < kColumns) widths_[column] = width;
 }
 
-void DataTable::LayOutHeadings(int module_count) {
+void DataTable::LayOutHeadings(int module_count, const ChannelTable* names) {
   const int channels = ClampModules(module_count) * 8;
   headings_[0] = "序号";
   widths_[0] = 80;
@@ -348,7 +385,7 @@ void DataTable::LayOutHeadings(int module_count) {
   widths_[1] = 180;
   for (int column = 2; column < kColumns; ++column) {
     const bool channel = column - 2 < channels;
-    headings_[column] = channel ? "CH" + std::to_string(column - 1) : "";
+    headings_[column] = channel ? ChannelLabel(column - 1, names) : "";
     widths_[column] = channel ? 80 : kDefaultColumnWidth;
   }
 }
@@ -361,6 +398,26 @@ void DataTable::ClearDataRows() {
   blocks_.clear();
   stored_through_ = 0;
   dropped_through_ = 0;
+  std::unordered_map<int, uint64_t>().swap(alarm_bits_);
+}
+
+void DataTable::SetAlarm(int column, int row, bool alarm) {
+  if (column < 2 || column >= kColumns || row < 1) return;
+  const uint64_t bit = uint64_t{1} << (column - 2);
+  if (alarm) {
+    alarm_bits_[row] |= bit;
+    return;
+  }
+  const auto it = alarm_bits_.find(row);
+  if (it == alarm_bits_.end()) return;
+  it->second &= ~bit;
+  if (it->second == 0) alarm_bits_.erase(it);
+}
+
+bool DataTable::Alarm(int column, int row) const {
+  if (column < 2 || column >= kColumns) return false;
+  const auto it = alarm_bits_.find(row);
+  return it != alarm_bits_.end() && ((it->second >> (column - 2)) & 1u);
 }
 
 size_t DataTable::MemoryBytes() const {
@@ -383,6 +440,8 @@ size_t DataTable::MemoryBytes() const {
       if (row.time.capacity() > 15) bytes += row.time.capacity() + 1;
     }
   }
+  bytes += alarm_bits_.bucket_count() * sizeof(void*) +
+           alarm_bits_.size() * (sizeof(void*) * 2 + sizeof(std::pair<const int, uint64_t>));
   return bytes;
 }
 

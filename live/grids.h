@@ -14,6 +14,8 @@
 
 namespace tcs {
 
+class ChannelTable;
+
 // A small grid of texts with column widths and row heights in pixels.
 class TextGrid {
  public:
@@ -38,18 +40,38 @@ class TextGrid {
 class ChannelList : public TextGrid {
  public:
   ChannelList();
-  // Labels of rows 0..10 and the "CH" rows for the module count; rows past them emptied.
-  void LayOut(int module_count);
+  // Labels of rows 0..10 and the "CH" rows for the module count; rows past them emptied. With
+  // a channel table, a named channel's row reads "CH17 轴承".
+  void LayOut(int module_count, const ChannelTable* names = nullptr);
   // Rows the user may edit in place: column 1, rows 0..9 except 5 and 6.
   static bool IsEditable(int column, int row);
+
+  // The heat-run figures of a channel row (11 + k), beside its cells: "+5.2  0.30  稳定".
+  // Kept apart from the two columns, whose texts (the statistics) the report reads.
+  const std::string& HeatText(int row) const;
+  void SetHeatText(int row, const std::string& text);
+  bool HasHeatTexts() const { return heat_count_ > 0; }
+  void ClearHeatTexts();
+
+ private:
+  std::vector<std::string> heat_;  // per row, empty until the first text
+  int heat_count_ = 0;             // non-empty texts
 };
 
 // Value map std3: 8 x 16, label rows 2k (30 px), value rows 2k+1 (60 px), columns 120 px.
 class ValueMap : public TextGrid {
  public:
   ValueMap();
-  // "CH" + n + "    " + type letter + "    " + "℃" in every label row, for all 8 modules.
-  void LayOutLabels();
+  // "CH" + n + "    " + type letter + "    " + "℃" in every label row, for all 8 modules; with
+  // a channel table, a named channel's "CH" + n reads "CH17 轴承".
+  void LayOutLabels(const ChannelTable* names = nullptr);
+  // Whether channel n's reading (0-based) is in alarm; drawn on its value cell.
+  void SetAlarm(int channel, bool alarm);
+  bool Alarm(int column, int row) const;  // the cell's channel is in alarm (value rows only)
+  void ClearAlarms() { alarms_ = 0; }
+
+ private:
+  uint64_t alarms_ = 0;  // bit n: channel n + 1
 };
 
 // One data row as the store keeps it: the cycle's time and its values (a value that did not
@@ -90,8 +112,9 @@ class DataTable {
   void SetCell(int column, int row, const std::string& text);
   int ColumnWidth(int column) const;
   void SetColumnWidth(int column, int width);
-  // Headings and widths of row 0 for the module count ("序号", "时间/通道", "CH1"...).
-  void LayOutHeadings(int module_count);
+  // Headings and widths of row 0 for the module count ("序号", "时间/通道", "CH1"...); with a
+  // channel table, a named channel's heading reads "CH17 轴承".
+  void LayOutHeadings(int module_count, const ChannelTable* names = nullptr);
   // clear_std2: every cell of rows 1.. becomes empty; row 0 and the row count stay.
   void ClearDataRows();
   // Where rows that left memory are read back from; none (the default) keeps every row.
@@ -102,6 +125,10 @@ class DataTable {
   void SetStoredThrough(int row);
   // Rows 1 .. DroppedThrough() are read through the row source.
   int DroppedThrough() const { return dropped_through_; }
+  // A reading in alarm: its cell is drawn so. Kept per row as one bit per channel column, and
+  // only for rows that have any; emptied with the rows.
+  void SetAlarm(int column, int row, bool alarm);
+  bool Alarm(int column, int row) const;
   // Bytes held for the cells (for the memory benchmark).
   size_t MemoryBytes() const;
 
@@ -143,6 +170,7 @@ class DataTable {
   // The decimals of the dropped rows' values: (first row, decimals), a pair where they change.
   std::vector<std::pair<int, int>> decimals_;
   mutable std::list<Block> blocks_;  // rows read back, most recently used first
+  std::unordered_map<int, uint64_t> alarm_bits_;  // row -> bit (column - 2)
 };
 
 }  // namespace tcs

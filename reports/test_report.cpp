@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "channels/channel_summary.h"
 #include "reports/export_dir.h"
 #include "reports/export_file.h"
 
@@ -35,7 +36,10 @@ TestReportContent ReportContentFrom(const ChannelList& list, const CompanyInfo& 
   c.ambient_temperature = list.Cell(1, 8);
   c.ambient_humidity = list.Cell(1, 9);
   c.module_count = std::clamp(module_count, 0, 8);
-  for (int k = 0; k < 8 * c.module_count; ++k) c.statistics.push_back(list.Cell(1, 11 + k));
+  for (int k = 0; k < 8 * c.module_count; ++k) {
+    c.statistics.push_back(list.Cell(1, 11 + k));
+    c.captions.push_back(list.Cell(0, 11 + k));
+  }
   return c;
 }
 
@@ -74,7 +78,10 @@ void FillTestReport(Workbook& book, const TestReportContent& content,
   for (int m = 0; m < modules; ++m) {
     for (int c = 0; c < kColumns; ++c) {
       const int channel = 8 * m + c;  // 0-based
-      book.SetText(7 + 2 * m, 1 + c, "CH" + std::to_string(channel + 1));
+      const bool captioned = channel < static_cast<int>(content.captions.size()) &&
+                             !content.captions[channel].empty();
+      book.SetText(7 + 2 * m, 1 + c,
+                   captioned ? content.captions[channel] : "CH" + std::to_string(channel + 1));
       const std::string stats =
           channel < static_cast<int>(content.statistics.size()) ? content.statistics[channel] : "";
       book.SetText(8 + 2 * m, 1 + c, stats);
@@ -108,6 +115,53 @@ void FillTestReport(Workbook& book, const TestReportContent& content,
   book.SetFontSize(Block(51, 1, 52, kColumns), 9);
 
   if (!content.report_number.empty()) book.SetPageHeaderRight("报告编号:" + content.report_number);
+  if (!content.channel_rows.empty() || !content.alarm_lines.empty()) {
+    FillChannelSheet(book.AddSheet("通道明细"), content);
+  }
+}
+
+void FillChannelSheet(Workbook& sheet, const TestReportContent& content) {
+  const std::vector<std::string> headings = ChannelSummary::Headings();
+  const int columns = static_cast<int>(headings.size());
+  sheet.SetColumnWidth(1, 22);
+  for (int c = 2; c <= columns; ++c) sheet.SetColumnWidth(c, 11);
+  sheet.SetColumnWidth(columns, 20);
+  sheet.Merge(Block(1, 1, 1, columns));
+  sheet.SetText(1, 1, "通道明细");
+  sheet.SetFontSize(Block(1, 1, 1, columns), 14);
+  sheet.Centre(Block(1, 1, 1, columns));
+  for (int c = 0; c < columns; ++c) sheet.SetText(2, 1 + c, headings[c]);
+  int row = 3;
+  for (const std::vector<std::string>& texts : content.channel_rows) {
+    for (int c = 0; c < columns && c < static_cast<int>(texts.size()); ++c) {
+      sheet.SetText(row, 1 + c, texts[c]);
+    }
+    ++row;
+  }
+  sheet.ThinBorders(Block(2, 1, row - 1, columns));
+  sheet.Centre(Block(2, 2, row - 1, columns));
+
+  row += 1;
+  sheet.Merge(Block(row, 1, row, columns));
+  sheet.SetText(row, 1, content.alarm_lines.empty() ? "报警记录：无" : "报警记录");
+  sheet.SetFontSize(Block(row, 1, row, columns), 14);
+  sheet.Centre(Block(row, 1, row, columns));
+  if (content.alarm_lines.empty()) return;
+  ++row;
+  static const char* const kAlarmHeadings[] = {"时间", "通道", "名称", "数值", "限值", "状态"};
+  const int first = row;
+  for (int c = 0; c < 6; ++c) sheet.SetText(row, 1 + c, kAlarmHeadings[c]);
+  for (const AlarmEvent& e : content.alarm_lines) {
+    ++row;
+    sheet.SetText(row, 1, e.time);
+    sheet.SetText(row, 2, "CH" + std::to_string(e.channel));
+    sheet.SetText(row, 3, e.name);
+    sheet.SetText(row, 4, FormatNumber(e.value));
+    sheet.SetText(row, 5, FormatNumber(e.limit));
+    sheet.SetText(row, 6, e.KindText());
+  }
+  sheet.ThinBorders(Block(first, 1, row, 6));
+  sheet.Centre(Block(first, 2, row, 6));
 }
 
 TestReportResult WriteTestReport(const std::string& app_dir, const LocalTime& now,

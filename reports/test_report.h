@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "channels/alarm_monitor.h"
 #include "live/grids.h"
 #include "reports/company_info.h"
 #include "reports/workbook.h"
@@ -27,10 +28,17 @@ struct TestReportContent {
   int module_count = 0;  // 0..8
   // "max,min,ave" of channel n at [n - 1], for the 8 x module_count channels.
   std::vector<std::string> statistics;
+  // The value map's caption of channel n at [n - 1] ("CH17 轴承"); "CH" + n where none is given.
+  std::vector<std::string> captions;
+  // The second sheet ("通道明细"): per shown channel the summary's texts (ChannelSummary::Texts)
+  // and the test's alarm lines; no second sheet when both are empty.
+  std::vector<std::vector<std::string>> channel_rows;
+  std::vector<AlarmEvent> alarm_lines;
 };
 
 // The channel list's column 1: row 0 for the report number, rows 1 to 4 and 6 to 9 for the information, rows 11 + k for the
-// statistics of channel k + 1. The module count is held to 0..8.
+// statistics of channel k + 1; column 0's rows 11 + k for the captions. The module count is held
+// to 0..8.
 TestReportContent ReportContentFrom(const ChannelList& list, const CompanyInfo& company,
                                     int module_count);
 
@@ -44,6 +52,9 @@ std::string TestReportPath(const std::string& app_dir, const LocalTime& t);
 // what was filled before stays in the book.
 void FillTestReport(Workbook& book, const TestReportContent& content,
                     const std::string& picture_path);
+// The second sheet: the channel table (通道, 最后值, 温升, 最大值, 最小值, 平均值, 速率(K/h), 稳定于)
+// and below it the alarm list (时间, 通道, 名称, 数值, 限值, 状态).
+void FillChannelSheet(Workbook& sheet, const TestReportContent& content);
 
 struct TestReportResult {
   enum Outcome {

@@ -75,6 +75,12 @@ class Workbook {
   // complete: a failed save leaves what was there before. Throws WorkbookError.
   void SaveAs(const std::string& path) const;
 
+  // A further sheet after this one (and the ones added before), filled with the same calls; the
+  // reference holds until the next AddSheet. Saved with this workbook.
+  Workbook& AddSheet(const std::string& name);
+  const std::vector<Workbook>& ExtraSheets() const { return sheets_; }
+  const std::vector<std::string>& ExtraSheetNames() const { return sheet_names_; }
+
   // What the content calls have built (for the writer itself and for tests).
   struct CellStyle {
     std::string font_name;  // empty: the sheet's default font
@@ -121,6 +127,8 @@ class Workbook {
   std::vector<Picture> pictures_;
   bool fit_one_page_ = false;
   std::string page_header_right_;
+  std::vector<Workbook> sheets_;
+  std::vector<std::string> sheet_names_;
 };
 
 }  // namespace tcs

@@ -59,8 +59,8 @@ void Anchor(const Workbook& book, double left, double top, int* row, int* column
   *y_px = static_cast<int>(std::lround((top - start) * 4 / 3));
 }
 
-void Fill(const Workbook& book, lxw_workbook* xlsx, Calls* calls) {
-  lxw_worksheet* sheet = workbook_add_worksheet(xlsx, nullptr);
+void Fill(const Workbook& book, lxw_workbook* xlsx, Calls* calls, const char* name = nullptr) {
+  lxw_worksheet* sheet = workbook_add_worksheet(xlsx, name);
   if (sheet == nullptr) {
     calls->Check(LXW_ERROR_MEMORY_MALLOC_FAILED, "worksheet");
     return;
@@ -130,6 +130,12 @@ void Fill(const Workbook& book, lxw_workbook* xlsx, Calls* calls) {
 
 }  // namespace
 
+Workbook& Workbook::AddSheet(const std::string& name) {
+  sheet_names_.push_back(name);
+  sheets_.emplace_back();
+  return sheets_.back();
+}
+
 void Workbook::SaveAs(const std::string& path) const {
   // Beside the target, so that putting it in place is a rename; named apart from any other save.
   static std::atomic<unsigned> saves{0};
@@ -142,6 +148,9 @@ void Workbook::SaveAs(const std::string& path) const {
 
   Calls calls;
   Fill(*this, xlsx, &calls);
+  for (size_t i = 0; i < sheets_.size(); ++i) {
+    Fill(sheets_[i], xlsx, &calls, sheet_names_[i].c_str());
+  }
   errno = 0;
   const lxw_error closed = workbook_close(xlsx);
   if (closed == LXW_ERROR_CREATING_XLSX_FILE && errno != 0) {

@@ -152,6 +152,21 @@ void CurveChart::ShowAllCurves(bool show) {
   replot();
 }
 
+QString CurveChart::ChannelName(int index) const {
+  if (index >= 0 && index < names_.size() && !names_[index].isEmpty()) return names_[index];
+  return QString("CH%1").arg(index + 1);
+}
+
+void CurveChart::SetChannelNames(const QStringList& names) {
+  if (names == names_) return;
+  names_ = names;
+  for (int i = 0; i < graphCount(); ++i) graph(i)->setName(ChannelName(i));
+  if (graphCount() > 0) {
+    WrapLegend();
+    replot();
+  }
+}
+
 bool CurveChart::ShowSource(const tcs::ChartSource& source, int channel_count) {
   slice_timer_->stop();
   zoom_timer_->stop();
@@ -160,7 +175,7 @@ bool CurveChart::ShowSource(const tcs::ChartSource& source, int channel_count) {
   const int count = std::clamp(channel_count, 0, tcs::ChartData::kMaxChannels);
   for (int i = 0; i < count; ++i) {
     QCPGraph* graph = new CurveGraph(xAxis, yAxis);  // the chart owns it
-    graph->setName(QString("CH%1").arg(i + 1));
+    graph->setName(ChannelName(i));
     graph->setPen(ChannelPen(i));
     graph->setLineStyle(QCPGraph::lsLine);
     graph->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssNone));

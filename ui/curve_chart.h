@@ -4,6 +4,8 @@
 
 #include <qcustomplot.h>
 
+#include <QStringList>
+
 #include <cstdint>
 #include <string>
 
@@ -20,7 +22,10 @@ class CurveChart : public QCustomPlot {
   explicit CurveChart(QWidget* parent = nullptr);
   ~CurveChart() override;
 
-  // Removes every graph (last first), creates one per channel ("CH" + n, line width 2, x the
+  // The curves' names from now on: channel n's at [n - 1] ("CH17 轴承"); "CH" + n for a channel
+  // past the list or with an empty text. Renames the curves there are (legend and tip).
+  void SetChannelNames(const QStringList& names);
+  // Removes every graph (last first), creates one per channel (its name, line width 2, x the
   // reading time) and reads the source's points. Small tables are read before this returns;
   // larger ones are read a slice at a time between events (Loading()). False when the query
   // for the channels failed (logged): the graphs up to the first unreadable channel stay (that
@@ -92,7 +97,10 @@ class CurveChart : public QCustomPlot {
   void Publish();
   void ReadZoomedRange();
 
+  QString ChannelName(int index) const;  // 0-based
+
   tcs::ChartData data_;
+  QStringList names_;
   int max_buckets_ = tcs::CurveBuckets::kDefaultMaxBuckets;
   QTimer* slice_timer_ = nullptr;
   QTimer* zoom_timer_ = nullptr;

@@ -174,11 +174,7 @@ void TFrmMain::BuildMenus() {
   system->addSeparator();
   QAction* channels = system->addAction(QStringLiteral("通道设置"));
   channels->setObjectName(QStringLiteral("actChannels"));
-  connect(channels, &QAction::triggered, this, [this] {
-    TFrmChannels dialog(this);
-    dialog.CenterOn(this);
-    dialog.exec();
-  });
+  connect(channels, &QAction::triggered, this, &TFrmMain::ChannelsDialog);
 
   QMenu* view = menu("查看");
   item(view, "N15", "数值图", &TFrmMain::N15Click);
@@ -296,6 +292,7 @@ void TFrmMain::BuildClientArea() {
   page("sht1", "数值图", std3_);
   page("sht2", "数据表", std2_);
   page("sht3", "曲线图", dbcht1_);
+  page("sht4", "报警记录", BuildAlarmPage());
   std1_->SetFocusTarget(r1_);
 
   spl1_ = new QSplitter(Qt::Horizontal);
@@ -338,6 +335,7 @@ void TFrmMain::BuildStatusBar() {
   store_wait_->setStyleSheet(QStringLiteral("color: #B00000;"));
   store_wait_->hide();
   stat1_->addWidget(store_wait_, 1);
+  BuildChannelStatus();
 }
 
 QLabel* TFrmMain::StatusPanel(int index) const {
@@ -349,6 +347,7 @@ AcquisitionView* TFrmMain::View() const { return view_.get(); }
 void TFrmMain::FormCreate() {
   LoadPortChoice();
   // The log serialises its writers by itself; there is no lock to create here.
+  LoadChannelSettings();
   init();
   LoadCompanyInfo();
   r1_->setCurrentIndex(0);
@@ -359,9 +358,9 @@ void TFrmMain::init() {
   // A configuration that cannot be read leaves the grids as they were built.
   if (!LoadConfigCache()) return;
   const int modules = ModuleCount.load();
-  channel_list_.LayOut(modules);
-  value_map_.LayOutLabels();
-  data_table_.LayOutHeadings(modules);
+  channel_list_.LayOut(modules, &channel_table_);
+  value_map_.LayOutLabels(&channel_table_);
+  data_table_.LayOutHeadings(modules, &channel_table_);
   std1_->RefreshAll();
   std3_->RefreshAll();
   std2_->RefreshAll();
@@ -411,11 +410,11 @@ void TFrmMain::clear_std2() {
 void TFrmMain::showway(int count, int rebuild) {
   if (rebuild == 1) {
     if (!dbcht1_->RebuildSeries(count)) return;
-    value_map_.LayOutLabels();
+    value_map_.LayOutLabels(&channel_table_);
     std3_->RefreshAll();
     // The channel list is labelled for the module count read at start-up; an instrument with
     // another count would leave its statistics rows without names (or with stale ones).
-    channel_list_.LayOut(count / 8);
+    channel_list_.LayOut(count / 8, &channel_table_);
     std1_->RefreshAll();
   }
   timer1_->start();
@@ -437,6 +436,7 @@ void TFrmMain::btn6Click() {
   btn6_->setEnabled(false);
   btn7_->setEnabled(false);
   clear_std2();
+  ClearChannelFigures();
   StopRequested = false;
   TsmThread_gz* thread = acquisition_->Create();
   if (thread == nullptr) return;

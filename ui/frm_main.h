@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "channels/channel_figures.h"
 #include "live/grids.h"
 #include "reports/company_info.h"
 #include "ui/blocking_call.h"
@@ -20,12 +21,14 @@ class QPushButton;
 class QSplitter;
 class QStatusBar;
 class QTabWidget;
+class QTableView;
 class QTimer;
 class QToolBar;
 class QWidget;
 
 namespace tcs {
 struct ArchivedTest;
+struct TestReportContent;
 class AcquisitionOwner;
 class AcquisitionView;
 class StatusRequests;
@@ -33,6 +36,7 @@ class StatusRequests;
 
 namespace tcs::ui {
 
+class AlarmListModel;
 class ChannelListView;
 class CurveChart;
 class LongOperation;
@@ -82,6 +86,27 @@ class TFrmMain : public QMainWindow {
 
   // What the acquisition thread draws through.
   AcquisitionView* View() const;
+
+  // The channel table and heat-run settings: loaded at creation (a damaged table is said in
+  // one box and shown unnamed), handed to the running test through the box, and replaced when
+  // the channel dialog is closed with 确定.
+  const ChannelTable& Channels() const { return channel_table_; }
+  const HeatRunSettings& HeatSettings() const { return heat_settings_; }
+  ChannelConfigBox& ChannelBox() { return channel_box_; }
+  // Takes a new table and settings: published to the running test, names shown at once.
+  void SetChannelSettings(const ChannelTable& table, const HeatRunSettings& settings);
+  // Names the channels in the channel list, the value map's labels, the data table's headings
+  // and the chart's curves from the channel table.
+  void ApplyChannelNames();
+  // The alarm list page (sht4) and the status bar's alarm count and stability labels.
+  AlarmListModel* AlarmList() const { return alarm_model_; }
+  QTableView* AlarmView() const { return alarm_view_; }
+  QLabel* AlarmCountLabel() const { return alarm_count_; }
+  QLabel* StableLabel() const { return stable_; }
+  // Sets a status bar label's text, hidden while empty.
+  static void SetStatusText(QLabel* label, const std::string& text);
+  // The channel list as wide as its columns (the heat column came or went).
+  void FitChannelList();
   // The receiver of the status requests (TMyComponent), and the runner of long operations.
   StatusReceiver* Status() const { return status_; }
   // Runs work from other threads on the window's thread.
@@ -144,6 +169,8 @@ class TFrmMain : public QMainWindow {
   void BuildPanel();
   void BuildClientArea();
   void BuildStatusBar();
+  QWidget* BuildAlarmPage();
+  void BuildChannelStatus();
   QWidget* BuildTestBanner();
   // "多路温度巡检 [version]", and the opened test's name.
   void UpdateTitle();
@@ -157,6 +184,20 @@ class TFrmMain : public QMainWindow {
   void init();
   // Reads company.ini into the company lines; a file it cannot take whole is shown in a box.
   void LoadCompanyInfo();
+  // Reads the channel table and the heat-run settings; a problem is said in one box.
+  void LoadChannelSettings();
+  void ChannelsDialog();
+  // A new test: no alarm lines, marks or heat figures of the last one on screen.
+  void ClearChannelFigures();
+  // An opened test shows the channel table and alarm lines it was kept with (*channels gets
+  // the table; *current_lines the current test's lines, kept aside); closing it shows the
+  // current ones again.
+  void ShowOpenedChannels(ChannelTable* channels, std::vector<AlarmEvent>* current_lines);
+  void ShowCurrentChannels(std::vector<AlarmEvent> current_lines);
+  // The report's second sheet: the test's channel summary under the table, and the alarm
+  // lines on the page; the captions of the first sheet named from the table.
+  void AddChannelSheet(const ArchivedTest& test, const ChannelTable& table,
+                       TestReportContent* content);
   bool FormCloseQuery();
   void FormClose();
   // True when the key may reach the interval box.
@@ -183,6 +224,9 @@ class TFrmMain : public QMainWindow {
   ValueMap value_map_;
   DataTable data_table_;
   CompanyInfo company_info_;
+  ChannelTable channel_table_;
+  HeatRunSettings heat_settings_;
+  ChannelConfigBox channel_box_;
   // Declared before the view and the acquisition: it goes after their thread is joined.
   CallInbox inbox_;
   std::unique_ptr<WindowView> view_;
@@ -231,6 +275,10 @@ class TFrmMain : public QMainWindow {
   QStatusBar* stat1_ = nullptr;
   QLabel* panels_[3] = {nullptr, nullptr, nullptr};
   QLabel* store_wait_ = nullptr;
+  QLabel* alarm_count_ = nullptr;
+  QLabel* stable_ = nullptr;
+  AlarmListModel* alarm_model_ = nullptr;
+  QTableView* alarm_view_ = nullptr;
   QTimer* tmr1_ = nullptr;
   QTimer* timer1_ = nullptr;
 };

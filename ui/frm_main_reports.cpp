@@ -6,6 +6,7 @@
 #include <QTemporaryFile>
 #include <QUrl>
 
+#include "archive/archive_types.h"
 #include "live/test_state.h"
 #include "reports/detail_export.h"
 #include "reports/export_dir.h"
@@ -55,9 +56,13 @@ void TFrmMain::act3Execute() {
     ShowMessage(this, picture_error);
     return;
   }
-  const TestReportResult result =
-      WriteTestReport(AppDir(), Now(),
-                      ReportContentFrom(channel_list_, company_info_, ModuleCount.load()), picture);
+  TestReportContent content = ReportContentFrom(channel_list_, company_info_, ModuleCount.load());
+  ArchivedTest current;  // the current test's rows are newdata's
+  current.latest = true;
+  current.module_count = ModuleCount.load();
+  current.decimals = PointCount.load() == 2 ? 2 : 1;
+  AddChannelSheet(current, channel_table_, &content);
+  const TestReportResult result = WriteTestReport(AppDir(), Now(), content, picture);
   QApplication::restoreOverrideCursor();
   const std::string message = TestReportMessage(result);
   if (!message.empty()) ShowMessage(this, QString::fromStdString(message));

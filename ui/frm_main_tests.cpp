@@ -27,6 +27,7 @@
 #include "ui/grid_views.h"
 #include "ui/long_operation.h"
 #include "ui/message_box.h"
+#include "ui/report_picture.h"
 
 namespace tcs::ui {
 
@@ -51,6 +52,8 @@ struct TFrmMain::Opened {
   DataTable data_table;
   int chart_series = 0;  // curves the chart showed before
   bool read_error_shown = false;
+  ChannelTable channels;  // the names and limits the test was kept with
+  std::vector<AlarmEvent> alarm_lines;  // the current test's, while this one is shown
 };
 
 void TFrmMain::OpenedDeleter::operator()(Opened* opened) const { delete opened; }
@@ -146,10 +149,11 @@ bool TFrmMain::OpenArchivedTest(long long id, std::string* error) {
     next->chart_series = dbcht1_->SeriesCount();
   }
   opened_ = std::move(next);
+  ShowOpenedChannels(&opened_->channels, &opened_->alarm_lines);
 
   const int channels = std::clamp(test.ChannelCount(), 0, 64);
   channel_list_ = ChannelList();
-  channel_list_.LayOut(test.module_count);
+  channel_list_.LayOut(test.module_count, &opened_->channels);
   PutReportFields(test.fields, &channel_list_);
   for (int c = 0; c < channels && c < static_cast<int>(opened_->statistics.size()); ++c) {
     channel_list_.SetCell(1, 11 + c, opened_->statistics[c]);
@@ -159,8 +163,8 @@ bool TFrmMain::OpenArchivedTest(long long id, std::string* error) {
   for (int k = 0; k < 8; ++k) {
     for (int c = 0; c < 8; ++c) {
       value_map_.SetCell(c, 2 * k,
-                         "CH" + std::to_string(8 * k + c + 1) + "    " + test.sensor_types[k] +
-                             "    " + "℃");
+                         opened_->channels.DisplayName(8 * k + c + 1) + "    " +
+                             test.sensor_types[k] + "    " + "℃");
       const int n = 8 * k + c;
       if (has_last && n < channels && last.present[n]) {
         value_map_.SetCell(c, 2 * k + 1, ReadingText(last.values[n], test.decimals));
@@ -170,7 +174,7 @@ bool TFrmMain::OpenArchivedTest(long long id, std::string* error) {
 
   // The rows are read from the archive as they are shown, a block at a time.
   data_table_ = DataTable();
-  data_table_.LayOutHeadings(test.module_count);
+  data_table_.LayOutHeadings(test.module_count, &opened_->channels);
   const int rows = TestGridRows(test).RowCount();
   auto* model = qobject_cast<DataTableModel*>(std2_->model());
   model->SetRowReader(
@@ -207,7 +211,9 @@ void TFrmMain::CloseArchivedTest() {
   std::swap(value_map_, opened_->value_map);
   std::swap(data_table_, opened_->data_table);
   const int series = opened_->chart_series;
+  std::vector<AlarmEvent> alarm_lines = std::move(opened_->alarm_lines);
   opened_.reset();
+  ShowCurrentChannels(std::move(alarm_lines));
   qobject_cast<DataTableModel*>(std2_->model())->SetRowReader({}, 0);
   std1_->RefreshAll();
   std3_->RefreshAll();
@@ -250,9 +256,9 @@ void TFrmMain::ReportOpenedTest() {
     ShowMessage(this, picture_error);
     return;
   }
-  const TestReportResult result =
-      WriteTestReport(AppDir(), Now(),
-                      ReportContentOf(opened_->test, opened_->statistics, company_info_), picture);
+  TestReportContent content = ReportContentOf(opened_->test, opened_->statistics, company_info_);
+  AddChannelSheet(opened_->test, opened_->channels, &content);
+  const TestReportResult result = WriteTestReport(AppDir(), Now(), content, picture);
   QApplication::restoreOverrideCursor();
   const std::string message = TestReportMessage(result);
   if (!message.empty()) ShowMessage(this, QString::fromStdString(message));

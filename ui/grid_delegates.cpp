@@ -62,6 +62,9 @@ void ChannelListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
   painter->restore();
 }
 
+CenteredCellDelegate::CenteredCellDelegate(QObject* parent, AlarmTest alarm)
+    : QStyledItemDelegate(parent), alarm_(std::move(alarm)) {}
+
 void CenteredCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                                  const QModelIndex& index) const {
   QStyleOptionViewItem o(option);
@@ -69,9 +72,21 @@ void CenteredCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
   QColor fill;
   QColor text;
   GridColours(o, &fill, &text);
+  const bool alarm = alarm_ && alarm_(index.column(), index.row());
+  const bool selected = o.state & QStyle::State_Selected;
+  if (alarm && !selected) {
+    fill = kAlarmFill;
+    text = Qt::white;
+    o.font.setBold(true);
+  }
 
   painter->save();
   DrawCell(painter, o, fill, text, Qt::AlignCenter);
+  if (alarm && selected) {
+    painter->setPen(QPen(kAlarmFill, 2));
+    painter->setBrush(Qt::NoBrush);
+    painter->drawRect(o.rect.adjusted(1, 1, -1, -1));
+  }
   if (o.state & QStyle::State_HasFocus) {
     // A rectangle 1 pixel inside the border: its outline lies on the second pixel of each side.
     const QRect r = o.rect.adjusted(1, 1, -2, -2);

@@ -88,6 +88,51 @@ std::vector<int> FitSizes(const std::vector<int>& natural, const std::vector<int
   return sizes;
 }
 
+// The channel list's model: the grid's two columns, and a third with the heat-run figures while
+// the list has any (the two columns stay exactly as they are).
+class ChannelListModel : public TextGridModel {
+ public:
+  ChannelListModel(tcs::ChannelList* list, QObject* parent)
+      : TextGridModel(list, &tcs::ChannelList::IsEditable, false, parent), list_(list) {}
+
+  int columnCount(const QModelIndex& parent = QModelIndex()) const override {
+    return parent.isValid() ? 0 : (heat_column_ ? 3 : 2);
+  }
+
+  QVariant data(const QModelIndex& index, int role) const override {
+    if (!index.isValid() || index.column() < 2) return TextGridModel::data(index, role);
+    if (role != Qt::DisplayRole) return QVariant();
+    if (index.row() == 10) return QStringLiteral(" 温升,速率(K/h)");
+    return QString::fromStdString(list_->HeatText(index.row()));
+  }
+
+  // Shows or hides the third column as the list has heat texts or not; true when it changed.
+  bool SyncHeatColumn() {
+    const bool want = list_->HasHeatTexts();
+    if (want == heat_column_) return false;
+    if (want) {
+      beginInsertColumns(QModelIndex(), 2, 2);
+      heat_column_ = true;
+      endInsertColumns();
+    } else {
+      beginRemoveColumns(QModelIndex(), 2, 2);
+      heat_column_ = false;
+      endRemoveColumns();
+    }
+    return true;
+  }
+
+  void HeatChanged(int row) {
+    if (!heat_column_ || row < 0 || row >= rowCount()) return;
+    const QModelIndex i = index(row, 2);
+    emit dataChanged(i, i, {Qt::DisplayRole});
+  }
+
+ private:
+  tcs::ChannelList* list_;
+  bool heat_column_ = false;
+};
+
 }  // namespace
 
 // ---- channel list ------------------------------------------------------------------------
@@ -95,7 +140,7 @@ std::vector<int> FitSizes(const std::vector<int>& natural, const std::vector<int
 ChannelListView::ChannelListView(tcs::ChannelList* grid, QWidget* parent)
     : QTableView(parent), grid_(grid) {
   setObjectName("std1");
-  model_ = new TextGridModel(grid, &tcs::ChannelList::IsEditable, false, this);
+  model_ = new ChannelListModel(grid, this);
   setModel(model_);
   setItemDelegate(new ChannelListDelegate([this] { return highlight_row_; }, this));
   SetUpGrid(this);
@@ -115,6 +160,18 @@ void ChannelListView::RefreshAll() {
   model_->Reload();
   ApplyGridSizes(this, *grid_);
 }
+
+bool ChannelListView::RefreshHeat(int row) {
+  auto* model = static_cast<ChannelListModel*>(model_);
+  if (model->SyncHeatColumn()) {
+    if (HeatColumnShown()) setColumnWidth(2, kHeatColumnWidth);
+    return true;
+  }
+  model->HeatChanged(row);
+  return false;
+}
+
+bool ChannelListView::HeatColumnShown() const { return model_->columnCount() == 3; }
 
 void ChannelListView::SetHighlightRow(int row) {
   if (row == highlight_row_) return;
@@ -208,7 +265,8 @@ ValueMapView::ValueMapView(tcs::ValueMap* grid, QWidget* parent) : QTableView(pa
   setObjectName("std3");
   model_ = new TextGridModel(grid, nullptr, true, this);
   setModel(model_);
-  setItemDelegate(new CenteredCellDelegate(this));
+  setItemDelegate(new CenteredCellDelegate(
+      this, [this](int column, int row) { return grid_->Alarm(column, row); }));
   SetUpGrid(this);
   setEditTriggers(QAbstractItemView::NoEditTriggers);
   FitToPage();
@@ -277,7 +335,10 @@ DataTableView::DataTableView(tcs::DataTable* table, QWidget* parent)
   setObjectName("std2");
   model_ = new DataTableModel(table, this);
   setModel(model_);
-  setItemDelegate(new CenteredCellDelegate(this));
+  // An archived test shown through a row reader has no alarm marks.
+  setItemDelegate(new CenteredCellDelegate(this, [this](int column, int row) {
+    return !model_->HasRowReader() && table_->Alarm(column, row);
+  }));
   SetUpGrid(this);
   SetUpHeadingRow(horizontalHeader());
   setEditTriggers(QAbstractItemView::NoEditTriggers);

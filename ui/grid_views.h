@@ -25,6 +25,11 @@ class ChannelListView : public QTableView {
   ChannelListView(tcs::ChannelList* grid, QWidget* parent = nullptr);
   void RefreshCell(int column, int row);  // after the core object changed
   void RefreshAll();                      // after LayOut
+  // A heat-run text of the list changed (row -1: they were cleared). The third column, with
+  // the rise, the rate and "稳定", is shown while the list has any; true when it came or went.
+  bool RefreshHeat(int row);
+  bool HeatColumnShown() const;
+  static constexpr int kHeatColumnWidth = 190;
   int HighlightRow() const { return highlight_row_; }
   void SetHighlightRow(int row);    // -1 none
   void SetFocusTarget(QWidget* w);  // where focus goes when a cell is refused (r1)

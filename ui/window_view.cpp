@@ -1,6 +1,7 @@
 // Carries out the acquisition thread's changes on the main window's grids, labels and buttons.
 #include "ui/window_view.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QThread>
@@ -8,6 +9,7 @@
 #include "archive/archive_start.h"
 #include "link/port_name.h"
 #include "live/test_state.h"
+#include "ui/alarm_list.h"
 #include "ui/blocking_call.h"
 #include "ui/frm_main.h"
 #include "ui/grid_views.h"
@@ -22,6 +24,8 @@ void WindowView::Apply(const std::vector<ViewChange>& changes) {
   }
   BlockingCall(window_->Inbox(), [this, &changes] { ApplyHere(changes); });
 }
+
+const ChannelConfigBox* WindowView::ChannelConfig() const { return &window_->ChannelBox(); }
 
 void WindowView::ApplyHere(const std::vector<ViewChange>& changes) {
   for (const ViewChange& change : changes) ApplyOne(change);
@@ -59,7 +63,11 @@ void WindowView::ApplyOne(const ViewChange& change) {
       DataTable& table = window_->DataTableGrid();
       if (change.a < 0 || change.a >= table.ColumnCount()) break;
       table.SetColumnWidth(change.a, change.b);
-      table.SetCell(change.a, 0, change.text);
+      // A channel's heading carries its name.
+      table.SetCell(change.a, 0,
+                    change.a >= 2 && !change.text.empty()
+                        ? window_->Channels().DisplayName(change.a - 1)
+                        : change.text);
       window_->std2()->setColumnWidth(change.a, change.b);
       window_->std2()->RefreshCell(change.a, 0);
       break;
@@ -81,6 +89,33 @@ void WindowView::ApplyOne(const ViewChange& change) {
     case ViewChange::kValueMapCell:
       window_->ValueMapGrid().SetCell(change.a, change.b, change.text);
       window_->std3()->RefreshCell(change.a, change.b);
+      break;
+    case ViewChange::kValueMapAlarm: {
+      const int column = change.a % 8;
+      const int row = 2 * (change.a / 8) + 1;
+      window_->ValueMapGrid().SetAlarm(change.a, change.b != 0);
+      window_->std3()->RefreshCell(column, row);
+      break;
+    }
+    case ViewChange::kDataAlarm:
+      window_->DataTableGrid().SetAlarm(change.a, change.b, true);
+      window_->std2()->RefreshCell(change.a, change.b);
+      break;
+    case ViewChange::kAlarmLines:
+      window_->AlarmList()->Add(change.alarms);
+      break;
+    case ViewChange::kAlarmCount:
+      TFrmMain::SetStatusText(window_->AlarmCountLabel(), change.text);
+      break;
+    case ViewChange::kTestStable:
+      TFrmMain::SetStatusText(window_->StableLabel(), change.text);
+      break;
+    case ViewChange::kChannelHeat:
+      window_->ChannelListGrid().SetHeatText(change.b, change.text);
+      if (window_->std1()->RefreshHeat(change.b)) window_->FitChannelList();
+      break;
+    case ViewChange::kAlarmBeep:
+      QApplication::beep();
       break;
     case ViewChange::kShowWay:
       window_->showway(change.a, change.b);

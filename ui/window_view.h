@@ -17,6 +17,7 @@ class WindowView : public AcquisitionView {
   // Runs the batch on the window's thread and returns once all of it is applied: directly when
   // called there, otherwise as one queued call that it waits for.
   void Apply(const std::vector<ViewChange>& changes) override;
+  const ChannelConfigBox* ChannelConfig() const override;
 
  private:
   void ApplyHere(const std::vector<ViewChange>& changes);

@@ -196,10 +196,11 @@ void FrmMainTest::controlsMenusAndToolbar() {
   auto* spl1 = w->findChild<QSplitter*>("spl1");
   QCOMPARE(spl1->widget(0), static_cast<QWidget*>(w->std1()));
   QCOMPARE(spl1->widget(1), static_cast<QWidget*>(w->r1()));
-  QCOMPARE(w->r1()->count(), 3);
+  QCOMPARE(w->r1()->count(), 4);
   QCOMPARE(w->r1()->tabText(0), QString("数值图"));
   QCOMPARE(w->r1()->tabText(1), QString("数据表"));
   QCOMPARE(w->r1()->tabText(2), QString("曲线图"));
+  QCOMPARE(w->r1()->tabText(3), QString("报警记录"));  // the alarm list
   QCOMPARE(w->r1()->currentIndex(), 0);
   QVERIFY(w->r1()->widget(0)->isAncestorOf(w->std3()));
   QVERIFY(w->r1()->widget(1)->isAncestorOf(w->std2()));

@@ -1,0 +1,183 @@
+// The acquisition under a channel table: alarm lines when a reading crosses a limit and when it
+// comes back, red cells, the status bar's count, the lines stored with the test, a table edited
+// while the test runs, and the heat-run texts of the channel list.
+#include <gtest/gtest.h>
+
+#include "archive/archive_start.h"
+#include "channels/channel_figures.h"
+#include "channels/channel_store.h"
+#include "tests/core/acquisition_fixture.h"
+
+namespace tcs {
+namespace {
+
+// The recorder with a channel table published as the window does.
+class ChannelRecorderView : public RecorderView {
+ public:
+  const ChannelConfigBox* ChannelConfig() const override { return &box; }
+  ChannelConfigBox box;
+};
+
+class AcquisitionChannelsTest : public AcquisitionFixture {
+ protected:
+  void SetUp() override {
+    AcquisitionFixture::SetUp();
+    owner_.reset();
+    auto view = std::make_unique<ChannelRecorderView>();
+    channel_view_ = view.get();
+    view_ = std::move(view);
+    owner_ = std::make_unique<AcquisitionOwner>(view_.get(), [] {});
+  }
+  std::vector<AlarmEvent> Lines() const {
+    std::vector<AlarmEvent> lines;
+    for (const ViewChange& c : view_->OfKind(ViewChange::kAlarmLines)) {
+      lines.insert(lines.end(), c.alarms.begin(), c.alarms.end());
+    }
+    return lines;
+  }
+  std::vector<std::string> Texts(ViewChange::Kind kind) const {
+    std::vector<std::string> out;
+    for (const ViewChange& c : view_->OfKind(kind)) out.push_back(c.text);
+    return out;
+  }
+  ChannelRecorderView* channel_view_ = nullptr;
+};
+
+ChannelTable Limits() {
+  ChannelTable table;
+  table.MutableRow(1).name = "轴承";
+  table.MutableRow(1).high = 30;
+  table.MutableRow(2).low = 10;
+  return table;
+}
+
+TEST_F(AcquisitionChannelsTest, CrossingAndReturnAddOneLineEachMarkCellsAndAreStored) {
+  channel_view_->box.Publish(Limits(), HeatRunSettings{});
+  sim::SimOptions options;
+  options.modules = 1;
+  // CH1: 25, 31, 32, 30 (equal to the limit is no alarm); CH2 always 20.
+  options.value_fn = [](int channel, int k) {
+    static const double kCh1[] = {25, 31, 32, 30};
+    return channel == 0 ? kCh1[std::min(k, 3)] : 20.0;
+  };
+  const auto sim = Instrument(options);
+  ASSERT_TRUE(sim);
+  ASSERT_TRUE(RunCycles(4, 1000));
+
+  const std::vector<AlarmEvent> lines = Lines();
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0].channel, 1);
+  EXPECT_EQ(lines[0].name, "轴承");
+  EXPECT_EQ(lines[0].kind, AlarmEvent::kAboveHigh);
+  EXPECT_DOUBLE_EQ(lines[0].value, 31);
+  EXPECT_DOUBLE_EQ(lines[0].limit, 30);
+  EXPECT_EQ(lines[1].kind, AlarmEvent::kRecovered);
+  EXPECT_DOUBLE_EQ(lines[1].value, 30);
+
+  // The data table's cells of cycles 2 and 3 only; the value map's cell on, then off.
+  std::vector<std::pair<int, int>> data_alarms;
+  for (const ViewChange& c : view_->OfKind(ViewChange::kDataAlarm)) data_alarms.push_back({c.a, c.b});
+  EXPECT_EQ(data_alarms, (std::vector<std::pair<int, int>>{{2, 2}, {2, 3}}));
+  std::vector<std::pair<int, int>> map_alarms;
+  for (const ViewChange& c : view_->OfKind(ViewChange::kValueMapAlarm)) map_alarms.push_back({c.a, c.b});
+  EXPECT_EQ(map_alarms, (std::vector<std::pair<int, int>>{{0, 1}, {0, 0}}));
+  EXPECT_EQ(Texts(ViewChange::kAlarmCount), (std::vector<std::string>{"报警 1", ""}));
+  EXPECT_TRUE(view_->OfKind(ViewChange::kAlarmBeep).empty());  // the beep is off by default
+
+  std::vector<AlarmEvent> stored;
+  std::string error;
+  ASSERT_TRUE(LoadAlarmEvents(0, &stored, &error)) << error;
+  EXPECT_EQ(stored, lines);
+}
+
+TEST_F(AcquisitionChannelsTest, MissingReadingsRaiseNoAlarmAndBeepFollowsTheSetting) {
+  ChannelTable table;
+  for (int c = 1; c <= 16; ++c) table.MutableRow(c).low = 50;  // every reading is below
+  HeatRunSettings settings;
+  settings.beep = true;
+  channel_view_->box.Publish(table, settings);
+  sim::SimOptions options;
+  options.modules = 2;
+  options.short_channels = 10;  // channels 11..16 never come
+  options.value_fn = [](int channel, int) { return 30.0 + channel; };
+  const auto sim = Instrument(options);
+  ASSERT_TRUE(sim);
+  ASSERT_TRUE(RunCycles(2, 1000));
+
+  const std::vector<AlarmEvent> lines = Lines();
+  ASSERT_EQ(lines.size(), 10u);
+  for (const AlarmEvent& e : lines) {
+    EXPECT_LE(e.channel, 10);
+    EXPECT_EQ(e.kind, AlarmEvent::kBelowLow);
+  }
+  EXPECT_EQ(Texts(ViewChange::kAlarmCount), (std::vector<std::string>{"报警 10"}));
+  EXPECT_EQ(view_->OfKind(ViewChange::kAlarmBeep).size(), 1u);  // once, when they entered
+}
+
+TEST_F(AcquisitionChannelsTest, ATablePublishedDuringTheTestTakesEffectAtTheNextCycle) {
+  sim::SimOptions options;
+  options.modules = 1;
+  options.value_fn = [](int channel, int) { return channel == 0 ? 40.0 : 20.0; };
+  const auto sim = Instrument(options);
+  ASSERT_TRUE(sim);
+  view_->StopAfterCycle(6);
+  Start(1000);
+  ASSERT_TRUE(CyclesDone(2));
+  EXPECT_TRUE(Lines().empty());  // no limits yet
+  channel_view_->box.Publish(Limits(), HeatRunSettings{});
+  ASSERT_TRUE(Ended());
+
+  const std::vector<AlarmEvent> lines = Lines();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].channel, 1);
+  EXPECT_EQ(lines[0].kind, AlarmEvent::kAboveHigh);
+}
+
+TEST_F(AcquisitionChannelsTest, TheChannelListGetsRiseAndRateTexts) {
+  ChannelTable table;
+  table.MutableRow(8).ambient = true;
+  channel_view_->box.Publish(table, HeatRunSettings{});
+  sim::SimOptions options;
+  options.modules = 1;
+  options.value_fn = [](int channel, int) { return channel == 7 ? 20.0 : 25.5; };
+  const auto sim = Instrument(options);
+  ASSERT_TRUE(sim);
+  ASSERT_TRUE(RunCycles(2, 1000));
+
+  std::string ch1;
+  for (const ViewChange& c : view_->OfKind(ViewChange::kChannelHeat)) {
+    if (c.b == 11) ch1 = c.text;
+  }
+  // The rise over the ambient channel with the readings' places; the pinned clock gives no rate.
+  EXPECT_EQ(ch1.substr(0, 4), "5.5,");
+}
+
+TEST_F(AcquisitionChannelsTest, StartingTheNextTestKeepsTheLinesWithTheArchivedOne) {
+  channel_view_->box.Publish(Limits(), HeatRunSettings{});
+  std::string error;
+  ASSERT_TRUE(SaveChannelTable(Limits(), &error)) << error;
+  sim::SimOptions options;
+  options.modules = 1;
+  options.value_fn = [](int channel, int) { return channel == 0 ? 40.0 : 20.0; };
+  const auto sim = Instrument(options);
+  ASSERT_TRUE(sim);
+  ASSERT_TRUE(RunCycles(1, 1000));
+  ASSERT_EQ(Lines().size(), 1u);
+
+  const TestStartResult next = StartNewTest(TestStart{"2024-05-01 11:00:00", 1, 1, {}, "", ""});
+  ASSERT_TRUE(next.started) << next.message;
+  ASSERT_GT(next.archived_id, 0);
+  std::vector<AlarmEvent> current, kept;
+  ASSERT_TRUE(LoadAlarmEvents(0, &current, &error)) << error;
+  ASSERT_TRUE(LoadAlarmEvents(next.archived_id, &kept, &error)) << error;
+  EXPECT_TRUE(current.empty());
+  EXPECT_EQ(kept, Lines());
+  const DbRows names =
+      Query("select name from archived_channel where test_id = " +
+            std::to_string(next.archived_id) + " and channel = 1");
+  ASSERT_EQ(names.rows.size(), 1u);
+  EXPECT_EQ(names.rows[0][0].value_or(""), "轴承");
+}
+
+}  // namespace
+}  // namespace tcs

@@ -1,0 +1,273 @@
+// The channel table where channels are shown: names in the grids' labels and headings and in
+// the report's captions, the grids' alarm marks and heat texts, the report's second sheet, and
+// the channel table and alarm lines kept with an archived test.
+#include <gtest/gtest.h>
+
+#include "archive/archive_channels.h"
+#include "archive/archive_schema.h"
+#include "archive/archive_start.h"
+#include "archive/archive_tests.h"
+#include "channels/channel_store.h"
+#include "live/grids.h"
+#include "live/test_state.h"
+#include "reports/test_report.h"
+#include "store/database.h"
+#include "tests/core/store_fixture.h"
+#include "tests/core/xlsx_fixture.h"
+
+namespace tcs {
+namespace {
+
+ChannelTable Named() {
+  ChannelTable table;
+  table.MutableRow(1).name = "轴承";
+  table.MutableRow(17).name = "绕组 A";
+  return table;
+}
+
+TEST(ChannelNamesTest, LabelsAndHeadingsCarryNamesAndStayAsBeforeWithoutThem) {
+  ResetTestStateForTest();
+  const ChannelTable names = Named();
+  const ChannelTable none;
+  ChannelList list, plain_list;
+  list.LayOut(3, &names);
+  plain_list.LayOut(3, &none);
+  ChannelList before;
+  before.LayOut(3);
+  EXPECT_EQ(list.Cell(0, 11), "CH1 轴承");
+  EXPECT_EQ(list.Cell(0, 12), "CH2");
+  EXPECT_EQ(list.Cell(0, 27), "CH17 绕组 A");
+  for (int row = 0; row < before.RowCount(); ++row) {
+    EXPECT_EQ(plain_list.Cell(0, row), before.Cell(0, row)) << row;
+  }
+
+  ValueMap map, plain_map;
+  map.LayOutLabels(&names);
+  plain_map.LayOutLabels();
+  EXPECT_EQ(map.Cell(0, 0), "CH1 轴承        ℃");
+  EXPECT_EQ(map.Cell(1, 0), plain_map.Cell(1, 0));
+  EXPECT_EQ(map.Cell(0, 4), "CH17 绕组 A        ℃");
+
+  DataTable table, plain_table;
+  table.LayOutHeadings(3, &names);
+  plain_table.LayOutHeadings(3);
+  EXPECT_EQ(table.Cell(2, 0), "CH1 轴承");
+  EXPECT_EQ(table.Cell(3, 0), "CH2");
+  EXPECT_EQ(table.Cell(18, 0), "CH17 绕组 A");
+  EXPECT_EQ(table.Cell(26, 0), "");  // past the 24 channels
+  for (int c = 0; c < DataTable::kColumns; ++c) {
+    EXPECT_EQ(table.ColumnWidth(c), plain_table.ColumnWidth(c));
+  }
+}
+
+class ChannelSheetTest : public LogFixture {
+ protected:
+  void SetUp() override {
+    LogFixture::SetUp();
+    picture_ = dir_ + "chart.bmp";
+    xlsx::WriteBytes(picture_, xlsx::MakeBmp(64, 48));
+  }
+  std::string picture_;
+};
+
+TEST_F(ChannelSheetTest, ReportCaptionsComeFromTheChannelList) {
+  const ChannelTable names = Named();
+  ChannelList list;
+  list.LayOut(1, &names);
+  const TestReportContent content = ReportContentFrom(list, CompanyInfo(), 1);
+  ASSERT_EQ(content.captions.size(), 8u);
+  EXPECT_EQ(content.captions[0], "CH1 轴承");
+  EXPECT_EQ(content.captions[7], "CH8");
+
+  Workbook book;
+  FillTestReport(book, content, picture_);
+  EXPECT_EQ(book.Cells().at({7, 1}).text, "CH1 轴承");
+  EXPECT_EQ(book.Cells().at({7, 2}).text, "CH2");
+  EXPECT_TRUE(book.ExtraSheets().empty());  // no summary, no alarm lines: one sheet as before
+}
+
+TEST(GridAlarmsTest, ValueMapMarksValueCellsOfChannelsInAlarm) {
+  ValueMap map;
+  map.SetAlarm(0, true);
+  map.SetAlarm(17, true);
+  EXPECT_TRUE(map.Alarm(0, 1));
+  EXPECT_FALSE(map.Alarm(0, 0));  // a label row
+  EXPECT_TRUE(map.Alarm(1, 5));   // channel 18: module 3, column 1
+  map.SetAlarm(17, false);
+  EXPECT_FALSE(map.Alarm(1, 5));
+  map.ClearAlarms();
+  EXPECT_FALSE(map.Alarm(0, 1));
+}
+
+TEST(GridAlarmsTest, DataTableKeepsABitPerCellOnlyForRowsWithAlarms) {
+  DataTable table;
+  table.SetRowCount(5000);
+  const size_t empty = table.MemoryBytes();
+  table.SetAlarm(2, 3, true);
+  table.SetAlarm(65, 3, true);
+  table.SetAlarm(10, 4000, true);
+  table.SetAlarm(1, 3, true);   // the time column: never marked
+  table.SetAlarm(2, 0, true);   // the headings: never marked
+  EXPECT_TRUE(table.Alarm(2, 3));
+  EXPECT_TRUE(table.Alarm(65, 3));
+  EXPECT_FALSE(table.Alarm(3, 3));
+  EXPECT_TRUE(table.Alarm(10, 4000));
+  EXPECT_FALSE(table.Alarm(1, 3));
+  EXPECT_FALSE(table.Alarm(2, 0));
+  EXPECT_LT(table.MemoryBytes() - empty, 512u);
+  table.SetAlarm(2, 3, false);
+  EXPECT_FALSE(table.Alarm(2, 3));
+  EXPECT_TRUE(table.Alarm(65, 3));
+  table.ClearDataRows();
+  EXPECT_FALSE(table.Alarm(65, 3));
+  EXPECT_FALSE(table.Alarm(10, 4000));
+}
+
+TEST(GridHeatTest, ChannelListKeepsHeatTextsApartFromItsCells) {
+  ChannelList list;
+  list.LayOut(1);
+  EXPECT_FALSE(list.HasHeatTexts());
+  list.SetCell(1, 11, "30.00,20.00,25.00");
+  list.SetHeatText(11, "5.5,0.30 稳定");
+  EXPECT_TRUE(list.HasHeatTexts());
+  EXPECT_EQ(list.HeatText(11), "5.5,0.30 稳定");
+  EXPECT_EQ(list.Cell(1, 11), "30.00,20.00,25.00");  // what the report reads stays
+  list.SetHeatText(11, "");
+  EXPECT_FALSE(list.HasHeatTexts());
+  list.SetHeatText(12, "x");
+  list.ClearHeatTexts();
+  EXPECT_FALSE(list.HasHeatTexts());
+  EXPECT_EQ(list.HeatText(12), "");
+}
+
+
+TEST_F(ChannelSheetTest, SecondSheetListsChannelsAndAlarmLines) {
+  TestReportContent content;
+  content.module_count = 1;
+  content.channel_rows = {{"CH1 轴承", "31.0", "6.0", "32.0", "25.0", "29.3", "0.50", ""},
+                          {"CH2", "20.0", "", "20.0", "20.0", "20.0", "0.00", "2024-05-01 11:00:00"}};
+  AlarmEvent e;
+  e.time = "2024-05-01 10:00:02";
+  e.channel = 1;
+  e.name = "轴承";
+  e.value = 31;
+  e.limit = 30;
+  content.alarm_lines = {e};
+  e.kind = AlarmEvent::kRecovered;
+  e.value = 29.5;
+  content.alarm_lines.push_back(e);
+
+  Workbook book;
+  FillTestReport(book, content, picture_);
+  ASSERT_EQ(book.ExtraSheets().size(), 1u);
+  EXPECT_EQ(book.ExtraSheetNames()[0], "通道明细");
+  const auto& cells = book.ExtraSheets()[0].Cells();
+  auto text = [&](int row, int column) {
+    const auto it = cells.find({row, column});
+    return it == cells.end() ? std::string() : it->second.text;
+  };
+  EXPECT_EQ(text(1, 1), "通道明细");
+  EXPECT_EQ(text(2, 1), "通道");
+  EXPECT_EQ(text(2, 8), "稳定于");
+  EXPECT_EQ(text(3, 1), "CH1 轴承");
+  EXPECT_EQ(text(4, 8), "2024-05-01 11:00:00");
+  EXPECT_EQ(text(6, 1), "报警记录");
+  EXPECT_EQ(text(7, 6), "状态");
+  EXPECT_EQ(text(8, 1), "2024-05-01 10:00:02");
+  EXPECT_EQ(text(8, 3), "轴承");
+  EXPECT_EQ(text(8, 4), "31");
+  EXPECT_EQ(text(8, 6), "超上限");
+  EXPECT_EQ(text(9, 4), "29.5");
+  EXPECT_EQ(text(9, 6), "恢复");
+
+  // Both sheets are in the file.
+  const std::string path = dir_ + "report.xlsx";
+  book.SaveAs(path);
+  const std::string listing = xlsx::ZipListing(path);
+  EXPECT_NE(listing.find("xl/worksheets/sheet2.xml"), std::string::npos);
+  EXPECT_NE(xlsx::ZipMember(path, "xl/workbook.xml").find("通道明细"), std::string::npos);
+}
+
+class ArchivedChannelsTest : public StoreTest {
+ protected:
+  void SetUp() override {
+    StoreTest::SetUp();
+    ResetArchiveStateForTest();
+    CreateTables();
+    ASSERT_TRUE(ConnectDatabase());
+    ASSERT_TRUE(ArchiveUsable());
+  }
+  static TestStart Start(const std::string& at) { return TestStart{at, 1, 1, {}, "", ""}; }
+  static void Reading(const std::string& at, double ch1) {
+    ASSERT_TRUE(ExecSql("insert into newdata(val1, val2, dtime2) values (" + FormatNumber(ch1) +
+                        ", 20, '" + at + "')"));
+  }
+};
+
+TEST_F(ArchivedChannelsTest, ATestKeepsItsNamesLimitsAndAlarmLinesAndLosesThemWhenDeleted) {
+  std::string error;
+  ChannelTable table = Named();
+  table.MutableRow(1).high = 30;
+  ASSERT_TRUE(SaveChannelTable(table, &error)) << error;
+  ASSERT_TRUE(StartNewTest(Start("2024-05-01 10:00:00")).started);
+  Reading("2024-05-01 10:00:01", 25);
+  Reading("2024-05-01 10:00:02", 31);
+  AlarmEvent e;
+  e.time = "2024-05-01 10:00:02";
+  e.channel = 1;
+  e.name = "轴承";
+  e.value = 31;
+  e.limit = 30;
+  ASSERT_TRUE(StoreAlarmEvents({e}));
+
+  const TestStartResult next = StartNewTest(Start("2024-05-01 11:00:00"));
+  ASSERT_TRUE(next.started) << next.message;
+  ASSERT_GT(next.archived_id, 0);
+  // Renamed later: the archived test keeps the names it ran with.
+  ASSERT_TRUE(SaveChannelTable(ChannelTable(), &error)) << error;
+
+  ChannelTable kept;
+  bool found = false;
+  ASSERT_TRUE(LoadArchivedChannels(next.archived_id, &kept, &found, &error)) << error;
+  EXPECT_TRUE(found);
+  EXPECT_EQ(kept, table);
+  std::vector<AlarmEvent> lines;
+  ASSERT_TRUE(LoadAlarmEvents(next.archived_id, &lines, &error)) << error;
+  EXPECT_EQ(lines, std::vector<AlarmEvent>{e});
+  ASSERT_TRUE(LoadAlarmEvents(0, &lines, &error)) << error;
+  EXPECT_TRUE(lines.empty());
+
+  ArchivedTest test;
+  ASSERT_TRUE(ReadTest(next.archived_id, &test, &error)) << error;
+  std::vector<std::vector<std::string>> rows;
+  ASSERT_TRUE(ChannelSheetRows(test, kept, HeatRunSettings{}, &rows, &error)) << error;
+  ASSERT_GE(rows.size(), 2u);
+  EXPECT_EQ(rows[0][0], "CH1 轴承");
+  EXPECT_EQ(rows[0][1], "31.0");  // the last value
+  EXPECT_EQ(rows[0][3], "31.0");  // the maximum
+  EXPECT_EQ(rows[0][4], "25.0");  // the minimum
+
+  DeleteResult deleted;
+  ASSERT_TRUE(DeleteTests({next.archived_id}, &deleted, &error)) << error;
+  ASSERT_TRUE(LoadArchivedChannels(next.archived_id, &kept, &found, &error)) << error;
+  EXPECT_FALSE(found);
+  EXPECT_EQ(kept, ChannelTable());
+  ASSERT_TRUE(LoadAlarmEvents(next.archived_id, &lines, &error)) << error;
+  EXPECT_TRUE(lines.empty());
+}
+
+TEST_F(ArchivedChannelsTest, LinesOfATestWithoutReadingsGoWithIt) {
+  ASSERT_TRUE(StartNewTest(Start("2024-05-01 10:00:00")).started);
+  AlarmEvent e;
+  e.time = "2024-05-01 10:00:02";
+  e.channel = 3;
+  ASSERT_TRUE(StoreAlarmEvents({e}));
+  ASSERT_TRUE(StartNewTest(Start("2024-05-01 11:00:00")).started);
+  std::vector<AlarmEvent> lines;
+  std::string error;
+  ASSERT_TRUE(LoadAlarmEvents(0, &lines, &error)) << error;
+  EXPECT_TRUE(lines.empty());
+}
+
+}  // namespace
+}  // namespace tcs

@@ -1,0 +1,165 @@
+// The main window with a channel table: names in the chart, the grids and the headings, refreshed
+// when the table changes; a damaged table said in one box; the acquisition's alarm and heat-run
+// changes shown as red cells, alarm lines on the fourth page, status bar texts and a third
+// column of the channel list.
+#include <QLabel>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QTableView>
+#include <QtTest>
+#include <memory>
+
+#include "channels/channel_store.h"
+#include "link/acquisition_view.h"
+#include "tests/ui/program_folder.h"
+#include "ui/alarm_list.h"
+#include "ui/curve_chart.h"
+#include "ui/frm_main.h"
+#include "ui/grid_delegates.h"
+#include "ui/grid_views.h"
+#include "ui/message_box.h"
+
+using tcs::ui::TFrmMain;
+
+class ChannelsWindowTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void init();
+  void cleanup();
+  void namesShownWhereChannelsAreAndRefreshedOnChange();
+  void damagedTableIsSaidOnceAndShownUnnamed();
+  void alarmsAndHeatFiguresOfACycleAreShown();
+
+ private:
+  std::unique_ptr<QTemporaryDir> dir_;
+};
+
+void ChannelsWindowTest::init() { QVERIFY(tcs::test::StartProgramFolder(&dir_)); }
+
+void ChannelsWindowTest::cleanup() {
+  tcs::CloseSharedConnection();
+  dir_.reset();
+}
+
+namespace {
+
+tcs::ChannelTable Named() {
+  tcs::ChannelTable table;
+  table.MutableRow(1).name = "轴承";
+  table.MutableRow(2).high = 30;
+  return table;
+}
+
+QColor CellFill(QTableView* view, int column, int row) {
+  const QImage image = view->viewport()->grab().toImage();
+  const QRect r = view->visualRect(view->model()->index(row, column));
+  return image.pixelColor(r.left() + 3, r.top() + 3);
+}
+
+}  // namespace
+
+void ChannelsWindowTest::namesShownWhereChannelsAreAndRefreshedOnChange() {
+  std::string error;
+  QVERIFY(tcs::SaveChannelTable(Named(), &error));
+  tcs::ModuleCount = 1;
+  TFrmMain w;
+  w.showway(8, 1);
+  QCOMPARE(w.dbcht1()->graph(0)->name(), QStringLiteral("CH1 轴承"));
+  QCOMPARE(w.dbcht1()->graph(1)->name(), QStringLiteral("CH2"));
+  QCOMPARE(w.ChannelListGrid().Cell(0, 11), std::string("CH1 轴承"));
+  QVERIFY(w.ValueMapGrid().Cell(0, 0).rfind("CH1 轴承    ", 0) == 0);
+  // The acquisition's heading "CH1" is shown with the name.
+  w.View()->Apply({{tcs::ViewChange::kDataHeading, 2, 80, "CH1"},
+                   {tcs::ViewChange::kDataHeading, 3, 80, "CH2"}});
+  QCOMPARE(w.DataTableGrid().Cell(2, 0), std::string("CH1 轴承"));
+  QCOMPARE(w.DataTableGrid().Cell(3, 0), std::string("CH2"));
+
+  tcs::ChannelTable renamed;
+  renamed.MutableRow(2).name = "绕组";
+  w.SetChannelSettings(renamed, tcs::HeatRunSettings{});
+  QCOMPARE(w.dbcht1()->graph(0)->name(), QStringLiteral("CH1"));
+  QCOMPARE(w.dbcht1()->graph(1)->name(), QStringLiteral("CH2 绕组"));
+  QCOMPARE(w.ChannelListGrid().Cell(0, 11), std::string("CH1"));
+  QCOMPARE(w.ChannelListGrid().Cell(0, 12), std::string("CH2 绕组"));
+  QCOMPARE(w.DataTableGrid().Cell(2, 0), std::string("CH1"));
+  QCOMPARE(w.DataTableGrid().Cell(3, 0), std::string("CH2 绕组"));
+  QVERIFY(w.ValueMapGrid().Cell(1, 0).rfind("CH2 绕组    ", 0) == 0);
+  // The running test takes them through the box.
+  uint64_t seen = 0;
+  tcs::ChannelTable taken;
+  tcs::HeatRunSettings settings;
+  QVERIFY(w.ChannelBox().TakeNewer(&seen, &taken, &settings));
+  QVERIFY(taken == renamed);
+}
+
+void ChannelsWindowTest::damagedTableIsSaidOnceAndShownUnnamed() {
+  QVERIFY(tcs::ExecSql("insert into channel_setting(channel, name) values (99, 'x')"));
+  tcs::ui::MessageBoxRecorder boxes;
+  TFrmMain w;
+  QCOMPARE(boxes.Texts().size(), 1);
+  QVERIFY(boxes.Texts()[0].contains(QStringLiteral("通道设置已损坏")));
+  QVERIFY(w.Channels() == tcs::ChannelTable());
+}
+
+void ChannelsWindowTest::alarmsAndHeatFiguresOfACycleAreShown() {
+  std::string error;
+  QVERIFY(tcs::SaveChannelTable(Named(), &error));
+  tcs::ModuleCount = 1;
+  TFrmMain w;
+  w.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&w));
+  w.showway(8, 1);
+  QCOMPARE(w.r1()->count(), 4);
+  QCOMPARE(w.r1()->tabText(3), QStringLiteral("报警记录"));
+
+  using C = tcs::ViewChange;
+  tcs::AlarmEvent line;
+  line.time = "2024-05-01 10:00:02";
+  line.channel = 2;
+  line.value = 31.5;
+  line.limit = 30;
+  C lines{C::kAlarmLines, 0, 0, ""};
+  lines.alarms = {line};
+  w.View()->Apply({{C::kDataCell, 3, 1, "31.5"},
+                   {C::kDataRowsAtLeast, 2, 0, ""},
+                   {C::kValueMapCell, 1, 1, "31.5"},
+                   {C::kValueMapCell, 0, 1, "25.0"},
+                   {C::kValueMapAlarm, 1, 1, ""},
+                   {C::kDataAlarm, 3, 1, ""},
+                   lines,
+                   {C::kAlarmCount, 0, 0, "报警 1"},
+                   {C::kTestStable, 0, 0, "稳定于 10:00:02"},
+                   {C::kChannelHeat, 1, 11, "5.5,0.30 稳定"}});
+
+  QCOMPARE(CellFill(w.std3(), 1, 1), tcs::ui::kAlarmFill);
+  QVERIFY(CellFill(w.std3(), 0, 1) != tcs::ui::kAlarmFill);
+  QVERIFY(w.AlarmCountLabel()->isVisible());
+  QCOMPARE(w.AlarmCountLabel()->text(), QStringLiteral("报警 1"));
+  QCOMPARE(w.StableLabel()->text(), QStringLiteral("稳定于 10:00:02"));
+  QVERIFY(w.std1()->HeatColumnShown());
+  QCOMPARE(w.std1()->model()->index(11, 2).data().toString(), QStringLiteral("5.5,0.30 稳定"));
+  QCOMPARE(w.std1()->model()->index(11, 1).data().toString(), QString());  // the spec's cell
+  QCOMPARE(w.AlarmList()->rowCount(), 1);
+  QCOMPARE(w.AlarmList()->index(0, tcs::ui::AlarmListModel::kKind).data().toString(),
+           QStringLiteral("超上限"));
+
+  if (qEnvironmentVariableIsSet("TCSCAN_SHOT_DIR")) {
+    const QString shots = qEnvironmentVariable("TCSCAN_SHOT_DIR");
+    w.grab().save(shots + "/map.png");
+    w.r1()->setCurrentIndex(1);
+    QTest::qWait(50);
+    w.grab().save(shots + "/table.png");
+    w.r1()->setCurrentIndex(3);
+    QTest::qWait(50);
+    w.grab().save(shots + "/alarms.png");
+    w.r1()->setCurrentIndex(0);
+  }
+  w.r1()->setCurrentIndex(1);
+  QTest::qWait(20);
+  QCOMPARE(CellFill(w.std2(), 3, 1), tcs::ui::kAlarmFill);
+  QVERIFY(CellFill(w.std2(), 4, 1) != tcs::ui::kAlarmFill);
+}
+
+QTEST_MAIN(ChannelsWindowTest)
+#include "channels_window_test.moc"

@@ -1,0 +1,176 @@
+// The main window's channel settings: the table and the heat-run settings loaded at creation and
+// taken from the channel dialog, the names shown in the grids and the chart, the alarm list page
+// and the status bar's alarm count and stability.
+#include <QApplication>
+#include <QHeaderView>
+#include <QLabel>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QStringList>
+#include <QStyle>
+#include <QTableView>
+
+#include "archive/archive_channels.h"
+#include "archive/archive_types.h"
+#include "channels/channel_store.h"
+#include "live/test_state.h"
+#include "reports/test_report.h"
+#include "ui/alarm_list.h"
+#include "ui/curve_chart.h"
+#include "ui/frm_channels.h"
+#include "ui/frm_main.h"
+#include "ui/grid_views.h"
+#include "ui/message_box.h"
+
+namespace tcs::ui {
+
+QWidget* TFrmMain::BuildAlarmPage() {
+  alarm_model_ = new AlarmListModel(this);
+  alarm_view_ = new QTableView;
+  alarm_view_->setObjectName(QStringLiteral("alarmList"));
+  alarm_view_->setModel(alarm_model_);
+  alarm_view_->verticalHeader()->hide();
+  alarm_view_->setSelectionBehavior(QAbstractItemView::SelectRows);
+  alarm_view_->setSelectionMode(QAbstractItemView::SingleSelection);
+  alarm_view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  alarm_view_->setWordWrap(false);
+  const int widths[AlarmListModel::kColumns] = {170, 60, 130, 70, 70, 70};
+  for (int c = 0; c < AlarmListModel::kColumns; ++c) alarm_view_->setColumnWidth(c, widths[c]);
+  alarm_view_->horizontalHeader()->setStretchLastSection(true);
+  return alarm_view_;
+}
+
+void TFrmMain::BuildChannelStatus() {
+  alarm_count_ = new QLabel;
+  alarm_count_->setObjectName(QStringLiteral("stat1_alarms"));
+  alarm_count_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+  alarm_count_->setStyleSheet(QStringLiteral("color: #FFFFFF; background: #D01010;"));
+  alarm_count_->hide();
+  stable_ = new QLabel;
+  stable_->setObjectName(QStringLiteral("stat1_stable"));
+  stable_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+  stable_->setStyleSheet(QStringLiteral("color: #006000;"));
+  stable_->hide();
+  statusBar()->addPermanentWidget(stable_);
+  statusBar()->addPermanentWidget(alarm_count_);
+}
+
+void TFrmMain::SetStatusText(QLabel* label, const std::string& text) {
+  label->setText(QString::fromStdString(text));
+  label->setVisible(!text.empty());
+}
+
+void TFrmMain::LoadChannelSettings() {
+  std::string table_problem;
+  std::string settings_problem;
+  channel_table_ = LoadChannelTable(&table_problem);
+  heat_settings_ = LoadHeatRunSettings(&settings_problem);
+  channel_box_.Publish(channel_table_, heat_settings_);
+  std::string text = table_problem;
+  if (!settings_problem.empty()) text += (text.empty() ? "" : "\n") + settings_problem;
+  if (!text.empty()) ShowMessage(this, QString::fromStdString(text));
+  ApplyChannelNames();
+}
+
+void TFrmMain::ChannelsDialog() {
+  TFrmChannels dialog(this);
+  dialog.CenterOn(this);
+  if (dialog.exec() != QDialog::Accepted) return;
+  SetChannelSettings(dialog.SavedTable(), dialog.SavedSettings());
+}
+
+void TFrmMain::SetChannelSettings(const ChannelTable& table, const HeatRunSettings& settings) {
+  channel_table_ = table;
+  heat_settings_ = settings;
+  // The running test takes them at its next cycle.
+  channel_box_.Publish(channel_table_, heat_settings_);
+  ApplyChannelNames();
+}
+
+void TFrmMain::ApplyChannelNames() {
+  QStringList names;
+  for (int c = 1; c <= kChannelCount; ++c) {
+    names << QString::fromStdString(channel_table_.DisplayName(c));
+  }
+  // An opened archived test shows the names it was kept with; the current test's grids get
+  // the new ones when it is closed.
+  if (OpenedTest() != nullptr) return;
+  dbcht1_->SetChannelNames(names);
+  for (int row = 11; row < channel_list_.RowCount(); ++row) {
+    if (!channel_list_.Cell(0, row).empty()) {
+      channel_list_.SetCell(0, row, channel_table_.DisplayName(row - 10));
+    }
+  }
+  value_map_.LayOutLabels(&channel_table_);
+  for (int column = 2; column < data_table_.ColumnCount(); ++column) {
+    if (!data_table_.Cell(column, 0).empty()) {
+      data_table_.SetCell(column, 0, channel_table_.DisplayName(column - 1));
+    }
+  }
+  std1_->RefreshAll();
+  std3_->RefreshAll();
+  std2_->RefreshAll();
+}
+
+void TFrmMain::ClearChannelFigures() {
+  alarm_model_->Set({});
+  value_map_.ClearAlarms();
+  channel_list_.ClearHeatTexts();
+  if (std1_->RefreshHeat(-1)) FitChannelList();
+  std3_->RefreshAll();
+  SetStatusText(alarm_count_, "");
+  SetStatusText(stable_, "");
+}
+
+void TFrmMain::FitChannelList() {
+  int width = std1_->frameWidth() * 2 + style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 2;
+  for (int c = 0; c < std1_->model()->columnCount(); ++c) width += std1_->columnWidth(c);
+  QSplitter* splitter = qobject_cast<QSplitter*>(std1_->parentWidget());
+  if (splitter == nullptr) return;
+  const int total = splitter->width();
+  splitter->setSizes({width, std::max(0, total - width)});
+}
+
+void TFrmMain::AddChannelSheet(const ArchivedTest& test, const ChannelTable& table,
+                               TestReportContent* content) {
+  for (size_t k = 0; k < content->captions.size(); ++k) {
+    content->captions[k] = table.DisplayName(static_cast<int>(k) + 1);
+  }
+  std::string error;
+  if (!ChannelSheetRows(test, table, heat_settings_, &content->channel_rows, &error)) {
+    ShowMessage(this, QStringLiteral("通道明细无法生成: ") + QString::fromStdString(error));
+  }
+  content->alarm_lines = alarm_model_->Events();
+}
+
+void TFrmMain::ShowOpenedChannels(ChannelTable* channels, std::vector<AlarmEvent>* current_lines) {
+  const ArchivedTest& test = *OpenedTest();
+  *channels = channel_table_;  // the latest test runs with the current table
+  std::string error;
+  if (!test.latest) {
+    bool found = false;
+    // A test kept before channels had names shows them unnamed; an unreadable table is said.
+    if (!LoadArchivedChannels(test.id, channels, &found, &error)) {
+      ShowMessage(this, QString::fromStdString(error));
+    }
+  }
+  QStringList names;
+  for (int c = 1; c <= kChannelCount; ++c) names << QString::fromStdString(channels->DisplayName(c));
+  dbcht1_->SetChannelNames(names);
+
+  *current_lines = alarm_model_->Events();
+  std::vector<AlarmEvent> lines;
+  if (!LoadAlarmEvents(test.latest ? 0 : test.id, &lines, &error)) {
+    ShowMessage(this, QStringLiteral("读取报警记录失败: ") + QString::fromStdString(error));
+  }
+  alarm_model_->Set(std::move(lines));
+  std1_->RefreshHeat(-1);
+}
+
+void TFrmMain::ShowCurrentChannels(std::vector<AlarmEvent> current_lines) {
+  alarm_model_->Set(std::move(current_lines));
+  std1_->RefreshHeat(-1);
+  ApplyChannelNames();
+}
+
+}  // namespace tcs::ui
