@@ -443,7 +443,8 @@ void TestsBrowserTest::reportAndExportOfAnOpenedTestKeepTheFieldsTypedSince() {
 
   w.findChild<QAction*>("act4")->trigger();
   WaitUntilIdle(w);
-  QCOMPARE(boxes.Texts(), QStringList({"导出测试明细记录成功."}));
+  QCOMPARE(boxes.Texts().size(), 1);
+  QVERIFY(boxes.Texts()[0].startsWith("导出测试明细记录成功.\n文件: "));
   const QList<QByteArray> lines = FileBytes(ExportFile("_测试明细记录.csv")).split('\n');
   QVERIFY(lines.size() >= 20);
   QVERIFY(lines[1].startsWith("\"1\",\"2024-03-05 08:00:01\",\"20.5\",\"30.1\"") ||
@@ -498,7 +499,8 @@ void TestsBrowserTest::detailExportOfAnOpenedTestEqualsTheLiveOne() {
   boxes.Clear();
   w.findChild<QAction*>("act4")->trigger();
   WaitUntilIdle(w);
-  QCOMPARE(boxes.Texts(), QStringList({"导出测试明细记录成功."}));
+  QCOMPARE(boxes.Texts().size(), 1);
+  QVERIFY(boxes.Texts()[0].startsWith("导出测试明细记录成功.\n文件: "));
   QCOMPARE(FileBytes(ExportFile("_测试明细记录.csv")), live);
   tcs::SetFastReceive(false);
 }
