@@ -1,6 +1,7 @@
 // Report fields of the channel list, and the duration of an archived test.
 #include "archive/archive_types.h"
 
+#include "support/civil_days.h"
 #include "support/format.h"
 
 namespace tcs {
@@ -11,20 +12,11 @@ const char* const kColumns[ReportFields::kCount] = {
     "operator_name", "test_info",      "test_time",           "test_device",
     "ambient_temperature", "ambient_humidity"};
 
-long long DaySerial(int y, int m, int d) {
-  // Days since 1970-01-01 of a proleptic Gregorian date.
-  y -= m <= 2;
-  const long long era = (y >= 0 ? y : y - 399) / 400;
-  const long long yoe = y - era * 400;
-  const long long doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const long long doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + doe - 719468;
-}
 
 bool Seconds(const std::string& text, long long* s) {
   LocalTime t;
   if (!ParseDateTime(text, &t)) return false;
-  *s = DaySerial(t.year, t.month, t.day) * 86400 + t.hour * 3600 + t.minute * 60 + t.second;
+  *s = DaysFromCivil(t.year, t.month, t.day) * 86400 + t.hour * 3600 + t.minute * 60 + t.second;
   return true;
 }
 }  // namespace

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "support/civil_days.h"
+
 namespace tcs {
 
 std::string HeatRunSettingsProblem(const HeatRunSettings& settings) {
@@ -207,32 +209,6 @@ void HeatRun::Feed(double t, const CycleReadings& readings, int ambient,
 
 // ---- clock ---------------------------------------------------------------------------
 
-namespace {
-
-// Days from 1970-01-01 to the date (proleptic Gregorian calendar).
-long long DaysFromCivil(int y, int m, int d) {
-  y -= m <= 2;
-  const long long era = (y >= 0 ? y : y - 399) / 400;
-  const long long yoe = y - era * 400;
-  const long long doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const long long doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + doe - 719468;
-}
-
-// The date of a day count from 1970-01-01.
-void CivilFromDays(long long z, int* y, int* m, int* d) {
-  z += 719468;
-  const long long era = (z >= 0 ? z : z - 146096) / 146097;
-  const long long doe = z - era * 146097;
-  const long long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const long long doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const long long mp = (5 * doy + 2) / 153;
-  *d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-  *m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-  *y = static_cast<int>(yoe + era * 400 + (*m <= 2));
-}
-
-}  // namespace
 
 std::string DateTimeText(double seconds) {
   const long long s = static_cast<long long>(std::floor(seconds));

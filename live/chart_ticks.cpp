@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "live/chart_time.h"
+#include "support/civil_days.h"
 
 namespace tcs {
 
@@ -19,14 +20,6 @@ const double kSteps[] = {1,         2,         5,          10,        15,       
 // More ticks than this are never worth making (the axis would need to be very long).
 constexpr size_t kMaxTicks = 1000;
 
-long long DaysFromCivil(long long y, unsigned m, unsigned d) {
-  y -= m <= 2;
-  const long long era = (y >= 0 ? y : y - 399) / 400;
-  const unsigned yoe = static_cast<unsigned>(y - era * 400);
-  const unsigned doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
-  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + static_cast<long long>(doe) - 719468;
-}
 
 // How far local time is ahead of the epoch's count at x, in seconds.
 double LocalOffset(double x) {
