@@ -169,7 +169,9 @@ TEST_F(SchemaTest, OlddataWithoutDtimeStartsWithoutTheIndexAndSaysSoOnce) {
   ASSERT_EQ(except.size(), 1u);
   EXPECT_NE(except[0].find("no such column: dtime"), std::string::npos) << except[0];
   EXPECT_EQ(Scalar("SELECT count(*) FROM config"), "1");
-  EXPECT_EQ(Scalar("SELECT count(*) FROM sqlite_master WHERE type = 'index'"), "0");
+  EXPECT_EQ(Scalar("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND "
+                   "lower(tbl_name) = 'olddata'"),
+            "0");
 }
 
 TEST_F(SchemaTest, ExistingTablesMatchIgnoringCaseAndAreNotAltered) {
@@ -186,9 +188,15 @@ TEST_F(SchemaTest, ExistingTablesMatchIgnoringCaseAndAreNotAltered) {
   // A config of other columns cannot take the default row: it stays empty, and the log says
   // why.
   EXPECT_EQ(db.SelectAll("SELECT count(*) FROM config").rows[0][0], DbValue("0"));
-  ASSERT_EQ(LogLines("Except").size(), 1u);
-  EXPECT_NE(LogLines("Except")[0].find("no column named pointcnt"), std::string::npos)
-      << LogLines("Except")[0];
+  // Its line is the only one about config; the archive, which cannot copy a newdata of other
+  // columns, says so in a line of its own.
+  std::vector<std::string> config_lines;
+  for (const std::string& line : LogLines("Except")) {
+    if (line.find("dtime2") == std::string::npos) config_lines.push_back(line);
+  }
+  ASSERT_EQ(config_lines.size(), 1u);
+  EXPECT_NE(config_lines[0].find("no column named pointcnt"), std::string::npos)
+      << config_lines[0];
   EXPECT_EQ(ColumnNames(db, "config"), std::vector<std::string>{"modecnt INTEGER"});
   EXPECT_EQ(ColumnNames(db, "newdata").size(), 2u);
   EXPECT_EQ(ColumnNames(db, "olddata").size(), 67u);
