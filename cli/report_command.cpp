@@ -7,21 +7,17 @@
 #include "cli/commands.h"
 
 #ifdef TCSCAN_CLI_REPORT
-#include <QApplication>
-#include <QByteArray>
-#include <QString>
-#include <algorithm>
-#include <memory>
-
+#include "archive/archive_channels.h"
 #include "archive/archive_report.h"
 #include "archive/archive_rows.h"
 #include "archive/archive_schema.h"
 #include "archive/archive_tests.h"
+#include "channels/channel_store.h"
 #include "reports/company_info.h"
 #include "reports/test_report.h"
 #include "support/app_dir.h"
 #include "support/clock.h"
-#include "ui/chart_picture.h"
+#include "ui/offscreen_picture.h"
 #endif
 
 namespace tcs::cli {
@@ -38,22 +34,19 @@ bool ParseId(const std::string& text, long long* id) {
 
 #ifdef TCSCAN_CLI_REPORT
 
-// The picture needs Qt's painting, not a display: the offscreen platform, for this command
-// only, so that the others run where no Qt platform can start at all.
-// Qt's remarks about the session it runs in (no runtime folder, and the like) are no concern
-// of the command's user; its errors are.
-void QtMessage(QtMsgType type, const QMessageLogContext&, const QString& text) {
-  if (type == QtDebugMsg || type == QtInfoMsg || text.startsWith("QStandardPaths:")) return;
-  std::fprintf(stderr, "tcscan-cli report: %s\n", text.toLocal8Bit().constData());
-}
-
-std::unique_ptr<QApplication> OffscreenApplication() {
-  qInstallMessageHandler(QtMessage);
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  static int argc = 1;
-  static char name[] = "tcscan-cli";
-  static char* argv[] = {name, nullptr};
-  return std::make_unique<QApplication>(argc, argv);
+// The second sheet as the window writes it: names from the table the test was kept with (the
+// current one for the latest test), its figures, and its alarm lines.
+bool AddChannelSheet(const ArchivedTest& test, TestReportContent* content, std::string* error) {
+  std::string problem;
+  ChannelTable table = LoadChannelTable(&problem);
+  bool found = false;
+  if (!test.latest && !LoadArchivedChannels(test.id, &table, &found, error)) return false;
+  const HeatRunSettings settings = LoadHeatRunSettings(&problem);
+  for (size_t k = 0; k < content->captions.size(); ++k) {
+    content->captions[k] = table.DisplayName(static_cast<int>(k) + 1);
+  }
+  return ChannelSheetRows(test, table, settings, &content->channel_rows, error) &&
+         LoadAlarmEvents(test.latest ? 0 : test.id, &content->alarm_lines, error);
 }
 
 int Report(long long id) {
@@ -79,17 +72,17 @@ int Report(long long id) {
     std::fprintf(stderr, "tcscan-cli report: %s\n", error.c_str());
   }
 
-  const auto application = OffscreenApplication();
   const std::string picture = ChartPicturePath(AppDir());
-  QString picture_error;
-  const int channels = std::clamp(test.ChannelCount(), 0, 64);
-  if (!ui::SaveReportPictureOf(TestChartSource(test), ui::AllReportChannels(channels),
-                               QString::fromStdString(picture), &picture_error)) {
-    std::fprintf(stderr, "tcscan-cli report: %s\n", picture_error.toStdString().c_str());
+  if (!ui::SaveArchivedTestPicture(test, picture, &error)) {
+    std::fprintf(stderr, "tcscan-cli report: %s\n", error.c_str());
     return 1;
   }
+  TestReportContent content = ReportContentOf(test, statistics, company);
+  if (!AddChannelSheet(test, &content, &error)) {
+    std::fprintf(stderr, "tcscan-cli report: 通道明细无法生成: %s\n", error.c_str());
+  }
   const TestReportResult result =
-      WriteTestReport(AppDir(), Now(), ReportContentOf(test, statistics, company), picture);
+      WriteTestReport(AppDir(), Now(), content, picture);
   if (result.outcome != TestReportResult::kDone) {
     std::fprintf(stderr, "tcscan-cli report: %s\n", TestReportMessage(result).c_str());
     return 1;

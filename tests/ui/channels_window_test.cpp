@@ -139,7 +139,7 @@ void ChannelsWindowTest::alarmsAndHeatFiguresOfACycleAreShown() {
   QCOMPARE(w.StableLabel()->text(), QStringLiteral("稳定于 10:00:02"));
   QVERIFY(w.std1()->HeatColumnShown());
   QCOMPARE(w.std1()->model()->index(11, 2).data().toString(), QStringLiteral("5.5,0.30 稳定"));
-  QCOMPARE(w.std1()->model()->index(11, 1).data().toString(), QString());  // the spec's cell
+  QCOMPARE(w.std1()->model()->index(11, 1).data().toString(), QString());  // its own cell
   QCOMPARE(w.AlarmList()->rowCount(), 1);
   QCOMPARE(w.AlarmList()->index(0, tcs::ui::AlarmListModel::kKind).data().toString(),
            QStringLiteral("超上限"));

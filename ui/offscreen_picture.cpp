@@ -1,0 +1,51 @@
+// The report picture of an archived test drawn without a window or a display.
+#include "ui/offscreen_picture.h"
+
+#include <QApplication>
+#include <QByteArray>
+#include <QString>
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+
+#include "archive/archive_rows.h"
+#include "ui/chart_picture.h"
+
+namespace tcs::ui {
+namespace {
+
+// Qt's remarks about the session it runs in (no runtime folder, and the like) are no concern
+// of the command's user; its errors are.
+void QtMessage(QtMsgType type, const QMessageLogContext&, const QString& text) {
+  if (type == QtDebugMsg || type == QtInfoMsg || text.startsWith("QStandardPaths:")) return;
+  std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+}
+
+// The picture needs Qt's painting, not a display: the offscreen platform, set here only, so
+// that the program's other commands run where no Qt platform can start at all.
+std::unique_ptr<QApplication> OffscreenApplication() {
+  if (QApplication::instance() != nullptr) return nullptr;
+  qInstallMessageHandler(QtMessage);
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  static int argc = 1;
+  static char name[] = "tcscan-cli";
+  static char* argv[] = {name, nullptr};
+  return std::make_unique<QApplication>(argc, argv);
+}
+
+}  // namespace
+
+bool SaveArchivedTestPicture(const ArchivedTest& test, const std::string& path,
+                             std::string* error) {
+  const auto application = OffscreenApplication();
+  QString picture_error;
+  const int channels = std::clamp(test.ChannelCount(), 0, 64);
+  if (!SaveReportPictureOf(TestChartSource(test), AllReportChannels(channels),
+                           QString::fromStdString(path), &picture_error)) {
+    *error = picture_error.toStdString();
+    return false;
+  }
+  return true;
+}
+
+}  // namespace tcs::ui

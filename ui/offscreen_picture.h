@@ -1,0 +1,17 @@
+// The report picture of an archived test for programs without a window (tcscan-cli report):
+// a plain interface, so that its callers need no Qt.
+#pragma once
+
+#include <string>
+
+#include "archive/archive_types.h"
+
+namespace tcs::ui {
+
+// Draws every curve of the test off screen at the report's fixed size, from its own rows, and
+// writes the picture to path. Starts Qt on its offscreen platform for the call when no Qt
+// application runs. False with *error set when the rows cannot be read or the file written.
+bool SaveArchivedTestPicture(const ArchivedTest& test, const std::string& path,
+                             std::string* error);
+
+}  // namespace tcs::ui
