@@ -16,6 +16,8 @@
 #include "archive/archive_schema.h"
 #include "archive/archive_start.h"
 #include "archive/archive_tests.h"
+#include "bench/archive_bench.h"
+#include "bench/resident_memory.h"
 #include "bench/bench_folder.h"
 #include "live/chart_data.h"
 #include "store/database.h"
@@ -29,57 +31,8 @@ double MsSince(Clock::time_point t) {
   return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
 }
 
-long StatusKb(const char* key) {
-  std::ifstream in("/proc/self/status");
-  std::string k;
-  while (in >> k) {
-    if (k == key) {
-      long kb = 0;
-      in >> kb;
-      return kb;
-    }
-    std::string rest;
-    std::getline(in, rest);
-  }
-  return -1;
-}
 
-void ResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
-
-std::string TimeText(long long s) {
-  char text[64];
-  std::snprintf(text, sizeof text, "2024-01-%02lld %02lld:%02lld:%02lld", 1 + s / 86400,
-                s / 3600 % 24, s / 60 % 60, s % 60);
-  return text;
-}
-
-// newdata filled with `rows` readings of 64 channels, one per second, one decimal.
-void FillNewdata(long long rows) {
-  sqlite3* db = nullptr;
-  sqlite3_open(DatabasePath().c_str(), &db);
-  sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-  std::string sql = "INSERT INTO newdata(dtime2";
-  std::string marks = "?";
-  for (int c = 1; c <= 64; ++c) {
-    sql += ",val" + std::to_string(c);
-    marks += ",?";
-  }
-  sql += ") VALUES (" + marks + ")";
-  sqlite3_stmt* stmt = nullptr;
-  sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr);
-  for (long long s = 0; s < rows; ++s) {
-    const std::string t = TimeText(s);
-    sqlite3_bind_text(stmt, 1, t.c_str(), -1, SQLITE_TRANSIENT);
-    for (int c = 1; c <= 64; ++c) {
-      sqlite3_bind_double(stmt, c + 1, ((s * (c + 7) / 60) % 2000 + c * 8) / 10.0);
-    }
-    sqlite3_step(stmt);
-    sqlite3_reset(stmt);
-  }
-  sqlite3_finalize(stmt);
-  sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-  sqlite3_close(db);
-}
+using bench::FillNewdata;
 
 long long TableBytes(const std::string& table) {
   ResultSet rs;
@@ -127,7 +80,7 @@ void Archiving(long long rows) {
 
 void Listing(int tests) {
   for (int i = 0; i < tests; ++i) {
-    ExecSql("insert into newdata(dtime2, val1) values ('" + TimeText(i) + "', 1)");
+    ExecSql("insert into newdata(dtime2, val1) values ('" + bench::ArchiveBenchTime(i) + "', 1)");
     StartNewTest(Start());
   }
   std::vector<ArchivedTest> list;
@@ -179,8 +132,8 @@ void Chart(long long rows) {
     if (sum < 0) std::printf("?");
   }
   const double scan = MsSince(t0);
-  const long idle = StatusKb("VmRSS:");
-  ResetPeak();
+  const long idle = bench::ResidentKb();
+  bench::RestartPeakResident();
   const auto t1 = Clock::now();
   ChartData chart;
   const bool ok = chart.Start(TestChartSource(*week), week->ChannelCount());
@@ -188,7 +141,7 @@ void Chart(long long rows) {
   std::printf("chart start %s, %zu buckets in curve 1\n", ok ? "ok" : "failed",
               week->ChannelCount() > 0 ? chart.Curve(1).BucketCount() : 0);
   const double drawn = MsSince(t1);
-  const long peak = StatusKb("VmHWM:");
+  const long peak = bench::PeakResidentKb();
   std::printf("week-long test (%lld rows x 64): chart full range %.0f ms, bare scan %.0f ms, "
               "ratio %.2f; memory %ld MB above idle at peak\n",
               rows, drawn, scan, drawn / scan, (peak - idle) / 1024);
