@@ -26,30 +26,31 @@ SlidingSlope::SlidingSlope(double window_seconds) : window_(window_seconds) {}
 void SlidingSlope::SetWindow(double window_seconds) { window_ = window_seconds; }
 
 void SlidingSlope::Clear() {
-  head_ = size_ = 0;
+  head_ = size_ = count_ = 0;
   sx_ = sy_ = sxx_ = sxy_ = 0;
 }
 
 std::optional<double> SlidingSlope::NewestTime() const {
   if (size_ == 0) return std::nullopt;
-  return buffer_[(head_ + size_ - 1) % buffer_.size()].t;
+  return ring_[(head_ + size_ - 1) % ring_.size()].last;
 }
 
 void SlidingSlope::Drop() {
-  const Point& p = buffer_[head_];
-  const double x = p.t - t_ref_;
-  const double y = p.y - y_ref_;
-  sx_ -= x;
-  sy_ -= y;
-  sxx_ -= x * x;
-  sxy_ -= x * y;
-  head_ = (head_ + 1) % buffer_.size();
+  const Slot& s = ring_[head_];
+  // The slot's points have x = dt + a and y - y_ref: their sums from the slot's own.
+  const double a = s.first - t_ref_;
+  sx_ -= s.sdt + s.n * a;
+  sy_ -= s.sy - s.n * y_ref_;
+  sxx_ -= s.sdtdt + 2 * a * s.sdt + s.n * a * a;
+  sxy_ -= s.sdty - y_ref_ * s.sdt + a * s.sy - s.n * a * y_ref_;
+  count_ -= static_cast<size_t>(s.n);
+  head_ = (head_ + 1) % ring_.size();
   if (--size_ == 0) Clear();  // exact zeros again: no rounding carried into the next series
 }
 
 void SlidingSlope::Recentre(double t_ref, double y_ref) {
   // Sums of x - d and y - e from those of x and y: the same points, a nearer origin.
-  const double n = static_cast<double>(size_);
+  const double n = static_cast<double>(count_);
   const double d = t_ref - t_ref_;
   const double e = y_ref - y_ref_;
   sxx_ += -2 * d * sx_ + n * d * d;
@@ -62,8 +63,8 @@ void SlidingSlope::Recentre(double t_ref, double y_ref) {
 }
 
 bool SlidingSlope::Add(double t, double y) {
-  if (size_ > 0 && !(t > buffer_[(head_ + size_ - 1) % buffer_.size()].t)) return false;
-  while (size_ > 0 && buffer_[head_].t <= t - window_) Drop();
+  if (size_ > 0 && !(t > ring_[(head_ + size_ - 1) % ring_.size()].last)) return false;
+  while (size_ > 0 && ring_[head_].last <= t - window_) Drop();
   if (size_ == 0) {
     t_ref_ = t;
     y_ref_ = y;
@@ -71,17 +72,31 @@ bool SlidingSlope::Add(double t, double y) {
     // Keeps |x| within about one and a half windows.
     Recentre(t - window_ / 2, y);
   }
-  if (size_ == buffer_.size()) {
-    // Grows the ring, the oldest point first again.
-    std::vector<Point> grown;
-    grown.reserve(buffer_.empty() ? 64 : buffer_.size() * 2);
-    for (size_t k = 0; k < size_; ++k) grown.push_back(buffer_[(head_ + k) % buffer_.size()]);
-    grown.resize(grown.capacity());
-    buffer_.swap(grown);
-    head_ = 0;
+  const double width = SlotWidth();
+  Slot* slot = size_ > 0 ? &ring_[(head_ + size_ - 1) % ring_.size()] : nullptr;
+  if (slot == nullptr || std::floor(t / width) != std::floor(slot->first / width)) {
+    if (size_ == ring_.size()) {
+      // Grows the ring, the oldest slot first again. At most kMaxSlots slots are alive at once
+      // while the window stays the same.
+      std::vector<Slot> grown;
+      grown.reserve(ring_.empty() ? 64 : ring_.size() * 2);
+      for (size_t k = 0; k < size_; ++k) grown.push_back(ring_[(head_ + k) % ring_.size()]);
+      grown.resize(grown.capacity());
+      ring_.swap(grown);
+      head_ = 0;
+    }
+    slot = &ring_[(head_ + size_) % ring_.size()];
+    *slot = Slot{t, t, 0, 0, 0, 0, 0};
+    ++size_;
   }
-  buffer_[(head_ + size_) % buffer_.size()] = Point{t, y};
-  ++size_;
+  const double dt = t - slot->first;
+  slot->last = t;
+  slot->n += 1;
+  slot->sdt += dt;
+  slot->sy += y;
+  slot->sdtdt += dt * dt;
+  slot->sdty += dt * y;
+  ++count_;
   const double x = t - t_ref_;
   const double yy = y - y_ref_;
   sx_ += x;
@@ -92,8 +107,8 @@ bool SlidingSlope::Add(double t, double y) {
 }
 
 std::optional<double> SlidingSlope::Slope() const {
-  if (size_ < 2) return std::nullopt;
-  const double n = static_cast<double>(size_);
+  if (count_ < 2) return std::nullopt;
+  const double n = static_cast<double>(count_);
   const double sxx = sxx_ - sx_ * sx_ / n;
   if (!(sxx > 0)) return std::nullopt;
   return (sxy_ - sx_ * sy_ / n) / sxx;

@@ -30,37 +30,49 @@ struct HeatRunSettings {
 std::string HeatRunSettingsProblem(const HeatRunSettings& settings);
 
 // Least-squares slope of the points (t, y) with t in (T - window, T], T the newest point's time.
-// Each point is added once and dropped once: O(1) per point, no rescan. The points of the window
-// are kept in a ring buffer, which is all the memory it holds. Times and values are taken
-// relative to a reference near the window, moved along as the window goes, so that large times
-// (seconds since an epoch) lose no precision in the sums.
+// Each point is added once and dropped once: O(1) per point, no rescan. The window's points are
+// kept as slots of a ring: a slot is window / (kMaxSlots - 2) wide and holds the count and the
+// sums of the points that fell into it, so the memory is at most kMaxSlots slots however fast
+// the readings come. While points are at least a slot's width apart (0.9 s with the window of an
+// hour, 21 s with the longest, a day) each slot holds one point and the slope is that of exactly
+// the window's points; faster, the points of one slot leave the window together, once its
+// newest has left, so the window reaches back at most one slot's width further. Times and values are taken relative to a reference near
+// the window, moved along as the window goes, so that large times (seconds since an epoch) lose
+// no precision in the sums.
 class SlidingSlope {
  public:
+  static constexpr size_t kMaxSlots = 4096;
+
   explicit SlidingSlope(double window_seconds);
   // Adds a point whose time is after the newest one's (others are ignored; false) and drops
   // the points that left the window.
   bool Add(double t, double y);
   void Clear();
-  size_t Count() const { return size_; }
+  size_t Count() const { return count_; }  // points in the window
   double Window() const { return window_; }
   void SetWindow(double window_seconds);  // drops at the next Add what is outside
   std::optional<double> NewestTime() const;
   // Slope per unit of t; none with fewer than two points.
   std::optional<double> Slope() const;
-  size_t CapacityForTest() const { return buffer_.size(); }
-  size_t MemoryBytes() const { return buffer_.capacity() * sizeof(Point); }
+  size_t CapacityForTest() const { return ring_.size(); }
+  size_t MemoryBytes() const { return ring_.capacity() * sizeof(Slot); }
 
  private:
-  struct Point {
-    double t;
-    double y;
+  // The points of one slot, as sums of dt = t - first and of y.
+  struct Slot {
+    double first = 0;  // time of the slot's first point
+    double last = 0;   // time of its newest point
+    double n = 0;
+    double sdt = 0, sy = 0, sdtdt = 0, sdty = 0;
   };
-  void Drop();  // the oldest point
+  void Drop();  // the oldest slot
   void Recentre(double t_ref, double y_ref);
+  double SlotWidth() const { return window_ / static_cast<double>(kMaxSlots - 2); }
   double window_;
-  std::vector<Point> buffer_;  // ring: size_ points from head_
+  std::vector<Slot> ring_;  // size_ slots from head_
   size_t head_ = 0;
   size_t size_ = 0;
+  size_t count_ = 0;
   double t_ref_ = 0;
   double y_ref_ = 0;
   double sx_ = 0, sy_ = 0, sxx_ = 0, sxy_ = 0;  // sums of x = t - t_ref, y - y_ref

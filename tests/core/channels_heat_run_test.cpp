@@ -108,6 +108,45 @@ TEST(SlidingSlopeTest, NoisyWeekWithGapsStaysWithTheRecomputation) {
   }
 }
 
+// Readings far faster than a slot's width: the memory stays at the slots' bound however many
+// readings the window spans, and the points of a slot leave together, so the slope lies
+// between the exact ones over the window and over the window and one slot more.
+TEST(SlidingSlopeTest, FastReadingsShareSlots) {
+  const double window = 600;
+  const double width = window / (SlidingSlope::kMaxSlots - 2);
+  const double step = 0.05;  // about three readings per slot
+  struct Case {
+    const char* name;
+    double (*f)(double);
+  } cases[] = {
+      {"ramp", [](double s) { return 20.0 + 30.0 * s / 3600.0; }},
+      {"approach", [](double s) { return 25.0 + 60.0 * (1 - std::exp(-s / 1200.0)); }},
+  };
+  for (const Case& c : cases) {
+    SlidingSlope slope(window);
+    std::vector<Point> points;
+    for (int i = 0; i < 60000; ++i) {  // 3000 s: five windows
+      const double t = kStart + i * step;
+      const double y = c.f(i * step);
+      ASSERT_TRUE(slope.Add(t, y));
+      points.push_back({t, y});
+      if (i % 4999 != 0 || i * step < 2 * window) continue;
+      const double got = *slope.Slope() * 3600;
+      const double exact = *OracleSlope(points, t, window) * 3600;
+      const double wider = *OracleSlope(points, t, window + width) * 3600;
+      EXPECT_GE(got, std::min(exact, wider) - 1e-6) << c.name << " at " << i;
+      EXPECT_LE(got, std::max(exact, wider) + 1e-6) << c.name << " at " << i;
+    }
+    EXPECT_LE(slope.CapacityForTest(), SlidingSlope::kMaxSlots) << c.name;
+    EXPECT_GE(slope.Count(), static_cast<size_t>(window / step) - 1) << c.name;
+    EXPECT_LE(slope.Count(), static_cast<size_t>((window + width) / step) + 1) << c.name;
+  }
+  // On a straight line any set of its points gives its slope: the slots' sums are exact.
+  SlidingSlope line(window);
+  for (int i = 0; i < 60000; ++i) line.Add(kStart + i * step, 40.0 + 0.01 * i * step);
+  EXPECT_NEAR(*line.Slope(), 0.01, 1e-9);
+}
+
 TEST(SlidingSlopeTest, WindowEdgeAndOrder) {
   SlidingSlope slope(10);
   EXPECT_FALSE(slope.Slope());
