@@ -3,17 +3,13 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "support/format.h"
+
 namespace tcs {
 namespace {
 
 constexpr int kExponentBias = 127;
 constexpr int kFractionBits = 23;
-
-// Characters first..first+count-1 (1-based) of text, cut to what exists.
-std::string Chars(const std::string& text, size_t first, size_t count) {
-  if (first < 1 || first > text.size()) return std::string();
-  return text.substr(first - 1, count);
-}
 
 // mantissa x 2^exponent rounded to four decimals, halves away from zero. The mantissa has at
 // most 24 bits, so mantissa x 10000 fits in 64 bits and the rounding is exact.

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <stdexcept>
 
+#include "support/format.h"
 #include "support/log.h"
 
 namespace tcs {
@@ -44,12 +45,6 @@ int HexPair(const std::string& text, size_t pos) {
 void AppendHexByte(unsigned value, std::string* out) {
   out->push_back(kHexDigits[(value >> 4) & 0xF]);
   out->push_back(kHexDigits[value & 0xF]);
-}
-
-// Characters first..first+count-1 (1-based) of text, cut to what exists.
-std::string Chars(const std::string& text, size_t first, size_t count) {
-  if (first < 1 || first > text.size()) return std::string();
-  return text.substr(first - 1, count);
 }
 
 }  // namespace

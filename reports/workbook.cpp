@@ -48,7 +48,7 @@ void CheckBlock(const CellBlock& b) {
 }
 
 // Characters of a UTF-8 text (its bytes that do not continue a character).
-size_t Utf8Length(const std::string& text) {
+size_t CharacterCount(const std::string& text) {
   size_t n = 0;
   for (unsigned char c : text) n += (c & 0xC0) != 0x80;
   return n;
@@ -126,7 +126,7 @@ void Workbook::SetRowHeight(int row, double points) {
 
 void Workbook::SetText(int row, int column, const std::string& text) {
   CheckCell(row, column);
-  if (Utf8Length(text) > static_cast<size_t>(kMaxTextLength)) {
+  if (CharacterCount(text) > static_cast<size_t>(kMaxTextLength)) {
     throw WorkbookError("单元格 " + CellName(row, column) + " 的文字超过 32767 个字符");
   }
   cells_[{row, column}].text = text;

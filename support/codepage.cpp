@@ -60,13 +60,6 @@ class Converter {
   iconv_t cd_;
 };
 
-bool IsAscii(const std::string& text) {
-  for (char c : text) {
-    if (static_cast<unsigned char>(c) >= 0x80) return false;
-  }
-  return true;
-}
-
 // How many bytes at s make up one character, or the part of one that is there: a lead byte
 // and the continuation bytes that follow it (one byte when s does not start a sequence).
 size_t Utf8CharacterLength(const unsigned char* s, size_t size) {
@@ -111,6 +104,13 @@ std::string Cp936ToUtf8(const std::string& cp936) {
                       rest[1] <= 0xFE && rest[1] != 0x7F;
     return pair ? size_t{2} : size_t{1};
   });
+}
+
+bool IsAscii(const std::string& text) {
+  for (char c : text) {
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  }
+  return true;
 }
 
 }  // namespace tcs

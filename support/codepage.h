@@ -10,5 +10,7 @@ namespace tcs {
 std::string Utf8ToCp936(const std::string& utf8);
 // Invalid byte sequences become U+FFFD.
 std::string Cp936ToUtf8(const std::string& cp936);
+// True when every byte is below 0x80: the text reads the same in both.
+bool IsAscii(const std::string& text);
 
 }  // namespace tcs

@@ -114,4 +114,9 @@ bool ParseInt(const std::string& text, long long* out) {
   return true;
 }
 
+std::string Chars(const std::string& text, size_t first, size_t count) {
+  if (first < 1 || first > text.size()) return std::string();
+  return text.substr(first - 1, count);
+}
+
 }  // namespace tcs

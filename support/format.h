@@ -37,6 +37,9 @@ std::string FormatFixed4(int64_t fixed, int places);
 // around it).
 bool ParseInt(const std::string& text, long long* out);
 
+// Characters first..first+count-1 (1-based) of text, cut to what exists.
+std::string Chars(const std::string& text, size_t first, size_t count);
+
 }  // namespace tcs
 
 namespace tcs {

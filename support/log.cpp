@@ -62,12 +62,6 @@ void AppendLinesLocked(const LocalTime& date, const std::string& name, const std
   AppendToFile(path, lines);
 }
 
-bool IsAscii(const std::string& text) {
-  for (const char c : text)
-    if (static_cast<unsigned char>(c) >= 0x80) return false;
-  return true;
-}
-
 // The line as it stands in the file: prefix, the text in code page 936, CR LF.
 void AppendLine(const LocalTime& now, const std::string& text, std::string* out) {
   *out += PrefixText(now);

@@ -22,12 +22,12 @@
 #include "channels/channel_store.h"
 #include "ui/frm_main.h"
 #include "ui/message_box.h"
+#include "ui/qt_text.h"
 
 namespace tcs::ui {
 
 namespace {
 
-QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 }  // namespace
 

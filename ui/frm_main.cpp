@@ -37,6 +37,7 @@
 #include "ui/grid_views.h"
 #include "ui/long_operation.h"
 #include "ui/message_box.h"
+#include "ui/qt_text.h"
 #include "ui/status_window.h"
 #include "ui/window_view.h"
 
@@ -44,7 +45,6 @@ namespace tcs::ui {
 
 namespace {
 
-QString Q(const std::string& utf8) { return QString::fromStdString(utf8); }
 
 }  // namespace
 

@@ -27,13 +27,13 @@
 #include "ui/grid_views.h"
 #include "ui/long_operation.h"
 #include "ui/message_box.h"
+#include "ui/qt_text.h"
 #include "ui/report_picture.h"
 
 namespace tcs::ui {
 
 namespace {
 
-QString Q(const std::string& utf8) { return QString::fromStdString(utf8); }
 
 QString TestName(const ArchivedTest& test) {
   return (test.latest ? QStringLiteral("最新测试 #%1 ") : QStringLiteral("测试记录 #%1 "))

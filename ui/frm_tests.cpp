@@ -15,12 +15,12 @@
 #include "archive/archive_tests.h"
 #include "ui/frm_main.h"
 #include "ui/message_box.h"
+#include "ui/qt_text.h"
 
 namespace tcs::ui {
 
 namespace {
 
-QString Q(const std::string& utf8) { return QString::fromStdString(utf8); }
 
 QString MegabytesText(long long bytes) {
   return QString::number(static_cast<double>(bytes) / (1024.0 * 1024.0), 'f', 1) +
