@@ -242,7 +242,10 @@ bool TFrmMain::SaveOpenedFields() {
 }
 
 void TFrmMain::ReportOpenedTest() {
-  if (opened_->test.rows == 0) return;  // no reading
+  if (opened_->test.rows == 0) {  // no reading: a box says so, as for the current test
+    ShowMessage(this, QString::fromUtf8(kNoReadingsToExport));
+    return;
+  }
   if (!SaveOpenedFields()) return;
   QApplication::setOverrideCursor(Qt::WaitCursor);
   // The test's rows drawn off screen at the report's size, with the curves left shown: the
@@ -266,7 +269,10 @@ void TFrmMain::ReportOpenedTest() {
 
 void TFrmMain::ExportOpenedTest() {
   ProgressStop = false;
-  if (opened_->test.rows == 0) return;  // no reading: nothing happens, as for the current test
+  if (opened_->test.rows == 0) {  // no reading: a box says so, as for the current test
+    ShowMessage(this, QString::fromUtf8(kNoReadingsToExport));
+    return;
+  }
   if (!SaveOpenedFields()) return;
   const ArchivedTest test = opened_->test;
   const std::string app_dir = AppDir();

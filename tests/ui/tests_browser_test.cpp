@@ -109,6 +109,7 @@ class TestsBrowserTest : public QObject {
   void disabledArchiveExplainsItselfInABox();
   void reportAndExportOfAnOpenedTestKeepTheFieldsTypedSince();
   void detailExportOfAnOpenedTestEqualsTheLiveOne();
+  void anOpenedTestWithoutReadingsSaysSo();
 
  private:
   // A: 3 readings of 1 module (1 decimal), channel 2 missing in the second; B: 2 readings of
@@ -463,6 +464,26 @@ void TestsBrowserTest::reportAndExportOfAnOpenedTestKeepTheFieldsTypedSince() {
   // The other tests keep theirs.
   QVERIFY(tcs::ReadTest(IdOf("2024-03-06 09:00:00"), &kept, &error));
   QCOMPARE(Q(kept.fields.report_number), QString("R-200"));
+}
+
+// A kept test that counts no reading (the archive never keeps one, but its file may be edited
+// by hand): its report and its detail export say that there is nothing to export, as the
+// current test's do, and write no file.
+void TestsBrowserTest::anOpenedTestWithoutReadingsSaysSo() {
+  ThreeTests();
+  const long long empty = IdOf("2024-03-05 08:00:00");
+  QVERIFY(tcs::ExecSql("update archived_test set row_count = 0 where id = " +
+                       std::to_string(empty)));
+  TFrmMain w;
+  MessageBoxRecorder boxes;
+  std::string error;
+  QVERIFY2(w.OpenArchivedTest(empty, &error), error.c_str());
+  w.findChild<QAction*>("act4")->trigger();
+  WaitUntilIdle(w);
+  w.findChild<QAction*>("act3")->trigger();
+  QCOMPARE(boxes.Texts(), QStringList({"数据表中没有测试数据可以导出.", "数据表中没有测试数据可以导出."}));
+  QVERIFY(!QFile::exists(Q(ExportFile("_测试明细记录.csv"))));
+  QVERIFY(!QFile::exists(Q(ExportFile("_测试报告.xls"))));
 }
 
 void TestsBrowserTest::detailExportOfAnOpenedTestEqualsTheLiveOne() {
