@@ -45,6 +45,64 @@ bool LoadArchivedChannels(long long id, ChannelTable* table, bool* found, std::s
   }
 }
 
+bool LoadTestChannels(const ArchivedTest& test, const ChannelTable& current, ChannelTable* table,
+                      std::string* error) {
+  long long id = test.id;
+  if (test.latest && id == 0) {
+    try {
+      DirectConnection db;
+      OpenArchiveConnection(db);
+      Statement q = db.Prepare("SELECT max(id) FROM archived_test WHERE latest = 1");
+      if (q.Step() && !q.IsNull(0)) id = q.Int(0);
+    } catch (const DbError& e) {
+      *error = e.what();
+      return false;
+    }
+  }
+  bool found = false;
+  if (id != 0 && !LoadArchivedChannels(id, table, &found, error)) return false;
+  if (!found && test.latest) *table = current;
+  return true;
+}
+
+namespace {
+
+std::string SqlText(const std::string& text) {
+  std::string quoted = "'";
+  for (char c : text) {
+    if (c == '\'') quoted += '\'';
+    quoted += c;
+  }
+  return quoted + "'";
+}
+
+std::string SqlLimit(const std::optional<double>& limit) {
+  return limit ? FormatNumber(*limit) : std::string("NULL");
+}
+
+}  // namespace
+
+std::string KeepChannelsStatement(long long test_id, const ChannelTable& table) {
+  // One statement: every row of the test is replaced, or none.
+  std::string sql =
+      "INSERT OR REPLACE INTO archived_channel (test_id, channel, name, low, high, shown, "
+      "ambient) VALUES ";
+  const std::string id = std::to_string(test_id);
+  for (int c = 1; c <= kChannelCount; ++c) {
+    const ChannelSetting& row = table.Row(c);
+    if (c > 1) sql += ",";
+    sql += "(" + id + "," + std::to_string(c) + "," + SqlText(row.name) + "," +
+           SqlLimit(row.low) + "," + SqlLimit(row.high) + "," + (row.shown ? "1" : "0") + "," +
+           (row.ambient ? "1" : "0") + ")";
+  }
+  return sql;
+}
+
+bool KeepTestChannels(long long test_id, const ChannelTable& table, int busy_wait_ms) {
+  if (!ArchiveUsable() || test_id == 0) return true;
+  return ExecSqlWithin(KeepChannelsStatement(test_id, table), busy_wait_ms);
+}
+
 bool ChannelSheetRows(const ArchivedTest& test, const ChannelTable& table,
                       const HeatRunSettings& settings, std::vector<std::vector<std::string>>* rows,
                       std::string* error) {

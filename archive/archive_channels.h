@@ -14,6 +14,22 @@ namespace tcs {
 // fails the table's checks.
 bool LoadArchivedChannels(long long id, ChannelTable* table, bool* found, std::string* error);
 
+// The table a test ran with: the one kept with it. The latest test kept without one (started by
+// an older program) runs with `current`; an older test without one reads as the default table,
+// *found false. For the latest test `test.id` may be 0 (the current test's row is looked up).
+// False with the reason when the kept table cannot be read or fails the table's checks.
+bool LoadTestChannels(const ArchivedTest& test, const ChannelTable& current, ChannelTable* table,
+                      std::string* error);
+
+// Keeps `table` as the channel table of test `test_id` (a test that runs, whose table was
+// edited), replacing what was kept, in one statement on the shared connection; waits at most
+// busy_wait_ms for another connection's lock. True when kept, or when the archive is disabled.
+// A failure is logged unless it was that lock (LastSqlLocked()).
+bool KeepTestChannels(long long test_id, const ChannelTable& table, int busy_wait_ms);
+
+// The statement that keeps `table` for test `test_id`, replacing what was kept.
+std::string KeepChannelsStatement(long long test_id, const ChannelTable& table);
+
 // The report's second sheet of a test: its readings fed in order through a ChannelSummary under
 // the table and settings, one row of texts per shown channel with readings (the test's decimals).
 // False with the reason when the readings cannot be read.

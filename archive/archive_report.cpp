@@ -15,7 +15,9 @@ TestReportContent ReportContentOf(const ArchivedTest& test,
   for (int k = 0; k < channels && k < static_cast<int>(statistics.size()); ++k) {
     list.SetCell(1, 11 + k, statistics[k]);
   }
-  return ReportContentFrom(list, company, test.module_count);
+  TestReportContent content = ReportContentFrom(list, company, test.module_count);
+  content.places = test.decimals == 1 || test.decimals == 2 ? test.decimals : -1;
+  return content;
 }
 
 }  // namespace tcs

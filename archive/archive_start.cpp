@@ -3,6 +3,7 @@
 
 #include <sqlite3.h>
 
+#include "archive/archive_channels.h"
 #include "archive/archive_columns.h"
 #include "archive/archive_schema.h"
 #include "store/database.h"
@@ -24,6 +25,19 @@ long long LatestTestId(DirectConnection& db) {
   return q.Step() && !q.IsNull(0) ? q.Int(0) : 0;
 }
 
+// The stored channel table (channel_setting) as test `id`'s, replacing what was kept.
+void CopyStoredChannels(DirectConnection& db, long long id) {
+  Statement old = db.Prepare("DELETE FROM archived_channel WHERE test_id = ?1");
+  old.BindInt(1, id);
+  old.Step();
+  if (!db.TableExists("channel_setting")) return;
+  Statement copy = db.Prepare(
+      "INSERT INTO archived_channel (test_id, channel, name, low, high, shown, ambient) "
+      "SELECT ?1, channel, name, low, high, shown, ambient FROM channel_setting");
+  copy.BindInt(1, id);
+  copy.Step();
+}
+
 // Keeps newdata's rows as test `id`; returns how many.
 long long CopyReadings(DirectConnection& db, long long id) {
   Statement copy = db.Prepare("INSERT INTO archived_reading (test_id, seq, time, " +
@@ -36,22 +50,26 @@ long long CopyReadings(DirectConnection& db, long long id) {
   return count.Int(0);
 }
 
-// The test's alarm lines and the channel table it ran with go with test `id`.
+// The test's alarm lines go with test `id`, and the channel table it ran with stays with it: the
+// one kept since it started. A test started by an older program has none kept; the stored table
+// is the best there is.
 void KeepChannelsAndAlarms(DirectConnection& db, long long id) {
   if (db.TableExists("alarm_event")) {
     Statement alarms = db.Prepare("UPDATE alarm_event SET test_id = ?1 WHERE test_id = 0");
     alarms.BindInt(1, id);
     alarms.Step();
   }
-  if (db.TableExists("channel_setting") && db.TableExists(kArchivedChannelTable)) {
-    Statement old = db.Prepare("DELETE FROM archived_channel WHERE test_id = ?1");
-    old.BindInt(1, id);
-    old.Step();
-    Statement copy = db.Prepare(
-        "INSERT INTO archived_channel (test_id, channel, name, low, high, shown, ambient) "
-        "SELECT ?1, channel, name, low, high, shown, ambient FROM channel_setting");
-    copy.BindInt(1, id);
-    copy.Step();
+  Statement kept = db.Prepare("SELECT 1 FROM archived_channel WHERE test_id = ?1 LIMIT 1");
+  kept.BindInt(1, id);
+  if (!kept.Step()) CopyStoredChannels(db, id);
+}
+
+// The new test's channel table: the one it starts with, else the stored table's rows.
+void KeepStartChannels(DirectConnection& db, long long id, const TestStart& start) {
+  if (start.channels) {
+    db.Exec(KeepChannelsStatement(id, *start.channels));
+  } else {
+    CopyStoredChannels(db, id);
   }
 }
 
@@ -83,6 +101,8 @@ void ArchiveAndStart(DirectConnection& db, const TestStart& start, TestStartResu
   // Alarm lines of a test that is not kept go with it.
   if (db.TableExists("alarm_event")) db.Exec("DELETE FROM alarm_event WHERE test_id = 0");
   // A test without readings is not kept; nor are rows of an older program's crash, if any.
+  db.Exec("DELETE FROM archived_channel WHERE test_id IN (SELECT id FROM archived_test WHERE "
+          "latest = 1)");
   db.Exec("DELETE FROM archived_test WHERE latest = 1");
   db.Exec("DELETE FROM newdata");
 
@@ -98,6 +118,7 @@ void ArchiveAndStart(DirectConnection& db, const TestStart& start, TestStartResu
   add.BindText(13, start.instrument_model);
   add.Step();
   result->test_id = LatestTestId(db);
+  KeepStartChannels(db, result->test_id, start);
   db.Commit();
 }
 

@@ -3,8 +3,10 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <string>
 
+#include "channels/channel_table.h"
 #include "live/grids.h"
 
 namespace tcs {
@@ -44,6 +46,8 @@ struct TestStart {
   std::array<std::string, 8> sensor_types;   // letter of module 1..8
   std::string instrument_number;             // identity read from the instrument: product number
   std::string instrument_model;              // and model
+  // The channel table the test starts with, kept with it; none: the stored table's rows.
+  std::optional<ChannelTable> channels = std::nullopt;
 };
 
 // One test of the archive, or the latest one whose readings are still in newdata.

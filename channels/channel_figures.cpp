@@ -25,12 +25,13 @@ bool ChannelConfigBox::TakeNewer(uint64_t* seen, ChannelTable* table,
 ChannelFigures::ChannelFigures(const ChannelTable& table, const HeatRunSettings& settings)
     : table_(table), settings_(settings), heat_(settings) {}
 
-void ChannelFigures::TakeFrom(const ChannelConfigBox& box) {
+bool ChannelFigures::TakeFrom(const ChannelConfigBox& box) {
   ChannelTable table;
   HeatRunSettings settings;
-  if (!box.TakeNewer(&box_seen_, &table, &settings)) return;
+  if (!box.TakeNewer(&box_seen_, &table, &settings)) return false;
   pending_table_ = table;
   pending_settings_ = settings;
+  return true;
 }
 
 std::vector<AlarmEvent> ChannelFigures::Feed(const LocalTime& time,

@@ -37,8 +37,8 @@ class ChannelFigures {
   // Both take effect at the next Feed.
   void SetTable(const ChannelTable& table) { pending_table_ = table; }
   void SetSettings(const HeatRunSettings& settings) { pending_settings_ = settings; }
-  // Takes what the box holds that is newer than what this object last took.
-  void TakeFrom(const ChannelConfigBox& box);
+  // Takes what the box holds that is newer than what this object last took; true when it did.
+  bool TakeFrom(const ChannelConfigBox& box);
 
   // One cycle: the readings at local time `time`. Returns the alarm lines it adds.
   std::vector<AlarmEvent> Feed(const LocalTime& time, const CycleReadings& readings);
@@ -46,6 +46,8 @@ class ChannelFigures {
   void Reset();
 
   const ChannelTable& Table() const { return table_; }
+  // The table the next Feed works under.
+  const ChannelTable& NextTable() const { return pending_table_ ? *pending_table_ : table_; }
   const HeatRunSettings& Settings() const { return settings_; }
   const ChannelHeat& Heat(int channel) const { return heat_.Channel(channel); }
   size_t MemoryBytes() const { return heat_.MemoryBytes(); }

@@ -34,13 +34,18 @@ bool ParseId(const std::string& text, long long* id) {
 
 #ifdef TCSCAN_CLI_REPORT
 
-// The second sheet as the window writes it: names from the table the test was kept with (the
-// current one for the latest test), its figures, and its alarm lines.
-bool AddChannelSheet(const ArchivedTest& test, TestReportContent* content, std::string* error) {
+// The table the test ran with (the stored one for a latest test kept without one).
+bool TestTable(const ArchivedTest& test, ChannelTable* table, std::string* error) {
   std::string problem;
-  ChannelTable table = LoadChannelTable(&problem);
-  bool found = false;
-  if (!test.latest && !LoadArchivedChannels(test.id, &table, &found, error)) return false;
+  const ChannelTable current = LoadChannelTable(&problem);
+  return LoadTestChannels(test, current, table, error);
+}
+
+// The second sheet as the window writes it: names from the table the test ran with, its
+// figures, and its alarm lines.
+bool AddChannelSheet(const ArchivedTest& test, const ChannelTable& table,
+                     TestReportContent* content, std::string* error) {
+  std::string problem;
   const HeatRunSettings settings = LoadHeatRunSettings(&problem);
   for (size_t k = 0; k < content->captions.size(); ++k) {
     content->captions[k] = table.DisplayName(static_cast<int>(k) + 1);
@@ -72,13 +77,18 @@ int Report(long long id) {
     std::fprintf(stderr, "tcscan-cli report: %s\n", error.c_str());
   }
 
+  // The picture and the second sheet follow the table the test ran with; one that cannot be
+  // read is said, and the test's curves and figures come unnamed.
+  ChannelTable table;
+  const bool table_read = TestTable(test, &table, &error);
+  if (!table_read) std::fprintf(stderr, "tcscan-cli report: %s\n", error.c_str());
   const std::string picture = ChartPicturePath(AppDir());
-  if (!ui::SaveArchivedTestPicture(test, picture, &error)) {
+  if (!ui::SaveArchivedTestPicture(test, table, picture, &error)) {
     std::fprintf(stderr, "tcscan-cli report: %s\n", error.c_str());
     return 1;
   }
   TestReportContent content = ReportContentOf(test, statistics, company);
-  if (!AddChannelSheet(test, &content, &error)) {
+  if (table_read && !AddChannelSheet(test, table, &content, &error)) {
     std::fprintf(stderr, "tcscan-cli report: 通道明细无法生成: %s\n", error.c_str());
   }
   const TestReportResult result =

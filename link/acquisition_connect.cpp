@@ -154,6 +154,12 @@ AcquisitionRun::Outcome AcquisitionRun::ReadConfiguration() {
   if (!newdata_emptied_) {
     TestStart test{NowText(), ModuleCount, PointCount, {}, instrument_number_, instrument_model_};
     for (int m = 0; m < kMaxModules; ++m) test.sensor_types[m] = ModuleType(m + 1);
+    // The test is kept with the table its first cycle works under.
+    const ChannelConfigBox* box = view_->ChannelConfig();
+    if (box != nullptr) {
+      figures_.TakeFrom(*box);
+      test.channels = figures_.NextTable();
+    }
     const TestStartResult start = StartNewTest(test);
     if (!start.started) {
       TestRunning = 0;
@@ -161,6 +167,8 @@ AcquisitionRun::Outcome AcquisitionRun::ReadConfiguration() {
       return Outcome::kEnd;
     }
     newdata_emptied_ = true;
+    test_id_ = box != nullptr ? start.test_id : 0;
+    kept_channels_ = figures_.NextTable();
     // Alarm lines left without a test (the archive disabled, a test without readings) go.
     if (!ClearCurrentAlarmEvents()) {
       WriteLog("清除报警记录失败." + std::string("\r") + LastSqlError(), "Except");

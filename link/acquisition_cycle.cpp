@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <exception>
 
+#include "archive/archive_channels.h"
 #include "channels/channel_store.h"
 #include "link/acquisition_run.h"
 #include "link/device_float.h"
@@ -137,6 +138,7 @@ void AcquisitionRun::AddChannelFigures(std::vector<ViewChange>* changes, const L
                                        const CycleReadings& readings, int cycle, int places) {
   if (const ChannelConfigBox* box = view_->ChannelConfig()) figures_.TakeFrom(*box);
   std::vector<AlarmEvent> events = figures_.Feed(time, readings);
+  KeepEditedChannels();
   for (int c = 0; c < kChannelCount; ++c) {
     const bool alarm = figures_.Alarm(c + 1) != AlarmState::kNormal;
     if (alarm != alarm_shown_[c]) {
@@ -173,6 +175,18 @@ void AcquisitionRun::AddChannelFigures(std::vector<ViewChange>* changes, const L
   if (stable != stable_shown_) {
     stable_shown_ = stable;
     changes->push_back(ViewChange{ViewChange::kTestStable, 0, 0, stable});
+  }
+}
+
+void AcquisitionRun::KeepEditedChannels() {
+  if (test_id_ == 0 || keep_channels_failed_ || figures_.Table() == kept_channels_) return;
+  // An edited table, kept with the test from the cycle it takes effect; while another
+  // connection holds the database it is tried again at the next cycle.
+  if (KeepTestChannels(test_id_, figures_.Table(), kKeepChannelsWaitMs)) {
+    kept_channels_ = figures_.Table();
+  } else if (!LastSqlLocked()) {
+    keep_channels_failed_ = true;
+    WriteLog("通道设置未能随测试保存." + std::string("\r") + LastSqlError(), "Except");
   }
 }
 

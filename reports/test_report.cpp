@@ -2,8 +2,10 @@
 #include "reports/test_report.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "channels/channel_summary.h"
+#include "channels/channel_table.h"
 #include "reports/export_dir.h"
 #include "reports/export_file.h"
 
@@ -15,7 +17,53 @@ constexpr int kColumns = 8;  // A to H
 constexpr double kColumnWidth = 10;
 constexpr double kTitleHeight = 240.0 / 7;
 
+// The second sheet's columns, in characters.
+constexpr double kChannelColumnWidth = 22;
+constexpr double kFigureColumnWidth = 11;
+constexpr double kTimeColumnWidth = 20;
+
 CellBlock Row(int row) { return {row, 1, row, kColumns}; }
+
+// Columns a text takes in a spreadsheet: two for a wide character (Chinese), one for others.
+double TextColumns(const std::string& text) {
+  double columns = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const unsigned char lead = static_cast<unsigned char>(text[i]);
+    if ((lead & 0xC0) == 0x80) continue;  // a continuation byte
+    columns += lead >= 0xE1 ? 2 : 1;      // three or four bytes: U+1000 and above
+  }
+  return columns;
+}
+
+// The text when it takes at most `width` columns, else its start and "…" within them.
+std::string CutToColumns(const std::string& text, double width) {
+  if (TextColumns(text) <= width) return text;
+  const double room = width - 2;  // "…" may be drawn as a wide character
+  double used = 0;
+  size_t end = 0;
+  for (size_t i = 0; i < text.size();) {
+    const unsigned char lead = static_cast<unsigned char>(text[i]);
+    const size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    const double columns = lead >= 0xE1 ? 2 : 1;
+    if (used + columns > room) break;
+    used += columns;
+    i = std::min(text.size(), i + length);
+    end = i;
+  }
+  return text.substr(0, end) + "…";
+}
+
+// A figure as the summary writes it ("31.0", "-5.25"): its value and decimals.
+bool ShownNumber(const std::string& text, double* value, int* places) {
+  if (text.empty() || text.find_first_not_of("-0123456789.") != std::string::npos) return false;
+  std::optional<double> number;
+  std::string reason;
+  if (!ParseLimit(text, &number, &reason) || !number) return false;
+  const size_t point = text.find('.');
+  *value = *number;
+  *places = point == std::string::npos ? 0 : static_cast<int>(text.size() - point - 1);
+  return true;
+}
 CellBlock Block(int first_row, int first_column, int last_row, int last_column) {
   return {first_row, first_column, last_row, last_column};
 }
@@ -80,8 +128,10 @@ void FillTestReport(Workbook& book, const TestReportContent& content,
       const int channel = 8 * m + c;  // 0-based
       const bool captioned = channel < static_cast<int>(content.captions.size()) &&
                              !content.captions[channel].empty();
+      // A caption with a long name is cut to its column (the second sheet has it whole).
       book.SetText(7 + 2 * m, 1 + c,
-                   captioned ? content.captions[channel] : "CH" + std::to_string(channel + 1));
+                   captioned ? CutToColumns(content.captions[channel], kColumnWidth)
+                             : "CH" + std::to_string(channel + 1));
       const std::string stats =
           channel < static_cast<int>(content.statistics.size()) ? content.statistics[channel] : "";
       book.SetText(8 + 2 * m, 1 + c, stats);
@@ -123,9 +173,20 @@ void FillTestReport(Workbook& book, const TestReportContent& content,
 void FillChannelSheet(Workbook& sheet, const TestReportContent& content) {
   const std::vector<std::string> headings = ChannelSummary::Headings();
   const int columns = static_cast<int>(headings.size());
-  sheet.SetColumnWidth(1, 22);
-  for (int c = 2; c <= columns; ++c) sheet.SetColumnWidth(c, 11);
-  sheet.SetColumnWidth(columns, 20);
+  // The first column as wide as the longest channel name (up to 24 wide characters), the
+  // figures' columns as wide as their numbers, the last one as wide as a time.
+  double first_width = kChannelColumnWidth;
+  for (const std::vector<std::string>& texts : content.channel_rows) {
+    if (!texts.empty()) first_width = std::max(first_width, TextColumns(texts[0]) + 2);
+  }
+  for (const AlarmEvent& e : content.alarm_lines) {
+    first_width =
+        std::max(first_width, TextColumns(ChannelDisplayName(e.channel, e.name)) + 2);
+  }
+  sheet.SetColumnWidth(1, first_width);
+  for (int c = 2; c <= columns; ++c) sheet.SetColumnWidth(c, kFigureColumnWidth);
+  sheet.SetColumnWidth(columns, kTimeColumnWidth);
+  sheet.FitWidthOnA4Landscape();
   sheet.Merge(Block(1, 1, 1, columns));
   sheet.SetText(1, 1, "通道明细");
   sheet.SetFontSize(Block(1, 1, 1, columns), 14);
@@ -134,30 +195,44 @@ void FillChannelSheet(Workbook& sheet, const TestReportContent& content) {
   int row = 3;
   for (const std::vector<std::string>& texts : content.channel_rows) {
     for (int c = 0; c < columns && c < static_cast<int>(texts.size()); ++c) {
-      sheet.SetText(row, 1 + c, texts[c]);
+      // The figures are numbers in the sheet, shown with the decimals of their texts.
+      double value = 0;
+      int places = 0;
+      if (c > 0 && ShownNumber(texts[c], &value, &places)) {
+        sheet.SetNumber(row, 1 + c, value, places);
+      } else {
+        sheet.SetText(row, 1 + c, texts[c]);
+      }
     }
     ++row;
   }
   sheet.ThinBorders(Block(2, 1, row - 1, columns));
   sheet.Centre(Block(2, 2, row - 1, columns));
 
+  // The caption over the table of the lines (six columns), or over the whole width when none.
   row += 1;
-  sheet.Merge(Block(row, 1, row, columns));
+  const CellBlock caption = Block(row, 1, row, content.alarm_lines.empty() ? columns : 6);
+  sheet.Merge(caption);
   sheet.SetText(row, 1, content.alarm_lines.empty() ? "报警记录：无" : "报警记录");
-  sheet.SetFontSize(Block(row, 1, row, columns), 14);
-  sheet.Centre(Block(row, 1, row, columns));
+  sheet.SetFontSize(caption, 14);
+  sheet.Centre(caption);
   if (content.alarm_lines.empty()) return;
+  // The channel with its name in the wide first column; the time over two columns.
   ++row;
-  static const char* const kAlarmHeadings[] = {"时间", "通道", "名称", "数值", "限值", "状态"};
   const int first = row;
-  for (int c = 0; c < 6; ++c) sheet.SetText(row, 1 + c, kAlarmHeadings[c]);
+  const auto line = [&](const std::string& channel, const std::string& time) {
+    sheet.SetText(row, 1, channel);
+    sheet.Merge(Block(row, 2, row, 3));
+    sheet.SetText(row, 2, time);
+  };
+  line("通道", "时间");
+  static const char* const kAlarmHeadings[] = {"数值", "限值", "状态"};
+  for (int c = 0; c < 3; ++c) sheet.SetText(row, 4 + c, kAlarmHeadings[c]);
   for (const AlarmEvent& e : content.alarm_lines) {
     ++row;
-    sheet.SetText(row, 1, e.time);
-    sheet.SetText(row, 2, "CH" + std::to_string(e.channel));
-    sheet.SetText(row, 3, e.name);
-    sheet.SetText(row, 4, FormatNumber(e.value));
-    sheet.SetText(row, 5, FormatNumber(e.limit));
+    line(ChannelDisplayName(e.channel, e.name), e.time);
+    sheet.SetNumber(row, 4, e.value, content.places);
+    sheet.SetNumber(row, 5, e.limit, -1);  // as the table gives it
     sheet.SetText(row, 6, e.KindText());
   }
   sheet.ThinBorders(Block(first, 1, row, 6));

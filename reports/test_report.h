@@ -34,6 +34,8 @@ struct TestReportContent {
   // and the test's alarm lines; no second sheet when both are empty.
   std::vector<std::vector<std::string>> channel_rows;
   std::vector<AlarmEvent> alarm_lines;
+  // Decimals of the test's readings (1 or 2) for the alarm lines' values; -1 when not known.
+  int places = 1;
 };
 
 // The channel list's column 1: row 0 for the report number, rows 1 to 4 and 6 to 9 for the information, rows 11 + k for the

@@ -1,7 +1,9 @@
 // The workbook's content calls: addresses, sizes, texts, merges, formats, picture, print setup.
 #include "reports/workbook.h"
 
+#include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -10,6 +12,7 @@
 #include <tuple>
 
 #include "reports/picture_info.h"
+#include "support/format.h"
 
 namespace tcs {
 
@@ -96,8 +99,8 @@ CellBlock ParseBlock(const std::string& address) {
 }
 
 bool Workbook::CellStyle::operator<(const CellStyle& o) const {
-  return std::tie(font_name, font_size, centred, thin_borders) <
-         std::tie(o.font_name, o.font_size, o.centred, o.thin_borders);
+  return std::tie(font_name, font_size, centred, thin_borders, number_format) <
+         std::tie(o.font_name, o.font_size, o.centred, o.thin_borders, o.number_format);
 }
 
 template <typename Change>
@@ -129,7 +132,30 @@ void Workbook::SetText(int row, int column, const std::string& text) {
   if (CharacterCount(text) > static_cast<size_t>(kMaxTextLength)) {
     throw WorkbookError("单元格 " + CellName(row, column) + " 的文字超过 32767 个字符");
   }
-  cells_[{row, column}].text = text;
+  Cell& cell = cells_[{row, column}];
+  cell.text = text;
+  cell.is_number = false;
+  cell.style.number_format.clear();
+}
+
+void Workbook::SetNumber(int row, int column, double value, int places) {
+  CheckCell(row, column);
+  if (!std::isfinite(value)) {
+    throw WorkbookError("单元格 " + CellName(row, column) + " 的数值无效");
+  }
+  Cell& cell = cells_[{row, column}];
+  cell.is_number = true;
+  cell.number = value;
+  if (places < 0) {
+    char shortest[32];
+    const auto end = std::to_chars(shortest, shortest + sizeof(shortest), value).ptr;
+    cell.text.assign(shortest, end);
+    cell.style.number_format.clear();
+  } else {
+    places = std::min(places, 6);
+    cell.text = FormatPlaces(value, places);
+    cell.style.number_format = places == 0 ? "0" : "0." + std::string(places, '0');
+  }
 }
 
 void Workbook::Merge(const CellBlock& block) {
@@ -221,6 +247,8 @@ void Workbook::InsertPicture(const std::string& path, const PointRect& place) {
 }
 
 void Workbook::FitOnOneA4Page() { fit_one_page_ = true; }
+
+void Workbook::FitWidthOnA4Landscape() { fit_width_landscape_ = true; }
 
 void Workbook::SetPageHeaderRight(const std::string& text) {
   // The header's codes ("&R", "&&" for each '&') count towards its limit of 255 characters.

@@ -52,6 +52,10 @@ class Workbook {
   void SetRowHeight(int row, double points);
   // The cell's text; an empty text leaves the cell without a value.
   void SetText(int row, int column, const std::string& text);
+  // The cell holds the number (a spreadsheet can count with it), shown with `places` decimals
+  // (0 to 6), or as the program's general format when places is negative. Throws for a number
+  // that is not finite.
+  void SetNumber(int row, int column, double value, int places);
   // The block's cells become one. A single cell stays as it is; a block that overlaps an
   // earlier merge is refused.
   void Merge(const CellBlock& block);
@@ -67,6 +71,8 @@ class Workbook {
   void InsertPicture(const std::string& path, const PointRect& place);
   // Prints on A4 paper, portrait, the whole sheet fitted on one page.
   void FitOnOneA4Page();
+  // Prints on A4 paper, landscape, as wide as one page and on as many pages as it takes.
+  void FitWidthOnA4Landscape();
   // Prints the text at the right of the page's header, above the sheet's cells. Throws when it
   // is longer than a header can hold.
   void SetPageHeaderRight(const std::string& text);
@@ -87,10 +93,13 @@ class Workbook {
     int font_size = 0;      // 0: the default size
     bool centred = false;
     bool thin_borders = false;
+    std::string number_format;  // empty: the general format
     bool operator<(const CellStyle& o) const;
   };
   struct Cell {
-    std::string text;
+    std::string text;  // the number's text as shown, for a number
+    bool is_number = false;
+    double number = 0;
     CellStyle style;
   };
   struct Picture {
@@ -112,6 +121,7 @@ class Workbook {
   const std::map<int, double>& ColumnWidths() const { return column_widths_; }
   const std::map<int, double>& RowHeights() const { return row_heights_; }
   bool FitsOnOneA4Page() const { return fit_one_page_; }
+  bool FitsWidthOnA4Landscape() const { return fit_width_landscape_; }
   const std::string& PageHeaderRight() const { return page_header_right_; }
   // Width of a column in points as a spreadsheet program shows it (whole pixels at 96 dpi).
   static double ColumnPoints(double characters);
@@ -126,6 +136,7 @@ class Workbook {
   std::vector<CellBlock> merges_;
   std::vector<Picture> pictures_;
   bool fit_one_page_ = false;
+  bool fit_width_landscape_ = false;
   std::string page_header_right_;
   std::vector<Workbook> sheets_;
   std::vector<std::string> sheet_names_;

@@ -34,6 +34,7 @@ lxw_format* MakeFormat(lxw_workbook* book, const Workbook::CellStyle& style) {
   if (style.font_size > 0) format_set_font_size(format, style.font_size);
   if (style.centred) format_set_align(format, LXW_ALIGN_CENTER);
   if (style.thin_borders) format_set_border(format, LXW_BORDER_THIN);
+  if (!style.number_format.empty()) format_set_num_format(format, style.number_format.c_str());
   return format;
 }
 
@@ -75,7 +76,8 @@ void Fill(const Workbook& book, lxw_workbook* xlsx, Calls* calls, const char* na
 
   std::map<Workbook::CellStyle, lxw_format*> formats;
   auto format_of = [&](const Workbook::CellStyle& style) -> lxw_format* {
-    if (!style.centred && !style.thin_borders && style.font_size == 0 && style.font_name.empty())
+    if (!style.centred && !style.thin_borders && style.font_size == 0 && style.font_name.empty() &&
+        style.number_format.empty())
       return nullptr;
     auto it = formats.find(style);
     if (it == formats.end()) it = formats.emplace(style, MakeFormat(xlsx, style)).first;
@@ -91,7 +93,9 @@ void Fill(const Workbook& book, lxw_workbook* xlsx, Calls* calls, const char* na
     const lxw_row_t row = cell.first - 1;
     const lxw_col_t column = static_cast<lxw_col_t>(cell.second - 1);
     lxw_format* format = format_of(content.style);
-    if (!content.text.empty()) {
+    if (content.is_number) {
+      calls->Check(worksheet_write_number(sheet, row, column, content.number, format), "cell");
+    } else if (!content.text.empty()) {
       calls->Check(worksheet_write_string(sheet, row, column, content.text.c_str(), format),
                    "cell");
     } else if (format != nullptr) {
@@ -125,6 +129,11 @@ void Fill(const Workbook& book, lxw_workbook* xlsx, Calls* calls, const char* na
     worksheet_set_paper(sheet, 9);  // A4
     worksheet_set_portrait(sheet);
     worksheet_fit_to_pages(sheet, 1, 1);
+  }
+  if (book.FitsWidthOnA4Landscape()) {
+    worksheet_set_paper(sheet, 9);  // A4
+    worksheet_set_landscape(sheet);
+    worksheet_fit_to_pages(sheet, 1, 0);
   }
 }
 

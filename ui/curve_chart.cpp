@@ -102,7 +102,7 @@ void CurveChart::resizeEvent(QResizeEvent* event) {
 }
 
 void CurveChart::UpdateMarks() {
-  legend->setVisible(graphCount() > 0);
+  legend->setVisible(legend->itemCount() > 0);
   zoom_mark_->setVisible(user_zoomed_ && HasShownPoints(this));
 }
 
@@ -136,8 +136,48 @@ void CurveChart::HistoryDeleted() {
 }
 
 bool CurveChart::ChannelShown(int channel) const {
-  if (channel < 1 || channel > graphCount()) return true;
+  if (channel < 1 || channel > graphCount()) return ChannelInTable(channel);
   return graph(channel - 1)->visible();
+}
+
+bool CurveChart::ChannelInTable(int channel) const {
+  return channel < 1 || channel > in_table_.size() || in_table_[channel - 1];
+}
+
+void CurveChart::SetChannelsInTable(const QVector<bool>& shown) {
+  if (shown == in_table_) return;
+  in_table_ = shown;
+  if (graphCount() == 0) return;
+  RebuildLegend();
+  if (!user_zoomed_) Rescale();
+  UpdateMarks();
+  replot();
+}
+
+void CurveChart::RebuildLegend() {
+  std::vector<bool> listed(static_cast<size_t>(graphCount()), false);
+  for (int i = 0; i < legend->itemCount(); ++i) {
+    auto* item = qobject_cast<QCPPlottableLegendItem*>(legend->item(i));
+    if (item == nullptr) continue;
+    for (int g = 0; g < graphCount(); ++g) {
+      if (graph(g) == item->plottable()) listed[static_cast<size_t>(g)] = true;
+    }
+  }
+  legend->clearItems();
+  for (int i = 0; i < graphCount(); ++i) {
+    QCPGraph* g = graph(i);
+    if (!ChannelInTable(i + 1)) {
+      g->setVisible(false);
+      continue;
+    }
+    // A curve that had no entry was left out by the table until now: it is shown again.
+    if (!listed[static_cast<size_t>(i)]) g->setVisible(true);
+    auto* item = new CheckLegendItem(legend, g);
+    item->setTextColor(g->visible() ? QColor(Qt::black) : kHiddenLegendText);
+    legend->addItem(item);
+  }
+  WrapLegend();
+  legend->setFillOrder(QCPLayoutGrid::foRowsFirst, true);
 }
 
 void CurveChart::ShowAllCurves(bool show) {
@@ -181,10 +221,9 @@ bool CurveChart::ShowSource(const tcs::ChartSource& source, int channel_count) {
     graph->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssNone));
     // The curves are bucketed already, and CurveGraph draws each pixel column once.
     graph->setAdaptiveSampling(false);
-    legend->addItem(new CheckLegendItem(legend, graph));
   }
-  WrapLegend();
-  legend->setFillOrder(QCPLayoutGrid::foRowsFirst, true);
+  legend->clearItems();  // the new curves are all shown, unless the table leaves them out
+  RebuildLegend();
   user_zoomed_ = false;
   have_newest_ = false;
   data_.SetMaxBuckets(max_buckets_);

@@ -43,9 +43,17 @@ class CurveChart : public QCustomPlot {
   void Clear();
   // After the history was deleted: a chart that shows the history is cleared.
   void HistoryDeleted();
-  // Shows or hides every curve, as the context menu's "全部显示" and "全部隐藏" do.
+  // Which channels the channel table shows: channel n's at [n - 1], true past the list. A
+  // channel left out has its curve hidden and no legend entry (so no check box, and "全部显示"
+  // leaves it hidden); its readings are still read, so that it appears at once when shown
+  // again. A channel taken back in shows its curve. Applies to the curves there are and to
+  // those of later sources.
+  void SetChannelsInTable(const QVector<bool>& shown);
+  bool ChannelInTable(int channel) const;  // 1-based
+  // Shows or hides every curve of the legend, as the context menu's "全部显示" and "全部隐藏" do.
   void ShowAllCurves(bool show);
-  // Whether channel n's curve (1-based) is shown; a channel without a curve counts as shown.
+  // Whether channel n's curve (1-based) is shown; a channel without a curve counts as shown
+  // unless the channel table leaves it out.
   bool ChannelShown(int channel) const;
   // The mark "已缩放" over the plot while the user's zoom is kept.
   const QCPItemText* ZoomMark() const { return zoom_mark_; }
@@ -98,9 +106,13 @@ class CurveChart : public QCustomPlot {
   void ReadZoomedRange();
 
   QString ChannelName(int index) const;  // 0-based
+  // The legend again: one entry per curve the channel table shows, in channel order, ticked
+  // as its curve is shown; a curve taken back into the table is shown.
+  void RebuildLegend();
 
   tcs::ChartData data_;
   QStringList names_;
+  QVector<bool> in_table_;  // [n - 1]: channel n shown by the channel table
   int max_buckets_ = tcs::CurveBuckets::kDefaultMaxBuckets;
   QTimer* slice_timer_ = nullptr;
   QTimer* zoom_timer_ = nullptr;

@@ -24,6 +24,17 @@
 
 namespace tcs::ui {
 
+namespace {
+
+// The chart's curves of the channels the table shows.
+QVector<bool> ShownChannels(const ChannelTable& table) {
+  QVector<bool> shown;
+  for (int c = 1; c <= kChannelCount; ++c) shown << table.Row(c).shown;
+  return shown;
+}
+
+}  // namespace
+
 QWidget* TFrmMain::BuildAlarmPage() {
   alarm_model_ = new AlarmListModel(this);
   alarm_view_ = new QTableView;
@@ -96,6 +107,7 @@ void TFrmMain::ApplyChannelNames() {
   // the new ones when it is closed.
   if (OpenedTest() != nullptr) return;
   dbcht1_->SetChannelNames(names);
+  dbcht1_->SetChannelsInTable(ShownChannels(channel_table_));
   for (int row = 11; row < channel_list_.RowCount(); ++row) {
     if (!channel_list_.Cell(0, row).empty()) {
       channel_list_.SetCell(0, row, channel_table_.DisplayName(row - 10));
@@ -145,18 +157,16 @@ void TFrmMain::AddChannelSheet(const ArchivedTest& test, const ChannelTable& tab
 
 void TFrmMain::ShowOpenedChannels(ChannelTable* channels, std::vector<AlarmEvent>* current_lines) {
   const ArchivedTest& test = *OpenedTest();
-  *channels = channel_table_;  // the latest test runs with the current table
   std::string error;
-  if (!test.latest) {
-    bool found = false;
-    // A test kept before channels had names shows them unnamed; an unreadable table is said.
-    if (!LoadArchivedChannels(test.id, channels, &found, &error)) {
-      ShowMessage(this, QString::fromStdString(error));
-    }
+  // The table the test ran with: a test kept before channels had names shows them unnamed, a
+  // latest test started by an older program the current table; an unreadable one is said.
+  if (!LoadTestChannels(test, channel_table_, channels, &error)) {
+    ShowMessage(this, QString::fromStdString(error));
   }
   QStringList names;
   for (int c = 1; c <= kChannelCount; ++c) names << QString::fromStdString(channels->DisplayName(c));
   dbcht1_->SetChannelNames(names);
+  dbcht1_->SetChannelsInTable(ShownChannels(*channels));
 
   *current_lines = alarm_model_->Events();
   std::vector<AlarmEvent> lines;

@@ -61,6 +61,7 @@ void TFrmMain::act3Execute() {
   current.latest = true;
   current.module_count = ModuleCount.load();
   current.decimals = PointCount.load() == 2 ? 2 : 1;
+  content.places = current.decimals;
   AddChannelSheet(current, channel_table_, &content);
   const TestReportResult result = WriteTestReport(AppDir(), Now(), content, picture);
   QApplication::restoreOverrideCursor();

@@ -2,6 +2,7 @@
 #include "ui/grid_delegates.h"
 
 #include <QPainter>
+#include <algorithm>
 #include <utility>
 
 namespace tcs::ui {
@@ -25,16 +26,31 @@ void GridColours(const QStyleOptionViewItem& o, QColor* fill, QColor* text) {
   }
 }
 
-// Fills the cell and draws its text on one line with the given alignment.
+// Fills the cell and draws its text on one line with the given alignment; a centred text wider
+// than the cell is cut with "…".
 void DrawCell(QPainter* painter, const QStyleOptionViewItem& o, const QColor& fill,
               const QColor& text, Qt::Alignment alignment) {
   painter->fillRect(o.rect, fill);
   painter->setFont(o.font);
   painter->setPen(text);
-  painter->drawText(o.rect, static_cast<int>(alignment) | Qt::TextSingleLine, o.text);
+  const QString shown =
+      (alignment & Qt::AlignHCenter) ? FittedCellText(o.text, o.font, o.rect.width()) : o.text;
+  painter->drawText(o.rect, static_cast<int>(alignment) | Qt::TextSingleLine, shown);
 }
 
+// Room left and right of a cut text.
+constexpr int kTextMargin = 2;
+
 }  // namespace
+
+bool CellTextFits(const QString& text, const QFont& font, int width) {
+  return QFontMetrics(font).horizontalAdvance(text) <= width;
+}
+
+QString FittedCellText(const QString& text, const QFont& font, int width) {
+  if (CellTextFits(text, font, width)) return text;
+  return QFontMetrics(font).elidedText(text, Qt::ElideRight, std::max(0, width - 2 * kTextMargin));
+}
 
 ChannelListDelegate::ChannelListDelegate(std::function<int()> highlight_row, QObject* parent)
     : QStyledItemDelegate(parent), highlight_row_(std::move(highlight_row)) {}

@@ -30,8 +30,13 @@ class ChannelListDelegate : public QStyledItemDelegate {
   std::function<int()> highlight_row_;
 };
 
+// A cell's text on one line in `width` pixels: whole when it fits, else cut at the right with
+// "…" (a long channel name in a value map label). CellTextFits says which.
+QString FittedCellText(const QString& text, const QFont& font, int width);
+bool CellTextFits(const QString& text, const QFont& font, int width);
+
 // The value map and the data table: the palette's normal or selection fill, the text on one line
-// centred both ways, and a dotted focus rectangle 1 pixel inside the focused cell's border. A cell
+// centred both ways (cut with "…" when wider than the cell), and a dotted focus rectangle 1 pixel inside the focused cell's border. A cell
 // that `alarm` (column, row) names is drawn in the alarm look.
 class CenteredCellDelegate : public QStyledItemDelegate {
   Q_OBJECT

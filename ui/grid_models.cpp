@@ -36,6 +36,10 @@ QVariant TextGridModel::data(const QModelIndex& index, int role) const {
   if (role == Qt::DisplayRole || role == Qt::EditRole) {
     return ToQString(grid_->Cell(index.column(), index.row()));
   }
+  if (role == Qt::ToolTipRole && tip_) {
+    const QString tip = tip_(index.column(), index.row());
+    if (!tip.isEmpty()) return tip;
+  }
   return QVariant();
 }
 

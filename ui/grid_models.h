@@ -5,6 +5,7 @@
 #include <functional>
 #include <list>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "live/grids.h"
@@ -30,12 +31,15 @@ class TextGridModel : public QAbstractTableModel {
   Qt::ItemFlags flags(const QModelIndex& index) const override;
 
   bool IsEditable(int column, int row) const;
+  // The tool tip of a cell (Qt::ToolTipRole); none when not set or when it gives an empty text.
+  void SetToolTip(std::function<QString(int column, int row)> tip) { tip_ = std::move(tip); }
   void CellChanged(int column, int row);  // the core cell was written
   void Reload();  // the core grid was laid out again (a reset only if its shape changed)
 
  private:
   tcs::TextGrid* grid_;
   EditablePredicate editable_;
+  std::function<QString(int column, int row)> tip_;
   bool selectable_;
   int rows_;
   int columns_;

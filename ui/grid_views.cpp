@@ -264,6 +264,12 @@ QModelIndex ChannelListView::moveCursor(CursorAction action, Qt::KeyboardModifie
 ValueMapView::ValueMapView(tcs::ValueMap* grid, QWidget* parent) : QTableView(parent), grid_(grid) {
   setObjectName("std3");
   model_ = new TextGridModel(grid, nullptr, true, this);
+  // A label cut to its column's width (a long channel name) shows the whole label as its tip.
+  model_->SetToolTip([this](int column, int row) {
+    const QString text = QString::fromStdString(grid_->Cell(column, row));
+    if (row % 2 != 0 || CellTextFits(text, font(), columnWidth(column))) return QString();
+    return text;
+  });
   setModel(model_);
   setItemDelegate(new CenteredCellDelegate(
       this, [this](int column, int row) { return grid_->Alarm(column, row); }));
@@ -290,12 +296,13 @@ void ValueMapView::changeEvent(QEvent* event) {
 }
 
 void ValueMapView::FitToPage() {
-  // The least sizes keep every text whole on its line: the widest label (a type letter may
-  // still come) or value, and a line of text with a little air above and below.
+  // The least sizes keep every text whole on its line: the widest label without a channel name
+  // (a type letter may still come) or value, and a line of text with a little air above and
+  // below. A label with a name is cut to that width; its tip has it whole.
   const QFontMetrics metrics(font());
   int text_width = std::max(metrics.horizontalAdvance(QStringLiteral("CH64    W    ℃")),
                             metrics.horizontalAdvance(QStringLiteral("-8888.88")));
-  for (int r = 0; r < grid_->RowCount(); ++r) {
+  for (int r = 1; r < grid_->RowCount(); r += 2) {
     for (int c = 0; c < grid_->ColumnCount(); ++c) {
       text_width = std::max(text_width,
                             metrics.horizontalAdvance(QString::fromStdString(grid_->Cell(c, r))));

@@ -35,12 +35,15 @@ std::unique_ptr<QApplication> OffscreenApplication() {
 
 }  // namespace
 
-bool SaveArchivedTestPicture(const ArchivedTest& test, const std::string& path,
-                             std::string* error) {
+bool SaveArchivedTestPicture(const ArchivedTest& test, const ChannelTable& table,
+                             const std::string& path, std::string* error) {
   const auto application = OffscreenApplication();
   QString picture_error;
-  const int channels = std::clamp(test.ChannelCount(), 0, 64);
-  if (!SaveReportPictureOf(TestChartSource(test), AllReportChannels(channels),
+  std::vector<ReportChannel> channels = AllReportChannels(std::clamp(test.ChannelCount(), 0, 64));
+  for (size_t k = 0; k < channels.size(); ++k) {
+    channels[k].shown = table.Row(static_cast<int>(k) + 1).shown;
+  }
+  if (!SaveReportPictureOf(TestChartSource(test), channels,
                            QString::fromStdString(path), &picture_error)) {
     *error = picture_error.toStdString();
     return false;

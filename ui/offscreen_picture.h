@@ -8,10 +8,10 @@
 
 namespace tcs::ui {
 
-// Draws every curve of the test off screen at the report's fixed size, from its own rows, and
-// writes the picture to path. Starts Qt on its offscreen platform for the call when no Qt
+// Draws the curves of the channels the table shows off screen at the report's fixed size, from
+// the test's own rows, and writes the picture to path. Starts Qt on its offscreen platform for the call when no Qt
 // application runs. False with *error set when the rows cannot be read or the file written.
-bool SaveArchivedTestPicture(const ArchivedTest& test, const std::string& path,
-                             std::string* error);
+bool SaveArchivedTestPicture(const ArchivedTest& test, const ChannelTable& table,
+                             const std::string& path, std::string* error);
 
 }  // namespace tcs::ui

@@ -3,6 +3,7 @@
 // while the test runs, and the heat-run texts of the channel list.
 #include <gtest/gtest.h>
 
+#include "archive/archive_channels.h"
 #include "archive/archive_start.h"
 #include "channels/channel_figures.h"
 #include "channels/channel_store.h"
@@ -15,13 +16,35 @@ namespace {
 class ChannelRecorderView : public RecorderView {
  public:
   const ChannelConfigBox* ChannelConfig() const override { return &box; }
+  // The user edits the table once the rows of this cycle are shown: on the acquisition's
+  // thread, so that the next cycle is the first under it.
+  void PublishAfterCycle(int cycle, const ChannelTable& table) {
+    publish_after_ = cycle;
+    edited_ = table;
+  }
+  void Apply(const std::vector<ViewChange>& changes) override {
+    RecorderView::Apply(changes);
+    for (const ViewChange& c : changes) {
+      if (c.kind == ViewChange::kDataRowsAtLeast && c.a == publish_after_ + 1) {
+        box.Publish(edited_, HeatRunSettings{});
+      }
+    }
+  }
   ChannelConfigBox box;
+
+ private:
+  int publish_after_ = -1;
+  ChannelTable edited_;
 };
 
 class AcquisitionChannelsTest : public AcquisitionFixture {
  protected:
   void SetUp() override {
     AcquisitionFixture::SetUp();
+    NewChannelView();
+  }
+  // A fresh view and owner: a test each (the previous thread must have ended).
+  void NewChannelView() {
     owner_.reset();
     auto view = std::make_unique<ChannelRecorderView>();
     channel_view_ = view.get();
@@ -42,6 +65,13 @@ class AcquisitionChannelsTest : public AcquisitionFixture {
   }
   ChannelRecorderView* channel_view_ = nullptr;
 };
+
+ArchivedTest TestRow(long long id, bool latest) {
+  ArchivedTest test;
+  test.id = id;
+  test.latest = latest;
+  return test;
+}
 
 ChannelTable Limits() {
   ChannelTable table;
@@ -177,6 +207,83 @@ TEST_F(AcquisitionChannelsTest, StartingTheNextTestKeepsTheLinesWithTheArchivedO
             std::to_string(next.archived_id) + " and channel = 1");
   ASSERT_EQ(names.rows.size(), 1u);
   EXPECT_EQ(names.rows[0][0].value_or(""), "轴承");
+}
+
+// The table a test ran with stays with it: an edit during the test from the cycle it takes effect,
+// none made after the test ended (before the next one starts).
+TEST_F(AcquisitionChannelsTest, EachTestKeepsTheTableItRanWith) {
+  ChannelTable at_start = Limits();
+  std::string error;
+  ASSERT_TRUE(SaveChannelTable(at_start, &error)) << error;
+  channel_view_->box.Publish(at_start, HeatRunSettings{});
+  sim::SimOptions options;
+  options.modules = 1;
+  options.value_fn = [](int channel, int) { return 20.0 + channel; };
+  const auto sim = Instrument(options);
+  ASSERT_TRUE(sim);
+  // A test that ends before an edit keeps the table it started with, whatever is stored.
+  ASSERT_TRUE(RunCycles(2, 1000));
+  ChannelTable table;
+  ASSERT_TRUE(LoadTestChannels(TestRow(0, true), ChannelTable(), &table, &error)) << error;
+  EXPECT_TRUE(table == at_start);
+
+  ChannelTable during = at_start;
+  during.MutableRow(1).name = "绕组";
+  during.MutableRow(2).shown = false;
+  NewChannelView();
+  channel_view_->box.Publish(at_start, HeatRunSettings{});
+  channel_view_->PublishAfterCycle(2, during);
+  ASSERT_TRUE(RunCycles(4, 1000));
+  ASSERT_TRUE(LoadTestChannels(TestRow(0, true), ChannelTable(), &table, &error)) << error;
+  EXPECT_TRUE(table == during);
+
+  // Edited after the test ended; the next test starts with that table.
+  ChannelTable after;
+  after.MutableRow(1).name = "改后";
+  after.MutableRow(3).ambient = true;
+  ASSERT_TRUE(SaveChannelTable(after, &error)) << error;
+  TestStart start{"2024-05-01 11:00:00", 1, 1, {}, "", ""};
+  start.channels = after;
+  const TestStartResult next = StartNewTest(start);
+  ASSERT_TRUE(next.started) << next.message;
+  ASSERT_GT(next.archived_id, 0);
+  bool found = false;
+  ASSERT_TRUE(LoadArchivedChannels(next.archived_id, &table, &found, &error)) << error;
+  EXPECT_TRUE(found);
+  EXPECT_TRUE(table == during);
+  ASSERT_TRUE(LoadArchivedChannels(next.test_id, &table, &found, &error)) << error;
+  EXPECT_TRUE(table == after);
+}
+
+// A latest test started by an older program has no table kept: it runs with the stored one, which
+// goes with it when it is archived.
+TEST_F(AcquisitionChannelsTest, ALatestTestKeptWithoutATableTakesTheStoredOne) {
+  std::string error;
+  ASSERT_TRUE(SaveChannelTable(Limits(), &error)) << error;
+  const TestStartResult first = StartNewTest(TestStart{"2024-05-01 10:00:00", 1, 1, {}, "", ""});
+  ASSERT_TRUE(first.started) << first.message;
+  ChannelTable table;
+  bool found = false;
+  ASSERT_TRUE(LoadArchivedChannels(first.test_id, &table, &found, &error)) << error;
+  EXPECT_TRUE(table == Limits());  // without a table handed in: the stored one
+  ASSERT_TRUE(ExecSql("delete from archived_channel"));
+  ASSERT_TRUE(ExecSql("insert into newdata(dtime2, val1) values ('2024-05-01 10:00:01', 20)"));
+
+  ChannelTable current;
+  current.MutableRow(5).name = "现在";
+  const ArchivedTest latest = TestRow(first.test_id, true);
+  ASSERT_TRUE(LoadTestChannels(latest, current, &table, &error)) << error;
+  EXPECT_TRUE(table == current);
+  const ArchivedTest older = TestRow(first.test_id, false);
+  ASSERT_TRUE(LoadTestChannels(older, current, &table, &error)) << error;
+  EXPECT_TRUE(table == ChannelTable());  // kept before channels had names: unnamed
+
+  const TestStartResult next = StartNewTest(TestStart{"2024-05-01 11:00:00", 1, 1, {}, "", ""});
+  ASSERT_TRUE(next.started) << next.message;
+  ASSERT_EQ(next.archived_id, first.test_id);
+  ASSERT_TRUE(LoadArchivedChannels(next.archived_id, &table, &found, &error)) << error;
+  EXPECT_TRUE(found);
+  EXPECT_TRUE(table == Limits());
 }
 
 }  // namespace

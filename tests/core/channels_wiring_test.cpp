@@ -3,6 +3,8 @@
 // the channel table and alarm lines kept with an archived test.
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "archive/archive_channels.h"
 #include "archive/archive_schema.h"
 #include "archive/archive_start.h"
@@ -84,6 +86,14 @@ TEST_F(ChannelSheetTest, ReportCaptionsComeFromTheChannelList) {
   EXPECT_EQ(book.Cells().at({7, 1}).text, "CH1 轴承");
   EXPECT_EQ(book.Cells().at({7, 2}).text, "CH2");
   EXPECT_TRUE(book.ExtraSheets().empty());  // no summary, no alarm lines: one sheet as before
+
+  // A long name is cut to its column, the channel number kept.
+  TestReportContent long_names = content;
+  long_names.captions[2] = "CH3 温升试验电机轴承端盖前部测点名称很长甲乙丙丁戊己";
+  Workbook cut;
+  FillTestReport(cut, long_names, picture_);
+  EXPECT_EQ(cut.Cells().at({7, 3}).text, "CH3 温升…");
+  EXPECT_EQ(cut.Cells().at({7, 1}).text, "CH1 轴承");
 }
 
 TEST(GridAlarmsTest, ValueMapMarksValueCellsOfChannelsInAlarm) {
@@ -171,14 +181,41 @@ TEST_F(ChannelSheetTest, SecondSheetListsChannelsAndAlarmLines) {
   EXPECT_EQ(text(2, 8), "稳定于");
   EXPECT_EQ(text(3, 1), "CH1 轴承");
   EXPECT_EQ(text(4, 8), "2024-05-01 11:00:00");
+  // The figures are numbers with the decimals of their texts; an empty one stays empty.
+  const auto number = [&](int row, int column) {
+    const auto it = cells.find({row, column});
+    return it == cells.end() || !it->second.is_number ? std::optional<double>()
+                                                       : it->second.number;
+  };
+  const auto format = [&](int row, int column) {
+    const auto it = cells.find({row, column});
+    return it == cells.end() ? std::string("?") : it->second.style.number_format;
+  };
+  EXPECT_EQ(number(3, 2), 31.0);
+  EXPECT_EQ(format(3, 2), "0.0");
+  EXPECT_EQ(text(3, 2), "31.0");
+  EXPECT_EQ(number(3, 7), 0.5);
+  EXPECT_EQ(format(3, 7), "0.00");
+  EXPECT_FALSE(number(4, 3));
+  EXPECT_FALSE(number(4, 8));  // a time stays a text
   EXPECT_EQ(text(6, 1), "报警记录");
+  // The alarm lines: the channel with its name in the wide first column, the time over two.
+  EXPECT_EQ(text(7, 1), "通道");
+  EXPECT_EQ(text(7, 2), "时间");
   EXPECT_EQ(text(7, 6), "状态");
-  EXPECT_EQ(text(8, 1), "2024-05-01 10:00:02");
-  EXPECT_EQ(text(8, 3), "轴承");
-  EXPECT_EQ(text(8, 4), "31");
+  EXPECT_EQ(text(8, 1), "CH1 轴承");
+  EXPECT_EQ(text(8, 2), "2024-05-01 10:00:02");
+  EXPECT_EQ(number(8, 4), 31.0);
+  EXPECT_EQ(text(8, 4), "31.0");  // with the readings' decimals
+  EXPECT_EQ(number(8, 5), 30.0);
+  EXPECT_EQ(format(8, 5), "");  // the limit as the table gives it
   EXPECT_EQ(text(8, 6), "超上限");
-  EXPECT_EQ(text(9, 4), "29.5");
+  EXPECT_EQ(number(9, 4), 29.5);
   EXPECT_EQ(text(9, 6), "恢复");
+  // Printed landscape, one page wide; the names' column fits these names.
+  const Workbook& sheet = book.ExtraSheets()[0];
+  EXPECT_TRUE(sheet.FitsWidthOnA4Landscape());
+  EXPECT_DOUBLE_EQ(sheet.ColumnWidth(1), 22);
 
   // Both sheets are in the file.
   const std::string path = dir_ + "report.xlsx";
@@ -186,6 +223,26 @@ TEST_F(ChannelSheetTest, SecondSheetListsChannelsAndAlarmLines) {
   const std::string listing = xlsx::ZipListing(path);
   EXPECT_NE(listing.find("xl/worksheets/sheet2.xml"), std::string::npos);
   EXPECT_NE(xlsx::ZipMember(path, "xl/workbook.xml").find("通道明细"), std::string::npos);
+  const std::string sheet2 = xlsx::ZipMember(path, "xl/worksheets/sheet2.xml");
+  EXPECT_NE(sheet2.find("<v>31</v>"), std::string::npos);  // a number, not a shared text
+  EXPECT_NE(sheet2.find("orientation=\"landscape\""), std::string::npos);
+}
+
+// Names of 24 wide characters widen the first column so that they show whole.
+TEST_F(ChannelSheetTest, LongNamesWidenTheFirstColumn) {
+  TestReportContent content;
+  const std::string name = "温升试验电机轴承端盖前部测点名称很长甲乙丙丁戊己";
+  ASSERT_EQ(Utf8Length(name), 24);
+  content.channel_rows = {{"CH64 " + name, "31.0", "", "", "", "", "", ""}};
+  AlarmEvent e;
+  e.time = "2024-05-01 10:00:02";
+  e.channel = 12;
+  e.name = name;
+  content.alarm_lines = {e};
+  Workbook book;
+  FillChannelSheet(book, content);
+  EXPECT_DOUBLE_EQ(book.ColumnWidth(1), 5 + 48 + 2);
+  EXPECT_EQ(book.Cells().at({7, 1}).text, "CH12 " + name);
 }
 
 class ArchivedChannelsTest : public StoreTest {

@@ -12,6 +12,7 @@
 #include "channels/channel_store.h"
 #include "link/acquisition_view.h"
 #include "tests/ui/program_folder.h"
+#include "ui/chart_picture.h"
 #include "ui/alarm_list.h"
 #include "ui/curve_chart.h"
 #include "ui/frm_main.h"
@@ -30,6 +31,7 @@ class ChannelsWindowTest : public QObject {
   void namesShownWhereChannelsAreAndRefreshedOnChange();
   void damagedTableIsSaidOnceAndShownUnnamed();
   void alarmsAndHeatFiguresOfACycleAreShown();
+  void channelsNotShownHaveNoCurveInChartOrPicture();
 
  private:
   std::unique_ptr<QTemporaryDir> dir_;
@@ -159,6 +161,59 @@ void ChannelsWindowTest::alarmsAndHeatFiguresOfACycleAreShown() {
   QTest::qWait(20);
   QCOMPARE(CellFill(w.std2(), 3, 1), tcs::ui::kAlarmFill);
   QVERIFY(CellFill(w.std2(), 4, 1) != tcs::ui::kAlarmFill);
+}
+
+void ChannelsWindowTest::channelsNotShownHaveNoCurveInChartOrPicture() {
+  tcs::ChannelTable table = Named();
+  table.MutableRow(2).shown = false;
+  table.MutableRow(7).shown = false;
+  std::string error;
+  QVERIFY(tcs::SaveChannelTable(table, &error));
+  for (int k = 0; k < 5; ++k) {
+    QVERIFY(tcs::ExecSql("insert into newdata(dtime2, val1, val2, val3, val4, val5, val6, val7, "
+                         "val8) values ('2024-05-01 10:00:0" + std::to_string(k) +
+                         "', 20, 21, 22, 23, 24, 25, 26, 27)"));
+  }
+  tcs::ModuleCount = 1;
+  TFrmMain w;
+  w.resize(1400, 950);
+  w.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&w));
+  w.showway(8, 1);
+  tcs::ui::CurveChart* chart = w.dbcht1();
+  QVERIFY(chart->WaitForLoad());
+  QCOMPARE(chart->legend->itemCount(), 6);
+  QVERIFY(!chart->ChannelShown(2));
+  QVERIFY(!chart->ChannelShown(7));
+  QVERIFY(chart->ChannelShown(1));
+  // The readings stay: the data table's headings and the channel list keep every channel.
+  QCOMPARE(chart->graph(1)->data()->size(), 5);
+  w.View()->Apply({{tcs::ViewChange::kDataHeading, 3, 80, "CH2"}});
+  QCOMPARE(w.DataTableGrid().Cell(3, 0), std::string("CH2"));
+  // The report's picture draws what the chart shows.
+  const std::vector<tcs::ui::ReportChannel> picture = tcs::ui::ReportChannelsOf(*chart, 8);
+  for (int n = 1; n <= 8; ++n) QCOMPARE(picture[n - 1].shown, n != 2 && n != 7);
+  if (qEnvironmentVariableIsSet("TCSCAN_SHOT_DIR")) {
+    w.r1()->setCurrentIndex(2);
+    QTest::qWait(50);
+    w.grab().save(qEnvironmentVariable("TCSCAN_SHOT_DIR") + "/chart_hidden.png");
+    w.r1()->setCurrentIndex(0);
+  }
+
+  // Shown again in the dialog: the curve and its entry come back; the other goes.
+  table.MutableRow(2).shown = true;
+  table.MutableRow(3).shown = false;
+  w.SetChannelSettings(table, tcs::HeatRunSettings{});
+  QVERIFY(chart->ChannelShown(2));
+  QVERIFY(!chart->ChannelShown(3));
+  QVERIFY(chart->legend->itemWithPlottable(chart->graph(1)) != nullptr);
+  QVERIFY(chart->legend->itemWithPlottable(chart->graph(2)) == nullptr);
+  // The running test takes the table at its next cycle, its stability rule included.
+  uint64_t seen = 0;
+  tcs::ChannelTable taken;
+  tcs::HeatRunSettings settings;
+  QVERIFY(w.ChannelBox().TakeNewer(&seen, &taken, &settings));
+  QVERIFY(!taken.Row(3).shown);
 }
 
 QTEST_MAIN(ChannelsWindowTest)

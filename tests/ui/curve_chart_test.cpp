@@ -159,6 +159,7 @@ class CurveChartTest : public QObject {
   void EmptyChartHasNoTimeAxisAndNoLegend();
   void DeletedHistoryIsCleared();
   void ShowAllAndHideAll();
+  void ChannelsLeftOutOfTheTableHaveNoCurveNorEntry();
 
  private:
   void InsertAll(const std::vector<Row>& rows) {
@@ -756,6 +757,59 @@ void CurveChartTest::ShowAllAndHideAll() {
   chart.graph(2)->setVisible(false);
   chart.ShowAllCurves(true);
   QVERIFY(chart.ChannelShown(3));
+}
+
+void CurveChartTest::ChannelsLeftOutOfTheTableHaveNoCurveNorEntry() {
+  InsertAll(MakeRows(0, 10));
+  CurveChart chart;
+  chart.resize(900, 600);
+  QVector<bool> table(64, true);
+  table[1] = false;  // CH2
+  table[5] = false;  // CH6
+  chart.SetChannelsInTable(table);
+  QVERIFY(chart.RebuildSeries(8));
+  QCOMPARE(chart.SeriesCount(), 8);  // the readings are still read, by channel
+  QCOMPARE(chart.legend->itemCount(), 6);
+  for (int n : {2, 6}) {
+    QVERIFY(!chart.ChannelShown(n));
+    QVERIFY(chart.legend->itemWithPlottable(chart.graph(n - 1)) == nullptr);
+  }
+  // The legend keeps channel order.
+  QCOMPARE(qobject_cast<QCPPlottableLegendItem*>(chart.legend->item(1))->plottable(),
+           static_cast<QCPAbstractPlottable*>(chart.graph(2)));
+  // "全部显示" is about the curves the table shows; the tip and the scale ignore the others.
+  chart.ShowAllCurves(true);
+  QVERIFY(!chart.ChannelShown(2));
+  QVERIFY(chart.ChannelShown(3));
+  chart.ShowAllCurves(false);
+  QVERIFY(!chart.ChannelShown(1));
+
+  // The user's own choice stays for the curves still in the table; one taken back is shown.
+  chart.ShowAllCurves(true);
+  chart.graph(2)->setVisible(false);  // CH3 unticked by hand
+  table[1] = true;
+  table[7] = false;  // CH8 out
+  chart.SetChannelsInTable(table);
+  QVERIFY(chart.ChannelShown(2));
+  QVERIFY(!chart.ChannelShown(3));
+  QVERIFY(!chart.ChannelShown(8));
+  QVERIFY(chart.ChannelShown(1));
+  QCOMPARE(chart.legend->itemCount(), 6);
+  auto* ch3 = qobject_cast<CheckLegendItem*>(chart.legend->itemWithPlottable(chart.graph(2)));
+  QVERIFY(ch3 != nullptr);
+  QVERIFY(ch3->textColor() != QColor(Qt::black));  // greyed as unticked
+
+  // A new source (the history, a rebuild) keeps the table's choice.
+  QVERIFY(chart.RebuildSeries(8));
+  QVERIFY(!chart.ChannelShown(6));
+  QVERIFY(!chart.ChannelShown(8));
+  QVERIFY(chart.ChannelShown(3));
+
+  // Every channel left out: no legend at all.
+  chart.SetChannelsInTable(QVector<bool>(64, false));
+  QCOMPARE(chart.legend->itemCount(), 0);
+  QVERIFY(!chart.legend->visible());
+  for (int n = 1; n <= 8; ++n) QVERIFY(!chart.ChannelShown(n));
 }
 
 QTEST_MAIN(CurveChartTest)

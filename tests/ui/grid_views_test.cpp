@@ -13,6 +13,7 @@
 #include <QtTest>
 #include <memory>
 
+#include "channels/channel_table.h"
 #include "live/grids.h"
 #include "live/test_state.h"
 #include "ui/grid_delegates.h"
@@ -92,6 +93,7 @@ class GridViewsTest : public QObject {
   void ValueMapLayoutAndCentredText();
   void ValueMapShrinksToItsPage_data();
   void ValueMapShrinksToItsPage();
+  void LongChannelNamesAreCutNotWidened();
   void FocusedCellGetsRectangleInsideBorder();
 
   void DataTableGrowsAndShrinksByNotification();
@@ -712,6 +714,50 @@ void GridViewsTest::DataTableKeyboardBringsChannelColumnsOutFromUnderTheFixedOne
   QTest::keyClick(std2_, Qt::Key_Right);  // CH1 comes out from under the fixed columns
   QCOMPARE(std2_->currentIndex(), std2_->model()->index(5, 2));
   QCOMPARE(std2_->columnViewportPosition(2), fixed_width);
+}
+
+// Names of 24 characters on every channel: the columns keep the widths they have without names,
+// each label is cut with "…" and its tip has it whole; a label that fits has no tip.
+void GridViewsTest::LongChannelNamesAreCutNotWidened() {
+  tcs::SetModuleType(1, "K");
+  values_.LayOutLabels();
+  ValueMapView view(&values_);
+  view.resize(QSize(860, 600) + QSize(2, 2) * view.frameWidth());
+  view.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&view));
+  std::vector<int> widths;
+  for (int c = 0; c < 8; ++c) widths.push_back(view.columnWidth(c));
+
+  tcs::ChannelTable names;
+  for (int n = 1; n <= 64; ++n) {
+    names.MutableRow(n).name = "温升试验轴承端盖测点名称很长的一个通道名称甲" + std::to_string(n % 10) + "号";
+  }
+  names.MutableRow(9).name = "";  // CH9 keeps its short label
+  values_.LayOutLabels(&names);
+  view.RefreshAll();
+  QTest::qWait(20);
+  MaybeSaveShot(&view, "std3_long_names");
+  for (int c = 0; c < 8; ++c) QCOMPARE(view.columnWidth(c), widths[static_cast<size_t>(c)]);
+  QVERIFY(!view.horizontalScrollBar()->isVisible());
+
+  const QModelIndex ch1 = view.model()->index(0, 0);
+  const QString label = ch1.data().toString();
+  QVERIFY(label.startsWith(QStringLiteral("CH1 温升试验")));
+  QCOMPARE(ch1.data(Qt::ToolTipRole).toString(), label);
+  const QString cut = tcs::ui::FittedCellText(label, view.font(), view.columnWidth(0));
+  QVERIFY(cut.endsWith(QChar(0x2026)));
+  QVERIFY(cut.startsWith(QStringLiteral("CH1 ")));
+  QVERIFY(QFontMetrics(view.font()).horizontalAdvance(cut) <= view.columnWidth(0));
+  // The ink stays inside the cell (CH2's: CH1's has the focus frame).
+  const QImage image = ViewportImage(&view);
+  const QRect cell = CellRect(&view, 1, 0);
+  const QRect ink = InkBox(image, cell);
+  QVERIFY(!ink.isEmpty());
+  QVERIFY(ink.left() > cell.left() && ink.right() < cell.right());
+  // Short labels and the values have no tip.
+  QVERIFY(!view.model()->index(2, 0).data(Qt::ToolTipRole).isValid());  // CH9
+  values_.SetCell(0, 1, "25.3");
+  QVERIFY(!view.model()->index(1, 0).data(Qt::ToolTipRole).isValid());
 }
 
 QTEST_MAIN(GridViewsTest)
