@@ -7,7 +7,7 @@ namespace tcs::ui {
 
 std::vector<ReportChannel> ReportChannelsOf(const CurveChart& chart, int count) {
   std::vector<ReportChannel> channels;
-  for (int n = 1; n <= count; ++n) channels.push_back({QString("CH%1").arg(n), chart.ChannelShown(n)});
+  for (int n = 1; n <= count; ++n) channels.push_back({chart.ChannelLabel(n), chart.ChannelShown(n)});
   return channels;
 }
 

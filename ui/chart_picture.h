@@ -13,7 +13,7 @@ namespace tcs::ui {
 
 class CurveChart;
 
-// "CH1" .. "CH" + count, each shown as its curve on the chart is.
+// Channels 1 .. count named as in the chart's legend, each shown as its curve on the chart is.
 std::vector<ReportChannel> ReportChannelsOf(const CurveChart& chart, int count);
 
 // "CH1" .. "CH" + count, all shown.

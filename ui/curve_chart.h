@@ -55,6 +55,8 @@ class CurveChart : public QCustomPlot {
   // Whether channel n's curve (1-based) is shown; a channel without a curve counts as shown
   // unless the channel table leaves it out.
   bool ChannelShown(int channel) const;
+  // Channel n's name in the legend (1-based): "CH17 轴承" when it has one, else "CH17".
+  QString ChannelLabel(int channel) const { return ChannelName(channel - 1); }
   // The mark "已缩放" over the plot while the user's zoom is kept.
   const QCPItemText* ZoomMark() const { return zoom_mark_; }
   // The history between two time texts, both included.

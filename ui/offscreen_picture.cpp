@@ -41,6 +41,7 @@ bool SaveArchivedTestPicture(const ArchivedTest& test, const ChannelTable& table
   QString picture_error;
   std::vector<ReportChannel> channels = AllReportChannels(std::clamp(test.ChannelCount(), 0, 64));
   for (size_t k = 0; k < channels.size(); ++k) {
+    channels[k].name = QString::fromStdString(table.DisplayName(static_cast<int>(k) + 1));
     channels[k].shown = table.Row(static_cast<int>(k) + 1).shown;
   }
   if (!SaveReportPictureOf(TestChartSource(test), channels,

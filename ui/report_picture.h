@@ -18,7 +18,7 @@ namespace tcs::ui {
 inline constexpr QSize kReportPictureSize(1074, 783);
 
 struct ReportChannel {
-  QString name;  // "CH" + n, as in the legend
+  QString name;  // as in the chart's legend: "CH17", or "CH17 轴承" with a name
   bool shown = true;
 };
 

@@ -193,6 +193,9 @@ void ChannelsWindowTest::channelsNotShownHaveNoCurveInChartOrPicture() {
   // The report's picture draws what the chart shows.
   const std::vector<tcs::ui::ReportChannel> picture = tcs::ui::ReportChannelsOf(*chart, 8);
   for (int n = 1; n <= 8; ++n) QCOMPARE(picture[n - 1].shown, n != 2 && n != 7);
+  // Its legend names the channels as the chart's does.
+  QCOMPARE(picture[0].name, QString("CH1 轴承"));
+  QCOMPARE(picture[2].name, QString("CH3"));
   if (qEnvironmentVariableIsSet("TCSCAN_SHOT_DIR")) {
     w.r1()->setCurrentIndex(2);
     QTest::qWait(50);
