@@ -67,15 +67,6 @@ bool LoadTestChannels(const ArchivedTest& test, const ChannelTable& current, Cha
 
 namespace {
 
-std::string SqlText(const std::string& text) {
-  std::string quoted = "'";
-  for (char c : text) {
-    if (c == '\'') quoted += '\'';
-    quoted += c;
-  }
-  return quoted + "'";
-}
-
 std::string SqlLimit(const std::optional<double>& limit) {
   return limit ? FormatNumber(*limit) : std::string("NULL");
 }

@@ -7,6 +7,10 @@
 //   bench_ui_acquisition flat   [modules=7] [cycles=200000] resident memory after 10,000 cycles
 //                                                           and after the cycles, data table shown
 //
+// With TCSCAN_BENCH_CHANNELS set, every channel has a 24-character name, low and high limits
+// that the simulator's sine waves cross (an alarm entered or left every few cycles) and CH1 is
+// the ambient reference: "cpu" with and without it tells what the channel table costs a cycle.
+//
 // "memory" with 8 modules cannot use fast receive (the reply's length byte cannot hold 258,
 // so a reply never counts as complete early); it therefore feeds 64-channel cycles through the
 // same window view the acquisition thread draws through, with one INSERT per cycle, and reports
@@ -38,6 +42,7 @@
 #include <vector>
 
 #include "bench/resident_memory.h"
+#include "channels/channel_store.h"
 #include "link/acquisition_view.h"
 #include "link/port_choice.h"
 #include "link/serial_link.h"
@@ -282,6 +287,22 @@ int main(int argc, char** argv) {
   tcs::SetAppDir(dir.path().toStdString());
   tcs::CreateTables();
   tcs::ConnectDatabase();
+  if (qEnvironmentVariableIsSet("TCSCAN_BENCH_CHANNELS")) {
+    // The simulator's channel c (0-based) swings 2 around 25 + 0.5 c.
+    tcs::ChannelTable table;
+    for (int n = 1; n <= tcs::kChannelCount; ++n) {
+      tcs::ChannelSetting& row = table.MutableRow(n);
+      row.name = "测点" + std::to_string(1000 + n) + "驱动端轴承外圈温度绕组机壳顶部接线盒";  // 24
+      row.low = 23.5 + 0.5 * (n - 1);
+      row.high = 25.0 + 0.5 * (n - 1);
+    }
+    table.MutableRow(1).ambient = true;
+    std::string error;
+    if (!tcs::SaveChannelTable(table, &error)) {
+      std::fprintf(stderr, "cannot save the channel table: %s\n", error.c_str());
+      return 1;
+    }
+  }
 
   if (mode == "memory" && modules == 8) return RunDirect(amount);
   if (mode != "fast" && mode != "memory" && mode != "cpu" && mode != "flat") {

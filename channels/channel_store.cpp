@@ -10,15 +10,6 @@ namespace tcs {
 
 namespace {
 
-std::string SqlText(const std::string& text) {
-  std::string quoted = "'";
-  for (char c : text) {
-    if (c == '\'') quoted += '\'';
-    quoted += c;
-  }
-  return quoted + "'";
-}
-
 const char kDamaged[] = "通道设置已损坏，各通道暂按未命名、无上下限显示：";
 
 }  // namespace

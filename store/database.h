@@ -96,6 +96,9 @@ std::string LastSqlError();
 // locked" or "database table is locked"): the statement may succeed later. False for every other
 // failure (no such table, disk full, a damaged file, ...).
 bool LastSqlLocked();
+// The text as an SQL string literal for the statements above, which take no parameters: in
+// single quotes, each quote doubled, so that SQLite reads back the same bytes whatever they are.
+std::string SqlText(const std::string& text);
 // Converts a text of the system code page to UTF-8 (our texts are UTF-8 already).
 std::string AnsiToUtf8(const std::string& text);
 

@@ -146,4 +146,13 @@ bool ExecSqlWithin(const std::string& sql, int busy_wait_ms, const std::atomic<b
   return ok;
 }
 
+std::string SqlText(const std::string& text) {
+  std::string quoted = "'";
+  for (char c : text) {
+    if (c == '\'') quoted += '\'';
+    quoted += c;
+  }
+  return quoted + "'";
+}
+
 }  // namespace tcs

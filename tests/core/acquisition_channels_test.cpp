@@ -230,6 +230,7 @@ TEST_F(AcquisitionChannelsTest, EachTestKeepsTheTableItRanWith) {
   ChannelTable during = at_start;
   during.MutableRow(1).name = "绕组";
   during.MutableRow(2).shown = false;
+  during.MutableRow(4).name = "U' or '1'='1 \"端\"";  // kept as typed, quotes and all
   NewChannelView();
   channel_view_->box.Publish(at_start, HeatRunSettings{});
   channel_view_->PublishAfterCycle(2, during);
