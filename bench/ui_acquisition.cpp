@@ -10,6 +10,7 @@
 // With TCSCAN_BENCH_CHANNELS set, every channel has a 24-character name, low and high limits
 // that the simulator's sine waves cross (an alarm entered or left every few cycles) and CH1 is
 // the ambient reference: "cpu" with and without it tells what the channel table costs a cycle.
+// TCSCAN_BENCH_CHANNELS=unnamed: the same without the names.
 //
 // "memory" with 8 modules cannot use fast receive (the reply's length byte cannot hold 258,
 // so a reply never counts as complete early); it therefore feeds 64-channel cycles through the
@@ -292,7 +293,9 @@ int main(int argc, char** argv) {
     tcs::ChannelTable table;
     for (int n = 1; n <= tcs::kChannelCount; ++n) {
       tcs::ChannelSetting& row = table.MutableRow(n);
-      row.name = "测点" + std::to_string(1000 + n) + "驱动端轴承外圈温度绕组机壳顶部接线盒";  // 24
+      if (qgetenv("TCSCAN_BENCH_CHANNELS") != "unnamed") {
+        row.name = "测点" + std::to_string(1000 + n) + "驱动端轴承外圈温度绕组机壳顶部接线盒";  // 24
+      }
       row.low = 23.5 + 0.5 * (n - 1);
       row.high = 25.0 + 0.5 * (n - 1);
     }
