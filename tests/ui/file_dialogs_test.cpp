@@ -137,7 +137,9 @@ void FileDialogsTest::qtWordsAreChinese() {
   Answer("rz1", "", [this, &texts](QFileDialog* dialog) {
     dialog->setDirectory(drive_);
     dialog->setViewMode(QFileDialog::Detail);  // the column headings and types too
-    QTest::qWait(300);                         // the folder's entries are read
+    // The folder's entries are read on a thread of the dialog's model: wait for them (the
+    // check after the dialog closes says what was missing if they never come).
+    static_cast<void>(QTest::qWaitFor([&] { return TextsOf(dialog).contains("DATA"); }, 20000));
     texts = TextsOf(dialog);
     MaybeSaveShot(dialog, "import_dialog");
   });
