@@ -316,7 +316,9 @@ TEST_F(AcquisitionStateTest, ALockHeldElsewhereMidTestDelaysRowsButLosesNone) {
   for (size_t i = 0; i < growth.size(); ++i) EXPECT_EQ(growth[i].a, static_cast<int>(i) + 2);
   // With each row, the rows newdata holds: never one still waiting, all once the lock is free.
   ASSERT_GT(growth.size(), static_cast<size_t>(locked_at + 4));
-  EXPECT_LE(growth[locked_at + 3].b, locked_at - 1);  // cycle locked_at + 4, lock held
+  // Cycle locked_at + 4, lock held: at most the rows up to cycle locked_at, whose number was read
+  // after the lock was taken but which may have stored its row just before.
+  EXPECT_LE(growth[locked_at + 3].b, locked_at);
   for (size_t i = 1; i < growth.size(); ++i) EXPECT_GE(growth[i].b, growth[i - 1].b);
   EXPECT_EQ(growth.back().b, growth.back().a - 1);
   // The wait counted up one row per cycle, then went away.
