@@ -54,7 +54,10 @@ class PressStopWhenShown : public QObject {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::Show && watched->objectName() == "BtnStop" && !pressed) {
+    // Every event of the program passes here, the wake-ups that workers post to the window's
+    // thread too; those events are Qt's to read (through its queue), so the watched object is
+    // looked at first and an event is read only when it is the stop button's.
+    if (watched->objectName() == "BtnStop" && event->type() == QEvent::Show && !pressed) {
       pressed = true;
       QPointer<QPushButton> button = qobject_cast<QPushButton*>(watched);
       QMetaObject::invokeMethod(
