@@ -10,7 +10,8 @@
 // With TCSCAN_BENCH_CHANNELS set, every channel has a 24-character name, low and high limits
 // that the simulator's sine waves cross (an alarm entered or left every few cycles) and CH1 is
 // the ambient reference: "cpu" with and without it tells what the channel table costs a cycle.
-// TCSCAN_BENCH_CHANNELS=unnamed: the same without the names.
+// TCSCAN_BENCH_CHANNELS=unnamed: the same without the names. TCSCAN_BENCH_SHOT=FILE saves a
+// picture of the window at the end of "cpu" and "flat".
 //
 // "memory" with 8 modules cannot use fast receive (the reply's length byte cannot hold 258,
 // so a reply never counts as complete early); it therefore feeds 64-channel cycles through the
@@ -190,6 +191,10 @@ int RunThroughSim(const std::string& mode, int modules, long long amount, const 
           "one core\n",
           w.r1()->currentIndex(), modules, secs, tcs::TestCycle.load() - c0, cpu,
           100.0 * cpu / secs);
+      // A picture of the window as the run left it.
+      if (qEnvironmentVariableIsSet("TCSCAN_BENCH_SHOT")) {
+        w.grab().save(qEnvironmentVariable("TCSCAN_BENCH_SHOT"));
+      }
     } else {
       QElapsedTimer wall;
       wall.start();

@@ -5,6 +5,9 @@
 //   bench_ui_chart_live tick   [rows=86400]            rebuild, one refresh tick, page switch
 //   bench_ui_chart_live cpu    [rows=86400] [s=60]     CPU of the window at a 1 s interval
 //   bench_ui_chart_live memory [rows=604800]           resident memory with the chart drawn
+//
+// With TCSCAN_BENCH_NAMES set every curve has a 24-character name ("CH17 " and Chinese text),
+// so that "tick" with and without it tells what long names cost the chart's redraw.
 #include <sys/resource.h>
 
 #include <QApplication>
@@ -58,8 +61,20 @@ double Median(std::vector<double> v) {
   return v[v.size() / 2];
 }
 
+// 24 characters each: "CH17 " and the point's name in Chinese.
+QStringList LongNames() {
+  QStringList names;
+  for (int c = 1; c <= 64; ++c) {
+    QString name = QString("CH%1 电机绕组U相热点温度测点").arg(c);
+    while (name.size() < 24) name += QChar(0x70ED);
+    names << name.left(24);
+  }
+  return names;
+}
+
 // showway(64, 1) on the curve page, until every row is read and drawn.
 void Rebuild(tcs::ui::TFrmMain& w) {
+  if (qEnvironmentVariableIsSet("TCSCAN_BENCH_NAMES")) w.dbcht1()->SetChannelNames(LongNames());
   tcs::bench::BlockProbe probe;
   probe.Start();
   const auto t = Clock::now();

@@ -1,13 +1,24 @@
 // A legend entry of the curve chart with a check box.
 #include "ui/curve_chart_legend.h"
 
+#include <QtMath>
 #include <utility>
 
 namespace tcs::ui {
 
 namespace {
 constexpr int kBoxGap = 4;  // between the box and the line sample
+
+// What is under the entries: the legend's colour when it is plain and opaque, else nothing.
+QColor PlainGround(const QCPLegend* legend) {
+  const QBrush brush = legend->selectedParts().testFlag(QCPLegend::spLegendBox)
+                           ? legend->selectedBrush()
+                           : legend->brush();
+  if (brush.style() == Qt::SolidPattern && brush.color().alpha() == 255) return brush.color();
+  return Qt::transparent;
 }
+
+}  // namespace
 
 CheckLegendItem::CheckLegendItem(QCPLegend* parent, QCPAbstractPlottable* plottable)
     : QCPPlottableLegendItem(parent, plottable) {}
@@ -21,6 +32,44 @@ QRect CheckLegendItem::CheckBoxRect() const {
 }
 
 void CheckLegendItem::draw(QCPPainter* painter) {
+  const QPaintDevice* device = painter->device();
+  // Vector pictures (print, PDF) get the entry itself.
+  if (mPlottable == nullptr || mParentLegend == nullptr || device == nullptr ||
+      painter->modes().testFlag(QCPPainter::pmVectorized) || mOuterRect.isEmpty()) {
+    DrawEntry(painter);
+    return;
+  }
+  LookKey key{SizeKey{getFont(), mPlottable->name(), mParentLegend->iconSize(),
+                      mParentLegend->iconTextPadding(), mMargins},
+              mOuterRect.size(),
+              mRect.topLeft() - mOuterRect.topLeft(),
+              device->devicePixelRatioF(),
+              mPlottable->visible(),
+              mPlottable->pen(),
+              mPlottable->brush(),
+              getTextColor(),
+              painter->antialiasing(),
+              PlainGround(mParentLegend)};
+  if (picture_.isNull() || !(key == look_key_)) {
+    const qreal ratio = key.pixel_ratio;
+    QPixmap picture(QSize(qCeil(mOuterRect.width() * ratio), qCeil(mOuterRect.height() * ratio)));
+    picture.setDevicePixelRatio(ratio);
+    // On the legend's own plain colour the name's edges blend as they do on the legend.
+    picture.fill(key.ground);
+    {
+      QCPPainter on_picture(&picture);
+      on_picture.setModes(painter->modes());
+      on_picture.setAntialiasing(painter->antialiasing());
+      on_picture.translate(-mOuterRect.topLeft());
+      DrawEntry(&on_picture);
+    }
+    picture_ = std::move(picture);
+    look_key_ = std::move(key);
+  }
+  painter->drawPixmap(mOuterRect.topLeft(), picture_);
+}
+
+void CheckLegendItem::DrawEntry(QCPPainter* painter) {
   const QRect box = CheckBoxRect();
   painter->save();
   painter->setAntialiasing(false);

@@ -18,6 +18,7 @@
 #include "support/app_dir.h"
 #include "ui/curve_chart_graph.h"
 #include "ui/curve_chart_legend.h"
+#include "ui/curve_chart_look.h"
 
 using tcs::ui::CheckLegendItem;
 using tcs::ui::CurveChart;
@@ -153,6 +154,7 @@ class CurveChartTest : public QObject {
   void SharedCanvasDrawsTheSamePicture();
   void AutomaticScaleSpansTheShownCurves();
   void LegendEntryFollowsItsNameAndFont();
+  void LegendEntryIsDrawnAgainWhenItsLookChanges();
   void HoverTipFindsAOneRowSpikeOnALongCurve();
   void LiveCurveBreaksWhereReadingsAreMissing();
   void ZoomAtTheNewestReadingFollowsIt();
@@ -591,6 +593,58 @@ void CurveChartTest::LegendEntryFollowsItsNameAndFont() {
   QVERIFY(item->outerRect().width() >= longer.width());
 }
 
+// The legend as the chart shows it.
+QImage LegendPicture(CurveChart& chart) {
+  chart.replot();
+  return chart.grab(chart.legend->outerRect()).toImage();
+}
+
+void CurveChartTest::LegendEntryIsDrawnAgainWhenItsLookChanges() {
+  // Entries that changed name, colour, shown state and selection after they were drawn must
+  // look as new entries in that state do.
+  InsertAll(MakeRows(0, 5));
+  const QStringList names = {"CH1 绕组U", "", "CH3 轴承（驱动端）"};
+  auto change = [&](CurveChart& chart) {
+    chart.SetChannelNames(names);
+    chart.graph(1)->setPen(QPen(QColor(0x20, 0x80, 0x20), 2, Qt::DashLine));
+    chart.ShowAllCurves(false);
+    chart.ShowAllCurves(true);
+    QCPPlottableLegendItem* third = chart.legend->itemWithPlottable(chart.graph(2));
+    third->plottable()->setVisible(false);
+    third->setTextColor(QColor(0xA0, 0xA0, 0xA0));
+  };
+  auto select_fourth = [](CurveChart& chart) {
+    chart.legend->itemWithPlottable(chart.graph(3))->setSelected(true);
+  };
+  auto start = [](CurveChart& chart) {
+    chart.resize(900, 600);
+    chart.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&chart));
+    QVERIFY(chart.RebuildSeries(4));
+    QVERIFY(chart.WaitForLoad());
+  };
+  CurveChart drawn_before;
+  start(drawn_before);
+  const QImage before = LegendPicture(drawn_before);
+  change(drawn_before);
+  select_fourth(drawn_before);
+  const QImage after = LegendPicture(drawn_before);
+  QVERIFY(after != before);
+
+  CurveChart fresh;
+  start(fresh);
+  change(fresh);
+  fresh.SetChannelsInTable(QVector<bool>(4, true));  // new entries, in the curves' state
+  select_fourth(fresh);
+  QCOMPARE(LegendPicture(fresh), after);
+
+  // Back to the first look: the first picture again.
+  drawn_before.SetChannelNames({});
+  drawn_before.graph(1)->setPen(tcs::ui::ChannelPen(1));
+  drawn_before.ShowAllCurves(true);
+  drawn_before.legend->itemWithPlottable(drawn_before.graph(3))->setSelected(false);
+  QCOMPARE(LegendPicture(drawn_before), before);
+}
 
 void CurveChartTest::HoverTipFindsAOneRowSpikeOnALongCurve() {
   // 200,000 rows a second apart reading about 20 degrees; one row of 900 in the middle. A
