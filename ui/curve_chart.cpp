@@ -30,6 +30,11 @@ constexpr int kRowsPerStep = 256;
 constexpr int kZoomRestMs = 250;
 // More points copied than this in one go, and the chart is drawn in an event of its own.
 constexpr size_t kPointsDrawnAtOnce = 20000;
+// The legend takes at most this share of the chart's width; longer names are cut with "…"
+// (the whole name is the entry's tip).
+constexpr double kMaxLegendShare = 0.45;
+// Left and right of the legend (its place in the layout, SetUpChartLook).
+constexpr int kLegendSideMargins = 6;
 // A curve within this many pixels of the mouse gets the tip; its points within this many
 // pixels' time of the mouse are candidates for it.
 constexpr double kTipDistance = 8;
@@ -92,7 +97,29 @@ void CurveChart::SetUpLook() {
   zoom_mark_->setVisible(false);
 }
 
-void CurveChart::WrapLegend() { tcs::ui::WrapLegend(this, height()); }
+void CurveChart::WrapLegend() {
+  tcs::ui::WrapLegend(this, height());
+  FitLegendNames();
+}
+
+void CurveChart::FitLegendNames() {
+  const int items = legend->itemCount();
+  if (items == 0) return;
+  const int rows = std::max(1, legend->wrap());
+  const int columns = (items + rows - 1) / rows;
+  // The legend's frame and the room left and right of it.
+  const QMargins inside = legend->margins();
+  const int frame = inside.left() + inside.right() + kLegendSideMargins +
+                    legend->columnSpacing() * (columns - 1);
+  const int per_column = (static_cast<int>(width() * kMaxLegendShare) - frame) / columns;
+  // However narrow the chart, a name keeps its channel number.
+  const int least = QFontMetrics(legend->font()).horizontalAdvance(QStringLiteral("CH64…"));
+  for (int i = 0; i < items; ++i) {
+    auto* item = qobject_cast<CheckLegendItem*>(legend->item(i));
+    if (item == nullptr) continue;
+    item->SetNameRoom(std::max(least, per_column - item->WidthBesideName()));
+  }
+}
 
 void CurveChart::resizeEvent(QResizeEvent* event) {
   WrapLegend();
@@ -402,6 +429,15 @@ void CurveChart::ShowContextMenu(const QPoint& pos) {
 }
 
 QString CurveChart::TipAt(const QPoint& pos) const {
+  if (legend->visible() && legend->outerRect().contains(pos)) {
+    for (int i = 0; i < legend->itemCount(); ++i) {
+      auto* item = qobject_cast<CheckLegendItem*>(legend->item(i));
+      if (item != nullptr && item->NameCut() && item->outerRect().contains(pos)) {
+        return item->plottable()->name();
+      }
+    }
+    return QString();
+  }
   if (!axisRect()->rect().contains(pos)) return QString();
   QCPGraph* nearest = nullptr;
   double best = kTipDistance;

@@ -83,7 +83,7 @@ class CurveChart : public QCustomPlot {
   // The tip shown while the mouse rests at pos: the nearest curve's name, the time and the
   // value of its point nearest to the mouse on the screen, among every point kept within a few
   // pixels' time of the mouse (a bucket's first, lowest, highest and last reading); empty when
-  // no curve is near.
+  // no curve is near. Over a legend entry whose name is cut: the whole name.
   QString TipAt(const QPoint& pos) const;
 
  protected:
@@ -92,7 +92,9 @@ class CurveChart : public QCustomPlot {
 
  private:
   void SetUpLook();
+  // The legend's columns for the chart's height, and each name's room for its width.
   void WrapLegend();
+  void FitLegendNames();
   void ToggleLegendItem(QCPAbstractLegendItem* item);
   void ShowContextMenu(const QPoint& pos);
   void Rescale();

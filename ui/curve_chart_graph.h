@@ -33,6 +33,9 @@ class CurveGraph : public QCPGraph {
   };
   static Strokes Split(const QVector<QPointF>& line, const std::vector<double>& pattern);
 
+  // The legend's line sample in rect.
+  void DrawSample(QCPPainter* painter, const QRectF& rect) const { drawLegendIcon(painter, rect); }
+
  protected:
   // Straight from the data to the strokes when both axes are linear and the key runs across:
   // no list of pixel points is made first.

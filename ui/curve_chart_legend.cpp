@@ -1,7 +1,10 @@
 // A legend entry of the curve chart with a check box.
 #include "ui/curve_chart_legend.h"
 
+#include "ui/curve_chart_graph.h"
+
 #include <QtMath>
+#include <algorithm>
 #include <utility>
 
 namespace tcs::ui {
@@ -40,7 +43,7 @@ void CheckLegendItem::draw(QCPPainter* painter) {
     return;
   }
   LookKey key{SizeKey{getFont(), mPlottable->name(), mParentLegend->iconSize(),
-                      mParentLegend->iconTextPadding(), mMargins},
+                      mParentLegend->iconTextPadding(), mMargins, name_room_},
               mOuterRect.size(),
               mRect.topLeft() - mOuterRect.topLeft(),
               device->devicePixelRatioF(),
@@ -86,11 +89,59 @@ void CheckLegendItem::DrawEntry(QCPPainter* painter) {
     painter->drawPolyline(tick, 3);
   }
   painter->restore();
-  // The entry itself (line sample and name) right of the box.
-  const QRect whole = mRect;
-  mRect.setLeft(mRect.left() + box.width() + kBoxGap);
-  QCPPlottableLegendItem::draw(painter);
-  mRect = whole;
+  if (mPlottable == nullptr || mParentLegend == nullptr) return;
+  // The line sample and the name right of the box.
+  const QRect entry = mRect.adjusted(box.width() + kBoxGap, 0, 0, 0);
+  const auto* graph = qobject_cast<const CurveGraph*>(mPlottable);
+  if (graph == nullptr) {  // another kind of curve: its own entry, the name whole
+    const QRect whole = mRect;
+    mRect = entry;
+    QCPPlottableLegendItem::draw(painter);
+    mRect = whole;
+    return;
+  }
+  const QString name = ShownName();
+  const QSize icon = mParentLegend->iconSize();
+  painter->setFont(getFont());
+  painter->setPen(QPen(getTextColor()));
+  const QRect text =
+      painter->fontMetrics().boundingRect(0, 0, 0, icon.height(), Qt::TextDontClip, name);
+  // A name lower than the sample is centred on it, a higher one starts at its top.
+  painter->drawText(entry.x() + icon.width() + mParentLegend->iconTextPadding(), entry.y(),
+                    text.width(), std::max(text.height(), icon.height()), Qt::TextDontClip, name);
+  const QRect icon_rect(entry.topLeft(), icon);
+  painter->save();
+  painter->setClipRect(icon_rect, Qt::IntersectClip);
+  graph->DrawSample(painter, icon_rect);
+  painter->restore();
+  const QPen border = getIconBorderPen();
+  if (border.style() != Qt::NoPen) {
+    painter->setPen(border);
+    painter->setBrush(Qt::NoBrush);
+    painter->drawRect(icon_rect);
+  }
+}
+
+void CheckLegendItem::SetNameRoom(int pixels) { name_room_ = std::max(0, pixels); }
+
+QString CheckLegendItem::ShownName() const {
+  if (mPlottable == nullptr) return QString();
+  const QString name = mPlottable->name();
+  if (name_room_ <= 0 || qobject_cast<const CurveGraph*>(mPlottable) == nullptr) return name;
+  const QFontMetrics metrics(getFont());
+  if (metrics.horizontalAdvance(name) <= name_room_) return name;
+  return metrics.elidedText(name, Qt::ElideRight, name_room_);
+}
+
+bool CheckLegendItem::NameCut() const {
+  return mPlottable != nullptr && ShownName() != mPlottable->name();
+}
+
+int CheckLegendItem::WidthBesideName() const {
+  const int icon = mParentLegend != nullptr
+                       ? mParentLegend->iconSize().width() + mParentLegend->iconTextPadding()
+                       : 0;
+  return mMargins.left() + mMargins.right() + BoxSize() + kBoxGap + icon;
 }
 
 QSize CheckLegendItem::minimumOuterSizeHint() const {
@@ -98,9 +149,13 @@ QSize CheckLegendItem::minimumOuterSizeHint() const {
     return QCPPlottableLegendItem::minimumOuterSizeHint() + QSize(BoxSize() + kBoxGap, 0);
   }
   SizeKey key{getFont(), mPlottable->name(), mParentLegend->iconSize(),
-              mParentLegend->iconTextPadding(), mMargins};
+              mParentLegend->iconTextPadding(), mMargins, name_room_};
   if (!size_hint_.isValid() || !(key == size_key_)) {
-    size_hint_ = QCPPlottableLegendItem::minimumOuterSizeHint() + QSize(BoxSize() + kBoxGap, 0);
+    const QSize icon = mParentLegend->iconSize();
+    const QRect text = QFontMetrics(getFont()).boundingRect(0, 0, 0, icon.height(),
+                                                            Qt::TextDontClip, ShownName());
+    size_hint_ = QSize(WidthBesideName() + text.width(),
+                       std::max(text.height(), icon.height()) + mMargins.top() + mMargins.bottom());
     size_key_ = std::move(key);
   }
   return size_hint_;

@@ -14,6 +14,15 @@ class CheckLegendItem : public QCPPlottableLegendItem {
   CheckLegendItem(QCPLegend* parent, QCPAbstractPlottable* plottable);
   // Where the check box is drawn, in the chart's pixels.
   QRect CheckBoxRect() const;
+  // The most pixels the name may take; a longer name is cut with "…". 0: no limit.
+  void SetNameRoom(int pixels);
+  int NameRoom() const { return name_room_; }
+  // The name as the entry shows it, and whether it is cut.
+  QString ShownName() const;
+  bool NameCut() const;
+  // The entry's width without its name: margins, check box, line sample and the gap before the
+  // name.
+  int WidthBesideName() const;
 
  protected:
   // On a raster picture the entry is drawn once into a picture of its own and laid down from it
@@ -27,6 +36,8 @@ class CheckLegendItem : public QCPPlottableLegendItem {
   // The box, the line sample and the name, straight on the painter.
   void DrawEntry(QCPPainter* painter);
 
+  int name_room_ = 0;
+
   // The size hint depends only on these; the layout asks for it on every redraw.
   struct SizeKey {
     QFont font;
@@ -34,9 +45,10 @@ class CheckLegendItem : public QCPPlottableLegendItem {
     QSize icon;
     int padding = 0;
     QMargins margins;
+    int room = 0;
     bool operator==(const SizeKey& o) const {
       return font == o.font && name == o.name && icon == o.icon && padding == o.padding &&
-             margins == o.margins;
+             margins == o.margins && room == o.room;
     }
   };
   mutable SizeKey size_key_;

@@ -155,6 +155,7 @@ class CurveChartTest : public QObject {
   void AutomaticScaleSpansTheShownCurves();
   void LegendEntryFollowsItsNameAndFont();
   void LegendEntryIsDrawnAgainWhenItsLookChanges();
+  void LongNamesAreCutToKeepTheLegendBesideThePlot();
   void HoverTipFindsAOneRowSpikeOnALongCurve();
   void LiveCurveBreaksWhereReadingsAreMissing();
   void ZoomAtTheNewestReadingFollowsIt();
@@ -644,6 +645,48 @@ void CurveChartTest::LegendEntryIsDrawnAgainWhenItsLookChanges() {
   drawn_before.ShowAllCurves(true);
   drawn_before.legend->itemWithPlottable(drawn_before.graph(3))->setSelected(false);
   QCOMPARE(LegendPicture(drawn_before), before);
+}
+
+void CurveChartTest::LongNamesAreCutToKeepTheLegendBesideThePlot() {
+  QStringList names;
+  for (int c = 1; c <= 64; ++c) names << QString("CH%1 驱动端轴承外圈温度测点第%1号").arg(c);
+  CurveChart chart;
+  chart.resize(900, 600);
+  chart.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&chart));
+  QVERIFY(chart.RebuildSeries(64));
+  QVERIFY(chart.WaitForLoad());
+  chart.replot();
+  const int unnamed_width = chart.legend->outerRect().width();
+  for (int i = 0; i < 64; ++i) {
+    QVERIFY(!qobject_cast<CheckLegendItem*>(chart.legend->item(i))->NameCut());
+  }
+
+  chart.SetChannelNames(names);
+  chart.replot();
+  // The plot keeps more than half of the chart; every entry keeps its channel number.
+  QVERIFY2(chart.legend->outerRect().width() <= chart.width() / 2,
+           qPrintable(QString::number(chart.legend->outerRect().width())));
+  QVERIFY(chart.legend->outerRect().width() > unnamed_width);
+  int cut = 0;
+  for (int i = 0; i < 64; ++i) {
+    auto* item = qobject_cast<CheckLegendItem*>(chart.legend->item(i));
+    QVERIFY(item->ShownName().startsWith(QString("CH%1").arg(i + 1)));
+    if (!item->NameCut()) continue;
+    ++cut;
+    QVERIFY(item->ShownName().endsWith(QChar(0x2026)));
+    // The entry's tip is the whole name.
+    QCOMPARE(chart.TipAt(item->outerRect().center()), names[i]);
+  }
+  QCOMPARE(cut, 64);
+
+  // Room enough: whole names, and no tip over the legend.
+  chart.resize(4000, 600);
+  QTest::qWait(0);
+  chart.replot();
+  auto* first = qobject_cast<CheckLegendItem*>(chart.legend->item(0));
+  QCOMPARE(first->ShownName(), names[0]);
+  QVERIFY(chart.TipAt(first->outerRect().center()).isEmpty());
 }
 
 void CurveChartTest::HoverTipFindsAOneRowSpikeOnALongCurve() {
