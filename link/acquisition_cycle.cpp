@@ -138,7 +138,7 @@ void AcquisitionRun::AddChannelFigures(std::vector<ViewChange>* changes, const L
                                        const CycleReadings& readings, int cycle, int places) {
   if (const ChannelConfigBox* box = view_->ChannelConfig()) figures_.TakeFrom(*box);
   std::vector<AlarmEvent> events = figures_.Feed(time, readings);
-  KeepEditedChannels();
+  KeepEditedChannels(changes);
   for (int c = 0; c < kChannelCount; ++c) {
     const bool alarm = figures_.Alarm(c + 1) != AlarmState::kNormal;
     if (alarm != alarm_shown_[c]) {
@@ -157,9 +157,17 @@ void AcquisitionRun::AddChannelFigures(std::vector<ViewChange>* changes, const L
     }
   }
   if (!events.empty()) {
-    // The lines stay with the test; one that cannot be stored now is still on the page.
+    // The lines stay with the test; one that cannot be stored now is still on the page, and in
+    // the log with the statement that failed. The user is told once a test.
     if (!StoreAlarmEvents(events)) {
       WriteLog("报警记录未能写入数据库." + std::string("\r") + LastSqlError(), "Except");
+      if (!alarm_store_failed_) {
+        alarm_store_failed_ = true;
+        changes->push_back(ViewChange{
+            ViewChange::kNotice, 0, 0,
+            "报警记录未能写入数据库，测试继续。\n报警记录页列出全部报警，未写入的报警记录已记入日志。\n" +
+                LastSqlError()});
+      }
     }
     if (figures_.BeepWanted()) changes->push_back(ViewChange{ViewChange::kAlarmBeep, 0, 0, ""});
     ViewChange lines{ViewChange::kAlarmLines, 0, 0, ""};
@@ -178,7 +186,7 @@ void AcquisitionRun::AddChannelFigures(std::vector<ViewChange>* changes, const L
   }
 }
 
-void AcquisitionRun::KeepEditedChannels() {
+void AcquisitionRun::KeepEditedChannels(std::vector<ViewChange>* changes) {
   if (test_id_ == 0 || keep_channels_failed_ || figures_.Table() == kept_channels_) return;
   // An edited table, kept with the test from the cycle it takes effect; while another
   // connection holds the database it is tried again at the next cycle.
@@ -187,6 +195,10 @@ void AcquisitionRun::KeepEditedChannels() {
   } else if (!LastSqlLocked()) {
     keep_channels_failed_ = true;
     WriteLog("通道设置未能随测试保存." + std::string("\r") + LastSqlError(), "Except");
+    changes->push_back(ViewChange{
+        ViewChange::kNotice, 0, 0,
+        "修改后的通道设置未能随测试保存，测试继续，测试档案中仍是之前的通道设置。\n" +
+            LastSqlError()});
   }
 }
 

@@ -55,8 +55,9 @@ class AcquisitionRun {
                          const CycleReadings& readings, int cycle, int places);
   // The status bar's store-wait text for what waits now, added to changes when it is new.
   void AddStoreWait(std::vector<ViewChange>* changes, const std::string& text);
-  // A table edited during the test is kept with it once the cycle works under it.
-  void KeepEditedChannels();
+  // A table edited during the test is kept with it once the cycle works under it; a failure
+  // other than a lock is told in a box that the test does not wait for, once.
+  void KeepEditedChannels(std::vector<ViewChange>* changes);
   static constexpr int kKeepChannelsWaitMs = 200;
   // The end of the test: the waiting rows are stored, trying for EndStoreWaitMs while the wait is
   // shown; what is left then goes to a file beside the database, logged and told in a box.
@@ -84,7 +85,8 @@ class AcquisitionRun {
   ChannelFigures figures_;        // alarms and heat-run figures under the published table
   long long test_id_ = 0;         // this run's test in the archive (0: none, or disabled)
   ChannelTable kept_channels_;    // the table kept with it
-  bool keep_channels_failed_ = false;  // keeping an edited table failed for good (logged)
+  bool keep_channels_failed_ = false;  // keeping an edited table failed for good (told)
+  bool alarm_store_failed_ = false;    // alarm lines failed to be stored (told once)
   std::array<bool, kChannelCount> alarm_shown_{};  // value map cells drawn in alarm
   std::array<std::string, kChannelCount> heat_shown_;  // the channel list's heat texts
   std::string alarm_count_shown_;

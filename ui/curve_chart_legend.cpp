@@ -13,10 +13,10 @@ namespace {
 constexpr int kBoxGap = 4;  // between the box and the line sample
 
 // What is under the entries: the legend's colour when it is plain and opaque, else nothing.
+// (The chart's legend box cannot be selected; asking the legend what is selected would look at
+// every entry, for every entry.)
 QColor PlainGround(const QCPLegend* legend) {
-  const QBrush brush = legend->selectedParts().testFlag(QCPLegend::spLegendBox)
-                           ? legend->selectedBrush()
-                           : legend->brush();
+  const QBrush brush = legend->brush();
   if (brush.style() == Qt::SolidPattern && brush.color().alpha() == 255) return brush.color();
   return Qt::transparent;
 }

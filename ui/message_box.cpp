@@ -10,16 +10,24 @@ namespace {
 
 MessageBoxRecorder* g_recorder = nullptr;
 
-// A box with the caption "提示", the warning icon and buttons captioned in the program's
-// language; returns the button pressed.
+// The caption "提示", the warning icon and an OK button captioned in the program's language.
+void SetUpBox(QMessageBox* box) {
+  box->setIcon(QMessageBox::Warning);
+  box->setWindowTitle(QStringLiteral("提示"));
+  box->setStandardButtons(QMessageBox::Ok);
+  box->button(QMessageBox::Ok)->setText(QStringLiteral("确定"));
+  box->setDefaultButton(QMessageBox::Ok);
+}
+
+// Such a box, with Cancel too if asked; returns the button pressed.
 int Ask(QWidget* parent, const QString& text, bool with_cancel) {
-  QMessageBox box(QMessageBox::Warning, QStringLiteral("提示"), text, QMessageBox::Ok, parent);
-  box.button(QMessageBox::Ok)->setText(QStringLiteral("确定"));
+  QMessageBox box(parent);
+  SetUpBox(&box);
+  box.setText(text);
   if (with_cancel) {
     box.addButton(QMessageBox::Cancel)->setText(QStringLiteral("取消"));
     box.setEscapeButton(QMessageBox::Cancel);
   }
-  box.setDefaultButton(QMessageBox::Ok);
   return box.exec();
 }
 
@@ -37,6 +45,20 @@ void ShowMessage(QWidget* parent, const QString& text) {
     return;
   }
   Ask(parent, text, false);
+}
+
+void ShowNotice(QWidget* parent, const QString& text) {
+  if (g_recorder != nullptr) {
+    g_recorder->Record(text);
+    return;
+  }
+  // Owned by the window until the user closes it; then Qt deletes it on this thread.
+  auto* box = new QMessageBox(parent);
+  SetUpBox(box);
+  box->setText(text);
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  box->setModal(false);
+  box->show();
 }
 
 bool Confirm(QWidget* parent, const QString& text) {

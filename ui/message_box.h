@@ -12,10 +12,14 @@ namespace tcs::ui {
 // Shows the text with an OK button and waits until it is closed.
 void ShowMessage(QWidget* parent, const QString& text);
 
+// The same box without waiting: it stays open beside the window, which goes on working, until
+// the user closes it.
+void ShowNotice(QWidget* parent, const QString& text);
+
 // Asks with OK and Cancel; true for OK.
 bool Confirm(QWidget* parent, const QString& text);
 
-// While one exists, ShowMessage and Confirm show nothing: they record the text and Confirm
+// While one exists, ShowMessage, ShowNotice and Confirm show nothing: they record the text and Confirm
 // returns the chosen answer. One recorder at a time, on the user-interface thread.
 class MessageBoxRecorder {
  public:

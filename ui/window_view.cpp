@@ -129,6 +129,9 @@ void WindowView::ApplyOne(const ViewChange& change) {
     case ViewChange::kMessage:
       ShowMessage(window_, text);
       break;
+    case ViewChange::kNotice:
+      ShowNotice(window_, text);
+      break;
     case ViewChange::kTestReportFields: {
       std::string error;
       if (!KeepLatestReportFields(ReportFieldsFrom(window_->ChannelListGrid()), change.a != 0,

@@ -18,14 +18,20 @@ class ChannelRecorderView : public RecorderView {
   const ChannelConfigBox* ChannelConfig() const override { return &box; }
   // The user edits the table once the rows of this cycle are shown: on the acquisition's
   // thread, so that the next cycle is the first under it.
-  void PublishAfterCycle(int cycle, const ChannelTable& table) {
+  // sql_before runs first (on the shared connection), so that the table's keeping can be made
+  // to fail from then on.
+  void PublishAfterCycle(int cycle, const ChannelTable& table, const std::string& sql_before = "") {
     publish_after_ = cycle;
     edited_ = table;
+    sql_before_ = sql_before;
   }
   void Apply(const std::vector<ViewChange>& changes) override {
     RecorderView::Apply(changes);
     for (const ViewChange& c : changes) {
       if (c.kind == ViewChange::kDataRowsAtLeast && c.a == publish_after_ + 1) {
+        if (!sql_before_.empty()) {
+          EXPECT_TRUE(ExecSql(sql_before_));
+        }
         box.Publish(edited_, HeatRunSettings{});
       }
     }
@@ -35,6 +41,7 @@ class ChannelRecorderView : public RecorderView {
  private:
   int publish_after_ = -1;
   ChannelTable edited_;
+  std::string sql_before_;
 };
 
 class AcquisitionChannelsTest : public AcquisitionFixture {
@@ -118,6 +125,47 @@ TEST_F(AcquisitionChannelsTest, CrossingAndReturnAddOneLineEachMarkCellsAndAreSt
   std::string error;
   ASSERT_TRUE(LoadAlarmEvents(0, &stored, &error)) << error;
   EXPECT_EQ(stored, lines);
+}
+
+// Alarm lines or an edited table the database refuses: the test goes on with every reading
+// stored, the lines stay on the page, and the user is told once in a box the test does not wait
+// for.
+TEST_F(AcquisitionChannelsTest, WhatCannotBeKeptWithTheTestIsToldOnceAndTheTestGoesOn) {
+  ASSERT_TRUE(ExecSql("CREATE TRIGGER refuse_alarms BEFORE INSERT ON alarm_event BEGIN "
+                      "SELECT RAISE(ABORT, 'disk full'); END"));
+  ChannelTable edited = Limits();
+  edited.MutableRow(1).name = "绕组";
+  channel_view_->box.Publish(Limits(), HeatRunSettings{});
+  channel_view_->PublishAfterCycle(
+      3, edited,
+      "CREATE TRIGGER refuse_tables BEFORE INSERT ON archived_channel BEGIN "
+      "SELECT RAISE(ABORT, 'disk full'); END");
+  sim::SimOptions options;
+  options.modules = 1;
+  // CH1 enters and leaves the alarm twice: four lines, none stored.
+  options.value_fn = [](int channel, int k) {
+    static const double kCh1[] = {25, 31, 25, 31, 25, 25};
+    return channel == 0 ? kCh1[std::min(k, 5)] : 20.0;
+  };
+  const auto sim = Instrument(options);
+  ASSERT_TRUE(sim);
+  ASSERT_TRUE(RunCycles(6, 1000));
+
+  EXPECT_EQ(Lines().size(), 4u);
+  EXPECT_TRUE(view_->Messages().empty());  // nothing the test waited for
+  const std::vector<std::string> notices = Texts(ViewChange::kNotice);
+  ASSERT_EQ(notices.size(), 2u);
+  EXPECT_EQ(notices[0].rfind("报警记录未能写入数据库，测试继续。", 0), 0u) << notices[0];
+  EXPECT_NE(notices[0].find("disk full"), std::string::npos);
+  EXPECT_EQ(notices[1].rfind("修改后的通道设置未能随测试保存", 0), 0u) << notices[1];
+  ResultSet rs;
+  ASSERT_TRUE(OpenQuery("SELECT COUNT(*) AS n FROM newdata", rs));
+  EXPECT_EQ(rs.AsInt("n"), 6);
+  // The table of the test's start stays with it.
+  ChannelTable kept;
+  std::string error;
+  ASSERT_TRUE(LoadTestChannels(TestRow(0, true), ChannelTable(), &kept, &error)) << error;
+  EXPECT_TRUE(kept == Limits());
 }
 
 TEST_F(AcquisitionChannelsTest, MissingReadingsRaiseNoAlarmAndBeepFollowsTheSetting) {

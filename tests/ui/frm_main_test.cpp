@@ -18,6 +18,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollBar>
@@ -769,8 +770,10 @@ void FrmMainTest::viewAdapterAppliesBatchFromOtherThread() {
   MessageBoxRecorder boxes;
   const std::string long_path = "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0";
   w->View()->Apply({{C::kMessage, 0, 0, "数据库操作失败，测试已停止。\nthe reason"},
-                    {C::kStatusPanel, 0, 0, long_path}});
-  QCOMPARE(boxes.Texts(), QStringList({"数据库操作失败，测试已停止。\nthe reason"}));
+                    {C::kStatusPanel, 0, 0, long_path},
+                    {C::kNotice, 0, 0, "报警记录未能写入数据库，测试继续。"}});
+  QCOMPARE(boxes.Texts(), QStringList({"数据库操作失败，测试已停止。\nthe reason",
+                                       "报警记录未能写入数据库，测试继续。"}));
   const QLabel* panel = w->StatusPanel(0);
   QVERIFY(panel->text().startsWith("usb"));
   QVERIFY(panel->fontMetrics().horizontalAdvance(panel->text()) <= panel->contentsRect().width());
@@ -807,6 +810,21 @@ void FrmMainTest::messageBoxesAskInTheProgramsWords() {
   tcs::ui::ShowMessage(nullptr, "完成");
   QCOMPARE(seen,
            QStringList({"提示|继续？|取消,确定|1", "提示|继续？|取消,确定|1", "提示|完成|确定|1"}));
+
+  // A notice returns at once: its box stays up beside the window, which takes input, until it
+  // is closed, and then goes.
+  QWidget window;
+  tcs::ui::ShowNotice(&window, "测试继续。");
+  const QList<QMessageBox*> boxes = window.findChildren<QMessageBox*>();
+  QCOMPARE(boxes.size(), 1);
+  QPointer<QMessageBox> box = boxes.front();
+  QVERIFY(box->isVisible());
+  QVERIFY(!box->isModal());
+  QCOMPARE(box->windowTitle() + "|" + box->text() + "|" + box->button(QMessageBox::Ok)->text() +
+               "|" + QString::number(box->icon() == QMessageBox::Warning),
+           QString("提示|测试继续。|确定|1"));
+  box->button(QMessageBox::Ok)->click();
+  QTRY_VERIFY(box.isNull());
 }
 
 void FrmMainTest::stopEndsASearchWithoutInstrument_data() {
