@@ -53,6 +53,7 @@
 #include "store/database.h"
 #include "support/app_dir.h"
 #include "support/format.h"
+#include "ui/alarm_list.h"
 #include "ui/frm_main.h"
 #include "ui/grid_views.h"
 
@@ -183,14 +184,34 @@ int RunThroughSim(const std::string& mode, int modules, long long amount, const 
       QElapsedTimer wall;
       wall.start();
       const int c0 = tcs::TestCycle.load();
-      ServeUntil([&] { return wall.elapsed() >= amount * 1000; }, amount * 1000 + 5000, 1000);
+      // The CPU from one cycle's start to the next, looked at every 20 ms: the median says what
+      // a cycle costs without the odd slow one (the wake-ups cost the same with any table).
+      std::vector<double> per_cycle;
+      int seen = c0;
+      double at_seen = cpu0;
+      ServeUntil(
+          [&] {
+            const int now = tcs::TestCycle.load();
+            if (now != seen) {
+              const double cpu = CpuSeconds();
+              per_cycle.push_back((cpu - at_seen) / (now - seen));
+              seen = now;
+              at_seen = cpu;
+            }
+            return wall.elapsed() >= amount * 1000;
+          },
+          amount * 1000 + 5000, 20);
       const double cpu = CpuSeconds() - cpu0;
       const double secs = wall.elapsed() / 1000.0;
+      if (per_cycle.size() > 2) per_cycle.erase(per_cycle.begin());  // began before cpu0
+      std::sort(per_cycle.begin(), per_cycle.end());
+      const double median = per_cycle.empty() ? 0 : per_cycle[per_cycle.size() / 2];
       std::printf(
           "cpu: page %d, %d modules, interval 1 s, %.1f s wall, %d cycles, %.3f s CPU = %.2f %% of "
-          "one core\n",
+          "one core; median cycle %.2f ms\n",
           w.r1()->currentIndex(), modules, secs, tcs::TestCycle.load() - c0, cpu,
-          100.0 * cpu / secs);
+          100.0 * cpu / secs, median * 1000);
+      std::printf("cpu: %zu alarm lines in all\n", w.AlarmList()->Events().size());
       // A picture of the window as the run left it.
       if (qEnvironmentVariableIsSet("TCSCAN_BENCH_SHOT")) {
         w.grab().save(qEnvironmentVariable("TCSCAN_BENCH_SHOT"));

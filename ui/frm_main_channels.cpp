@@ -64,6 +64,19 @@ void TFrmMain::BuildChannelStatus() {
   stable_->hide();
   statusBar()->addPermanentWidget(stable_);
   statusBar()->addPermanentWidget(alarm_count_);
+  // Sized for their widest texts once: a label of fixed size takes a new text without laying
+  // out the window again, which the alarm count would otherwise do at every change.
+  FixSizeFor(alarm_count_, QStringLiteral("报警 %1").arg(kChannelCount));
+  FixSizeFor(stable_, QStringLiteral("稳定于 00:00:00"));
+}
+
+void TFrmMain::FixSizeFor(QLabel* label, const QString& widest) {
+  label->ensurePolished();  // the style sheet's part of the size
+  label->setText(widest);
+  const QSize size = label->sizeHint();
+  label->setText(QString());
+  label->setFixedSize(size);
+  label->setAlignment(Qt::AlignCenter);
 }
 
 void TFrmMain::SetStatusText(QLabel* label, const std::string& text) {

@@ -139,6 +139,14 @@ void ChannelsWindowTest::alarmsAndHeatFiguresOfACycleAreShown() {
   QVERIFY(w.AlarmCountLabel()->isVisible());
   QCOMPARE(w.AlarmCountLabel()->text(), QStringLiteral("报警 1"));
   QCOMPARE(w.StableLabel()->text(), QStringLiteral("稳定于 10:00:02"));
+  // The two labels keep one size, which holds the widest text each shows.
+  w.View()->Apply({{C::kAlarmCount, 0, 0, "报警 64"}, {C::kTestStable, 0, 0, "稳定于 23:59:58"}});
+  for (QLabel* label : {w.AlarmCountLabel(), w.StableLabel()}) {
+    QVERIFY2(label->fontMetrics().horizontalAdvance(label->text()) <=
+                 label->contentsRect().width(),
+             qPrintable(label->text()));
+    QCOMPARE(label->minimumSize(), label->maximumSize());
+  }
   QVERIFY(w.std1()->HeatColumnShown());
   QCOMPARE(w.std1()->model()->index(11, 2).data().toString(), QStringLiteral("5.5,0.30 稳定"));
   QCOMPARE(w.std1()->model()->index(11, 1).data().toString(), QString());  // its own cell
