@@ -432,7 +432,8 @@ QString CurveChart::TipAt(const QPoint& pos) const {
   if (legend->visible() && legend->outerRect().contains(pos)) {
     for (int i = 0; i < legend->itemCount(); ++i) {
       auto* item = qobject_cast<CheckLegendItem*>(legend->item(i));
-      if (item != nullptr && item->NameCut() && item->outerRect().contains(pos)) {
+      // The entry under the mouse first: whether a name is cut is worked out from its text.
+      if (item != nullptr && item->outerRect().contains(pos) && item->NameCut()) {
         return item->plottable()->name();
       }
     }

@@ -171,8 +171,6 @@ class TFrmMain : public QMainWindow {
   void BuildStatusBar();
   QWidget* BuildAlarmPage();
   void BuildChannelStatus();
-  // A status label of fixed size that holds the widest text it will show.
-  static void FixSizeFor(QLabel* label, const QString& widest);
   QWidget* BuildTestBanner();
   // "多路温度巡检 [version]", and the opened test's name.
   void UpdateTitle();

@@ -33,6 +33,16 @@ QVector<bool> ShownChannels(const ChannelTable& table) {
   return shown;
 }
 
+// A status label of fixed size that holds the widest text it will show.
+void FixSizeFor(QLabel* label, const QString& widest) {
+  label->ensurePolished();  // the style sheet's part of the size
+  label->setText(widest);
+  const QSize size = label->sizeHint();
+  label->setText(QString());
+  label->setFixedSize(size);
+  label->setAlignment(Qt::AlignCenter);
+}
+
 }  // namespace
 
 QWidget* TFrmMain::BuildAlarmPage() {
@@ -68,15 +78,6 @@ void TFrmMain::BuildChannelStatus() {
   // out the window again, which the alarm count would otherwise do at every change.
   FixSizeFor(alarm_count_, QStringLiteral("报警 %1").arg(kChannelCount));
   FixSizeFor(stable_, QStringLiteral("稳定于 00:00:00"));
-}
-
-void TFrmMain::FixSizeFor(QLabel* label, const QString& widest) {
-  label->ensurePolished();  // the style sheet's part of the size
-  label->setText(widest);
-  const QSize size = label->sizeHint();
-  label->setText(QString());
-  label->setFixedSize(size);
-  label->setAlignment(Qt::AlignCenter);
 }
 
 void TFrmMain::SetStatusText(QLabel* label, const std::string& text) {
