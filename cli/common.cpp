@@ -27,7 +27,8 @@ bool Invocation::HasFlag(const std::string& flag) const {
 
 bool StartProgram(const Invocation& invocation, std::string* error) {
   if (access(invocation.dir.c_str(), W_OK | X_OK) != 0) {
-    *error = "程序文件夹 " + invocation.dir + " 无法使用：" + ErrnoText(errno);
+    const int reason = errno;
+    *error = "程序文件夹 " + invocation.dir + " 无法使用：" + ErrnoText(reason);
     return false;
   }
   SetAppDir(invocation.dir);
@@ -54,7 +55,8 @@ bool FindDatabase(const Invocation& invocation, const std::string& name) {
   // this process's connections hold on it.
   struct stat st {};
   if (stat(invocation.dir.c_str(), &st) != 0) {
-    Fail(name, "程序文件夹 " + invocation.dir + " 无法使用：" + ErrnoText(errno));
+    const int reason = errno;
+    Fail(name, "程序文件夹 " + invocation.dir + " 无法使用：" + ErrnoText(reason));
     return false;
   }
   if (!S_ISDIR(st.st_mode)) {
@@ -63,10 +65,11 @@ bool FindDatabase(const Invocation& invocation, const std::string& name) {
   }
   const std::string database = invocation.dir + "ZEB_DATA.db";
   if (stat(database.c_str(), &st) != 0) {
-    if (errno == ENOENT) {
+    const int reason = errno;
+    if (reason == ENOENT) {
       Fail(name, "这里没有测试数据库：" + invocation.dir + " 中没有 ZEB_DATA.db");
     } else {
-      Fail(name, "无法查看数据库 " + database + "：" + ErrnoText(errno));
+      Fail(name, "无法查看数据库 " + database + "：" + ErrnoText(reason));
     }
     return false;
   }

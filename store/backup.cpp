@@ -49,7 +49,8 @@ bool MakeTemporary(const std::string& target, std::string* temporary, std::strin
   name.push_back('\0');
   const int fd = mkstemp(name.data());
   if (fd < 0) {
-    *error = "无法在 " + target + " 旁边建立文件：" + ErrnoText(errno);
+    const int reason = errno;
+    *error = "无法在 " + target + " 旁边建立文件：" + ErrnoText(reason);
     return false;
   }
   const mode_t mask = umask(0);
@@ -64,7 +65,8 @@ bool MakeTemporary(const std::string& target, std::string* temporary, std::strin
 bool SyncFile(const std::string& path, bool directory, std::string* error) {
   const int fd = open(path.c_str(), (directory ? O_RDONLY | O_DIRECTORY : O_RDONLY) | O_CLOEXEC);
   if (fd < 0 || fsync(fd) != 0) {
-    *error = "无法把 " + path + " 写入磁盘：" + ErrnoText(errno);
+    const int reason = errno;
+    *error = "无法把 " + path + " 写入磁盘：" + ErrnoText(reason);
     if (fd >= 0) close(fd);
     return false;
   }
@@ -88,7 +90,14 @@ bool RenameWithoutReplacing(const std::string& from, const std::string& to) {
     unlink(from.c_str());
     return true;
   }
-  return false;
+  if (errno != EPERM && errno != ENOSYS && errno != EOPNOTSUPP) return false;
+  // Nor links (some drives' file systems): the name is looked at just before the rename.
+  struct stat st {};
+  if (lstat(to.c_str(), &st) == 0) {
+    errno = EEXIST;
+    return false;
+  }
+  return rename(from.c_str(), to.c_str()) == 0;
 }
 
 // Runs one statement of the backup's own; SQLite's text in *error when it fails.
@@ -170,17 +179,16 @@ BackupResult BackupDatabase(const std::string& target,
   std::string ended;
   Run(source.get(), "COMMIT", &ended);
   source.reset();
-  if (result.end == BackupResult::kDone &&
-      (!SyncFile(temporary, false, &result.error) || !RenameWithoutReplacing(temporary, target))) {
-    if (result.error.empty()) {
-      if (errno == EEXIST) {
-        result.end = BackupResult::kExists;
-      } else {
-        result.error = "无法把备份命名为 " + target + "：" + ErrnoText(errno);
-        result.end = BackupResult::kFailed;
-      }
+  if (result.end == BackupResult::kDone && !SyncFile(temporary, false, &result.error)) {
+    result.end = BackupResult::kFailed;
+  }
+  if (result.end == BackupResult::kDone && !RenameWithoutReplacing(temporary, target)) {
+    const int reason = errno;
+    if (reason == EEXIST) {
+      result.end = BackupResult::kExists;  // a file took the name while the copy was made
     } else {
       result.end = BackupResult::kFailed;
+      result.error = "无法把备份命名为 " + target + "：" + ErrnoText(reason);
     }
   }
   if (result.end != BackupResult::kDone) {
