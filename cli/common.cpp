@@ -79,11 +79,16 @@ bool FindDatabase(const Invocation& invocation, const std::string& name) {
 bool StartCommand(const Invocation& invocation, const std::string& name, bool stoppable,
                   DatabaseUse use) {
   if (use == DatabaseUse::kExisting && !FindDatabase(invocation, name)) return false;
+  struct stat st {};
+  const std::string database = invocation.dir + "ZEB_DATA.db";
+  const bool is_new = stat(database.c_str(), &st) != 0 && errno == ENOENT;
   std::string error;
   if (!StartProgram(invocation, &error)) {
     Fail(name, error);
     return false;
   }
+  // Never silently: a command that stores something says when it began a new database.
+  if (is_new) std::printf("这里原来没有测试数据库，已新建 %s\n", database.c_str());
   if (stoppable) {
     ProgressStop = false;
     InstallStopOnInterrupt();

@@ -27,7 +27,7 @@ struct SqliteCloser {
 using BackupDb = std::unique_ptr<sqlite3, SqliteCloser>;
 
 // Opens an existing file as a database: no SQLITE_OPEN_CREATE.
-BackupDb OpenExisting(const std::string& path, std::string* error) {
+BackupDb OpenExistingDatabase(const std::string& path, std::string* error) {
   sqlite3* db = nullptr;
   const int rc =
       sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
@@ -62,7 +62,7 @@ bool MakeTemporary(const std::string& target, std::string* temporary, std::strin
 }
 
 // Writes the file's bytes through to the disk (the copy's connection is closed by then).
-bool SyncFile(const std::string& path, bool directory, std::string* error) {
+bool SyncToDisk(const std::string& path, bool directory, std::string* error) {
   const int fd = open(path.c_str(), (directory ? O_RDONLY | O_DIRECTORY : O_RDONLY) | O_CLOEXEC);
   if (fd < 0 || fsync(fd) != 0) {
     const int reason = errno;
@@ -74,7 +74,7 @@ bool SyncFile(const std::string& path, bool directory, std::string* error) {
   return true;
 }
 
-std::string FolderOf(const std::string& path) {
+std::string FolderOfBackup(const std::string& path) {
   const size_t slash = path.rfind('/');
   if (slash == std::string::npos) return ".";
   return slash == 0 ? "/" : path.substr(0, slash);
@@ -101,18 +101,18 @@ bool RenameWithoutReplacing(const std::string& from, const std::string& to) {
 }
 
 // Runs one statement of the backup's own; SQLite's text in *error when it fails.
-bool Run(sqlite3* db, const std::string& sql, std::string* error, DbRows* rows = nullptr) {
+bool RunOnBackup(sqlite3* db, const std::string& sql, std::string* error, DbRows* rows = nullptr) {
   return store_detail::RunStatement(db, sql, rows, true, error);
 }
 
 // The copy itself, from an open source into the temporary file.
-BackupResult Copy(sqlite3* source, const std::string& temporary,
+BackupResult CopyInto(sqlite3* source, const std::string& temporary,
                   const std::function<bool(long long, long long)>& progress) {
   BackupResult result;
-  BackupDb copy = OpenExisting(temporary, &result.error);
+  BackupDb copy = OpenExistingDatabase(temporary, &result.error);
   if (!copy) return result;
   // The copy's own writes need no journal: a copy that fails is thrown away whole.
-  if (!Run(copy.get(), "PRAGMA journal_mode=OFF", &result.error)) return result;
+  if (!RunOnBackup(copy.get(), "PRAGMA journal_mode=OFF", &result.error)) return result;
   sqlite3_backup* backup = sqlite3_backup_init(copy.get(), "main", source, "main");
   if (backup == nullptr) {
     result.error = sqlite3_errmsg(copy.get());
@@ -142,7 +142,7 @@ BackupResult Copy(sqlite3* source, const std::string& temporary,
   }
   progress(result.pages, result.pages);
   DbRows check;
-  if (!Run(copy.get(), "PRAGMA quick_check", &result.error, &check)) return result;
+  if (!RunOnBackup(copy.get(), "PRAGMA quick_check", &result.error, &check)) return result;
   const DbValue verdict =
       check.rows.empty() || check.rows[0].empty() ? DbValue() : check.rows[0][0];
   if (verdict != DbValue("ok")) {
@@ -163,23 +163,23 @@ BackupResult BackupDatabase(const std::string& target,
     result.end = BackupResult::kExists;
     return result;
   }
-  BackupDb source = OpenExisting(DatabasePath(), &result.error);
+  BackupDb source = OpenExistingDatabase(DatabasePath(), &result.error);
   if (!source) return result;
   // One read transaction for the whole copy: every step reads the same moment of the database
   // while the window goes on committing (a write-ahead log lets readers and a writer run
   // together).
   DbRows ignored;
-  if (!Run(source.get(), "BEGIN", &result.error) ||
-      !Run(source.get(), "SELECT count(*) FROM sqlite_master", &result.error, &ignored)) {
+  if (!RunOnBackup(source.get(), "BEGIN", &result.error) ||
+      !RunOnBackup(source.get(), "SELECT count(*) FROM sqlite_master", &result.error, &ignored)) {
     return result;
   }
   std::string temporary;
   if (!MakeTemporary(target, &temporary, &result.error)) return result;
-  result = Copy(source.get(), temporary, progress);
+  result = CopyInto(source.get(), temporary, progress);
   std::string ended;
-  Run(source.get(), "COMMIT", &ended);
+  RunOnBackup(source.get(), "COMMIT", &ended);
   source.reset();
-  if (result.end == BackupResult::kDone && !SyncFile(temporary, false, &result.error)) {
+  if (result.end == BackupResult::kDone && !SyncToDisk(temporary, false, &result.error)) {
     result.end = BackupResult::kFailed;
   }
   if (result.end == BackupResult::kDone && !RenameWithoutReplacing(temporary, target)) {
@@ -196,7 +196,7 @@ BackupResult BackupDatabase(const std::string& target,
     return result;
   }
   std::string not_synced;
-  SyncFile(FolderOf(target), true, &not_synced);  // the new name on the disk; the copy is whole
+  SyncToDisk(FolderOfBackup(target), true, &not_synced);  // the new name on the disk; the copy is whole
   return result;
 }
 

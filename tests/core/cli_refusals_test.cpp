@@ -91,11 +91,13 @@ TEST_F(CliRefusalsTest, ReadingCommandsMakeNothingWhereThereIsNoDatabase) {
       << missing.err;
   EXPECT_FALSE(std::filesystem::exists(dir_ + "nowhere"));
 
-  // The commands that store something still set up a new bench's database.
+  // The commands that store something still set up a new bench's database, and say so.
   Write(outside_ + "channels.csv", "通道,名称\nCH3,进风口\n");
   const CliResult imported =
       RunCliArgs({"channels", "import", outside_ + "channels.csv", "--dir", empty_});
   EXPECT_EQ(imported.code, 0) << imported.err;
+  EXPECT_EQ(imported.out.rfind("这里原来没有测试数据库，已新建 " + empty_ + "ZEB_DATA.db\n", 0), 0u)
+      << "and says so: " << imported.out;
   EXPECT_TRUE(std::filesystem::exists(empty_ + "ZEB_DATA.db"));
   const CliResult listed = RunCliArgs({"tests", "--dir", empty_});
   EXPECT_EQ(listed.code, 0) << listed.err;
