@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,8 @@ inline CliResult RunCliArgs(const std::vector<std::string>& args) {
       const ssize_t n = read(fds[k].fd, buffer, sizeof buffer);
       if (n > 0) {
         into[k]->append(buffer, static_cast<size_t>(n));
+      } else if (n < 0 && errno == EINTR) {
+        continue;
       } else {
         close(fds[k].fd);
         fds[k].fd = -1;
