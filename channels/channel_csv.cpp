@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "support/csv_writer.h"
+#include "support/errno_text.h"
 #include "support/format.h"
+#include "support/printable.h"
 #include "support/trim.h"
 
 namespace tcs {
@@ -18,6 +20,8 @@ namespace {
 
 const char kBom[] = "\xEF\xBB\xBF";
 constexpr size_t kMaxFileBytes = 1 << 20;  // a table is a few kilobytes
+// A value of the file quoted in a message: printable characters only, long ones cut.
+constexpr size_t kQuotedCsvChars = 32;
 const ChannelField kColumns[] = {ChannelField::kChannel, ChannelField::kName,
                                  ChannelField::kLow,     ChannelField::kHigh,
                                  ChannelField::kShown,   ChannelField::kAmbient};
@@ -183,7 +187,7 @@ bool ParseChannelTableCsv(const std::string& text, ChannelTable* table, ChannelP
     }
     if (!known) {
       problem->line = head.line;
-      problem->heading = heading;
+      problem->heading = PrintableExcerpt(heading, kQuotedCsvChars);
       problem->reason = "不认识的列标题（应为 通道, 名称, 下限, 上限, 显示, 环境）";
       return false;
     }
@@ -215,7 +219,8 @@ bool ParseChannelTableCsv(const std::string& text, ChannelTable* table, ChannelP
       if (columns[k] != ChannelField::kChannel) continue;  // (an empty heading is not it)
       problem->field = ChannelField::kChannel;
       if (!ParseChannelNumber(rec.fields[k], &channel)) {
-        problem->reason = "“" + TrimBlanks(rec.fields[k]) + "”不是 CH1 到 CH64 的通道";
+        problem->reason = "“" + PrintableExcerpt(TrimBlanks(rec.fields[k]), kQuotedCsvChars) +
+                          "”不是 CH1 到 CH64 的通道";
         return false;
       }
     }
@@ -254,13 +259,15 @@ bool ParseChannelTableCsv(const std::string& text, ChannelTable* table, ChannelP
           break;
         case ChannelField::kShown:
           if (!ParseYesNo(value, true, &row.shown)) {
-            problem->reason = "“" + TrimBlanks(value) + "”应为 是 或 否";
+            problem->reason =
+                "“" + PrintableExcerpt(TrimBlanks(value), kQuotedCsvChars) + "”应为 是 或 否";
             return false;
           }
           break;
         case ChannelField::kAmbient:
           if (!ParseYesNo(value, false, &row.ambient)) {
-            problem->reason = "“" + TrimBlanks(value) + "”应为 是 或 否";
+            problem->reason =
+                "“" + PrintableExcerpt(TrimBlanks(value), kQuotedCsvChars) + "”应为 是 或 否";
             return false;
           }
           if (row.ambient && ambient_line != 0) {
@@ -286,7 +293,7 @@ bool ParseChannelTableCsv(const std::string& text, ChannelTable* table, ChannelP
 bool ExportChannelTable(const ChannelTable& table, const std::string& path, std::string* error) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   if (!out) {
-    *error = path + ": " + std::strerror(errno);
+    *error = path + ": " + ErrnoText(errno);
     return false;
   }
   const std::string text = ChannelTableCsvText(table);
@@ -302,7 +309,7 @@ bool ExportChannelTable(const ChannelTable& table, const std::string& path, std:
 bool ImportChannelTable(const std::string& path, ChannelTable* table, std::string* error) {
   std::ifstream in(path, std::ios::binary);
   if (!in) {
-    *error = path + ": " + std::strerror(errno);
+    *error = path + ": " + ErrnoText(errno);
     return false;
   }
   std::string text;
@@ -317,6 +324,15 @@ bool ImportChannelTable(const std::string& path, ChannelTable* table, std::strin
   if (in.bad()) {
     *error = path + ": 读取失败";
     return false;
+  }
+  // A CSV file is text: a zero byte or another control character (save tab and line ends) says
+  // that this is some other file, whose bytes would only make a garbled message.
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if ((byte < 0x20 && c != '\t' && c != '\r' && c != '\n') || byte == 0x7F) {
+      *error = path + ": 不是文本文件，不是通道表（CSV 文件）";
+      return false;
+    }
   }
   ChannelProblem problem;
   if (!ParseChannelTableCsv(text, table, &problem)) {

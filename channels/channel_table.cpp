@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "support/printable.h"
 #include "support/trim.h"
 
 namespace tcs {
@@ -177,7 +178,7 @@ bool ParseLimit(const std::string& text, std::optional<double>* limit, std::stri
   double value = 0;
   const auto [end, ec] = std::from_chars(first, last, value, std::chars_format::general);
   if (first == last || *first == '+' || ec != std::errc() || end != last || !std::isfinite(value)) {
-    *reason = "“" + t + "”不是数字";
+    *reason = "“" + PrintableExcerpt(t, 32) + "”不是数字";  // a value of a file: shown, not echoed
     return false;
   }
   *limit = value == 0 ? 0.0 : value;  // no "-0"

@@ -7,6 +7,7 @@
 #include "archive/archive_tests.h"
 #include "cli/commands.h"
 #include "support/app_dir.h"
+#include "support/printable.h"
 
 namespace tcs::cli {
 
@@ -26,15 +27,9 @@ std::string Field(std::string text) {
   return text;
 }
 
-bool ParseTestId(const std::string& text, long long* id) {
-  char* end = nullptr;
-  *id = std::strtoll(text.c_str(), &end, 10);
-  return !text.empty() && end != nullptr && *end == '\0' && *id > 0;
-}
-
 bool Archive(const char* command) {
   if (ArchiveUsable()) return true;
-  std::fprintf(stderr, "tcscan-cli %s: %s\n", command, ArchiveProblem().c_str());
+  Fail(command, ArchiveProblem());
   return false;
 }
 
@@ -42,16 +37,23 @@ bool Archive(const char* command) {
 
 int RunTests(const Invocation& invocation) {
   if (!invocation.flags.empty() || !invocation.positional.empty()) {
-    std::fprintf(stderr, "tcscan-cli tests: takes no arguments\n");
-    return 2;
+    Fail("tests", "不接受参数（多出 " +
+                      PrintableExcerpt(invocation.flags.empty() ? invocation.positional.front()
+                                                                : invocation.flags.front(),
+                                       32) +
+                      "）");
+    return kUsageExitCode;
   }
-  if (!StartCommand(invocation, "tests", false) || !Archive("tests")) return 1;
+  if (!StartCommand(invocation, "tests", false, DatabaseUse::kExisting) || !Archive("tests")) {
+    return kFailedExitCode;
+  }
   std::vector<ArchivedTest> tests;
   std::string error;
   if (!ListTests(&tests, &error)) {
-    std::fprintf(stderr, "tcscan-cli tests: %s\n", error.c_str());
-    return 1;
+    Fail("tests", error);
+    return kFailedExitCode;
   }
+  // Read by scripts: the headings and the "latest" mark stay in ASCII (the README lists them).
   std::printf("id\tlatest\tstart\tend\tduration\trows\tchannels\treport number\tproduct model\n");
   for (const ArchivedTest& t : tests) {
     std::printf("%lld\t%s\t%s\t%s\t%s\t%lld\t%d\t%s\t%s\n", t.id, t.latest ? "latest" : "",
@@ -64,17 +66,16 @@ int RunTests(const Invocation& invocation) {
 
 int RunExportTest(const Invocation& invocation) {
   long long id = 0;
-  if (!invocation.flags.empty() || invocation.positional.size() != 1 ||
-      !ParseTestId(invocation.positional[0], &id)) {
-    std::fprintf(stderr, "tcscan-cli export-test: needs one test id (see tcscan-cli tests)\n");
-    return 2;
+  if (const int wrong = TestIdArgument(invocation, "export-test", &id)) return wrong;
+  if (!StartCommand(invocation, "export-test", true, DatabaseUse::kExisting) ||
+      !Archive("export-test")) {
+    return kFailedExitCode;
   }
-  if (!StartCommand(invocation, "export-test", true) || !Archive("export-test")) return 1;
   ArchivedTest test;
   std::string error;
   if (!ReadTest(id, &test, &error)) {
-    std::fprintf(stderr, "tcscan-cli export-test: %s\n", error.c_str());
-    return 1;
+    Fail("export-test", error);
+    return kFailedExitCode;
   }
   TestGridRows grid(test);
   ExportResult result;
@@ -83,31 +84,28 @@ int RunExportTest(const Invocation& invocation) {
     result = ExportTestDetail(AppDir(), grid, status);
   }
   if (!grid.Error().empty()) {
-    std::fprintf(stderr, "tcscan-cli export-test: reading the test failed: %s\n",
-                 grid.Error().c_str());
-    return 1;
+    Fail("export-test", "读取测试记录失败，导出的文件不完整：" + grid.Error());
+    return kFailedExitCode;
   }
   switch (result.end) {
     case ExportResult::kDone:
       std::printf("%s\n", result.file.c_str());
       return 0;
     case ExportResult::kNothing:
-      std::fprintf(stderr, "tcscan-cli export-test: test %lld has no readings, no file written\n",
-                   id);
-      return 1;
+      Fail("export-test", "测试 " + std::to_string(id) + " 没有测试数据，没有写入文件");
+      return kFailedExitCode;
     case ExportResult::kNoFolder:
-      std::fprintf(stderr, "tcscan-cli export-test: the export folder cannot be made: %s\n",
-                   result.error.c_str());
-      return 1;
+      Fail("export-test", result.error);
+      return kFailedExitCode;
     case ExportResult::kStopped:
-      std::fprintf(stderr, "tcscan-cli export-test: stopped; %s keeps the %lld rows written before\n",
-                   result.file.c_str(), result.rows);
-      return 1;
+      Fail("export-test",
+           "已停止；" + result.file + " 保留停止前写入的 " + std::to_string(result.rows) + " 行");
+      return kStoppedExitCode;
     case ExportResult::kFailed:
       break;
   }
-  std::fprintf(stderr, "tcscan-cli export-test: %s\n", result.error.c_str());
-  return 1;
+  Fail("export-test", result.error);
+  return kFailedExitCode;
 }
 
 }  // namespace tcs::cli

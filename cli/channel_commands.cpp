@@ -5,45 +5,50 @@
 #include "channels/channel_csv.h"
 #include "channels/channel_store.h"
 #include "cli/commands.h"
+#include "support/printable.h"
 
 namespace tcs::cli {
 
 int RunChannels(const Invocation& invocation) {
   const std::vector<std::string>& args = invocation.positional;
   if (!invocation.flags.empty()) {
-    std::fprintf(stderr, "tcscan-cli channels: unknown option %s\n",
-                 invocation.flags.front().c_str());
-    return 2;
+    Fail("channels", "不认识的选项 " + PrintableExcerpt(invocation.flags.front(), 32));
+    return kUsageExitCode;
   }
   if (args.size() != 2 || (args[0] != "export" && args[0] != "import")) {
-    std::fprintf(stderr, "tcscan-cli channels: usage: channels export FILE | channels import FILE\n");
-    return 2;
+    Fail("channels", "用法：tcscan-cli channels export 文件 | channels import 文件");
+    return kUsageExitCode;
   }
   const std::string& file = args[1];
-  if (!StartCommand(invocation, "channels " + args[0], false)) return 1;
+  const std::string name = "channels " + args[0];
+  // An export only reads; an import may set up the table of a bench that has not run yet.
+  if (!StartCommand(invocation, name, false,
+                    args[0] == "export" ? DatabaseUse::kExisting : DatabaseUse::kMayCreate)) {
+    return kFailedExitCode;
+  }
   std::string error;
   if (args[0] == "export") {
     std::string problem;
     const ChannelTable table = LoadChannelTable(&problem);
     if (!problem.empty()) {
-      std::fprintf(stderr, "tcscan-cli channels export: %s\n", problem.c_str());
-      return 1;
+      Fail(name, problem);
+      return kFailedExitCode;
     }
     if (!ExportChannelTable(table, file, &error)) {
-      std::fprintf(stderr, "tcscan-cli channels export: %s\n", error.c_str());
-      return 1;
+      Fail(name, error);
+      return kFailedExitCode;
     }
     std::printf("%s\n", file.c_str());
     return 0;
   }
   ChannelTable table;
   if (!ImportChannelTable(file, &table, &error)) {
-    std::fprintf(stderr, "tcscan-cli channels import: %s; nothing changed\n", error.c_str());
-    return 1;
+    Fail(name, error + "；通道设置没有改变");
+    return kFailedExitCode;
   }
   if (!SaveChannelTable(table, &error)) {
-    std::fprintf(stderr, "tcscan-cli channels import: %s\n", error.c_str());
-    return 1;
+    Fail(name, error);
+    return kFailedExitCode;
   }
   int named = 0;
   int limited = 0;

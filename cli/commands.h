@@ -16,13 +16,42 @@ struct Invocation {
   bool HasFlag(const std::string& flag) const;
 };
 
+// The exit codes, the same for every command (the README lists them).
+constexpr int kFailedExitCode = 1;     // the work failed or found nothing; the reason is on stderr
+constexpr int kUsageExitCode = 2;      // the command line is wrong; nothing was done
+constexpr int kStoppedExitCode = 130;  // stopped by Ctrl+C, SIGTERM or SIGHUP
+
+// What a command needs of the program folder's database.
+enum class DatabaseUse {
+  kMayCreate,  // it stores something: a folder without a database gets a new one
+  kExisting,   // it reads (or deletes): a folder without a database is refused, nothing made
+};
+
 // Starts as the window does: AppDir, missing tables, the shared connection, the configuration
 // cache. False with the reason in *error.
 bool StartProgram(const Invocation& invocation, std::string* error);
 
-// StartProgram for the command `name`; a stoppable command also gets ProgressStop cleared and
-// Ctrl+C armed. False once the reason is on standard error.
-bool StartCommand(const Invocation& invocation, const std::string& name, bool stoppable);
+// StartProgram for the command `name`, after the folder and (for kExisting) its database were
+// found; a stoppable command also gets ProgressStop cleared and Ctrl+C armed. False once the
+// reason is on standard error.
+bool StartCommand(const Invocation& invocation, const std::string& name, bool stoppable,
+                  DatabaseUse use = DatabaseUse::kMayCreate);
+
+// The folder is there and holds the database; otherwise false once "这里没有测试数据库" (or why
+// the folder cannot be used) is on standard error. Looks without opening anything.
+bool FindDatabase(const Invocation& invocation, const std::string& name);
+
+// Writes "tcscan-cli NAME: TEXT" on standard error, with SQLite's usual English reasons said in
+// Chinese and only printable characters (see PrintableText).
+void Fail(const std::string& name, const std::string& text);
+
+// SQLite's usual reasons ("database is locked", ...) in the text said in Chinese.
+std::string SqliteReasonsInChinese(const std::string& text);
+
+// The one test number of `export-test` and `report`: a whole number from 1 up to the largest
+// test number there can be. Otherwise kUsageExitCode once the reason is on standard error
+// (a number out of range is said to be so); 0 when *id holds it.
+int TestIdArgument(const Invocation& invocation, const std::string& name, long long* id);
 
 // Shows the status requests on the terminal: a bar when standard output is a terminal, plain
 // lines otherwise. Messages go to standard output as lines.
@@ -53,9 +82,6 @@ class TerminalStatus : public StatusRequests {
 // program.
 void InstallStopOnInterrupt();
 
-// The exit status of a command stopped by one of those signals.
-constexpr int kStoppedExitCode = 130;
-
 // Each command returns the exit code: 0 on success; otherwise it has written the reason to
 // standard error.
 int RunImport(const Invocation& invocation);          // import FOLDER
@@ -66,5 +92,6 @@ int RunTests(const Invocation& invocation);           // tests
 int RunExportTest(const Invocation& invocation);      // export-test TEST
 int RunReport(const Invocation& invocation);          // report TEST (report_command.cpp)
 int RunChannels(const Invocation& invocation);        // channels export|import FILE
+int RunBackup(const Invocation& invocation);          // backup FILE (backup_command.cpp)
 
 }  // namespace tcs::cli

@@ -1,15 +1,21 @@
 // What the commands share: starting as the window does, terminal progress, Ctrl+C.
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <limits>
 #include <string>
 
 #include "cli/commands.h"
 #include "live/test_state.h"
 #include "store/database.h"
 #include "support/app_dir.h"
+#include "support/errno_text.h"
+#include "support/printable.h"
 
 namespace tcs::cli {
 
@@ -21,39 +27,135 @@ bool Invocation::HasFlag(const std::string& flag) const {
 
 bool StartProgram(const Invocation& invocation, std::string* error) {
   if (access(invocation.dir.c_str(), W_OK | X_OK) != 0) {
-    *error = "the program folder " + invocation.dir + " is missing or not writable";
+    const int reason = errno;
+    *error = "程序文件夹 " + invocation.dir + " 无法使用：" + ErrnoText(reason);
     return false;
   }
   SetAppDir(invocation.dir);
   try {
     CreateTables();
     if (!ConnectDatabase()) {
-      *error = "the database " + DatabasePath() + " could not be opened";
+      *error = "无法打开数据库 " + DatabasePath();
       return false;
     }
   } catch (const DbError& e) {
-    *error = std::string("database: ") + e.what();
+    *error = std::string("数据库出错：") + e.what();
     return false;
   }
   if (!LoadConfigCache()) {
-    *error = "the configuration could not be read from " + DatabasePath() + " (see Log/)";
+    *error = "无法从 " + DatabasePath() + " 读取配置（详见 " + invocation.dir +
+             "Log/ 中的 Except 日志）";
     return false;
   }
   return true;
 }
 
-
-bool StartCommand(const Invocation& invocation, const std::string& name, bool stoppable) {
-  std::string error;
-  if (!StartProgram(invocation, &error)) {
-    std::fprintf(stderr, "tcscan-cli %s: %s\n", name.c_str(), error.c_str());
+bool FindDatabase(const Invocation& invocation, const std::string& name) {
+  // stat() only: opening one of the database's files outside SQLite would drop the locks that
+  // this process's connections hold on it.
+  struct stat st {};
+  if (stat(invocation.dir.c_str(), &st) != 0) {
+    const int reason = errno;
+    Fail(name, "程序文件夹 " + invocation.dir + " 无法使用：" + ErrnoText(reason));
     return false;
   }
+  if (!S_ISDIR(st.st_mode)) {
+    Fail(name, invocation.dir + " 不是文件夹");
+    return false;
+  }
+  const std::string database = invocation.dir + "ZEB_DATA.db";
+  if (stat(database.c_str(), &st) != 0) {
+    const int reason = errno;
+    if (reason == ENOENT) {
+      Fail(name, "这里没有测试数据库：" + invocation.dir + " 中没有 ZEB_DATA.db");
+    } else {
+      Fail(name, "无法查看数据库 " + database + "：" + ErrnoText(reason));
+    }
+    return false;
+  }
+  return true;
+}
+
+bool StartCommand(const Invocation& invocation, const std::string& name, bool stoppable,
+                  DatabaseUse use) {
+  if (use == DatabaseUse::kExisting && !FindDatabase(invocation, name)) return false;
+  struct stat st {};
+  const std::string database = invocation.dir + "ZEB_DATA.db";
+  const bool is_new = stat(database.c_str(), &st) != 0 && errno == ENOENT;
+  std::string error;
+  if (!StartProgram(invocation, &error)) {
+    Fail(name, error);
+    return false;
+  }
+  // Never silently: a command that stores something says when it began a new database.
+  if (is_new) std::printf("这里原来没有测试数据库，已新建 %s\n", database.c_str());
   if (stoppable) {
     ProgressStop = false;
     InstallStopOnInterrupt();
   }
   return true;
+}
+
+std::string SqliteReasonsInChinese(const std::string& text) {
+  // SQLite's own words for its result codes, as sqlite3_errstr() and sqlite3_errmsg() give them.
+  static const struct {
+    const char* english;
+    const char* chinese;
+  } kReasons[] = {
+      {"database table is locked", "数据库的表正被另一个连接使用"},
+      {"database is locked", "数据库正被另一个程序使用"},
+      {"database disk image is malformed", "数据库文件已损坏"},
+      {"file is not a database", "不是数据库文件"},
+      {"unable to open database file", "无法打开数据库文件"},
+      {"disk I/O error", "磁盘读写出错"},
+      {"attempt to write a readonly database", "数据库是只读的"},
+      {"database or disk is full", "数据库或磁盘已满"},
+      {"out of memory", "内存不足"},
+  };
+  std::string result = text;
+  for (const auto& reason : kReasons) {
+    const std::string english = reason.english;
+    for (size_t at = result.find(english); at != std::string::npos; at = result.find(english, at)) {
+      result.replace(at, english.size(), reason.chinese);
+    }
+  }
+  return result;
+}
+
+void Fail(const std::string& name, const std::string& text) {
+  const std::string line =
+      "tcscan-cli " + name + ": " + PrintableText(SqliteReasonsInChinese(text)) + "\n";
+  std::fputs(line.c_str(), stderr);
+}
+
+int TestIdArgument(const Invocation& invocation, const std::string& name, long long* id) {
+  if (!invocation.flags.empty()) {
+    Fail(name, "不认识的选项 " + invocation.flags.front());
+    return kUsageExitCode;
+  }
+  if (invocation.positional.size() != 1) {
+    Fail(name, "需要一个测试编号（见 tcscan-cli tests）");
+    return kUsageExitCode;
+  }
+  const std::string& text = invocation.positional[0];
+  const bool digits = !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+  if (!digits) {
+    Fail(name, "“" + PrintableExcerpt(text, 32) +
+                   "”不是测试编号（测试编号是正整数，见 tcscan-cli tests）");
+    return kUsageExitCode;
+  }
+  errno = 0;
+  *id = std::strtoll(text.c_str(), nullptr, 10);
+  if (errno == ERANGE) {
+    Fail(name, "测试编号 " + PrintableExcerpt(text, 40) + " 超出范围（最大为 " +
+                   std::to_string(std::numeric_limits<long long>::max()) + "）");
+    return kUsageExitCode;
+  }
+  if (*id < 1) {
+    Fail(name, "测试编号从 1 开始（见 tcscan-cli tests）");
+    return kUsageExitCode;
+  }
+  return 0;
 }
 
 namespace {

@@ -1,11 +1,13 @@
 // tcscan-cli export-history and delete-history: the history export and deletion without the
 // window.
 #include <cstdio>
+#include <string>
 
 #include "cli/commands.h"
 #include "history/history_delete.h"
 #include "history/history_export.h"
 #include "support/app_dir.h"
+#include "support/printable.h"
 
 namespace tcs::cli {
 
@@ -17,13 +19,12 @@ bool NoArguments(const Invocation& invocation, const char* command,
     bool known = false;
     for (const std::string& allowed : allowed_flags) known = known || flag == allowed;
     if (!known) {
-      std::fprintf(stderr, "tcscan-cli %s: unknown option %s\n", command, flag.c_str());
+      Fail(command, "不认识的选项 " + PrintableExcerpt(flag, 32));
       return false;
     }
   }
   if (!invocation.positional.empty()) {
-    std::fprintf(stderr, "tcscan-cli %s: unexpected argument %s\n", command,
-                 invocation.positional.front().c_str());
+    Fail(command, "多余的参数 " + PrintableExcerpt(invocation.positional.front(), 32));
     return false;
   }
   return true;
@@ -32,8 +33,10 @@ bool NoArguments(const Invocation& invocation, const char* command,
 }  // namespace
 
 int RunExportHistory(const Invocation& invocation) {
-  if (!NoArguments(invocation, "export-history")) return 2;
-  if (!StartCommand(invocation, "export-history", true)) return 1;
+  if (!NoArguments(invocation, "export-history")) return kUsageExitCode;
+  if (!StartCommand(invocation, "export-history", true, DatabaseUse::kExisting)) {
+    return kFailedExitCode;
+  }
   ExportResult result;
   {
     TerminalStatus status;
@@ -44,37 +47,35 @@ int RunExportHistory(const Invocation& invocation) {
       std::printf("%s\n", result.file.c_str());
       return 0;
     case ExportResult::kNothing:
-      std::fprintf(stderr, "tcscan-cli export-history: no history rows, no file written\n");
-      return 1;
+      Fail("export-history", "没有历史记录，没有写入文件");
+      return kFailedExitCode;
     case ExportResult::kNoFolder:
-      std::fprintf(stderr, "tcscan-cli export-history: %s\n", result.error.c_str());
-      return 1;
+      Fail("export-history", result.error);
+      return kFailedExitCode;
     case ExportResult::kStopped:
-      std::fprintf(stderr,
-                   "tcscan-cli export-history: stopped; %s keeps the %lld rows written before\n",
-                   result.file.c_str(), result.rows);
+      Fail("export-history",
+           "已停止；" + result.file + " 保留停止前写入的 " + std::to_string(result.rows) + " 行");
       return kStoppedExitCode;
     case ExportResult::kFailed:
       break;
   }
-  std::fprintf(stderr, "tcscan-cli export-history: %s\n", result.error.c_str());
-  return 1;
+  Fail("export-history", result.error);
+  return kFailedExitCode;
 }
 
 int RunDeleteHistory(const Invocation& invocation) {
-  if (!NoArguments(invocation, "delete-history", {"--yes"})) return 2;
+  if (!NoArguments(invocation, "delete-history", {"--yes"})) return kUsageExitCode;
   if (!invocation.HasFlag("--yes")) {
-    std::fprintf(stderr,
-                 "tcscan-cli delete-history: this deletes every history row for good; "
-                 "add --yes to confirm\n");
-    return 2;
+    Fail("delete-history", "这会清除所有的历史记录，清除后将不能恢复；确定要清除请加 --yes");
+    return kUsageExitCode;
   }
-  if (!StartCommand(invocation, "delete-history", false)) return 1;
+  // Nothing to delete where there is no database: none is made for it.
+  if (!StartCommand(invocation, "delete-history", false, DatabaseUse::kExisting)) {
+    return kFailedExitCode;
+  }
   if (!DeleteHistory()) {
-    std::fprintf(stderr,
-                 "tcscan-cli delete-history: the deletion failed (see the Except log in %sLog/)\n",
-                 AppDir().c_str());
-    return 1;
+    Fail("delete-history", "清除失败（详见 " + AppDir() + "Log/ 中的 Except 日志）");
+    return kFailedExitCode;
   }
   std::printf("%s\n", kHistoryDeleted);
   return 0;

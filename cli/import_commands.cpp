@@ -14,7 +14,7 @@ namespace {
 // The one positional argument of a command, or an empty text after the usage error.
 std::string OnlyArgument(const Invocation& invocation, const char* usage) {
   if (invocation.positional.size() != 1) {
-    std::fprintf(stderr, "usage: tcscan-cli %s [--dir DIR]\n", usage);
+    std::fprintf(stderr, "用法：tcscan-cli %s [--dir 程序文件夹]\n", usage);
     return std::string();
   }
   return invocation.positional[0];
@@ -23,7 +23,7 @@ std::string OnlyArgument(const Invocation& invocation, const char* usage) {
 }  // namespace
 
 int RunImport(const Invocation& invocation) {
-  const std::string folder = OnlyArgument(invocation, "import FOLDER");
+  const std::string folder = OnlyArgument(invocation, "import 文件夹");
   if (folder.empty()) return 2;
   if (!StartCommand(invocation, "import", true)) return 1;
   TerminalStatus status;
@@ -36,27 +36,25 @@ int RunImport(const Invocation& invocation) {
                  failure.reason.c_str());
   }
   if (outcome.stopped) {
-    std::fprintf(stderr,
-                 "tcscan-cli: import stopped; the file being imported was rolled back, the files "
-                 "imported before it are kept\n");
+    std::fprintf(stderr, "tcscan-cli import: 已停止；正在导入的文件已撤销，之前导入的文件保留\n");
     return 130;
   }
   if (!outcome.failures.empty()) return 1;
   if (!outcome.completed) {
-    std::fprintf(stderr, "tcscan-cli: import of %s did not complete\n", folder.c_str());
+    std::fprintf(stderr, "tcscan-cli import: %s 的导入没有完成\n", folder.c_str());
     return 1;
   }
   return 0;
 }
 
 int RunAlarms(const Invocation& invocation) {
-  const std::string file = OnlyArgument(invocation, "alarms FILE");
+  const std::string file = OnlyArgument(invocation, "alarms 文件");
   if (file.empty()) return 2;
   if (!StartCommand(invocation, "alarms", true)) return 1;
   TerminalStatus status;
   try {
     if (!warningFilein(file, &ProgressStop)) {
-      std::fprintf(stderr, "tcscan-cli: conversion stopped; the lines written so far stay\n");
+      std::fprintf(stderr, "tcscan-cli alarms: 已停止；已写入的报警记录保留\n");
       return 130;
     }
   } catch (const ImportError& e) {

@@ -1,4 +1,4 @@
-// tcscan-cli: import, alarm conversion, history export and deletion without the window.
+// tcscan-cli: the window's menu commands without the window, and the database's backup.
 #include <unistd.h>
 
 #include <clocale>
@@ -7,29 +7,35 @@
 #include <string>
 
 #include "cli/commands.h"
+#include "support/printable.h"
 
 namespace {
 
 const char kUsage[] =
-    "usage: tcscan-cli COMMAND [ARGS] [--dir DIR]\n"
+    "用法：tcscan-cli 命令 [参数] [--dir 程序文件夹]\n"
     "\n"
-    "  import FOLDER         import the instrument's information and record files below FOLDER\n"
-    "  alarms FILE           convert an alarm file into lines of the \"warning\" log\n"
-    "  export-history        write every history row to a \"_历史明细记录.csv\" file\n"
-    "  delete-history --yes  delete every history row\n"
-    "  tests                 list the kept tests, the latest first (tab-separated)\n"
-    "  export-test TEST      write test TEST's detail to a \"_测试明细记录.csv\" file\n"
-    "  report TEST           write test TEST's report to a \"_测试报告.xls\" file\n"
-    "  channels export FILE  write the channel table (names, limits) to a CSV file\n"
-    "  channels import FILE  replace the channel table with a CSV file's\n"
+    "  import 文件夹          导入历史记录：文件夹及其子文件夹中仪器的信息文件和记录文件\n"
+    "  alarms 文件            报警日志转换：把报警文件转换为 warning 日志中的记录\n"
+    "  export-history         历史数据导出：全部历史记录写入“_历史明细记录.csv”文件\n"
+    "  delete-history --yes   历史记录删除：清除所有的历史记录，清除后将不能恢复\n"
+    "  tests                  列出保存的测试记录，最新的在前（以制表符分隔，列标题为英文）\n"
+    "  export-test 编号       把编号为“编号”的测试明细写入“_测试明细记录.csv”文件\n"
+    "  report 编号            把编号为“编号”的测试报告写入“_测试报告.xls”文件\n"
+    "  backup 文件            把数据库完整备份到一个新文件（测试进行中也可以）\n"
+    "  channels export 文件   把通道设置（名称、上下限、显示、环境）写入 CSV 文件\n"
+    "  channels import 文件   用 CSV 文件中的通道设置替换当前的通道设置\n"
     "\n"
-    "  --dir DIR   the program folder (database, Log/, 导出数据/); default: the folder of\n"
-    "              the executables\n"
+    "  --dir 程序文件夹   数据库 ZEB_DATA.db、Log/ 和 导出数据/ 所在的文件夹；\n"
+    "                     默认为 tcscan-cli 所在的文件夹\n"
     "\n"
-    "Ctrl+C, SIGTERM and SIGHUP stop a running import or export as the stop button does:\n"
-    "an import rolls back the file it was reading and keeps the files before, an export keeps\n"
-    "the rows written so far. Exit status 0 on success, 130 after such a stop; otherwise the\n"
-    "reason is on standard error.\n";
+    "tests、export-test、report、export-history、delete-history、backup 和 channels export\n"
+    "只用已有的数据库：文件夹中没有数据库时说“这里没有测试数据库”，不会新建。\n"
+    "\n"
+    "Ctrl+C、SIGTERM 和 SIGHUP 如同“停止”按钮：导入撤销正在读取的文件，之前导入的文件保留；\n"
+    "导出保留已写入的行；备份不留下文件。\n"
+    "\n"
+    "退出码：0 成功；1 失败或没有可做的（原因在标准错误输出中）；2 命令行有误，什么也没做；\n"
+    "130 被 Ctrl+C、SIGTERM 或 SIGHUP 停止。\n";
 
 std::string ExecutableDir() {
   char path[4096];
@@ -45,7 +51,7 @@ int main(int argc, char** argv) {
   std::setlocale(LC_NUMERIC, "C");
   if (argc < 2 || std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
     std::fputs(kUsage, argc < 2 ? stderr : stdout);
-    return argc < 2 ? 2 : 0;
+    return argc < 2 ? tcs::cli::kUsageExitCode : 0;
   }
   const std::string command = argv[1];
   tcs::cli::Invocation invocation;
@@ -54,8 +60,8 @@ int main(int argc, char** argv) {
     const std::string arg = argv[i];
     if (arg == "--dir") {
       if (i + 1 >= argc) {
-        std::fprintf(stderr, "tcscan-cli: --dir needs a folder\n");
-        return 2;
+        std::fputs("tcscan-cli: --dir 后面应是程序文件夹\n", stderr);
+        return tcs::cli::kUsageExitCode;
       }
       invocation.dir = argv[++i];
       if (invocation.dir.empty() || invocation.dir.back() != '/') invocation.dir += '/';
@@ -74,6 +80,8 @@ int main(int argc, char** argv) {
   if (command == "export-test") return tcs::cli::RunExportTest(invocation);
   if (command == "report") return tcs::cli::RunReport(invocation);
   if (command == "channels") return tcs::cli::RunChannels(invocation);
-  std::fprintf(stderr, "tcscan-cli: unknown command '%s'\n\n%s", command.c_str(), kUsage);
-  return 2;
+  if (command == "backup") return tcs::cli::RunBackup(invocation);
+  std::fprintf(stderr, "tcscan-cli: 没有“%s”这个命令\n\n%s",
+               tcs::PrintableExcerpt(command, 32).c_str(), kUsage);
+  return tcs::cli::kUsageExitCode;
 }

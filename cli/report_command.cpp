@@ -24,14 +24,6 @@ namespace tcs::cli {
 
 namespace {
 
-const char kUsage[] = "tcscan-cli report: needs one test id (see tcscan-cli tests)\n";
-
-bool ParseId(const std::string& text, long long* id) {
-  char* end = nullptr;
-  *id = std::strtoll(text.c_str(), &end, 10);
-  return !text.empty() && end != nullptr && *end == '\0' && *id > 0;
-}
-
 #ifdef TCSCAN_CLI_REPORT
 
 // The table the test ran with (the stored one for a latest test kept without one).
@@ -56,46 +48,44 @@ bool AddChannelSheet(const ArchivedTest& test, const ChannelTable& table,
 
 int Report(long long id) {
   if (!ArchiveUsable()) {
-    std::fprintf(stderr, "tcscan-cli report: %s\n", ArchiveProblem().c_str());
-    return 1;
+    Fail("report", ArchiveProblem());
+    return kFailedExitCode;
   }
   ArchivedTest test;
   std::vector<std::string> statistics;
   std::string error;
   if (!ReadTest(id, &test, &error) || !TestStatistics(test, &statistics, &error)) {
-    std::fprintf(stderr, "tcscan-cli report: %s\n", error.c_str());
-    return 1;
+    Fail("report", error);
+    return kFailedExitCode;
   }
   if (test.rows == 0) {
-    std::fprintf(stderr, "tcscan-cli report: test %lld has no readings, no report written\n", id);
-    return 1;
+    Fail("report", "测试 " + std::to_string(id) + " 没有测试数据，没有写入报告");
+    return kFailedExitCode;
   }
   // As the window reads company.ini at start-up: a file it cannot take whole is said, and the
   // lines it could read are used.
   CompanyInfo company;
-  if (!LoadCompanyInfo(AppDir(), &company, &error)) {
-    std::fprintf(stderr, "tcscan-cli report: %s\n", error.c_str());
-  }
+  if (!LoadCompanyInfo(AppDir(), &company, &error)) Fail("report", error);
 
   // The picture and the second sheet follow the table the test ran with; one that cannot be
   // read is said, and the test's curves and figures come unnamed.
   ChannelTable table;
   const bool table_read = TestTable(test, &table, &error);
-  if (!table_read) std::fprintf(stderr, "tcscan-cli report: %s\n", error.c_str());
+  if (!table_read) Fail("report", error);
   const std::string picture = ChartPicturePath(AppDir());
   if (!ui::SaveArchivedTestPicture(test, table, picture, &error)) {
-    std::fprintf(stderr, "tcscan-cli report: %s\n", error.c_str());
-    return 1;
+    Fail("report", error);
+    return kFailedExitCode;
   }
   TestReportContent content = ReportContentOf(test, statistics, company);
   if (table_read && !AddChannelSheet(test, table, &content, &error)) {
-    std::fprintf(stderr, "tcscan-cli report: 通道明细无法生成: %s\n", error.c_str());
+    Fail("report", "通道明细无法生成: " + error);
   }
   const TestReportResult result =
       WriteTestReport(AppDir(), Now(), content, picture);
   if (result.outcome != TestReportResult::kDone) {
-    std::fprintf(stderr, "tcscan-cli report: %s\n", TestReportMessage(result).c_str());
-    return 1;
+    Fail("report", TestReportMessage(result));
+    return kFailedExitCode;
   }
   std::printf("%s\n", result.path.c_str());
   return 0;
@@ -107,19 +97,14 @@ int Report(long long id) {
 
 int RunReport(const Invocation& invocation) {
   long long id = 0;
-  if (!invocation.flags.empty() || invocation.positional.size() != 1 ||
-      !ParseId(invocation.positional[0], &id)) {
-    std::fputs(kUsage, stderr);
-    return 2;
-  }
+  if (const int wrong = TestIdArgument(invocation, "report", &id)) return wrong;
+  if (!FindDatabase(invocation, "report")) return kFailedExitCode;
 #ifdef TCSCAN_CLI_REPORT
-  if (!StartCommand(invocation, "report", false)) return 1;
+  if (!StartCommand(invocation, "report", false)) return kFailedExitCode;
   return Report(id);
 #else
-  std::fprintf(stderr,
-               "tcscan-cli report: not available in this build (it was built without the "
-               "window's libraries, which draw the report's chart)\n");
-  return 1;
+  Fail("report", "这个版本不能写报告（构建时没有窗口的程序库，报告的曲线图要用它们绘制）");
+  return kFailedExitCode;
 #endif
 }
 

@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "support/errno_text.h"
+
 namespace tcs {
 
 namespace {
@@ -23,7 +25,7 @@ class FileSource : public ByteSource {
       const ssize_t got = read(fd_, buffer, n);
       if (got >= 0) return static_cast<size_t>(got);
       if (errno == EINTR) continue;
-      throw ImportError("读取文件出错 " + path_ + "：" + std::strerror(errno));
+      throw ImportError("读取文件出错 " + path_ + "：" + ErrnoText(errno));
     }
   }
 
@@ -38,12 +40,12 @@ class FileSource : public ByteSource {
 std::unique_ptr<ByteSource> OpenFileSource(const std::string& path) {
   // Non-blocking, so that a FIFO put in the file's place cannot hold the import.
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) throw ImportError("无法打开文件 " + path + "：" + std::strerror(errno));
+  if (fd < 0) throw ImportError("无法打开文件 " + path + "：" + ErrnoText(errno));
   struct stat st {};
   if (fstat(fd, &st) != 0) {
     const int error = errno;
     close(fd);
-    throw ImportError("无法读取文件 " + path + "：" + std::strerror(error));
+    throw ImportError("无法读取文件 " + path + "：" + ErrnoText(error));
   }
   if (!S_ISREG(st.st_mode)) {
     close(fd);

@@ -20,6 +20,7 @@
 #include "live/test_state.h"
 #include "store/database.h"
 #include "support/clock.h"
+#include "support/errno_text.h"
 #include "support/format.h"
 #include "support/log.h"
 
@@ -48,7 +49,7 @@ struct Entry {
 // order. Throws ImportError when the folder cannot be listed.
 std::vector<Entry> ListFolder(const std::string& folder) {
   std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(folder.c_str()), closedir);
-  if (!dir) throw ImportError("无法列出文件夹 " + folder + "：" + std::strerror(errno));
+  if (!dir) throw ImportError("无法列出文件夹 " + folder + "：" + ErrnoText(errno));
   std::vector<std::string> names;
   errno = 0;
   while (const dirent* entry = readdir(dir.get())) {
@@ -57,7 +58,7 @@ std::vector<Entry> ListFolder(const std::string& folder) {
     if (trimmed != "." && trimmed != "..") names.push_back(name);
     errno = 0;
   }
-  if (errno != 0) throw ImportError("无法列出文件夹 " + folder + "：" + std::strerror(errno));
+  if (errno != 0) throw ImportError("无法列出文件夹 " + folder + "：" + ErrnoText(errno));
   std::sort(names.begin(), names.end());
   std::vector<Entry> entries;
   for (const std::string& name : names) {
@@ -87,7 +88,7 @@ class FolderSearch {
     try {
       struct stat st {};
       if (stat(folder.c_str(), &st) != 0) {
-        throw ImportError("无法打开文件夹 " + folder + "：" + std::strerror(errno));
+        throw ImportError("无法打开文件夹 " + folder + "：" + ErrnoText(errno));
       }
       // Each folder once, however many links lead to it: a loop of links ends here.
       if (!searched_.insert({st.st_dev, st.st_ino}).second) return true;

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "support/codepage.h"
+#include "support/errno_text.h"
 #include "support/trim.h"
 
 namespace tcs {
@@ -20,7 +21,7 @@ const char* const kLineNames[CompanyInfo::kLines] = {"公司名称", "公司地�
 bool ReadAll(const std::string& path, std::string* bytes, std::string* error) {
   std::FILE* file = std::fopen(path.c_str(), "rb");
   if (file == nullptr) {
-    if (errno != ENOENT) *error = "无法读取 " + path + ": " + std::strerror(errno);
+    if (errno != ENOENT) *error = "无法读取 " + path + ": " + ErrnoText(errno);
     return false;
   }
   char buffer[4096];
@@ -30,7 +31,7 @@ bool ReadAll(const std::string& path, std::string* bytes, std::string* error) {
   const int reason = errno;
   std::fclose(file);
   if (failed) {
-    *error = "无法读取 " + path + ": " + std::strerror(reason);
+    *error = "无法读取 " + path + ": " + ErrnoText(reason);
     return false;
   }
   return true;
@@ -85,13 +86,13 @@ bool SaveCompanyInfo(const std::string& app_dir,
   const std::string bytes = CompanyFileBytes(typed);
   std::FILE* file = std::fopen(path.c_str(), "wb");
   if (file == nullptr) {
-    *error = "无法写入 " + path + ": " + std::strerror(errno);
+    *error = "无法写入 " + path + ": " + ErrnoText(errno);
     return false;
   }
   const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
   const int reason = errno;
   if (std::fclose(file) != 0 || !written) {
-    *error = "无法写入 " + path + ": " + std::strerror(written ? errno : reason);
+    *error = "无法写入 " + path + ": " + ErrnoText(written ? errno : reason);
     return false;
   }
   // In memory the texts are what the file holds (code page 936), without surrounding blanks.

@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "support/errno_text.h"
+
 namespace tcs {
 
 std::string ExportDir(const std::string& app_dir) { return app_dir + "导出数据"; }
@@ -32,7 +34,7 @@ bool MakeExportDir(const std::string& app_dir, std::string* reason) {
     } else if (made == std::errc::read_only_file_system) {
       *reason = "所在的磁盘只读";
     } else {
-      *reason = made ? made.message() : "原因不明";
+      *reason = made ? ErrnoText(made.value()) : "原因不明";
     }
   }
   return false;

@@ -3,8 +3,8 @@
 
 #include <algorithm>
 #include <cctype>
-#include <charconv>
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -12,6 +12,7 @@
 #include <tuple>
 
 #include "reports/picture_info.h"
+#include "support/errno_text.h"
 #include "support/format.h"
 
 namespace tcs {
@@ -227,7 +228,7 @@ void Workbook::InsertPicture(const std::string& path, const PointRect& place) {
     throw WorkbookError("图片的位置或大小无效: " + path);
   }
   std::ifstream in(path, std::ios::binary);
-  if (!in) throw WorkbookError("无法打开图片文件 " + path + ": " + std::strerror(errno));
+  if (!in) throw WorkbookError("无法打开图片文件 " + path + ": " + ErrnoText(errno));
   Picture picture;
   picture.path = path;
   picture.bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());

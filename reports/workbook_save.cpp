@@ -10,6 +10,7 @@
 #include <map>
 
 #include "reports/workbook.h"
+#include "support/errno_text.h"
 
 namespace tcs {
 
@@ -163,7 +164,7 @@ void Workbook::SaveAs(const std::string& path) const {
   errno = 0;
   const lxw_error closed = workbook_close(xlsx);
   if (closed == LXW_ERROR_CREATING_XLSX_FILE && errno != 0) {
-    calls.Check(closed, std::strerror(errno));
+    calls.Check(closed, ErrnoText(errno));
   } else {
     calls.Check(closed, "save");
   }
@@ -172,7 +173,7 @@ void Workbook::SaveAs(const std::string& path) const {
     throw WorkbookError("无法保存工作簿 " + path + " (" + calls.Error() + ")");
   }
   if (std::rename(part.c_str(), path.c_str()) != 0) {
-    const std::string reason = std::strerror(errno);
+    const std::string reason = ErrnoText(errno);
     std::remove(part.c_str());
     throw WorkbookError("无法保存工作簿 " + path + ": " + reason);
   }

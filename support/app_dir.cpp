@@ -4,18 +4,18 @@
 
 namespace tcs {
 namespace {
-std::mutex g_mutex;
+std::mutex g_app_dir_mutex;
 std::string g_dir;
 }  // namespace
 
 void SetAppDir(const std::string& dir) {
-  std::lock_guard<std::mutex> lock(g_mutex);
+  std::lock_guard<std::mutex> lock(g_app_dir_mutex);
   g_dir = dir;
   if (!g_dir.empty() && g_dir.back() != '/') g_dir += '/';
 }
 
 std::string AppDir() {
-  std::lock_guard<std::mutex> lock(g_mutex);
+  std::lock_guard<std::mutex> lock(g_app_dir_mutex);
   return g_dir;
 }
 

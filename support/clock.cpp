@@ -6,13 +6,13 @@
 
 namespace tcs {
 namespace {
-std::mutex g_mutex;
+std::mutex g_clock_mutex;
 std::function<LocalTime()> g_clock;
 }  // namespace
 
 LocalTime Now() {
   {
-    std::lock_guard<std::mutex> lock(g_mutex);
+    std::lock_guard<std::mutex> lock(g_clock_mutex);
     if (g_clock) return g_clock();
   }
   const auto now = std::chrono::system_clock::now();
@@ -33,7 +33,7 @@ LocalTime Now() {
 }
 
 void SetClockForTest(std::function<LocalTime()> clock) {
-  std::lock_guard<std::mutex> lock(g_mutex);
+  std::lock_guard<std::mutex> lock(g_clock_mutex);
   g_clock = std::move(clock);
 }
 

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "support/errno_text.h"
+
 namespace tcs {
 
 namespace {
@@ -22,7 +24,7 @@ bool CsvWriter::Open(const std::string& path) {
   path_ = path;
   file_ = std::fopen(PartName(path).c_str(), "wb");
   if (file_ == nullptr) {
-    error_ = path + ": " + std::strerror(errno);
+    error_ = path + ": " + ErrnoText(errno);
     return false;
   }
   buffer_.reserve(kBufferBytes + 256);
@@ -44,7 +46,7 @@ std::string CsvWriter::Quote(const std::string& text) {
 void CsvWriter::Flush() {
   if (file_ != nullptr && !buffer_.empty() &&
       std::fwrite(buffer_.data(), 1, buffer_.size(), file_) != buffer_.size() && error_.empty()) {
-    error_ = std::strerror(errno);
+    error_ = ErrnoText(errno);
   }
   buffer_.clear();
 }
@@ -80,12 +82,12 @@ void CsvWriter::Row(const std::vector<std::string>& fields) {
 bool CsvWriter::CloseStream() {
   if (row_started_) EndRow();
   Flush();
-  if (std::fflush(file_) != 0 && error_.empty()) error_ = std::strerror(errno);
+  if (std::fflush(file_) != 0 && error_.empty()) error_ = ErrnoText(errno);
   // On the disk before it takes its name: a power cut never leaves a named file half there.
   if (error_.empty() && fsync(fileno(file_)) != 0 && errno != EINVAL) {
-    error_ = std::strerror(errno);
+    error_ = ErrnoText(errno);
   }
-  if (std::fclose(file_) != 0 && error_.empty()) error_ = std::strerror(errno);
+  if (std::fclose(file_) != 0 && error_.empty()) error_ = ErrnoText(errno);
   file_ = nullptr;
   row_started_ = false;
   buffer_.clear();
@@ -96,7 +98,7 @@ bool CsvWriter::Close() {
   if (file_ == nullptr) return error_.empty();
   const std::string part = PartName(path_);
   if (CloseStream() && std::rename(part.c_str(), path_.c_str()) != 0) {
-    error_ = std::strerror(errno);
+    error_ = ErrnoText(errno);
   }
   if (!error_.empty()) std::remove(part.c_str());
   return error_.empty();

@@ -1,8 +1,10 @@
-// Qt's own texts (file dialogs, standard buttons, context menus) in the program's language.
+// Qt's own texts (file dialogs, standard buttons, context menus, names of months and days) in the
+// program's language.
 #include "ui/qt_translations.h"
 
 #include <QCoreApplication>
 #include <QLibraryInfo>
+#include <QLocale>
 #include <QTranslator>
 
 namespace tcs::ui {
@@ -35,7 +37,9 @@ class MissingWords : public QTranslator {
 }  // namespace
 
 bool InstallQtTranslations(QCoreApplication* app) {
-  // The window's texts are Chinese whatever the user's locale says: Qt's are too.
+  // The window's texts are Chinese whatever the user's locale says: Qt's are too, and so are the
+  // names of months and days that Qt's widgets take from the locale (the date pickers' calendar).
+  QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
   auto* translator = new QTranslator(app);
   if (!translator->load(QStringLiteral("qtbase_zh_CN"),
                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)) ||

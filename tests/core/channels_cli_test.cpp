@@ -83,13 +83,13 @@ TEST_F(ChannelsCliTest, BadFileOrArgumentsChangeNothing) {
   CliRun run = Cli("channels import '" + file + "'");
   EXPECT_EQ(run.exit_code, 1);
   EXPECT_EQ(run.err, "tcscan-cli channels import: " + file +
-                         " 第 3 行“上限”：“12x”不是数字; nothing changed\n");
+                         " 第 3 行“上限”：“12x”不是数字；通道设置没有改变\n");
   run = Cli("channels import '" + dir_ + "missing.csv'");
   EXPECT_EQ(run.exit_code, 1);
-  EXPECT_NE(run.err.find("No such file"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("文件或文件夹不存在"), std::string::npos) << run.err;
   run = Cli("channels export '" + dir_ + "no/such/folder.csv'");
   EXPECT_EQ(run.exit_code, 1);
-  EXPECT_NE(run.err.find("No such file"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("文件或文件夹不存在"), std::string::npos) << run.err;
   run = Cli("channels");
   EXPECT_EQ(run.exit_code, 2);
   run = Cli("channels show x");

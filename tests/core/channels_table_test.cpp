@@ -188,7 +188,7 @@ TEST(ChannelCsvTest, FirstBadValueIsNamedByLineAndColumnAndNothingChanges) {
       {head + "CH1,\"a\nb\",,,是,否\r\n", "第 2 行“名称”：名称不能含换行"},
       // A quoted line break moves the lines of the later records on.
       {"通道,名称\r\n\"C\r\nH\",x\r\nCH2,\"" + std::string(25, 'y') + "\"\r\n",
-       "第 2 行“通道”：“C\r\nH”不是 CH1 到 CH64 的通道"},
+       "第 2 行“通道”：“C??H”不是 CH1 到 CH64 的通道"},  // shown on one line
       {head + "CH1,\"abc\r\n", "第 2 行“第 2 列”：引号没有闭合"},
       {head + "CH1,a,,,是,否,多\r\n", "第 2 行“第 7 列”：多出的字段（只有 6 个列标题）"},
       {head + ",a,,,是,否\r\n", "第 2 行“通道”：“”不是 CH1 到 CH64 的通道"},

@@ -105,7 +105,7 @@ TEST_P(CliSignalTest, ExportStopsAndKeepsTheRowsWrittenUnderItsName) {
 
   const CliRun run = RunCli({"export-history", "--dir", dir_}, "10% (", GetParam());
   EXPECT_EQ(run.code, 130) << run.err;
-  EXPECT_NE(run.err.find("stopped"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("已停止"), std::string::npos) << run.err;
   const std::vector<std::filesystem::path> files = ExportFolder();
   ASSERT_EQ(files.size(), 1u) << "no part file left beside the export";
   EXPECT_EQ(files[0].extension(), ".csv");
@@ -136,7 +136,7 @@ TEST_P(CliSignalTest, ImportRollsTheFileBackAndKeepsTheFilesBefore) {
 
   const CliRun run = RunCli({"import", drive, "--dir", dir_}, "0002.BIN", GetParam());
   EXPECT_EQ(run.code, 130) << run.err;
-  EXPECT_NE(run.err.find("stopped"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("已停止"), std::string::npos) << run.err;
   EXPECT_EQ(Count("olddata"), 3);
 }
 

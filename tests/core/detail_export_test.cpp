@@ -157,7 +157,7 @@ TEST_F(DetailExportTest, FailuresShowTheErrorNeverSuccess) {
   std::filesystem::create_symlink("/dev/full", part);
   const ExportResult result = Export();
   EXPECT_EQ(result.end, ExportResult::kFailed);
-  EXPECT_EQ(result.error, ExpectedFile() + ": No space left on device");
+  EXPECT_EQ(result.error, ExpectedFile() + ": 磁盘空间不足");
   std::vector<std::string> lines = Sequence(20, 20);
   lines.push_back("close");
   lines.push_back("message:" + result.error);
@@ -168,8 +168,8 @@ TEST_F(DetailExportTest, FailuresShowTheErrorNeverSuccess) {
   std::filesystem::create_directories(part);
   StatusRecorder again;
   DataTableRows rows(table_);
-  EXPECT_EQ(ExportTestDetail(dir_, rows, again).error, ExpectedFile() + ": Is a directory");
-  EXPECT_EQ(again.Lines().back(), "message:" + ExpectedFile() + ": Is a directory");
+  EXPECT_EQ(ExportTestDetail(dir_, rows, again).error, ExpectedFile() + ": 这是一个文件夹");
+  EXPECT_EQ(again.Lines().back(), "message:" + ExpectedFile() + ": 这是一个文件夹");
   EXPECT_FALSE(std::filesystem::exists(final_name));
 
   std::filesystem::remove(part);
@@ -177,7 +177,7 @@ TEST_F(DetailExportTest, FailuresShowTheErrorNeverSuccess) {
   StatusRecorder renamed;
   const ExportResult held = ExportTestDetail(dir_, rows, renamed);
   EXPECT_EQ(held.end, ExportResult::kFailed);
-  EXPECT_EQ(held.error, ExpectedFile() + ": Is a directory");
+  EXPECT_EQ(held.error, ExpectedFile() + ": 这是一个文件夹");
   EXPECT_EQ(renamed.Lines().back(), "message:" + held.error);
   EXPECT_TRUE(std::filesystem::is_directory(final_name / "kept"));
   EXPECT_FALSE(std::filesystem::exists(part));

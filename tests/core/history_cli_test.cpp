@@ -78,7 +78,7 @@ TEST_F(HistoryCliTest, EmptyHistoryIsNoSuccess) {
   const CliRun run = Cli("export-history");
   EXPECT_EQ(run.exit_code, 1);
   EXPECT_NE(run.out.find("无历史记录可以导出."), std::string::npos);
-  EXPECT_NE(run.err.find("no history rows"), std::string::npos);
+  EXPECT_NE(run.err.find("没有历史记录"), std::string::npos);
   EXPECT_TRUE(ExportFiles().empty());
 }
 

@@ -202,7 +202,7 @@ TEST_F(HistoryExportTest, WriteFailuresShowTheErrorInsteadOfSuccess) {
   std::filesystem::create_directories(part);
   ExportResult result = ExportHistory(dir_, status_);
   EXPECT_EQ(result.end, ExportResult::kFailed);
-  EXPECT_EQ(result.error, ExpectedFile() + ": Is a directory");
+  EXPECT_EQ(result.error, ExpectedFile() + ": 这是一个文件夹");
   std::vector<std::string> lines = Sequence(ExpectedFile(), 3, 0);
   lines.push_back("close");
   lines.push_back("message:" + result.error);
@@ -214,7 +214,7 @@ TEST_F(HistoryExportTest, WriteFailuresShowTheErrorInsteadOfSuccess) {
   StatusRecorder full;
   result = ExportHistory(dir_, full);
   EXPECT_EQ(result.end, ExportResult::kFailed);
-  EXPECT_EQ(result.error, ExpectedFile() + ": No space left on device");
+  EXPECT_EQ(result.error, ExpectedFile() + ": 磁盘空间不足");
   const std::vector<std::string> seen = full.Lines();
   ASSERT_GE(seen.size(), 2u);
   EXPECT_EQ(seen[seen.size() - 2], "close");
@@ -228,7 +228,7 @@ TEST_F(HistoryExportTest, WriteFailuresShowTheErrorInsteadOfSuccess) {
   StatusRecorder renamed;
   result = ExportHistory(dir_, renamed);
   EXPECT_EQ(result.end, ExportResult::kFailed);
-  EXPECT_EQ(result.error, ExpectedFile() + ": Is a directory");
+  EXPECT_EQ(result.error, ExpectedFile() + ": 这是一个文件夹");
   EXPECT_EQ(renamed.Lines().back(), "message:" + result.error);
   EXPECT_TRUE(std::filesystem::is_directory(final_name / "kept"));
   EXPECT_FALSE(std::filesystem::exists(part));

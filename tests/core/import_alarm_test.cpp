@@ -80,7 +80,7 @@ TEST_F(AlarmFileTest, MissingFileAndReadErrorsRaiseWithTheirText) {
     FAIL() << "no error";
   } catch (const ImportError& e) {
     EXPECT_NE(std::string(e.what()).find(dir_ + "none.bin"), std::string::npos);
-    EXPECT_NE(std::string(e.what()).find("No such file"), std::string::npos);
+    EXPECT_NE(std::string(e.what()).find("文件或文件夹不存在"), std::string::npos);
   }
   // A drive pulled out after the first record: that line stays, then the error.
   const std::string path = File(Example() + Example() + Example());

@@ -183,7 +183,7 @@ TEST_F(ImportCliTest, InterruptStopsAndKeepsTheFilesBefore) {
   Write(drive_ + "0002.BIN", Records(200000));
   const CliRun run = RunCli({"import", drive_, "--dir", app_}, "0002.BIN");
   EXPECT_NE(run.code, 0);
-  EXPECT_NE(run.err.find("stopped"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("已停止"), std::string::npos) << run.err;
   EXPECT_EQ(Query("select * from olddata").rows.size(), 3u);
   EXPECT_EQ(Lines("log").size(), 1u);
 }

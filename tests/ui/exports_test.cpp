@@ -368,8 +368,8 @@ void ExportsTest::failureShowsTheErrorAndFreesTheWindow() {
   WaitUntilIdle(w);
   w.findChild<QAction*>("act4")->trigger();
   WaitUntilIdle(w);
-  QCOMPARE(boxes.Texts(), QStringList({QString::fromStdString(history + ": Is a directory"),
-                                       QString::fromStdString(detail + ": Is a directory")}));
+  QCOMPARE(boxes.Texts(), QStringList({QString::fromStdString(history + ": 这是一个文件夹"),
+                                       QString::fromStdString(detail + ": 这是一个文件夹")}));
   QVERIFY(w.Status()->Window() == nullptr);
   QVERIFY(w.findChild<QAction*>("act9")->isEnabled());
 }

@@ -4,12 +4,15 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCalendarWidget>
 #include <QDateEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTimeEdit>
 #include <QTimer>
+#include <QToolButton>
 #include <QtTest>
 #include <string>
 
@@ -19,6 +22,7 @@
 #include "ui/curve_chart.h"
 #include "ui/frm_main.h"
 #include "ui/message_box.h"
+#include "ui/qt_translations.h"
 
 using tcs::ui::CurveChart;
 using tcs::ui::MessageBoxRecorder;
@@ -69,6 +73,7 @@ class FrmSelectTest : public QObject {
   void RangeIsInclusive_data();
   void RangeIsInclusive();
   void MenuCommandPlotsAndShowsTheChartPage();
+  void CalendarNamesMonthsAndDaysInChinese();
 
  private:
   QTemporaryDir dir_;
@@ -236,6 +241,31 @@ void FrmSelectTest::MenuCommandPlotsAndShowsTheChartPage() {
   });
   w.findChild<QAction*>("N6")->trigger();
   QCOMPARE(w.r1()->currentIndex(), 1);
+}
+
+// The date pickers' calendar takes its month and day names from the locale, which the program
+// sets at its start whatever the user's locale is (an English one gave "December", "Mon").
+void FrmSelectTest::CalendarNamesMonthsAndDaysInChinese() {
+  tcs::ui::InstallQtTranslations(qApp);  // as the program's start does, before any window
+  CurveChart chart;
+  TFrmselect d(&chart);
+  d.dtp1()->setDate(QDate(2026, 12, 13));
+  QCalendarWidget* calendar = d.dtp1()->calendarWidget();
+  QVERIFY(calendar != nullptr);
+  QCOMPARE(calendar->locale().language(), QLocale::Chinese);
+  auto* month = calendar->findChild<QToolButton*>("qt_calendar_monthbutton");
+  QVERIFY(month != nullptr);
+  QCOMPARE(month->text(), QString("十二月"));
+  auto* days = calendar->findChild<QTableView*>("qt_calendar_calendarview");
+  QVERIFY(days != nullptr);
+  QStringList names;  // the heading row of the month's table
+  for (int column = 0; column < days->model()->columnCount(); ++column) {
+    names << days->model()->data(days->model()->index(0, column)).toString();
+  }
+  names.sort();  // the week's first day is the locale's
+  QStringList chinese = QString("周一 周二 周三 周四 周五 周六 周日").split(' ');
+  chinese.sort();
+  QCOMPARE(names, chinese);
 }
 
 QTEST_MAIN(FrmSelectTest)

@@ -190,9 +190,9 @@ void ReportCliTest::commandErrors() {
     QString said;  // part of standard error
   };
   const Case cases[] = {
-      {"report", 2, "needs one test id"},
-      {"report abc", 2, "needs one test id"},
-      {"report 1 2", 2, "needs one test id"},
+      {"report", 2, "需要一个测试编号"},
+      {"report abc", 2, "“abc”不是测试编号"},
+      {"report 1 2", 2, "需要一个测试编号"},
       {"report 999", 1, "999"},
   };
   for (const Case& c : cases) {
