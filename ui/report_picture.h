@@ -15,8 +15,9 @@
 
 namespace tcs::ui {
 
-// The size of the curve chart on its page in a main window of 1400 x 950 (laid out off screen
-// by ReportPictureTest::FixedSizeIsTheChartInADefaultWindow, which keeps the two equal).
+// The size of the curve chart on its page in a main window of 1590 x 950, whose channel list
+// has room for its three columns (laid out off screen by
+// ReportPictureTest::FixedSizeIsTheChartInADefaultWindow, which keeps the two equal).
 inline constexpr QSize kReportPictureSize(1074, 783);
 
 struct ReportChannel {

@@ -83,12 +83,12 @@ class ReportPictureTest : public QObject {
 
 void ReportPictureTest::FixedSizeIsTheChartInADefaultWindow() {
   tcs::ui::TFrmMain w;
-  w.resize(1400, 950);
+  w.resize(1590, 950);
   w.show();
   QVERIFY(QTest::qWaitForWindowExposed(&w));
   w.r1()->setCurrentIndex(2);
   QCoreApplication::processEvents();
-  QCOMPARE(w.size(), QSize(1400, 950));
+  QCOMPARE(w.size(), QSize(1590, 950));
   QCOMPARE(w.dbcht1()->size(), kReportPictureSize);
 }
 
