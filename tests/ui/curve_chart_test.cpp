@@ -163,6 +163,7 @@ class CurveChartTest : public QObject {
   void ZoomAtTheNewestReadingFollowsIt();
   void EmptyChartHasNoTimeAxisAndNoLegend();
   void DeletedHistoryIsCleared();
+  void EmptyHistoryQuerySaysSo();
   void ShowAllAndHideAll();
   void ChannelsLeftOutOfTheTableHaveNoCurveNorEntry();
 
@@ -936,6 +937,52 @@ void CurveChartTest::DeletedHistoryIsCleared() {
   chart.replot();
   QVERIFY(chart.xAxis->tickVectorLabels().isEmpty());
   QVERIFY(!chart.legend->visible());
+}
+
+void CurveChartTest::EmptyHistoryQuerySaysSo() {
+  QVERIFY(tcs::ExecSql("DELETE FROM olddata"));
+  for (int i = 0; i < 10; ++i) {
+    QVERIFY(tcs::ExecSql("INSERT INTO olddata(dtime, val1, val2) VALUES('" +
+                         Time(i).toStdString() + "', 20, NULL)"));
+  }
+  InsertAll(MakeRows(0, 10));
+  CurveChart chart;
+  chart.resize(900, 600);
+  chart.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&chart));
+  const QCPItemText* mark = chart.NoHistoryMark();
+  QCOMPARE(mark->text(), QString("所选时间范围内没有历史记录"));
+  struct Case {
+    const char* name;
+    std::string start, end;
+    bool said;
+  } cases[] = {
+      {"a day before", "2024-02-29 00:00:00", "2024-02-29 23:59:59", true},
+      {"the readings' day", "2024-03-01 00:00:00", "2024-03-01 23:59:59", false},
+      {"the same day, after them", Time(20).toStdString(), Time(30).toStdString(), true},
+  };
+  for (const Case& c : cases) {
+    QVERIFY(chart.ShowHistory(2, c.start, c.end));
+    QVERIFY(chart.WaitForLoad());
+    chart.replot();
+    QVERIFY2(mark->visible() == c.said, c.name);
+    QVERIFY2(chart.yAxis->tickLabels() == !c.said, c.name);  // no numbers of the chart before
+    if (c.said) {
+      SaveShot(&chart, "chart_no_history");
+      // In the middle of the plot, where the blank axes are.
+      QVERIFY(chart.axisRect()->rect().contains(mark->position->pixelPosition().toPoint()));
+    }
+  }
+  // Said after an empty query only: not for the running test, nor once the history is gone.
+  QVERIFY(chart.ShowHistory(2, "2023-01-01 00:00:00", "2023-01-01 00:00:01"));
+  QVERIFY(chart.WaitForLoad());
+  QVERIFY(mark->visible());
+  chart.HistoryDeleted();
+  QVERIFY(!mark->visible());
+  QVERIFY(tcs::ExecSql("DELETE FROM newdata"));
+  QVERIFY(chart.RebuildSeries(2));
+  QVERIFY(chart.WaitForLoad());
+  QVERIFY(!mark->visible());
 }
 
 void CurveChartTest::ShowAllAndHideAll() {
