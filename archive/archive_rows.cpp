@@ -53,7 +53,9 @@ std::string ReadingText(double value, int decimals) {
   return decimals == 1 || decimals == 2 ? FormatPlaces(value, decimals) : FormatUpTo4(value);
 }
 
-TestGridRows::TestGridRows(const ArchivedTest& test) : test_(test) {}
+TestGridRows::TestGridRows(const ArchivedTest& test, const ChannelTable* names) : test_(test) {
+  if (names != nullptr) names_ = *names;
+}
 
 int TestGridRows::RowCount() const {
   return static_cast<int>(std::max<long long>(test_.rows + 1, DataTable::kInitialRows));
@@ -64,7 +66,13 @@ void TestGridRows::FillRow(int row, std::string* cells) {
   if (row == 0) {
     cells[0] = "序号";
     cells[1] = "时间/通道";
-    for (int c = 0; c < 64; ++c) cells[c + 2] = c < channels ? "CH" + std::to_string(c + 1) : "";
+    for (int c = 0; c < 64; ++c) {
+      if (c >= channels) {
+        cells[c + 2].clear();
+      } else {
+        cells[c + 2] = names_ ? names_->DisplayName(c + 1) : "CH" + std::to_string(c + 1);
+      }
+    }
     return;
   }
   for (int c = 0; c < DataTable::kColumns; ++c) cells[c].clear();

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <bitset>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,10 +45,11 @@ std::string ReadingText(double value, int decimals);
 
 // The test's data table, cell for cell as the window's (headings in row 0, reading k in row
 // k + 1, at least 20 rows), for ExportTestDetail. Reads the rows in order as the export asks
-// for them; a read failure leaves the rest empty and is kept in Error().
+// for them; a read failure leaves the rest empty and is kept in Error(). The channels' headings
+// are their display names in `names` (the table the test ran with), "CH" + n without one.
 class TestGridRows : public GridRows {
  public:
-  explicit TestGridRows(const ArchivedTest& test);
+  explicit TestGridRows(const ArchivedTest& test, const ChannelTable* names = nullptr);
   int RowCount() const override;
   int ColumnCount() const override { return DataTable::kColumns; }
   void Read(int first, int count, std::vector<std::string>* cells) override;
@@ -56,6 +58,7 @@ class TestGridRows : public GridRows {
  private:
   void FillRow(int row, std::string* cells);
   ArchivedTest test_;
+  std::optional<ChannelTable> names_;
   TestReadings readings_;
   long long next_ = -1;  // index of the reading Next gives; -1: not open
   std::string error_;

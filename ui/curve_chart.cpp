@@ -95,6 +95,14 @@ void CurveChart::SetUpLook() {
   zoom_mark_->setPen(QPen(QColor(0xC0, 0x00, 0x00)));
   zoom_mark_->setPadding(QMargins(4, 2, 4, 2));
   zoom_mark_->setVisible(false);
+  no_history_mark_ = new QCPItemText(this);
+  no_history_mark_->position->setType(QCPItemPosition::ptAxisRectRatio);
+  no_history_mark_->position->setCoords(0.5, 0.5);
+  no_history_mark_->setPositionAlignment(Qt::AlignCenter);
+  no_history_mark_->setText("所选时间范围内没有历史记录");
+  no_history_mark_->setFont(QFont("Verdana", 12));
+  no_history_mark_->setColor(QColor(0x40, 0x40, 0x40));
+  no_history_mark_->setVisible(false);
 }
 
 void CurveChart::WrapLegend() {
@@ -128,9 +136,19 @@ void CurveChart::resizeEvent(QResizeEvent* event) {
   replot(QCustomPlot::rpQueuedReplot);
 }
 
+bool CurveChart::ShowsHistory() const {
+  return data_.Source().table == tcs::ChartSource::History("", "").table;
+}
+
 void CurveChart::UpdateMarks() {
   legend->setVisible(legend->itemCount() > 0);
   zoom_mark_->setVisible(user_zoomed_ && HasShownPoints(this));
+  // Not while reading, nor after a failed query (logged), nor without channels. The value
+  // axis then has no values to give: its numbers would be those of the chart before.
+  const bool no_history = ShowsHistory() && data_.ChannelCount() > 0 && !data_.Busy() &&
+                          data_.Error().empty() && data_.Empty();
+  no_history_mark_->setVisible(no_history);
+  yAxis->setTickLabels(!no_history);
 }
 
 double CurveChart::NewestX() const {
@@ -159,7 +177,7 @@ void CurveChart::Clear() {
 }
 
 void CurveChart::HistoryDeleted() {
-  if (data_.Source().table == tcs::ChartSource::History("", "").table) Clear();
+  if (ShowsHistory()) Clear();
 }
 
 bool CurveChart::ChannelShown(int channel) const {

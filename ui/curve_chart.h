@@ -59,6 +59,9 @@ class CurveChart : public QCustomPlot {
   QString ChannelLabel(int channel) const { return ChannelName(channel - 1); }
   // The mark "已缩放" over the plot while the user's zoom is kept.
   const QCPItemText* ZoomMark() const { return zoom_mark_; }
+  // The words "所选时间范围内没有历史记录" in the middle of the plot, shown once a history
+  // query is read and no curve holds a point.
+  const QCPItemText* NoHistoryMark() const { return no_history_mark_; }
   // The history between two time texts, both included.
   bool ShowHistory(int channel_count, const std::string& start, const std::string& end) {
     return ShowSource(tcs::ChartSource::History(start, end), channel_count);
@@ -98,7 +101,9 @@ class CurveChart : public QCustomPlot {
   void ToggleLegendItem(QCPAbstractLegendItem* item);
   void ShowContextMenu(const QPoint& pos);
   void Rescale();
-  // Shows the zoom mark while zoomed, the legend while there are curves.
+  bool ShowsHistory() const;
+  // Shows the zoom mark while zoomed, the legend while there are curves, the words of an empty
+  // history query.
   void UpdateMarks();
   // A zoomed view whose right edge was at the newest reading moves along with new readings.
   void FollowNewest(double newest);
@@ -128,6 +133,7 @@ class CurveChart : public QCustomPlot {
   double newest_x_ = 0;
   bool have_newest_ = false;
   QCPItemText* zoom_mark_ = nullptr;
+  QCPItemText* no_history_mark_ = nullptr;
 };
 
 }  // namespace tcs::ui

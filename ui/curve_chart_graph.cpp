@@ -53,9 +53,12 @@ class StrokeBuilder {
   void Add(const QPointF& p) {
     if (!IsNumber(p)) {  // a gap in the curve
       EndColumn();
+      EndRun();
       have_prev_ = false;
       return;
     }
+    if (run_ == 0) run_first_ = p;
+    if (run_ < 2) ++run_;
     const double column = std::floor(p.x());
     if (open_ && column == column_) {
       lo_ = std::min(lo_, p.y());
@@ -72,9 +75,18 @@ class StrokeBuilder {
     count_ = 1;
   }
 
-  void Finish() { EndColumn(); }
+  void Finish() {
+    EndColumn();
+    EndRun();
+  }
 
  private:
+  // A run of points between breaks that is a single point has no line: it gets a dot.
+  void EndRun() {
+    if (run_ == 1) out_->dots.push_back(run_first_);
+    run_ = 0;
+  }
+
   bool OnAt(double x) const {
     if (period_ <= 0) return true;
     size_t i;
@@ -131,6 +143,8 @@ class StrokeBuilder {
   int count_ = 0;
   bool have_prev_ = false;
   QPointF prev_last_;
+  int run_ = 0;  // points since the last break, counted up to 2
+  QPointF run_first_;
 };
 
 }  // namespace
@@ -188,9 +202,12 @@ CurveGraph::Strokes CurveGraph::StrokesInView() const {
   const double kx0 = key->coordToPixel(kr.lower), kx1 = key->coordToPixel(kr.upper);
   const double vy0 = value->coordToPixel(vr.lower), vy1 = value->coordToPixel(vr.upper);
   const double kscale = (kx1 - kx0) / kr.size(), vscale = (vy1 - vy0) / vr.size();
-  // One point more on either side, so that the lines leave the plot as they should.
+  // One point more on either side, so that the lines leave the plot as they should, and one
+  // more again, so that the outermost of those is not taken for a lone point.
   auto begin = mDataContainer->findBegin(kr.lower, true);
   auto end = mDataContainer->findEnd(kr.upper, true);
+  if (begin != mDataContainer->constBegin()) --begin;
+  if (end != mDataContainer->constEnd()) ++end;
   const std::vector<double> pattern = PatternOf(mPen.style());
   StrokeBuilder builder(pattern, &strokes);
   for (auto it = begin; it != end; ++it) {
@@ -201,9 +218,57 @@ CurveGraph::Strokes CurveGraph::StrokesInView() const {
   return strokes;
 }
 
+std::vector<QPointF> CurveGraph::LoneDotsInView() const {
+  std::vector<QPointF> dots;
+  const QCPAxis* key = mKeyAxis.data();
+  if (key == nullptr || mValueAxis.isNull() || mDataContainer->isEmpty()) return dots;
+  auto begin = mDataContainer->findBegin(key->range().lower, true);
+  auto end = mDataContainer->findEnd(key->range().upper, true);
+  if (begin != mDataContainer->constBegin()) --begin;
+  if (end != mDataContainer->constEnd()) ++end;
+  auto number = [](const QCPGraphData& d) { return !std::isnan(d.key) && !std::isnan(d.value); };
+  for (auto it = begin; it != end; ++it) {
+    if (!number(*it)) continue;
+    if (it != mDataContainer->constBegin() && number(*(it - 1))) continue;
+    if (it + 1 != mDataContainer->constEnd() && number(*(it + 1))) continue;
+    dots.push_back(coordsToPixels(it->key, it->value));
+  }
+  return dots;
+}
+
+void CurveGraph::DrawDots(QCPPainter* painter, const std::vector<QPointF>& dots) const {
+  if (dots.empty()) return;
+  const QColor colour = mPen.color();
+  if (painter->modes().testFlag(QCPPainter::pmVectorized)) {
+    painter->save();
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(colour);
+    for (const QPointF& p : dots) painter->drawEllipse(p, kDotRadius, kDotRadius);
+    painter->restore();
+    return;
+  }
+  // A round dot of whole pixels around the point, centred where the 2-pixel line through the
+  // point would be: the rows' half widths from the top.
+  constexpr int kHalfWidths[] = {2, 3, 4, 4, 4, 4, 3, 2};
+  constexpr int kRows = static_cast<int>(sizeof(kHalfWidths) / sizeof(kHalfWidths[0]));
+  for (const QPointF& p : dots) {
+    if (!(std::fabs(p.x()) < 1e5 && std::fabs(p.y()) < 1e5)) continue;
+    const int cx = static_cast<int>(std::floor(p.x())) + 1;
+    const int top = static_cast<int>(std::floor(p.y())) + 1 - kRows / 2;
+    for (int r = 0; r < kRows; ++r) {
+      painter->fillRect(QRect(cx - kHalfWidths[r], top + r, 2 * kHalfWidths[r], 1), colour);
+    }
+  }
+}
+
 void CurveGraph::draw(QCPPainter* painter) {
   if (!Direct() || painter->modes().testFlag(QCPPainter::pmVectorized)) {
     QCPGraph::draw(painter);
+    // QCPGraph draws a lone point only with a scatter style, which would mark every point.
+    if (mLineStyle != lsNone && mScatterStyle.isNone() && mPen.style() != Qt::NoPen) {
+      applyDefaultAntialiasingHint(painter);
+      DrawDots(painter, LoneDotsInView());
+    }
     return;
   }
   if (Shareable() && PlainRaster(painter) && layer() != nullptr) {
@@ -292,6 +357,7 @@ void CurveGraph::PaintOnCanvas(QImage* canvas, QCPPainter* canvas_painter, const
     canvas_painter->drawLines(strokes.lines.data(), static_cast<int>(strokes.lines.size()));
     canvas_painter->translate(-offset);
   }
+  DrawDots(canvas_painter, strokes.dots);
 }
 
 void CurveGraph::drawLinePlot(QCPPainter* painter, const QVector<QPointF>& lines) const {
@@ -302,7 +368,9 @@ void CurveGraph::drawLinePlot(QCPPainter* painter, const QVector<QPointF>& lines
     QCPGraph::drawLinePlot(painter, lines);
     return;
   }
-  DrawStrokes(painter, Split(lines, PatternOf(pen.style())));
+  Strokes strokes = Split(lines, PatternOf(pen.style()));
+  strokes.dots.clear();  // draw() adds them
+  DrawStrokes(painter, strokes);
 }
 
 void CurveGraph::DrawStrokes(QCPPainter* painter, const Strokes& strokes) const {
@@ -325,6 +393,7 @@ void CurveGraph::DrawStrokes(QCPPainter* painter, const Strokes& strokes) const 
     painter->translate(-offset);
   }
   painter->setPen(pen);
+  DrawDots(painter, strokes.dots);
 }
 
 }  // namespace tcs::ui

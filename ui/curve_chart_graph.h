@@ -6,7 +6,8 @@
 // segment, and a day of noisy readings then takes a second to draw). Dashes are cut along the
 // time axis. Consecutive curves of a layer drawn into a raster picture share one canvas: the
 // first of them lays all their spans straight into its pixels and the lot is laid on the
-// picture once.
+// picture once. A reading with a break (or the curve's end) on both sides has no line to show
+// it: it is drawn as a dot in the curve's colour.
 #pragma once
 
 #include <qcustomplot.h>
@@ -26,11 +27,15 @@ class CurveGraph : public QCPGraph {
   static std::vector<double> PatternOf(Qt::PenStyle style);
 
   // What a polyline (pixel coordinates, time rising to the right) becomes: lines between pixel
-  // columns and the vertical spans within them, keeping only what the pattern leaves on.
+  // columns and the vertical spans within them, keeping only what the pattern leaves on; and
+  // the lone points (a break or the polyline's end before and after), whatever the pattern.
   struct Strokes {
     std::vector<QLineF> lines;
     std::vector<QRectF> spans;  // x = column, width 1; y from the lowest to the highest pixel
+    std::vector<QPointF> dots;
   };
+  // A lone point's dot: a disc of this radius (pixels) around it.
+  static constexpr double kDotRadius = 4;
   static Strokes Split(const QVector<QPointF>& line, const std::vector<double>& pattern);
 
   // The legend's line sample in rect.
@@ -50,6 +55,9 @@ class CurveGraph : public QCPGraph {
   // The strokes of the visible part of the data (Direct() holds).
   Strokes StrokesInView() const;
   void DrawStrokes(QCPPainter* painter, const Strokes& strokes) const;
+  void DrawDots(QCPPainter* painter, const std::vector<QPointF>& dots) const;
+  // The lone points of the visible data in pixels, for any axes (the way QCPGraph draws).
+  std::vector<QPointF> LoneDotsInView() const;
   // Draws this graph and the shareable graphs after it on its layer (up to the first other
   // drawing layerable) into canvas_, then lays the canvas on the painter.
   void DrawShared(QCPPainter* painter, const std::vector<CurveGraph*>& run);

@@ -302,9 +302,12 @@ void TFrmMain::BuildClientArea() {
   spl1_->addWidget(r1_);
   spl1_->setStretchFactor(0, 0);
   spl1_->setStretchFactor(1, 1);
-  // Both columns of the channel list (150 px each) and its vertical scroll bar.
-  const int list_width =
-      2 * 150 + std1_->frameWidth() * 2 + style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 2;
+  // The channel list's width is set here once, whatever a test shows in it later: room for
+  // its two columns (150 px each), the heat column and its vertical scroll bar, as far as the
+  // pages leave it their least width (the value map's eight columns whole); the columns then
+  // share what they get (ChannelListView::FitColumns).
+  const int list_width = 2 * 150 + ChannelListView::kHeatColumnWidth + std1_->frameWidth() * 2 +
+                         style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 2;
   spl1_->setSizes({list_width, width() - list_width});
 
   auto* client = new QWidget;

@@ -105,7 +105,7 @@ class TFrmMain : public QMainWindow {
   QLabel* StableLabel() const { return stable_; }
   // Sets a status bar label's text, hidden while empty.
   static void SetStatusText(QLabel* label, const std::string& text);
-  // The channel list as wide as its columns (the heat column came or went).
+  // The channel list's columns fitted to its width again (the heat column came or went).
   void FitChannelList();
   // The receiver of the status requests (TMyComponent), and the runner of long operations.
   StatusReceiver* Status() const { return status_; }

@@ -149,12 +149,8 @@ void TFrmMain::ClearChannelFigures() {
 }
 
 void TFrmMain::FitChannelList() {
-  int width = std1_->frameWidth() * 2 + style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 2;
-  for (int c = 0; c < std1_->model()->columnCount(); ++c) width += std1_->columnWidth(c);
-  QSplitter* splitter = qobject_cast<QSplitter*>(std1_->parentWidget());
-  if (splitter == nullptr) return;
-  const int total = splitter->width();
-  splitter->setSizes({width, std::max(0, total - width)});
+  // The panel keeps its width: the columns share it.
+  std1_->FitColumns();
 }
 
 void TFrmMain::AddChannelSheet(const ArchivedTest& test, const ChannelTable& table,

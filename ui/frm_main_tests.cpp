@@ -178,9 +178,11 @@ bool TFrmMain::OpenArchivedTest(long long id, std::string* error) {
   const int rows = TestGridRows(test).RowCount();
   auto* model = qobject_cast<DataTableModel*>(std2_->model());
   model->SetRowReader(
-      [this, test](int first, int count, std::vector<std::string>* cells) {
-        // A reader of its own each time: no read stays open between blocks.
-        TestGridRows block(test);
+      [this, test, names = opened_->channels](int first, int count,
+                                              std::vector<std::string>* cells) {
+        // A reader of its own each time: no read stays open between blocks. The headings are
+        // named from the table the test ran with, as the current test's are.
+        TestGridRows block(test, &names);
         block.Read(first, count, cells);
         if (block.Error().empty() || !opened_ || opened_->read_error_shown) return;
         opened_->read_error_shown = true;
@@ -275,9 +277,10 @@ void TFrmMain::ExportOpenedTest() {
   }
   if (!SaveOpenedFields()) return;
   const ArchivedTest test = opened_->test;
+  const ChannelTable names = opened_->channels;
   const std::string app_dir = AppDir();
-  StartLongOperation([test, app_dir](StatusRequests& status) {
-    TestGridRows grid(test);
+  StartLongOperation([test, names, app_dir](StatusRequests& status) {
+    TestGridRows grid(test, &names);
     ExportTestDetail(app_dir, grid, status);
     if (!grid.Error().empty()) {
       WriteLog(grid.Error(), "Except");

@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <QResizeEvent>
 #include <QScrollBar>
+#include <QStyle>
 #include <algorithm>
 #include <vector>
 
@@ -159,16 +160,42 @@ void ChannelListView::RefreshAll() {
   if (QWidget* editor = indexWidget(currentIndex())) commitData(editor);
   model_->Reload();
   ApplyGridSizes(this, *grid_);
+  FitColumns();
 }
 
 bool ChannelListView::RefreshHeat(int row) {
   auto* model = static_cast<ChannelListModel*>(model_);
   if (model->SyncHeatColumn()) {
-    if (HeatColumnShown()) setColumnWidth(2, kHeatColumnWidth);
+    FitColumns();
     return true;
   }
   model->HeatChanged(row);
   return false;
+}
+
+void ChannelListView::FitColumns() {
+  const int columns = model_->columnCount();
+  const QFontMetrics metrics(font());
+  // What the usual texts need: a label, a channel's maximum, minimum and average, its rise and
+  // rate with the mark. Longer names and report fields are cut (and scroll while edited).
+  const QString usual[] = {QStringLiteral("报告编号"), QStringLiteral("888.88,888.88,888.88"),
+                           QStringLiteral("88.88,888.88 稳定")};
+  std::vector<int> natural, least;
+  for (int c = 0; c < columns; ++c) {
+    natural.push_back(c < grid_->ColumnCount() ? grid_->ColumnWidth(c) : kHeatColumnWidth);
+    least.push_back(std::min(natural.back(), metrics.horizontalAdvance(usual[std::min(c, 2)]) + 8));
+  }
+  const std::vector<int> widths = FitSizes(natural, least, viewport()->width());
+  for (int c = 0; c < columns; ++c) {
+    if (columnWidth(c) != widths[static_cast<size_t>(c)]) {
+      setColumnWidth(c, widths[static_cast<size_t>(c)]);
+    }
+  }
+}
+
+void ChannelListView::resizeEvent(QResizeEvent* event) {
+  QTableView::resizeEvent(event);
+  FitColumns();
 }
 
 bool ChannelListView::HeatColumnShown() const { return model_->columnCount() == 3; }
@@ -295,13 +322,25 @@ void ValueMapView::changeEvent(QEvent* event) {
   if (event->type() == QEvent::FontChange) FitToPage();
 }
 
+int ValueMapView::LeastColumnWidth() const {
+  const QFontMetrics metrics(font());
+  return std::max(metrics.horizontalAdvance(QStringLiteral("CH64    W    ℃")),
+                  metrics.horizontalAdvance(QStringLiteral("-8888.88"))) +
+         8;
+}
+
+QSize ValueMapView::minimumSizeHint() const {
+  const int width = LeastColumnWidth() * grid_->ColumnCount() + frameWidth() * 2 +
+                    style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+  return QSize(width, QTableView::minimumSizeHint().height());
+}
+
 void ValueMapView::FitToPage() {
   // The least sizes keep every text whole on its line: the widest label without a channel name
   // (a type letter may still come) or value, and a line of text with a little air above and
   // below. A label with a name is cut to that width; its tip has it whole.
   const QFontMetrics metrics(font());
-  int text_width = std::max(metrics.horizontalAdvance(QStringLiteral("CH64    W    ℃")),
-                            metrics.horizontalAdvance(QStringLiteral("-8888.88")));
+  int text_width = LeastColumnWidth() - 8;
   for (int r = 1; r < grid_->RowCount(); r += 2) {
     for (int c = 0; c < grid_->ColumnCount(); ++c) {
       text_width = std::max(text_width,

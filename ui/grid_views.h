@@ -30,11 +30,16 @@ class ChannelListView : public QTableView {
   bool RefreshHeat(int row);
   bool HeatColumnShown() const;
   static constexpr int kHeatColumnWidth = 190;
+  // The columns at their own widths (150 each, the heat column's) where the list's width holds
+  // them; else shrunk in one proportion to fit it, never below what their usual texts need
+  // (a scroll bar beyond that). The list's width is the window's to choose, never the columns'.
+  void FitColumns();
   int HighlightRow() const { return highlight_row_; }
   void SetHighlightRow(int row);    // -1 none
   void SetFocusTarget(QWidget* w);  // where focus goes when a cell is refused (r1)
 
  protected:
+  void resizeEvent(QResizeEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
@@ -62,6 +67,9 @@ class ValueMapView : public QTableView {
   ValueMapView(tcs::ValueMap* grid, QWidget* parent = nullptr);
   void RefreshCell(int column, int row);
   void RefreshAll();
+  // As wide as all eight columns at their least width (and a vertical scroll bar, should the
+  // page be too low for the rows): a page narrower than that would cut the last modules off.
+  QSize minimumSizeHint() const override;
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -69,6 +77,8 @@ class ValueMapView : public QTableView {
 
  private:
   void FitToPage();
+  // The least width of a column: the widest label without a channel name or value, whole.
+  int LeastColumnWidth() const;
 
   tcs::ValueMap* grid_;
   TextGridModel* model_;

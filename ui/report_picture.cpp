@@ -82,6 +82,11 @@ ReportPicture RenderReportPicture(const tcs::ChartSource& source,
     result.time_labels.push_back(box);
   }
   result.time_axis_label = plot->xAxis->label();
+  result.axis_rect = plot->axisRect()->rect();
+  result.time_lo = plot->xAxis->range().lower;
+  result.time_hi = plot->xAxis->range().upper;
+  result.value_lo = plot->yAxis->range().lower;
+  result.value_hi = plot->yAxis->range().upper;
   result.image = QImage(size, QImage::Format_RGB32);
   result.image.fill(Qt::white);
   {

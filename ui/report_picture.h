@@ -4,6 +4,8 @@
 #pragma once
 
 #include <QImage>
+#include <QPointF>
+#include <QRect>
 #include <QSize>
 #include <QString>
 #include <QVector>
@@ -13,8 +15,9 @@
 
 namespace tcs::ui {
 
-// The size of the curve chart on its page in a main window of 1400 x 950 (laid out off screen
-// by ReportPictureTest::FixedSizeIsTheChartInADefaultWindow, which keeps the two equal).
+// The size of the curve chart on its page in a main window of 1590 x 950, whose channel list
+// has room for its three columns (laid out off screen by
+// ReportPictureTest::FixedSizeIsTheChartInADefaultWindow, which keeps the two equal).
 inline constexpr QSize kReportPictureSize(1074, 783);
 
 struct ReportChannel {
@@ -31,6 +34,15 @@ struct ReportPicture {
   QRect legend_area;
   QVector<QRect> time_labels;
   QString time_axis_label;  // the date the ticks share, or empty
+  // The curves' rectangle within the plot and the time and value ranges it spans.
+  QRect axis_rect;
+  double time_lo = 0, time_hi = 1, value_lo = 0, value_hi = 1;
+  // Where a reading lies in the picture (time as the chart's x, seconds since the epoch).
+  QPointF PixelOf(double time, double value) const {
+    return QPointF(axis_rect.left() + (time - time_lo) / (time_hi - time_lo) * axis_rect.width(),
+                   axis_rect.bottom() -
+                       (value - value_lo) / (value_hi - value_lo) * axis_rect.height());
+  }
 };
 
 // Reads channels.size() curves (at most 64) from source and draws them with the chart's look:

@@ -158,9 +158,12 @@ class CurveChartTest : public QObject {
   void LongNamesAreCutToKeepTheLegendBesideThePlot();
   void HoverTipFindsAOneRowSpikeOnALongCurve();
   void LiveCurveBreaksWhereReadingsAreMissing();
+  void LoneReadingsGetADot();
+  void LoneReadingIsDrawnAndHasATip();
   void ZoomAtTheNewestReadingFollowsIt();
   void EmptyChartHasNoTimeAxisAndNoLegend();
   void DeletedHistoryIsCleared();
+  void EmptyHistoryQuerySaysSo();
   void ShowAllAndHideAll();
   void ChannelsLeftOutOfTheTableHaveNoCurveNorEntry();
 
@@ -758,6 +761,101 @@ void CurveChartTest::LiveCurveBreaksWhereReadingsAreMissing() {
   }
 }
 
+void CurveChartTest::LoneReadingsGetADot() {
+  // A point with a break or the line's end on both sides, whatever the pattern; none for a
+  // point that a line reaches, nor for a column of several points.
+  const double nan = qQNaN();
+  const QVector<QPointF> line = {QPointF(5, 50),    QPointF(nan, nan), QPointF(20, 10),
+                                 QPointF(30, 12),   QPointF(nan, nan), QPointF(40, 30),
+                                 QPointF(nan, nan), QPointF(50.2, 7),  QPointF(50.6, 9),
+                                 QPointF(nan, nan), QPointF(70, 3)};
+  for (const std::vector<double>& pattern : {std::vector<double>{}, std::vector<double>{3, 4}}) {
+    const CurveGraph::Strokes s = CurveGraph::Split(line, pattern);
+    QCOMPARE(s.dots, (std::vector<QPointF>{QPointF(5, 50), QPointF(40, 30), QPointF(70, 3)}));
+  }
+  QVERIFY(CurveGraph::Split({QPointF(8, 8)}, {}).dots == std::vector<QPointF>{QPointF(8, 8)});
+  QVERIFY(CurveGraph::Split({QPointF(8, 8), QPointF(9, 9)}, {}).dots.empty());
+
+  // Drawn by the fast way (a wide pen) and by QCPGraph's (a thin one) alike.
+  for (double width : {2.0, 1.0}) {
+    QCustomPlot plot;
+    plot.resize(300, 200);
+    plot.setNotAntialiasedElements(QCP::aeAll);
+    auto* graph = new CurveGraph(plot.xAxis, plot.yAxis);
+    graph->setPen(QPen(QColor(0xE6, 0x19, 0x4B), width));
+    graph->setData({0, 1, 2, 5, 8, 9}, {1, 1, nan, 5, nan, 1}, true);
+    plot.xAxis->setRange(-1, 10);
+    plot.yAxis->setRange(0, 10);
+    plot.replot();
+    const QImage image = plot.toPixmap().toImage();
+    const QPoint p(qRound(plot.xAxis->coordToPixel(5)), qRound(plot.yAxis->coordToPixel(5)));
+    QVERIFY2(image.pixelColor(p) == graph->pen().color(), qPrintable(QString::number(width)));
+  }
+}
+
+void CurveChartTest::LoneReadingIsDrawnAndHasATip() {
+  // CH1 reads 20 at seconds 0-9 and 30-39 and 25 alone at 20 (an intermittent thermocouple);
+  // CH2 has one reading in all, 30 at second 20. The live test and the history alike.
+  struct Case {
+    const char* name;
+    const char* table;
+    const char* time_column;
+  } cases[] = {{"live", "newdata", "dtime2"}, {"history", "olddata", "dtime"}};
+  for (const Case& c : cases) {
+    QVERIFY(tcs::ExecSql(std::string("DELETE FROM ") + c.table));
+    for (int i = 0; i < 40; ++i) {
+      if (i > 9 && i < 30 && i != 20) continue;
+      const std::string v1 = i == 20 ? "25" : "20";
+      const std::string v2 = i == 20 ? "30" : "NULL";
+      QVERIFY(tcs::ExecSql(std::string("INSERT INTO ") + c.table + "(" + c.time_column +
+                           ", val1, val2) VALUES('" + Time(i).toStdString() + "', " + v1 + ", " +
+                           v2 + ")"));
+    }
+    CurveChart chart;
+    chart.resize(900, 600);
+    chart.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&chart));
+    chart.SetLiveInterval(1);
+    if (std::string(c.table) == "newdata") {
+      QVERIFY(chart.RebuildSeries(2));
+    } else {
+      QVERIFY(chart.ShowHistory(2, Time(0).toStdString(), Time(59).toStdString()));
+    }
+    QVERIFY(chart.WaitForLoad());
+    chart.replot();
+    const QImage image = chart.toPixmap().toImage();
+    SaveShot(&chart, QString("chart_lone_%1").arg(c.name));
+    auto at = [&](int second, double value) {
+      return QPoint(qRound(chart.xAxis->coordToPixel(Epoch(Time(second)))),
+                    qRound(chart.yAxis->coordToPixel(value)));
+    };
+    struct Lone {
+      int channel;
+      double value;
+    } lone[] = {{1, 25}, {2, 30}};
+    for (const Lone& l : lone) {
+      const QColor pen = chart.graph(l.channel - 1)->pen().color();
+      const QPoint p = at(20, l.value);
+      // The dot: the curve's colour at the reading and a couple of pixels around it.
+      for (const QPoint d : {QPoint(0, 0), QPoint(2, 0), QPoint(-2, 0), QPoint(0, 2), QPoint(0, -2)}) {
+        QVERIFY2(image.pixelColor(p + d) == pen,
+                 qPrintable(QString("%1 CH%2 at %3,%4").arg(c.name).arg(l.channel)
+                                .arg(d.x()).arg(d.y())));
+      }
+      QCOMPARE(chart.TipAt(p + QPoint(2, 1)),
+               QString("CH%1\n%2\n%3").arg(l.channel).arg(Time(20)).arg(l.value));
+    }
+    // Nothing joins it to its neighbours: halfway to them the line is broken.
+    const QColor pen = chart.graph(0)->pen().color();
+    for (int second : {14, 25}) {
+      const int x = at(second, 20).x();
+      for (int y = chart.axisRect()->top(); y < chart.axisRect()->bottom(); ++y) {
+        QVERIFY2(image.pixelColor(x, y) != pen, qPrintable(QString("%1 s %2").arg(second).arg(y)));
+      }
+    }
+  }
+}
+
 void CurveChartTest::ZoomAtTheNewestReadingFollowsIt() {
   InsertAll(MakeRows(0, 60));
   CurveChart chart;
@@ -839,6 +937,52 @@ void CurveChartTest::DeletedHistoryIsCleared() {
   chart.replot();
   QVERIFY(chart.xAxis->tickVectorLabels().isEmpty());
   QVERIFY(!chart.legend->visible());
+}
+
+void CurveChartTest::EmptyHistoryQuerySaysSo() {
+  QVERIFY(tcs::ExecSql("DELETE FROM olddata"));
+  for (int i = 0; i < 10; ++i) {
+    QVERIFY(tcs::ExecSql("INSERT INTO olddata(dtime, val1, val2) VALUES('" +
+                         Time(i).toStdString() + "', 20, NULL)"));
+  }
+  InsertAll(MakeRows(0, 10));
+  CurveChart chart;
+  chart.resize(900, 600);
+  chart.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&chart));
+  const QCPItemText* mark = chart.NoHistoryMark();
+  QCOMPARE(mark->text(), QString("所选时间范围内没有历史记录"));
+  struct Case {
+    const char* name;
+    std::string start, end;
+    bool said;
+  } cases[] = {
+      {"a day before", "2024-02-29 00:00:00", "2024-02-29 23:59:59", true},
+      {"the readings' day", "2024-03-01 00:00:00", "2024-03-01 23:59:59", false},
+      {"the same day, after them", Time(20).toStdString(), Time(30).toStdString(), true},
+  };
+  for (const Case& c : cases) {
+    QVERIFY(chart.ShowHistory(2, c.start, c.end));
+    QVERIFY(chart.WaitForLoad());
+    chart.replot();
+    QVERIFY2(mark->visible() == c.said, c.name);
+    QVERIFY2(chart.yAxis->tickLabels() == !c.said, c.name);  // no numbers of the chart before
+    if (c.said) {
+      SaveShot(&chart, "chart_no_history");
+      // In the middle of the plot, where the blank axes are.
+      QVERIFY(chart.axisRect()->rect().contains(mark->position->pixelPosition().toPoint()));
+    }
+  }
+  // Said after an empty query only: not for the running test, nor once the history is gone.
+  QVERIFY(chart.ShowHistory(2, "2023-01-01 00:00:00", "2023-01-01 00:00:01"));
+  QVERIFY(chart.WaitForLoad());
+  QVERIFY(mark->visible());
+  chart.HistoryDeleted();
+  QVERIFY(!mark->visible());
+  QVERIFY(tcs::ExecSql("DELETE FROM newdata"));
+  QVERIFY(chart.RebuildSeries(2));
+  QVERIFY(chart.WaitForLoad());
+  QVERIFY(!mark->visible());
 }
 
 void CurveChartTest::ShowAllAndHideAll() {

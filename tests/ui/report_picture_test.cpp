@@ -14,6 +14,7 @@
 #include "tests/ui/program_folder.h"
 #include "ui/chart_picture.h"
 #include "ui/curve_chart.h"
+#include "ui/curve_chart_look.h"
 #include "ui/frm_main.h"
 
 using tcs::ui::CurveChart;
@@ -73,6 +74,7 @@ class ReportPictureTest : public QObject {
   void SixtyFourChannelsLeaveThePlotTwoThirds();
   void TimeLabelsNeverOverlap();
   void PictureIsTheCurrentTestAfterAHistoryQuery();
+  void LoneReadingIsADot();
   void UnreadableSourceGivesAnError();
 
  private:
@@ -81,12 +83,12 @@ class ReportPictureTest : public QObject {
 
 void ReportPictureTest::FixedSizeIsTheChartInADefaultWindow() {
   tcs::ui::TFrmMain w;
-  w.resize(1400, 950);
+  w.resize(1590, 950);
   w.show();
   QVERIFY(QTest::qWaitForWindowExposed(&w));
   w.r1()->setCurrentIndex(2);
   QCoreApplication::processEvents();
-  QCOMPARE(w.size(), QSize(1400, 950));
+  QCOMPARE(w.size(), QSize(1590, 950));
   QCOMPARE(w.dbcht1()->size(), kReportPictureSize);
 }
 
@@ -177,6 +179,44 @@ void ReportPictureTest::PictureIsTheCurrentTestAfterAHistoryQuery() {
   const ReportPicture picture = RenderReportPicture(tcs::ChartSource::Current(1), channels);
   QCOMPARE(picture.time_axis_label, QString("2024-03-05"));
   QCOMPARE(saved.convertToFormat(QImage::Format_RGB32), picture.image);
+}
+
+void ReportPictureTest::LoneReadingIsADot() {
+  // CH1 reads 20 at seconds 0-9 and 30-39 and 25 alone at 20; CH2 reads 30 once, at 20. A
+  // test of a single reading draws a dot too.
+  const QDateTime start(QDate(2024, 3, 5), QTime(9, 0, 0));
+  auto insert = [&](int second, const char* v1, const char* v2) {
+    QVERIFY(tcs::ExecSql("INSERT INTO newdata(dtime2, val1, val2) VALUES('" +
+                         start.addSecs(second).toString("yyyy-MM-dd hh:mm:ss").toStdString() +
+                         "', " + v1 + ", " + v2 + ")"));
+  };
+  for (int i = 0; i < 40; ++i) {
+    if (i < 10 || i >= 30) insert(i, "20", "NULL");
+  }
+  insert(20, "25", "30");
+  struct Lone {
+    int channel;
+    double value;
+  };
+  auto check = [&](const char* name, const std::vector<Lone>& lone) {
+    const ReportPicture picture = RenderReportPicture(tcs::ChartSource::Current(1), Channels(2));
+    QVERIFY2(!picture.image.isNull(), qPrintable(picture.error));
+    SaveShot(picture.image, QString("report_lone_%1").arg(name));
+    for (const Lone& l : lone) {
+      const QColor pen = tcs::ui::ChannelPen(l.channel - 1).color();
+      const QPointF p = picture.PixelOf(double(start.addSecs(20).toSecsSinceEpoch()), l.value);
+      const QPoint centre(qFloor(p.x()), qFloor(p.y()));
+      for (const QPoint d : {QPoint(0, 0), QPoint(2, 0), QPoint(-1, 0), QPoint(0, 2), QPoint(0, -1)}) {
+        QVERIFY2(picture.image.pixelColor(centre + d) == pen,
+                 qPrintable(QString("%1 CH%2 at %3,%4").arg(name).arg(l.channel).arg(d.x())
+                                .arg(d.y())));
+      }
+    }
+  };
+  check("between_gaps", {{1, 25}, {2, 30}});
+  QVERIFY(tcs::ExecSql("DELETE FROM newdata"));
+  insert(20, "25", "30");
+  check("single_reading", {{1, 25}, {2, 30}});
 }
 
 void ReportPictureTest::UnreadableSourceGivesAnError() {

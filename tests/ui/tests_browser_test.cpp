@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "archive/archive_channels.h"
 #include "archive/archive_schema.h"
 #include "archive/archive_start.h"
 #include "archive/archive_tests.h"
@@ -26,6 +27,7 @@
 #include "store/database.h"
 #include "support/app_dir.h"
 #include "support/clock.h"
+#include "channels/channel_store.h"
 #include "ui/curve_chart.h"
 #include "ui/frm_main.h"
 #include "ui/frm_tests.h"
@@ -103,6 +105,7 @@ class TestsBrowserTest : public QObject {
   void durationText();
   void browserListsNewestFirstSortsAndFilters();
   void openingFillsThePagesReadOnlyAndGoesBack();
+  void openedTestIsHeadedWithTheNamesItRanWith();
   void longTestIsReadInBlocksAsShown();
   void startClosesTheOpenedTestAndOpeningWaitsForTheStop();
   void deletionAsksHowManyAndLetsGoOfTheOpenedTest();
@@ -316,6 +319,48 @@ void TestsBrowserTest::openingFillsThePagesReadOnlyAndGoesBack() {
   QVERIFY(!w.OpenArchivedTest(999999, &error));
   QVERIFY(!error.empty());
   QCOMPARE(w.OpenedTest()->id, c);
+}
+
+void TestsBrowserTest::openedTestIsHeadedWithTheNamesItRanWith() {
+  ThreeTests();
+  const long long a = IdOf("2024-03-05 08:00:00");
+  // Test A ran with CH1 and CH2 named; the channels are named otherwise now.
+  tcs::ChannelTable ran;
+  ran.MutableRow(1).name = "进口";
+  ran.MutableRow(2).name = "出口";
+  QVERIFY(tcs::KeepTestChannels(a, ran, 1000));
+  tcs::ChannelTable now;
+  now.MutableRow(1).name = "轴承";
+  std::string error;
+  QVERIFY(tcs::SaveChannelTable(now, &error));
+  TFrmMain w;
+  MessageBoxRecorder boxes;
+  auto heading = [&w](int column) {
+    return w.std2()->model()->headerData(column, Qt::Horizontal).toString();
+  };
+  QCOMPARE(heading(2), Q(now.DisplayName(1)));
+
+  QVERIFY2(w.OpenArchivedTest(a, &error), error.c_str());
+  // Headed as its channel list and its chart name the channels.
+  const QString in = Q(ran.DisplayName(1)), out = Q(ran.DisplayName(2));
+  QVERIFY(in.contains("进口"));
+  QCOMPARE(ShownCell(w.std1(), 11, 0), in);
+  QCOMPARE(heading(2), in);
+  QCOMPARE(heading(3), out);
+  QCOMPARE(heading(4), QString("CH3"));
+  QVERIFY(heading(10).isEmpty());  // past its eight channels
+  QCOMPARE(w.dbcht1()->ChannelLabel(1), in);
+  // Its detail export is headed the same way, as the current test's is.
+  w.findChild<QAction*>("act4")->trigger();
+  WaitUntilIdle(w);
+  const QList<QByteArray> lines = FileBytes(ExportFile("_测试明细记录.csv")).split('\n');
+  QVERIFY(lines.size() > 1);
+  QVERIFY2(QString::fromUtf8(lines[0]).contains(in + "\",\"" + out) ||
+               QString::fromUtf8(lines[0]).contains(in + "," + out),
+           lines[0].constData());
+
+  w.CloseArchivedTest();
+  QCOMPARE(heading(2), Q(now.DisplayName(1)));
 }
 
 void TestsBrowserTest::longTestIsReadInBlocksAsShown() {
