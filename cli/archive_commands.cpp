@@ -2,9 +2,11 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "archive/archive_channels.h"
 #include "archive/archive_rows.h"
 #include "archive/archive_schema.h"
 #include "archive/archive_tests.h"
+#include "channels/channel_store.h"
 #include "cli/commands.h"
 #include "support/app_dir.h"
 #include "support/printable.h"
@@ -77,7 +79,15 @@ int RunExportTest(const Invocation& invocation) {
     Fail("export-test", error);
     return kFailedExitCode;
   }
-  TestGridRows grid(test);
+  // Headed with the names of the channel table the test ran with, as the window's export is.
+  std::string problem;
+  const ChannelTable current = LoadChannelTable(&problem);
+  ChannelTable names;
+  if (!LoadTestChannels(test, current, &names, &error)) {
+    Fail("export-test", "读取测试的通道设置失败：" + error);
+    return kFailedExitCode;
+  }
+  TestGridRows grid(test, &names);
   ExportResult result;
   {
     TerminalStatus status;

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "archive/archive_channels.h"
 #include "archive/archive_schema.h"
 #include "archive/archive_start.h"
 #include "tests/core/store_fixture.h"
@@ -55,6 +56,9 @@ TEST_F(ArchiveCliTest, ListsTheLatestFirstAndExportsAnArchivedTest) {
   StartTest("2024-03-05 08:00:00", "M1");
   ASSERT_TRUE(ExecSql("insert into newdata(dtime2,val1) values ('2024-03-05 08:00:01', 20.25)"));
   ASSERT_TRUE(ExecSql("insert into newdata(dtime2,val2) values ('2024-03-05 09:30:00', 7)"));
+  ChannelTable names;
+  names.MutableRow(1).name = "进口";
+  ASSERT_TRUE(KeepTestChannels(1, names, 0));
   ReportFields fields;
   fields.report_number = "R\t1";  // a tab must not split the line
   std::string error;
@@ -75,6 +79,8 @@ TEST_F(ArchiveCliTest, ListsTheLatestFirstAndExportsAnArchivedTest) {
   const std::string path = exported.out.substr(last_line + 1, exported.out.size() - last_line - 2);
   EXPECT_NE(path.find("_测试明细记录.csv"), std::string::npos) << exported.out;
   const std::string csv = ReadFile(path);
+  // Headed with the names the test ran with, as the window's export is.
+  EXPECT_NE(csv.find(",CH1 进口,CH2,"), std::string::npos) << csv.substr(0, 200);
   EXPECT_NE(csv.find("\r\n1,2024-03-05 08:00:01,20.3,,"), std::string::npos) << csv.substr(0, 400);
   EXPECT_NE(csv.find("\r\n2,2024-03-05 09:30:00,,7.0,"), std::string::npos);
 }
