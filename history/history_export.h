@@ -21,7 +21,8 @@ std::vector<std::string> HistoryExportHeading();
 // counts as "maybe rows": the export itself then reports the error).
 bool HistoryIsEmpty();
 
-// The export of every history row into ExportFileName(app_dir, kHistoryExportSuffix). The
+// The export of every history row into ExportFileName(app_dir, kHistoryExportSuffix), or the
+// next free numbered name when that one is taken (an export never replaces a file). The
 // database is app_dir + "ZEB_DATA.db", read through a connection of its own.
 //
 // The heading line comes first (HistoryExportHeading); row r after it is the r-th history row by id: field 1 the ID, 2 dtime, 3 dtime2, field

@@ -39,7 +39,8 @@ class DataTableRows : public GridRows {
 };
 
 // The export of every cell (all RowCount rows by all ColumnCount columns, headings and empty
-// cells included) into ExportFileName(app_dir, kDetailExportSuffix): grid row r is line r + 1,
+// cells included) into ExportFileName(app_dir, kDetailExportSuffix), or the next free numbered
+// name when that one is taken (an export never replaces a file): grid row r is line r + 1,
 // column c field c + 1. When the cell in column 1 of row 1 is empty (no reading yet) the box
 // kNoReadingsToExport; when the export folder cannot be made a log line and a box naming the
 // folder and the reason.
