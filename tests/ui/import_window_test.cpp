@@ -43,6 +43,7 @@ class ImportWindowTest : public QObject {
   void theEndBoxCountsTheRecordsAlreadyImported();
   void theEndBoxNamesRefusedFilesAndTheAlarmFile();
   void alarmConversionThroughItsDialog();
+  void alarmConversionRefusesARecordFile();
 
  private:
   // When the modal dialog `name` opens, checks its title, picks `path` and accepts; then runs
@@ -282,17 +283,6 @@ void ImportWindowTest::alarmConversionThroughItsDialog() {
   QCOMPARE(boxes.Texts(),
            QStringList{QString::fromStdString(tcs::AlarmDoneText(tcs::AppDir(), done))});
 
-  // A record file is not an alarm file: a box says so, and nothing is written.
-  boxes.Clear();
-  const std::string records = drive_ + "0001.bin";
-  Write("0001.bin", Records(5));
-  AnswerDialog("od1", QStringLiteral("请选择报警文件(.bin)"), QString::fromStdString(records));
-  Action(w, "act7")->trigger();
-  w.LongOp()->WaitForEnd();
-  QCOMPARE(boxes.Texts().size(), 1);
-  QVERIFY2(boxes.Texts()[0].startsWith(QString::fromStdString("文件 " + records + " 不是报警文件")),
-           qPrintable(boxes.Texts()[0]));
-
   // The file is gone by the time it is read: its error is shown, not the success box.
   boxes.Clear();
   AnswerDialog("od1", QStringLiteral("请选择报警文件(.bin)"), QString::fromStdString(file),
@@ -302,6 +292,26 @@ void ImportWindowTest::alarmConversionThroughItsDialog() {
   QCOMPARE(boxes.Texts().size(), 1);
   QVERIFY(boxes.Texts()[0].contains(QString::fromStdString(file)));
   QVERIFY(!boxes.Texts()[0].contains(QStringLiteral("处理完成")));
+}
+
+void ImportWindowTest::alarmConversionRefusesARecordFile() {
+  const std::string records = drive_ + "0001.bin";
+  Write("0001.bin", Records(5));
+  TFrmMain w;
+  w.show();
+  MessageBoxRecorder boxes;
+  AnswerDialog("od1", QStringLiteral("请选择报警文件(.bin)"), QString::fromStdString(records));
+  Action(w, "act7")->trigger();
+  w.LongOp()->WaitForEnd();
+  QCOMPARE(boxes.Texts().size(), 1);
+  QVERIFY2(boxes.Texts()[0].startsWith(QString::fromStdString("文件 " + records + " 不是报警文件")),
+           qPrintable(boxes.Texts()[0]));
+  QVERIFY(!std::filesystem::exists(tcs::AppDir() + "Log") ||
+          [] {
+            for (const auto& e : std::filesystem::recursive_directory_iterator(tcs::AppDir() + "Log"))
+              if (e.path().filename().string().find("warning") != std::string::npos) return false;
+            return true;
+          }());
 }
 
 QTEST_MAIN(ImportWindowTest)

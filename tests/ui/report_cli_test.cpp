@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QImage>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -175,7 +176,9 @@ void ReportCliTest::windowAndCommandDrawTheSamePicture() {
   QVERIFY2(path.startsWith(QDir::cleanPath(AppPath("导出数据")) + "/") ||
                path.startsWith(AppPath("导出数据") + "/"),
            qPrintable(path));
-  QVERIFY2(path.endsWith("_测试报告.xls"), qPrintable(path));
+  // The window's reports of the same second keep their files: then this one is numbered.
+  QVERIFY2(QRegularExpression("_测试报告(_[0-9]+)?\\.xls$").match(path).hasMatch(),
+           qPrintable(path));
   QVERIFY(QFile::exists(path));
   QVERIFY(QFile(path).size() > 0);
   QCOMPARE(Picture(), window_all);
