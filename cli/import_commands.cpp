@@ -50,8 +50,7 @@ int RunImport(const Invocation& invocation) {
                  failure.reason.c_str());
   }
   if (outcome.stopped) {
-    std::fprintf(stderr,
-                 "tcscan-cli: 导入已停止：正在导入的文件已回滚，之前导入完成的文件保留\n");
+    std::fprintf(stderr, "tcscan-cli: 导入已停止：正在导入的文件已回滚，之前导入完成的文件保留\n");
     return kStoppedExitCode;
   }
   if (!outcome.failures.empty()) return 1;
@@ -61,8 +60,7 @@ int RunImport(const Invocation& invocation) {
   }
   if (outcome.files_imported == 0) {
     if (outcome.refused.empty()) {
-      std::fprintf(stderr, "tcscan-cli: 没有导入任何记录：%s 中没有找到记录文件\n",
-                   folder.c_str());
+      std::fprintf(stderr, "tcscan-cli: 没有导入任何记录：%s 中没有找到记录文件\n", folder.c_str());
     } else {
       std::fprintf(stderr, "tcscan-cli: 没有导入任何记录：找到的 %zu 个文件都不是记录文件\n",
                    outcome.refused.size());

@@ -78,7 +78,8 @@ bool IsAlarmFileName(const std::string& path) {
   static const char kAlarm[] = "ALARM";
   if (name.size() < sizeof kAlarm - 1) return false;
   for (size_t i = 0; i + 1 < sizeof kAlarm; ++i) {
-    const char c = name[i] >= 'a' && name[i] <= 'z' ? static_cast<char>(name[i] - 'a' + 'A') : name[i];
+    const char c =
+        name[i] >= 'a' && name[i] <= 'z' ? static_cast<char>(name[i] - 'a' + 'A') : name[i];
     if (c != kAlarm[i]) return false;
   }
   return true;
@@ -129,7 +130,8 @@ std::unordered_set<std::string> WarningLogTexts(const std::string& app_dir) {
   fs::recursive_directory_iterator it(root, ec), end;
   for (; !ec && it != end; it.increment(ec)) {
     const std::string name = it->path().filename().string();
-    if (name.size() <= kEnd.size() || name.compare(name.size() - kEnd.size(), kEnd.size(), kEnd) != 0)
+    if (name.size() <= kEnd.size() ||
+        name.compare(name.size() - kEnd.size(), kEnd.size(), kEnd) != 0)
       continue;
     std::error_code type_ec;
     if (!it->is_regular_file(type_ec)) continue;

@@ -493,8 +493,9 @@ bool Filein(const std::string& path, StatusRequests& status, const ImportOptions
                  " 条记录已在历史记录中,未重复导入");
     }
     if (written.invalid > 0) {
-      indata.Add("文件 " + path + " 中有 " + std::to_string(written.invalid) + " 条记录的时间无效(" +
-                 RecordNumbersText(written.first_invalid, written.invalid) + "),未导入");
+      indata.Add("文件 " + path + " 中有 " + std::to_string(written.invalid) +
+                 " 条记录的时间无效(" + RecordNumbersText(written.first_invalid, written.invalid) +
+                 "),未导入");
     }
     indata.Flush();  // the lines before the rows they tell of
     db.Commit();

@@ -45,8 +45,8 @@ struct ImportOutcome {
   long long rows_imported = 0;
   long long records_skipped = 0;  // records of committed files already in olddata
   long long records_invalid = 0;  // records of committed files with an impossible time
-  std::vector<SkippedRecords> invalid;  // per file, those records
-  std::vector<RefusedFile> refused;     // files that are not record files: nothing stored
+  std::vector<SkippedRecords> invalid;   // per file, those records
+  std::vector<RefusedFile> refused;      // files that are not record files: nothing stored
   std::vector<std::string> alarm_files;  // the instrument's alarm files, left alone
   std::vector<FolderFailure> failures;
   bool Succeeded() const { return completed && !stopped && failures.empty(); }

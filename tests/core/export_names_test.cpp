@@ -83,8 +83,8 @@ TEST_F(ExportNamesTest, EveryPlacementLeavesWhatHasTheName) {
     EXPECT_TRUE(fs::is_directory(folder + "r_2.csv"));
     EXPECT_TRUE(fs::is_symlink(folder + "r_3.csv"));
     EXPECT_FALSE(fs::exists(part));
-    EXPECT_EQ(Files(folder), (std::vector<std::string>{"r.csv", "r_2.csv", "r_3.csv", "r_4.csv",
-                                                       "r_5.csv"}));
+    EXPECT_EQ(Files(folder),
+              (std::vector<std::string>{"r.csv", "r_2.csv", "r_3.csv", "r_4.csv", "r_5.csv"}));
   }
 }
 
@@ -113,7 +113,8 @@ TEST_F(ExportNamesTest, WritersAtTheSameMomentGetANameEach) {
         const int fd = ClaimPartFile(path, &name, &part, &error);
         if (fd < 0) _exit(3);
         const std::string text = "writer " + std::to_string(w);
-        const bool written = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+        const bool written =
+            write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
         close(fd);
         _exit(written && PlaceWithoutReplacing(part, path, &name, &error, method) ? 0 : 4);
       }
@@ -134,7 +135,8 @@ TEST_F(ExportNamesTest, WritersAtTheSameMomentGetANameEach) {
       contents.insert(Read(folder + f));
     }
     EXPECT_EQ(contents.size(), static_cast<size_t>(kWriters));
-    EXPECT_NE(std::find(files.begin(), files.end(), "20240305090702_历史明细记录.csv"), files.end());
+    EXPECT_NE(std::find(files.begin(), files.end(), "20240305090702_历史明细记录.csv"),
+              files.end());
     EXPECT_NE(std::find(files.begin(), files.end(), "20240305090702_历史明细记录_8.csv"),
               files.end());
   }
@@ -150,16 +152,17 @@ TEST_F(ExportNamesTest, QuickSuccessiveCliExportsKeepEveryFile) {
     s.module_count = 1;
     s.decimals = 1;
     ASSERT_TRUE(StartNewTest(s).started);
-    ASSERT_TRUE(ExecSql(std::string("insert into newdata(dtime2,val1) values ('") + at +
-                        "', 20.5)"));
+    ASSERT_TRUE(
+        ExecSql(std::string("insert into newdata(dtime2,val1) values ('") + at + "', 20.5)"));
   }
-  ASSERT_TRUE(ExecSql("insert into olddata(dtime,dtime2,val1) values "
-                      "('2024-03-01 10:00:00','2024-03-05 09:00:00',21.5)"));
+  ASSERT_TRUE(
+      ExecSql("insert into olddata(dtime,dtime2,val1) values "
+              "('2024-03-01 10:00:00','2024-03-05 09:00:00',21.5)"));
   CloseSharedConnection();  // the commands are other processes on the same file
   const std::string cli = std::string(TCSCAN_CLI_PATH) + " ";
   const std::string dir = " --dir '" + dir_ + "' >/dev/null 2>&1";
-  ASSERT_EQ(std::system((cli + "export-test 2" + dir + " && " + cli + "export-test 1" + dir).c_str()),
-            0);
+  ASSERT_EQ(
+      std::system((cli + "export-test 2" + dir + " && " + cli + "export-test 1" + dir).c_str()), 0);
   const std::string history = cli + "export-history" + dir;
   ASSERT_EQ(std::system(("s=0; " + history + " & a=$!; " + history + " & b=$!; " + history +
                          " || s=1; wait $a || s=1; wait $b || s=1; exit $s")

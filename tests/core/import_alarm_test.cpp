@@ -145,8 +145,7 @@ TEST_F(AlarmFileTest, AFileThatIsNotAnAlarmFileIsRefusedAndNothingIsWritten) {
       {"a record file", sim::MakeRecordFile(values, {2023, 5, 6, 10, 20, 30}, 1, 10)},
       {"one record file record", sim::MakeRecordFile(values, {2023, 5, 6, 10, 20, 30}, 1, 1)},
       {"part of a record", Example().substr(0, 42)},
-      {"two of three with channel 65 or code 5",
-       Alarm(0x40, 0x04) + Example() + Alarm(0x01, 0x54)},
+      {"two of three with channel 65 or code 5", Alarm(0x40, 0x04) + Example() + Alarm(0x01, 0x54)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -251,8 +251,9 @@ TEST_F(ImportCliTest, JunkIsRefusedAndTheAlarmFileLeftAlone) {
                           "ALARM.BIN\n"),
             std::string::npos)
       << root.out;
-  EXPECT_NE(root.out.find("共导入 1 个文件、600 条记录，1 个文件不是记录文件，1 个报警文件未导入。"),
-            std::string::npos)
+  EXPECT_NE(
+      root.out.find("共导入 1 个文件、600 条记录，1 个文件不是记录文件，1 个报警文件未导入。"),
+      std::string::npos)
       << root.out;
 }
 

@@ -614,7 +614,9 @@ TEST_F(ImportFolderTest, AFileOfMostlyImpossibleTimesIsRefusedWhole) {
   EXPECT_EQ(none.files_imported, 0);
   EXPECT_EQ(none.refused.size(), 2u);
   EXPECT_EQ(Count(), 0);
-  EXPECT_EQ(refused.Lines().back().rfind("message:没有导入任何记录文件。\n以下 2 个文件不是记录文件", 0), 0u)
+  EXPECT_EQ(
+      refused.Lines().back().rfind("message:没有导入任何记录文件。\n以下 2 个文件不是记录文件", 0),
+      0u)
       << refused.Lines().back();
 
   // A folder without record files says that too.
@@ -645,9 +647,9 @@ TEST_F(ImportFolderTest, TheAlarmFileBesideTheRecordsIsLeftAlone) {
   EXPECT_EQ(outcome.files_imported, 1);
   EXPECT_EQ(Count(), 600);
   EXPECT_TRUE(outcome.refused.empty());
-  EXPECT_EQ(outcome.alarm_files, (std::vector<std::string>{drive_ + "ALARM.BIN",
-                                                           drive_ + "DATA/0002.BIN",
-                                                           drive_ + "old/alarm.bin"}));
+  EXPECT_EQ(outcome.alarm_files,
+            (std::vector<std::string>{drive_ + "ALARM.BIN", drive_ + "DATA/0002.BIN",
+                                      drive_ + "old/alarm.bin"}));
   // They are not announced as imports, and the box names them.
   for (const std::string& line : status.Lines()) {
     EXPECT_EQ(line.find("开始导入文件: " + drive_ + "ALARM.BIN"), std::string::npos);

@@ -227,9 +227,10 @@ TEST(AlarmLine, DoneBoxNamesTheDaysWarningLogAndCountsTheLines) {
   c.already = 4;
   c.invalid = 7;
   c.first_invalid = {2, 3, 5, 8, 9};
-  EXPECT_EQ(AlarmDoneText("/opt/tcscan/", c, day),
-            "报警文件处理完成：文件中的 4 条报警记录都已在报警日志中,未重复写入,请在'/opt/tcscan/"
-            "Log'目录下的warning日志文件中查看\n已跳过 7 条无效的报警记录(第 2、3、5、8、9 条等)。");
+  EXPECT_EQ(
+      AlarmDoneText("/opt/tcscan/", c, day),
+      "报警文件处理完成：文件中的 4 条报警记录都已在报警日志中,未重复写入,请在'/opt/tcscan/"
+      "Log'目录下的warning日志文件中查看\n已跳过 7 条无效的报警记录(第 2、3、5、8、9 条等)。");
   EXPECT_EQ(AlarmDoneText("/opt/tcscan/", AlarmConversion{}, day),
             head + "\n文件中没有报警记录,未写入任何内容。");
 }
@@ -239,25 +240,25 @@ TEST(RecordTime, OnlyFieldsThatCanBeATimeAreValid) {
     RecordTime t;
     bool valid;
   } cases[] = {
-      {{2023, 5, 6, 10, 20, 30}, true},
-      {{2023, 1, 1, 0, 0, 0}, true},
-      {{2023, 12, 31, 23, 59, 59}, true},
-      {{2023, 0, 6, 10, 20, 30}, false},    // month 0
-      {{2023, 13, 6, 10, 20, 30}, false},   // month 13
+      {{2023, 5, 6, 10, 20, 30}, true},      // a time
+      {{2023, 1, 1, 0, 0, 0}, true},         // the first second of a year
+      {{2023, 12, 31, 23, 59, 59}, true},    // and its last
+      {{2023, 0, 6, 10, 20, 30}, false},     // month 0
+      {{2023, 13, 6, 10, 20, 30}, false},    // month 13
       {{2024, 26, 0, 255, 99, 100}, false},  // the bytes of a file that is not one
-      {{2023, 5, 0, 10, 20, 30}, false},    // day 0
-      {{2023, 5, 32, 10, 20, 30}, false},   // day 32
-      {{2023, 4, 31, 10, 20, 30}, false},   // April has 30
-      {{2023, 2, 30, 10, 20, 30}, false},   // February 30
-      {{2023, 2, 29, 10, 20, 30}, false},   // not a leap year
-      {{2024, 2, 29, 10, 20, 30}, true},    // a leap year
-      {{1900, 2, 29, 0, 0, 0}, false},      // a century is not
-      {{2000, 2, 29, 0, 0, 0}, true},       // unless it is the 400th
-      {{2023, 5, 6, 24, 0, 0}, false},      // hour 24
-      {{2023, 5, 6, 23, 60, 0}, false},     // minute 60
-      {{2023, 5, 6, 23, 59, 60}, false},    // second 60
-      {{0, 1, 1, 0, 0, 0}, true},           // any year: a clock never set
-      {{65535, 12, 31, 23, 59, 59}, true},
+      {{2023, 5, 0, 10, 20, 30}, false},     // day 0
+      {{2023, 5, 32, 10, 20, 30}, false},    // day 32
+      {{2023, 4, 31, 10, 20, 30}, false},    // April has 30
+      {{2023, 2, 30, 10, 20, 30}, false},    // February 30
+      {{2023, 2, 29, 10, 20, 30}, false},    // not a leap year
+      {{2024, 2, 29, 10, 20, 30}, true},     // a leap year
+      {{1900, 2, 29, 0, 0, 0}, false},       // a century is not
+      {{2000, 2, 29, 0, 0, 0}, true},        // unless it is the 400th
+      {{2023, 5, 6, 24, 0, 0}, false},       // hour 24
+      {{2023, 5, 6, 23, 60, 0}, false},      // minute 60
+      {{2023, 5, 6, 23, 59, 60}, false},     // second 60
+      {{0, 1, 1, 0, 0, 0}, true},            // any year: a clock never set
+      {{65535, 12, 31, 23, 59, 59}, true},   // the largest year
   };
   for (const auto& c : cases) {
     RecordHeader h;
@@ -275,10 +276,9 @@ TEST(AlarmRecord, TimeChannelAndStatesMustBeThoseOfAnAlarm) {
     uint8_t channel, states, month;
     bool valid;
   } cases[] = {
-      {0x02, 0x04, 5, true},   {0x00, 0xC4, 5, true},   {0x3F, 0x0F, 5, true},
-      {0x05, 0x23, 5, true},   {0x05, 0x32, 5, true},   {0x00, 0x00, 5, true},
-      {0x40, 0x04, 5, false},  // channel 65
-      {0xFF, 0x04, 5, false},  // channel 256
+      {0x02, 0x04, 5, true},  {0x00, 0xC4, 5, true}, {0x3F, 0x0F, 5, true},  {0x05, 0x23, 5, true},
+      {0x05, 0x32, 5, true},  {0x00, 0x00, 5, true}, {0x40, 0x04, 5, false},  // channel 65
+      {0xFF, 0x04, 5, false},                                                 // channel 256
       {0x05, 0x51, 5, false},  // codes 5 and 1 are not states
       {0x05, 0x4E, 5, false},  // nor is E
       {0x02, 0x04, 0, false},  // month 0
@@ -327,8 +327,9 @@ TEST(AlarmFile, TheNameOrTheLengthAndFirstRecordsTellItFromARecordFile) {
   };
   for (const auto& c : cases) {
     const auto* bytes = reinterpret_cast<const uint8_t*>(c.bytes.data());
-    EXPECT_EQ(IsAlarmFileByContent(c.bytes.size(), bytes, std::min(c.bytes.size(), kAlarmHeadBytes)),
-              c.alarm)
+    EXPECT_EQ(
+        IsAlarmFileByContent(c.bytes.size(), bytes, std::min(c.bytes.size(), kAlarmHeadBytes)),
+        c.alarm)
         << c.what;
   }
 }

@@ -330,8 +330,7 @@ TEST_F(WorkbookTest, SavesAtTheSameTimeTakeANameEach) {
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-  const std::string other =
-      saved == path ? dir_ + "20240305090702_测试报告_2.xls" : path;
+  const std::string other = saved == path ? dir_ + "20240305090702_测试报告_2.xls" : path;
   EXPECT_EQ(xlsx::ReadSheet(saved).At("A1").text, "parent");
   EXPECT_EQ(xlsx::ReadSheet(other).At("A1").text, "child");
   EXPECT_EQ(FileCount(), 2);

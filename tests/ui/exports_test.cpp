@@ -18,12 +18,12 @@
 #include "support/csv_writer.h"
 #include "support/format.h"
 #include "support/unique_file.h"
+#include "tests/ui/program_folder.h"
 #include "ui/frm_main.h"
 #include "ui/grid_views.h"
 #include "ui/long_operation.h"
 #include "ui/message_box.h"
 #include "ui/status_window.h"
-#include "tests/ui/program_folder.h"
 
 using tcs::ui::MessageBoxRecorder;
 using tcs::ui::TFrmMain;
@@ -370,16 +370,16 @@ void ExportsTest::failureShowsTheErrorAndFreesTheWindow() {
   WaitUntilIdle(w);
   w.findChild<QAction*>("act4")->trigger();
   WaitUntilIdle(w);
-  QCOMPARE(boxes.Texts(),
-           QStringList({QString::fromStdString("导出历史明细记录成功.\n文件: " +
-                                               tcs::NumberedName(history, 2)),
-                        QString::fromStdString("导出测试明细记录成功.\n文件: " +
-                                               tcs::NumberedName(detail, 2))}));
+  QCOMPARE(boxes.Texts(), QStringList({QString::fromStdString("导出历史明细记录成功.\n文件: " +
+                                                              tcs::NumberedName(history, 2)),
+                                       QString::fromStdString("导出测试明细记录成功.\n文件: " +
+                                                              tcs::NumberedName(detail, 2))}));
   QVERIFY(std::filesystem::is_directory(std::filesystem::u8path(history)));
 
   // No file can be made in the export folder (root included): the error's own text in a box.
   boxes.Clear();
-  const std::filesystem::path folder = std::filesystem::u8path(dir_->path().toStdString() + "/导出数据");
+  const std::filesystem::path folder =
+      std::filesystem::u8path(dir_->path().toStdString() + "/导出数据");
   std::filesystem::remove_all(folder);
   std::filesystem::create_directory_symlink("/sys", folder);
   w.findChild<QAction*>("act9")->trigger();

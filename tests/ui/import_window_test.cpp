@@ -247,12 +247,14 @@ void ImportWindowTest::theEndBoxNamesRefusedFilesAndTheAlarmFile() {
   Action(w, "N4")->trigger();
   w.LongOp()->WaitForEnd();
   const QString d = QString::fromStdString(drive_);
-  QCOMPARE(boxes.Texts(),
-           QStringList{QStringLiteral("导入完成。\n以下 1 个文件不是记录文件（超过半数记录的时间无效），"
-                                      "未导入：\n    ") +
-                       d + QStringLiteral("DATA/0002.BIN（共 3 条记录）\n以下报警文件不作为记录导入"
-                                          "（请用“报警日志转换”查看）：\n    ") +
-                       d + QStringLiteral("ALARM.BIN")});
+  QCOMPARE(
+      boxes.Texts(),
+      QStringList{QStringLiteral("导入完成。\n以下 1 个文件不是记录文件（超过半数记录的时间无效），"
+                                 "未导入：\n    ") +
+                  d +
+                  QStringLiteral("DATA/0002.BIN（共 3 条记录）\n以下报警文件不作为记录导入"
+                                 "（请用“报警日志转换”查看）：\n    ") +
+                  d + QStringLiteral("ALARM.BIN")});
   QCOMPARE(Rows(), 20LL);
 }
 
@@ -306,12 +308,12 @@ void ImportWindowTest::alarmConversionRefusesARecordFile() {
   QCOMPARE(boxes.Texts().size(), 1);
   QVERIFY2(boxes.Texts()[0].startsWith(QString::fromStdString("文件 " + records + " 不是报警文件")),
            qPrintable(boxes.Texts()[0]));
-  QVERIFY(!std::filesystem::exists(tcs::AppDir() + "Log") ||
-          [] {
-            for (const auto& e : std::filesystem::recursive_directory_iterator(tcs::AppDir() + "Log"))
-              if (e.path().filename().string().find("warning") != std::string::npos) return false;
-            return true;
-          }());
+  // No warning log was written.
+  std::error_code ec;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(tcs::AppDir() + "Log", ec)) {
+    QVERIFY2(e.path().filename().string().find("warning") == std::string::npos,
+             qPrintable(QString::fromStdString(e.path().string())));
+  }
 }
 
 QTEST_MAIN(ImportWindowTest)

@@ -6,8 +6,8 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
-#include <QRegularExpression>
 #include <QImage>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <cstdlib>
@@ -20,11 +20,11 @@
 #include "archive/archive_tests.h"
 #include "store/database.h"
 #include "support/app_dir.h"
+#include "tests/ui/program_folder.h"
 #include "ui/chart_picture.h"
 #include "ui/curve_chart.h"
 #include "ui/frm_main.h"
 #include "ui/message_box.h"
-#include "tests/ui/program_folder.h"
 
 using tcs::ui::MessageBoxRecorder;
 using tcs::ui::TFrmMain;
