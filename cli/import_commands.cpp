@@ -24,44 +24,75 @@ std::string OnlyArgument(const Invocation& invocation, const char* usage) {
 
 int RunImport(const Invocation& invocation) {
   const std::string folder = OnlyArgument(invocation, "import 文件夹");
-  if (folder.empty()) return 2;
-  if (!StartCommand(invocation, "import", true)) return 1;
+  if (folder.empty()) return kUsageExitCode;
+  if (!StartCommand(invocation, "import", true)) return kFailedExitCode;
   TerminalStatus status;
   const ImportOutcome outcome = ImportFolder(folder, status);
   status.StatusClose();
-  std::printf("%d file(s), %lld row(s) imported, %lld record(s) skipped as already in the history\n",
-              outcome.files_imported, outcome.rows_imported, outcome.records_skipped);
+  // The end box (ImportDoneText) is on standard output already; the counts once more in a line.
+  std::string summary = "共导入 " + std::to_string(outcome.files_imported) + " 个文件、" +
+                        std::to_string(outcome.rows_imported) + " 条记录";
+  if (outcome.records_skipped > 0) {
+    summary += "，跳过 " + std::to_string(outcome.records_skipped) + " 条已在历史记录中的记录";
+  }
+  if (outcome.records_invalid > 0) {
+    summary += "，跳过 " + std::to_string(outcome.records_invalid) + " 条时间无效的记录";
+  }
+  if (!outcome.refused.empty()) {
+    summary += "，" + std::to_string(outcome.refused.size()) + " 个文件不是记录文件";
+  }
+  if (!outcome.alarm_files.empty()) {
+    summary += "，" + std::to_string(outcome.alarm_files.size()) + " 个报警文件未导入";
+  }
+  std::printf("%s。\n", summary.c_str());
   for (const FolderFailure& failure : outcome.failures) {
-    std::fprintf(stderr, "tcscan-cli: import failed in folder %s: %s\n", failure.folder.c_str(),
+    std::fprintf(stderr, "tcscan-cli import: 文件夹 %s 导入失败：%s\n", failure.folder.c_str(),
                  failure.reason.c_str());
   }
   if (outcome.stopped) {
-    std::fprintf(stderr, "tcscan-cli import: 已停止；正在导入的文件已撤销，之前导入的文件保留\n");
-    return 130;
+    std::fprintf(stderr, "tcscan-cli import: 导入已停止：正在导入的文件已回滚，之前导入完成的文件保留\n");
+    return kStoppedExitCode;
   }
-  if (!outcome.failures.empty()) return 1;
+  if (!outcome.failures.empty()) return kFailedExitCode;
   if (!outcome.completed) {
-    std::fprintf(stderr, "tcscan-cli import: %s 的导入没有完成\n", folder.c_str());
-    return 1;
+    std::fprintf(stderr, "tcscan-cli import: 文件夹 %s 的导入没有完成\n", folder.c_str());
+    return kFailedExitCode;
+  }
+  if (outcome.files_imported == 0) {
+    if (outcome.refused.empty()) {
+      std::fprintf(stderr, "tcscan-cli import: 没有导入任何记录：%s 中没有找到记录文件\n", folder.c_str());
+    } else {
+      std::fprintf(stderr, "tcscan-cli import: 没有导入任何记录：找到的 %zu 个文件都不是记录文件\n",
+                   outcome.refused.size());
+    }
+    return kFailedExitCode;
   }
   return 0;
 }
 
 int RunAlarms(const Invocation& invocation) {
   const std::string file = OnlyArgument(invocation, "alarms 文件");
-  if (file.empty()) return 2;
-  if (!StartCommand(invocation, "alarms", true)) return 1;
+  if (file.empty()) return kUsageExitCode;
+  if (!StartCommand(invocation, "alarms", true)) return kFailedExitCode;
   TerminalStatus status;
+  AlarmConversion conversion;
   try {
-    if (!warningFilein(file, &ProgressStop)) {
-      std::fprintf(stderr, "tcscan-cli alarms: 已停止；已写入的报警记录保留\n");
-      return 130;
-    }
+    conversion = warningFilein(file, &ProgressStop);
   } catch (const ImportError& e) {
-    std::fprintf(stderr, "tcscan-cli: %s\n", e.what());
-    return 1;
+    std::fprintf(stderr, "tcscan-cli alarms: %s\n", e.what());
+    return kFailedExitCode;
   }
-  status.Message(AlarmDoneText(AppDir()));
+  switch (conversion.end) {
+    case AlarmConversion::kStopped:
+      std::fprintf(stderr, "tcscan-cli alarms: 转换已停止，报警日志中没有写入任何内容\n");
+      return kStoppedExitCode;
+    case AlarmConversion::kRefused:
+      std::fprintf(stderr, "tcscan-cli alarms: %s\n", AlarmRefusedText(file, conversion).c_str());
+      return kFailedExitCode;
+    case AlarmConversion::kDone:
+      break;
+  }
+  status.Message(AlarmDoneText(AppDir(), conversion));
   return 0;
 }
 

@@ -1,5 +1,6 @@
 // Fuzzes the record decoder: any bytes, cut into 267-byte records, decode without fault; the
-// first byte chooses the channels and decimals. Each reading must equal the text decoding.
+// first byte chooses the channels and decimals. Each reading must equal the text decoding, and
+// a time that passes the check has its fields in range.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -19,6 +20,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     tcs::DecodeRecord(data + at, channels, places, &record);
     const std::string line = tcs::IndataLine(record);
     if (line.size() < 26) __builtin_trap();  // tag, year 0 and padded fields
+    // A valid time has two digits in every field after the year.
+    if (tcs::IsValidRecordTime(tcs::DecodeRecordHeader(data + at)) &&
+        record.time.size() != record.time.find('-') + 15) {
+      __builtin_trap();
+    }
     for (size_t c = 0; c < record.readings.size(); ++c) {
       const uint8_t* value = data + at + tcs::kRecordHeaderSize + 4 * c;
       const std::string text =

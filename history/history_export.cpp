@@ -76,7 +76,10 @@ ExportResult ExportHistory(const std::string& app_dir, StatusRequests& status,
       status.Message(result.error);
       return result;
     }
+    // The name of this second, or the next free one: an export never replaces a file.
     result.file = ExportFileName(app_dir, kHistoryExportSuffix);
+    if (!out.Open(result.file)) return fail(FileError(result.file, out.Error()));
+    result.file = out.Path();
 
     status.StatusText("正在导出历史记录>>>>>>[" + result.file + "]");
     status_shown = true;
@@ -92,7 +95,6 @@ ExportResult ExportHistory(const std::string& app_dir, StatusRequests& status,
       value_columns[n] = FindColumn(rows, "val" + std::to_string(n));
     }
 
-    if (!out.Open(result.file)) return fail(FileError(result.file, out.Error()));
     out.Row(HistoryExportHeading());
     long long r = 0;
     bool stopped = false;
@@ -128,6 +130,7 @@ ExportResult ExportHistory(const std::string& app_dir, StatusRequests& status,
       status.StatusStep(1);
     }
     if (!out.Close()) return fail(FileError(result.file, out.Error()));
+    result.file = out.Path();
     if (stopped) {
       result.end = ExportResult::kStopped;
       return result;

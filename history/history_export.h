@@ -21,12 +21,14 @@ std::vector<std::string> HistoryExportHeading();
 // counts as "maybe rows": the export itself then reports the error).
 bool HistoryIsEmpty();
 
-// The export of every history row into ExportFileName(app_dir, kHistoryExportSuffix). The
+// The export of every history row into ExportFileName(app_dir, kHistoryExportSuffix), or the
+// next free numbered name when that one is taken (an export never replaces a file). The
 // database is app_dir + "ZEB_DATA.db", read through a connection of its own.
 //
-// The heading line comes first (HistoryExportHeading); row r after it is the r-th history row by id: field 1 the ID, 2 dtime, 3 dtime2, field
-// 3 + n the text form of val n. A NULL or empty value is an empty field; fields after the last
-// value that is there are left out, so a spreadsheet shows the same cells either way.
+// The heading line comes first (HistoryExportHeading); row r after it is the r-th history row by
+// id: field 1 the ID, 2 dtime, 3 dtime2, field 3 + n the text form of val n. A NULL or empty value
+// is an empty field; fields after the last value that is there are left out, so a spreadsheet shows
+// the same cells either way.
 //
 // Requests: text "正在导出历史记录>>>>>>[file]", progress with the row count, reset, a step per
 // row, then close and the success box naming the file. An export folder that cannot be made

@@ -28,6 +28,11 @@ struct RecordTime {
   int second = 0;
 };
 
+// Whether the fields can be a time: month 1..12, a day that the month has (29 February in leap
+// years), hour below 24, minute and second below 60. Any year counts: an instrument whose clock
+// was never set still writes its readings.
+bool IsValidRecordTime(const RecordTime& t);
+
 // The 11 bytes: 4 tag bytes, the year (most significant byte first), month, day, hour,
 // minute, second as one byte each.
 struct RecordHeader : RecordTime {

@@ -15,6 +15,7 @@
 #include <set>
 #include <utility>
 
+#include "import/alarm_file.h"
 #include "import/information_file.h"
 #include "import/record_format.h"
 #include "live/test_state.h"
@@ -43,6 +44,7 @@ std::string TrimBlanks(const std::string& text) {
 struct Entry {
   std::string path;
   bool directory = false;
+  uint64_t size = 0;  // of a file, when listed
 };
 
 // The folder's entries that are folders or regular files (links followed), by name in byte
@@ -68,9 +70,9 @@ std::vector<Entry> ListFolder(const std::string& folder) {
     // skipped.
     if (stat(path.c_str(), &st) != 0) continue;
     if (S_ISDIR(st.st_mode)) {
-      entries.push_back({path, true});
+      entries.push_back({path, true, 0});
     } else if (S_ISREG(st.st_mode)) {
-      entries.push_back({path, false});
+      entries.push_back({path, false, static_cast<uint64_t>(st.st_size)});
     }
   }
   return entries;
@@ -106,13 +108,25 @@ class FolderSearch {
             upper.find("INFORMATION.BIN") != std::string::npos) {
           continue;
         }
+        if (IsAlarmFile(e)) {
+          outcome_.alarm_files.push_back(e.path);
+          continue;
+        }
         status_.StatusText("开始导入文件: " + e.path);
         status_.StatusReset();
         FileCounts counts;
         if (Filein(e.path, status_, options_, &counts)) {
-          ++outcome_.files_imported;
-          outcome_.rows_imported += counts.rows;
-          outcome_.records_skipped += counts.skipped;
+          if (counts.refused) {
+            outcome_.refused.push_back({e.path, counts.records});
+          } else {
+            ++outcome_.files_imported;
+            outcome_.rows_imported += counts.rows;
+            outcome_.records_skipped += counts.skipped;
+            if (counts.invalid > 0) {
+              outcome_.records_invalid += counts.invalid;
+              outcome_.invalid.push_back({e.path, counts.invalid, counts.first_invalid});
+            }
+          }
         }
         if (ProgressStop.load()) {
           outcome_.stopped = true;
@@ -128,7 +142,7 @@ class FolderSearch {
     }
     if (chosen) {
       status_.StatusClose();
-      status_.Message(ImportDoneText(outcome_.records_skipped));
+      status_.Message(ImportDoneText(outcome_));
       outcome_.completed = true;
     }
     return true;
@@ -137,6 +151,27 @@ class FolderSearch {
   ImportOutcome& Outcome() { return outcome_; }
 
  private:
+  // The instrument's alarm file, by its name or, where the name does not tell, by its length
+  // and first records. A file that cannot be read here is left to the import, which reports it.
+  bool IsAlarmFile(const Entry& e) const {
+    if (IsAlarmFileName(e.path)) return true;
+    if (e.size == 0 || e.size % kAlarmRecordSize != 0) return false;
+    try {
+      std::unique_ptr<ByteSource> source =
+          options_.open ? options_.open(e.path) : OpenFileSource(e.path);
+      std::vector<uint8_t> head(kAlarmHeadBytes);
+      size_t got = 0;
+      while (got < head.size()) {
+        const size_t n = source->Read(head.data() + got, head.size() - got);
+        if (n == 0) break;
+        got += n;
+      }
+      return IsAlarmFileByContent(source->Size(), head.data(), got);
+    } catch (const std::exception&) {
+      return false;
+    }
+  }
+
   void Fail(const std::string& folder, const std::string& reason) {
     WriteLog(kFolderFailedLine, "except");
     outcome_.failures.push_back({folder, reason});
@@ -175,17 +210,67 @@ std::string DuplicateSql(int channels) {
   return sql;
 }
 
-std::string ImportDoneText(long long records_skipped) {
-  std::string text = kImportDoneText;
-  if (records_skipped > 0) {
-    text += "\n已跳过 " + std::to_string(records_skipped) + " 条已在历史记录中的记录。";
+namespace {
+
+// At most this many files are named in a box; the rest are counted.
+constexpr size_t kFilesNamed = 10;
+
+void AppendMore(size_t total, std::string* text) {
+  if (total > kFilesNamed) *text += "\n    …… 共 " + std::to_string(total) + " 个文件";
+}
+
+// The lines of the end box after its first: what was skipped, refused or left alone.
+std::string ImportDetailsText(const ImportOutcome& outcome) {
+  std::string text;
+  if (outcome.records_skipped > 0) {
+    text += "\n已跳过 " + std::to_string(outcome.records_skipped) + " 条已在历史记录中的记录。";
+  }
+  if (outcome.records_invalid > 0) {
+    text += "\n已跳过 " + std::to_string(outcome.records_invalid) + " 条时间无效的记录：";
+    for (size_t i = 0; i < outcome.invalid.size() && i < kFilesNamed; ++i) {
+      const SkippedRecords& s = outcome.invalid[i];
+      text += "\n    " + s.path + "：" + std::to_string(s.count) + " 条（" +
+              RecordNumbersText(s.first, s.count) + "）";
+    }
+    AppendMore(outcome.invalid.size(), &text);
+  }
+  if (!outcome.refused.empty()) {
+    text += "\n以下 " + std::to_string(outcome.refused.size()) +
+            " 个文件不是记录文件（超过半数记录的时间无效），未导入：";
+    for (size_t i = 0; i < outcome.refused.size() && i < kFilesNamed; ++i) {
+      text += "\n    " + outcome.refused[i].path + "（共 " +
+              std::to_string(outcome.refused[i].records) + " 条记录）";
+    }
+    AppendMore(outcome.refused.size(), &text);
+  }
+  if (!outcome.alarm_files.empty()) {
+    text += "\n以下报警文件不作为记录导入（请用“报警日志转换”查看）：";
+    for (size_t i = 0; i < outcome.alarm_files.size() && i < kFilesNamed; ++i) {
+      text += "\n    " + outcome.alarm_files[i];
+    }
+    AppendMore(outcome.alarm_files.size(), &text);
   }
   return text;
+}
+
+}  // namespace
+
+std::string ImportDoneText(const ImportOutcome& outcome) {
+  std::string text = outcome.files_imported > 0 ? kImportDoneText : kNothingImportedText;
+  if (outcome.files_imported == 0 && outcome.refused.empty()) {
+    text += "\n所选文件夹中没有找到记录文件（.BIN）。";
+  }
+  return text + ImportDetailsText(outcome);
 }
 
 std::string RolledBackLine(const std::string& path, long long lines) {
   return "文件 " + path + " 导入中止,已回滚：以上 " + std::to_string(lines) +
          " 条记录未保存";
+}
+
+std::string RefusedLine(const std::string& path, long long records, long long lines) {
+  return "文件 " + path + " 不是记录文件(共 " + std::to_string(records) +
+         " 条记录,超过半数的时间无效),未导入：以上 " + std::to_string(lines) + " 条记录未保存";
 }
 
 namespace {
@@ -330,6 +415,7 @@ bool Filein(const std::string& path, StatusRequests& status, const ImportOptions
     {
       std::unique_ptr<ByteSource> source = options.open ? options.open(path) : OpenFileSource(path);
       RecordReader records(*source, path, kRecordSize);
+      written.records = static_cast<long long>(records.Count());
       status.StatusProgress(std::to_string(records.Count()));
       // The texts bound to the statements, declared first so that they outlive them.
       DecodedRecord record;
@@ -339,12 +425,25 @@ bool Filein(const std::string& path, StatusRequests& status, const ImportOptions
       std::unique_ptr<DuplicateCheck> duplicates;
       std::unique_ptr<ReadingValues> values;
       int channels = 0;
+      long long number = 0;
       while (!records.AtEnd()) {
         if (ProgressStop.load()) {
           stopped = true;
           break;
         }
         const uint8_t* bytes = records.Next();
+        ++number;
+        if (!IsValidRecordTime(DecodeRecordHeader(bytes))) {
+          ++written.invalid;
+          if (written.first_invalid.size() < kNumbersShown) written.first_invalid.push_back(number);
+          status.StatusStep(1);
+          // Most of the file cannot be records: the rest need not be read.
+          if (written.invalid * 2 > written.records) {
+            written.refused = true;
+            break;
+          }
+          continue;
+        }
         if (!insert.IsPrepared()) {
           // The configuration as it stands when the file's first record is decoded.
           channels = UsedChannels(ModuleCount.load());
@@ -377,9 +476,27 @@ bool Filein(const std::string& path, StatusRequests& status, const ImportOptions
       rolled_back();
       return false;
     }
+    if (written.refused) {
+      db.Close();  // rolls the file back
+      begun = false;
+      indata.Add(RefusedLine(path, written.records, logged));
+      indata.Flush();
+      try {
+        ConnectDatabase();
+      } catch (const DbError&) {
+        // The next statement on the shared connection tries again.
+      }
+      if (counts != nullptr) *counts = written;
+      return true;
+    }
     if (written.skipped > 0) {
       indata.Add("文件 " + path + " 中有 " + std::to_string(written.skipped) +
                  " 条记录已在历史记录中,未重复导入");
+    }
+    if (written.invalid > 0) {
+      indata.Add("文件 " + path + " 中有 " + std::to_string(written.invalid) +
+                 " 条记录的时间无效(" + RecordNumbersText(written.first_invalid, written.invalid) +
+                 "),未导入");
     }
     indata.Flush();  // the lines before the rows they tell of
     db.Commit();
@@ -420,10 +537,7 @@ std::string ImportFailureText(const ImportOutcome& outcome) {
   if (outcome.failures.size() > shown) {
     text += "\n…… 共 " + std::to_string(outcome.failures.size()) + " 个文件夹";
   }
-  if (outcome.records_skipped > 0) {
-    text += "\n已跳过 " + std::to_string(outcome.records_skipped) + " 条已在历史记录中的记录。";
-  }
-  return text;
+  return text + ImportDetailsText(outcome);
 }
 
 void ReportImportEnd(const ImportOutcome& outcome, StatusRequests& status) {

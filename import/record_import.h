@@ -15,11 +15,22 @@ namespace tcs {
 constexpr const char* kFolderFailedLine = "文件夹异常,导入失败";
 // The box at the end of a complete import.
 constexpr const char* kImportDoneText = "导入完成。";
+// Its first line when no record file was imported.
+constexpr const char* kNothingImportedText = "没有导入任何记录文件。";
 
-// That box: "导入完成。", and when records were skipped a line that says how many.
-std::string ImportDoneText(long long records_skipped);
-// The "indata" line after a file's transaction was rolled back.
-std::string RolledBackLine(const std::string& path, long long lines);
+// A record file refused whole: most of its records have a time that cannot be one, so it is
+// not a record file of the instrument.
+struct RefusedFile {
+  std::string path;
+  long long records = 0;  // whole records in the file
+};
+
+// A committed record file of which records with an impossible time were skipped.
+struct SkippedRecords {
+  std::string path;
+  long long count = 0;
+  std::vector<long long> first;  // the numbers (from 1) of the first few
+};
 
 // A folder whose search ended early, with the reason.
 struct FolderFailure {
@@ -33,9 +44,22 @@ struct ImportOutcome {
   int files_imported = 0;  // files committed
   long long rows_imported = 0;
   long long records_skipped = 0;  // records of committed files already in olddata
+  long long records_invalid = 0;  // records of committed files with an impossible time
+  std::vector<SkippedRecords> invalid;   // per file, those records
+  std::vector<RefusedFile> refused;      // files that are not record files: nothing stored
+  std::vector<std::string> alarm_files;  // the instrument's alarm files, left alone
   std::vector<FolderFailure> failures;
   bool Succeeded() const { return completed && !stopped && failures.empty(); }
 };
+
+// The box at the end: "导入完成。" (or kNothingImportedText when no record file was
+// imported), then the records already in the history, the records and files refused for
+// impossible times and the alarm files left alone, each with the files they are in.
+std::string ImportDoneText(const ImportOutcome& outcome);
+// The "indata" line after a file's transaction was rolled back.
+std::string RolledBackLine(const std::string& path, long long lines);
+// The "indata" line of a file refused as not a record file.
+std::string RefusedLine(const std::string& path, long long records, long long lines);
 
 struct ImportOptions {
   SourceOpener open;  // empty: the files themselves
@@ -43,26 +67,35 @@ struct ImportOptions {
 
 // The import of the folder and everything below it (the caller has cleared ProgressStop).
 // Within a folder: its information files, then its record files, then its subfolders, each
-// group in the byte order of the names; the status window is closed and "导入完成。" shown
-// once, at the end of the chosen folder. A failure ends the search of its folder (its file
-// rolled back, "文件夹异常,导入失败" in the "except" log); the parent folder goes on.
-// Entries that are neither regular files nor folders are skipped, links are followed, and a
-// folder already searched in this import is not searched again.
+// group in the byte order of the names; the status window is closed and the end box
+// (ImportDoneText) shown once, at the end of the chosen folder. A failure ends the search of
+// its folder (its file rolled back, "文件夹异常,导入失败" in the "except" log); the parent
+// folder goes on. Entries that are neither regular files nor folders are skipped, links are
+// followed, and a folder already searched in this import is not searched again.
+// The instrument's alarm file is not a record file: a file whose name says so
+// (IsAlarmFileName), or whose length and first records do (IsAlarmFileByContent), is left
+// alone and named in the outcome.
 ImportOutcome ImportFolder(const std::string& folder, StatusRequests& status,
                            const ImportOptions& options = {});
 
-// What one committed record file brought.
+// What one record file brought.
 struct FileCounts {
+  long long records = 0;  // whole records in the file
   long long rows = 0;     // rows written
   long long skipped = 0;  // records whose time and values were in olddata already
+  long long invalid = 0;  // records whose time cannot be one (IsValidRecordTime): no row
+  std::vector<long long> first_invalid;  // the numbers (from 1) of the first few of them
+  bool refused = false;  // most records had an impossible time: rolled back, not a record file
 };
 
 // Imports one record file in a transaction of its own on a DirectConnection, the shared
-// connection closed meanwhile. A record whose time and readings (the unused channels empty)
-// equal a row of olddata, one of this file's included, is skipped: no row, no "indata" line.
-// True when committed, false when ProgressStop ended it (rolled back). Throws ImportError on a
-// failure, after the rollback. After a rollback one "indata" line says that the file's
-// records were not kept.
+// connection closed meanwhile. A record whose time cannot be one is not stored; once such
+// records are more than half of the file's records, the file is refused whole (rolled back,
+// counts->refused) without reading further. A record whose time and readings (the unused
+// channels empty) equal a row of olddata, one of this file's included, is skipped: no row, no
+// "indata" line. True when the file was read to its end (committed, or refused), false when
+// ProgressStop ended it (rolled back). Throws ImportError on a failure, after the rollback.
+// After a rollback one "indata" line says that the file's records were not kept.
 bool Filein(const std::string& path, StatusRequests& status, const ImportOptions& options = {},
             FileCounts* counts = nullptr);
 

@@ -49,22 +49,25 @@ ExportResult ExportTestDetail(const std::string& app_dir, GridRows& grid, Status
     status.Message(result.error);
     return result;
   }
+  // The name of this second, or the next free one: an export never replaces a file.
   result.file = ExportFileName(app_dir, kDetailExportSuffix);
-
-  status.StatusText("正在导出测试记录>>>>>>[" + result.file + "]");
-  status.StatusProgress(std::to_string(row_count));
-  status.StatusReset();
-
   CsvWriter out;
+  bool status_shown = false;
   auto fail = [&](const std::string& error) {
     out.Discard();
     result.end = ExportResult::kFailed;
     result.error = FileError(result.file, error);
-    status.StatusClose();
+    if (status_shown) status.StatusClose();
     status.Message(result.error);
     return result;
   };
   if (!out.Open(result.file)) return fail(out.Error());
+  result.file = out.Path();
+
+  status.StatusText("正在导出测试记录>>>>>>[" + result.file + "]");
+  status_shown = true;
+  status.StatusProgress(std::to_string(row_count));
+  status.StatusReset();
 
   bool stopped = false;
   for (int first = 0; first < row_count && !stopped; first += kBlockRows) {
@@ -96,6 +99,7 @@ ExportResult ExportTestDetail(const std::string& app_dir, GridRows& grid, Status
     }
   }
   if (!out.Close()) return fail(out.Error());
+  result.file = out.Path();
   if (stopped) {
     result.end = ExportResult::kStopped;
     return result;

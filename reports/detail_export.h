@@ -39,16 +39,17 @@ class DataTableRows : public GridRows {
 };
 
 // The export of every cell (all RowCount rows by all ColumnCount columns, headings and empty
-// cells included) into ExportFileName(app_dir, kDetailExportSuffix): grid row r is line r + 1,
+// cells included) into ExportFileName(app_dir, kDetailExportSuffix), or the next free numbered
+// name when that one is taken (an export never replaces a file): grid row r is line r + 1,
 // column c field c + 1. When the cell in column 1 of row 1 is empty (no reading yet) the box
 // kNoReadingsToExport; when the export folder cannot be made a log line and a box naming the
 // folder and the reason.
 //
 // Requests: text "正在导出测试记录>>>>>>[file]", progress with the row count, reset, a step per
-// row, then close and the success box naming the file. ProgressStop is cleared first and looked at before each
-// row and each cell; after a stop nothing more is sent and the file keeps what was written.
-// Failures close the status window and show the error's own text in a box, and leave no file
-// under the export's name (the rows go to a ".part" file that takes the name at the end).
+// row, then close and the success box naming the file. ProgressStop is cleared first and looked at
+// before each row and each cell; after a stop nothing more is sent and the file keeps what was
+// written. Failures close the status window and show the error's own text in a box, and leave no
+// file under the export's name (the rows go to a ".part" file that takes the name at the end).
 ExportResult ExportTestDetail(const std::string& app_dir, GridRows& grid, StatusRequests& status,
                               const CellCheckHook& before_cell_check = {});
 

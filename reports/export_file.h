@@ -10,7 +10,9 @@ namespace tcs {
 // The success box of an export: its text, then the file written.
 std::string ExportDoneText(const std::string& done, const std::string& file);
 
-// ExportDir + "/" + the local time as yyyymmddhhnnss + suffix.
+// ExportDir + "/" + the local time as yyyymmddhhnnss + suffix: the name an export asks for. The
+// writers never replace a file: when the name is taken they write under the next free one,
+// "_2", "_3" … before the extension (NumberedName, support/unique_file.h).
 std::string ExportFileName(const std::string& app_dir, const std::string& suffix);
 
 // Makes the export folder when it is missing; when it cannot be made, false with the box's
@@ -26,7 +28,7 @@ struct ExportResult {
     kFailed,    // the error box showed `error`; nothing is left under the file's name
   };
   End end = kNothing;
-  std::string file;    // the export file, once it has a name
+  std::string file;    // the export file, once it has a name (the one it took)
   long long rows = 0;  // rows written completely
   std::string error;   // the box's text for kNoFolder and kFailed
 };

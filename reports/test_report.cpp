@@ -256,9 +256,10 @@ TestReportResult WriteTestReport(const std::string& app_dir, const LocalTime& no
   } catch (const WorkbookError& e) {
     content_error = e.what();
   }
-  // Saved in any case: what was built is kept, and said to be incomplete.
+  // Saved in any case: what was built is kept, and said to be incomplete. Under the next free
+  // name when a report of this second is there already.
   try {
-    book.SaveAs(result.path);
+    result.path = book.SaveAs(result.path);
   } catch (const WorkbookError& e) {
     result.outcome = TestReportResult::kFailed;
     result.error = content_error.empty() ? e.what() : content_error + "\n" + e.what();

@@ -70,8 +70,9 @@ struct TestReportResult {
   std::string error;
 };
 
-// Makes the export folder, names the file by now, fills the workbook with the picture at
-// picture_path and saves it, also after a failed content call.
+// Makes the export folder, names the file by now (TestReportPath, or the next free numbered
+// name when a file has it: a report never replaces one; path says which), fills the workbook
+// with the picture at picture_path and saves it, also after a failed content call.
 TestReportResult WriteTestReport(const std::string& app_dir, const LocalTime& now,
                                  const TestReportContent& content, const std::string& picture_path);
 

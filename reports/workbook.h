@@ -77,9 +77,12 @@ class Workbook {
   // is longer than a header can hold.
   void SetPageHeaderRight(const std::string& text);
 
-  // Writes the workbook to path, replacing a file of that name. The file appears only once it is
-  // complete: a failed save leaves what was there before. Throws WorkbookError.
-  void SaveAs(const std::string& path) const;
+  // Writes the workbook to path, or, when a file of that name is there (or another save is
+  // writing it), to the next free numbered name ("_2", "_3" … before the extension): a save
+  // never replaces a file. Returns the name written. The file appears only once it is
+  // complete, from a "<name>.part" file claimed at the start; a failed save leaves nothing.
+  // Throws WorkbookError.
+  std::string SaveAs(const std::string& path) const;
 
   // A further sheet after this one (and the ones added before), filled with the same calls; the
   // reference holds until the next AddSheet. Saved with this workbook.

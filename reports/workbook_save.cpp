@@ -2,7 +2,6 @@
 #include <unistd.h>
 #include <xlsxwriter.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -11,6 +10,7 @@
 
 #include "reports/workbook.h"
 #include "support/errno_text.h"
+#include "support/unique_file.h"
 
 namespace tcs {
 
@@ -146,15 +146,20 @@ Workbook& Workbook::AddSheet(const std::string& name) {
   return sheets_.back();
 }
 
-void Workbook::SaveAs(const std::string& path) const {
-  // Beside the target, so that putting it in place is a rename; named apart from any other save.
-  static std::atomic<unsigned> saves{0};
-  const std::string part =
-      path + "." + std::to_string(getpid()) + "-" + std::to_string(saves++) + ".part";
+std::string Workbook::SaveAs(const std::string& path) const {
+  // Beside the target, so that putting it in place is a rename; its name claimed at once, so
+  // that no other save in this second takes the same.
+  std::string name, part, claim_error;
+  const int fd = ClaimPartFile(path, &name, &part, &claim_error);
+  if (fd < 0) throw WorkbookError("无法保存工作簿 " + path + ": " + claim_error);
+  close(fd);  // the library writes the claimed file itself
   lxw_workbook_options options;
   std::memset(&options, 0, sizeof(options));
   lxw_workbook* xlsx = workbook_new_opt(part.c_str(), &options);
-  if (xlsx == nullptr) throw WorkbookError("无法创建工作簿: " + path);
+  if (xlsx == nullptr) {
+    std::remove(part.c_str());
+    throw WorkbookError("无法创建工作簿: " + path);
+  }
 
   Calls calls;
   Fill(*this, xlsx, &calls);
@@ -170,13 +175,14 @@ void Workbook::SaveAs(const std::string& path) const {
   }
   if (!calls.Error().empty()) {
     std::remove(part.c_str());
-    throw WorkbookError("无法保存工作簿 " + path + " (" + calls.Error() + ")");
+    throw WorkbookError("无法保存工作簿 " + name + " (" + calls.Error() + ")");
   }
-  if (std::rename(part.c_str(), path.c_str()) != 0) {
-    const std::string reason = ErrnoText(errno);
+  std::string place_error;
+  if (!PlaceWithoutReplacing(part, path, &name, &place_error)) {
     std::remove(part.c_str());
-    throw WorkbookError("无法保存工作簿 " + path + ": " + reason);
+    throw WorkbookError("无法保存工作簿 " + name + ": " + place_error);
   }
+  return name;
 }
 
 }  // namespace tcs

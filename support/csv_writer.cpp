@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "support/errno_text.h"
+#include "support/unique_file.h"
 
 namespace tcs {
 
@@ -22,9 +23,15 @@ bool CsvWriter::Open(const std::string& path) {
   Discard();
   error_.clear();
   path_ = path;
-  file_ = std::fopen(PartName(path).c_str(), "wb");
+  name_ = path;
+  std::string part;
+  const int fd = ClaimPartFile(path, &name_, &part, &error_);
+  if (fd < 0) return false;
+  file_ = fdopen(fd, "wb");
   if (file_ == nullptr) {
     error_ = path + ": " + ErrnoText(errno);
+    close(fd);
+    std::remove(part.c_str());
     return false;
   }
   buffer_.reserve(kBufferBytes + 256);
@@ -96,10 +103,9 @@ bool CsvWriter::CloseStream() {
 
 bool CsvWriter::Close() {
   if (file_ == nullptr) return error_.empty();
-  const std::string part = PartName(path_);
-  if (CloseStream() && std::rename(part.c_str(), path_.c_str()) != 0) {
-    error_ = ErrnoText(errno);
-  }
+  const std::string part = PartName(name_);
+  std::string error;
+  if (CloseStream() && !PlaceWithoutReplacing(part, path_, &name_, &error)) error_ = error;
   if (!error_.empty()) std::remove(part.c_str());
   return error_.empty();
 }
@@ -109,7 +115,7 @@ void CsvWriter::Discard() {
   const std::string error = error_;
   CloseStream();
   error_ = error;  // what went wrong before, not what closing a file given up says
-  std::remove(PartName(path_).c_str());
+  std::remove(PartName(name_).c_str());
 }
 
 std::vector<std::vector<std::string>> ParseCsv(const std::string& text) {

@@ -65,7 +65,12 @@ void TFrmMain::act7Execute() {
   ProgressStop = false;
   StartLongOperation([file](StatusRequests& status) {
     try {
-      if (warningFilein(file, &ProgressStop)) status.Message(AlarmDoneText(AppDir()));
+      const AlarmConversion conversion = warningFilein(file, &ProgressStop);
+      if (conversion.end == AlarmConversion::kRefused) {
+        status.Message(AlarmRefusedText(file, conversion));
+      } else if (conversion.end == AlarmConversion::kDone) {
+        status.Message(AlarmDoneText(AppDir(), conversion));
+      }
     } catch (const ImportError& e) {
       status.Message(e.what());
     }

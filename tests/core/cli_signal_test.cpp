@@ -136,7 +136,7 @@ TEST_P(CliSignalTest, ImportRollsTheFileBackAndKeepsTheFilesBefore) {
 
   const CliRun run = RunCli({"import", drive, "--dir", dir_}, "0002.BIN", GetParam());
   EXPECT_EQ(run.code, 130) << run.err;
-  EXPECT_NE(run.err.find("已停止"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("导入已停止"), std::string::npos) << run.err;
   EXPECT_EQ(Count("olddata"), 3);
 }
 

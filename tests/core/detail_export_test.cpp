@@ -16,6 +16,7 @@
 #include "live/grids.h"
 #include "live/status_recorder.h"
 #include "support/csv_writer.h"
+#include "tests/core/file_size_limit.h"
 #include "tests/core/log_fixture.h"
 
 namespace tcs {
@@ -136,51 +137,74 @@ TEST_F(DetailExportTest, StopInsideARowKeepsItsCellsWrittenBefore) {
       << "a stop keeps the rows under the export's own name";
 }
 
-TEST_F(DetailExportTest, SameSecondReplacesTheFile) {
+// A second export in the same second, and names held by a folder and by another export's part
+// file: each export under a name of its own, none replaced.
+TEST_F(DetailExportTest, SameSecondTakesTheNextFreeName) {
   Fill(3);
   ASSERT_EQ(Export().end, ExportResult::kDone);
   table_.SetCell(2, 1, "99.9");
   StatusRecorder second;
   DataTableRows rows(table_);
-  ASSERT_EQ(ExportTestDetail(dir_, rows, second).end, ExportResult::kDone);
-  EXPECT_EQ(ParseCsv(ReadFile(ExpectedFile())), Grid(20));
-  EXPECT_EQ(ParseCsv(ReadFile(ExpectedFile()))[1][2], "99.9");
+  const ExportResult two = ExportTestDetail(dir_, rows, second);
+  ASSERT_EQ(two.end, ExportResult::kDone);
+  const std::string second_name = dir_ + "导出数据/20240305090702_测试明细记录_2.csv";
+  EXPECT_EQ(two.file, second_name);
+  EXPECT_EQ(second.Lines().front(), "text:正在导出测试记录>>>>>>[" + second_name + "]");
+  EXPECT_EQ(second.Lines().back(), "message:" + ExportDoneText(kDetailExported, second_name));
+  EXPECT_EQ(ParseCsv(ReadFile(ExpectedFile()))[1][2], "21.5");  // the first stays as it was
+  EXPECT_EQ(ParseCsv(ReadFile(second_name)), Grid(20));
+  EXPECT_EQ(ParseCsv(ReadFile(second_name))[1][2], "99.9");
+
+  const std::string held_by_folder = dir_ + "导出数据/20240305090702_测试明细记录_3.csv";
+  const std::string being_written = dir_ + "导出数据/20240305090702_测试明细记录_4.csv.part";
+  std::filesystem::create_directories(std::filesystem::u8path(held_by_folder) / "kept");
+  { std::ofstream(std::filesystem::u8path(being_written)) << "another export's rows"; }
+  StatusRecorder third;
+  EXPECT_EQ(ExportTestDetail(dir_, rows, third).file,
+            dir_ + "导出数据/20240305090702_测试明细记录_5.csv");
+  EXPECT_TRUE(std::filesystem::is_directory(std::filesystem::u8path(held_by_folder) / "kept"));
+  EXPECT_EQ(ReadFile(being_written), "another export's rows");
 }
 
-// A disk that fills up, a file that cannot be opened, a name that cannot be taken: the error
+// A disk that fills up, a file that cannot be created, a name that cannot be taken: the error
 // in a box, never success, and no file under the export's name.
 TEST_F(DetailExportTest, FailuresShowTheErrorNeverSuccess) {
   Fill(3);
   const std::filesystem::path final_name = std::filesystem::u8path(ExpectedFile());
   const std::filesystem::path part = std::filesystem::u8path(CsvWriter::PartName(ExpectedFile()));
-  std::filesystem::create_directories(std::filesystem::u8path(dir_ + "导出数据"));
-  std::filesystem::create_symlink("/dev/full", part);
-  const ExportResult result = Export();
+  ExportResult result;
+  {
+    FileSizeLimit full(100);
+    result = Export();
+  }
   EXPECT_EQ(result.end, ExportResult::kFailed);
-  EXPECT_EQ(result.error, ExpectedFile() + ": 磁盘空间不足");
+  EXPECT_EQ(result.error, ExpectedFile() + ": 文件太大");
   std::vector<std::string> lines = Sequence(20, 20);
   lines.push_back("close");
   lines.push_back("message:" + result.error);
   EXPECT_EQ(status_.Lines(), lines);
   EXPECT_FALSE(std::filesystem::exists(final_name));
-  EXPECT_FALSE(std::filesystem::is_symlink(part)) << "the part file is removed";
+  EXPECT_FALSE(std::filesystem::exists(part)) << "the part file is removed";
 
-  std::filesystem::create_directories(part);
-  StatusRecorder again;
+  // The part file vanishes while it is written: it cannot take its name.
+  StatusRecorder vanished;
   DataTableRows rows(table_);
-  EXPECT_EQ(ExportTestDetail(dir_, rows, again).error, ExpectedFile() + ": 这是一个文件夹");
-  EXPECT_EQ(again.Lines().back(), "message:" + ExpectedFile() + ": 这是一个文件夹");
+  result = ExportTestDetail(dir_, rows, vanished, [&](long long row, int column) {
+    if (row == 10 && column == 1) std::filesystem::remove(part);
+  });
+  EXPECT_EQ(result.end, ExportResult::kFailed);
+  EXPECT_EQ(result.error, ExpectedFile() + ": 文件或文件夹不存在");
+  EXPECT_EQ(vanished.Lines().back(), "message:" + result.error);
   EXPECT_FALSE(std::filesystem::exists(final_name));
 
-  std::filesystem::remove(part);
-  std::filesystem::create_directories(final_name / "kept");
-  StatusRecorder renamed;
-  const ExportResult held = ExportTestDetail(dir_, rows, renamed);
-  EXPECT_EQ(held.end, ExportResult::kFailed);
-  EXPECT_EQ(held.error, ExpectedFile() + ": 这是一个文件夹");
-  EXPECT_EQ(renamed.Lines().back(), "message:" + held.error);
-  EXPECT_TRUE(std::filesystem::is_directory(final_name / "kept"));
-  EXPECT_FALSE(std::filesystem::exists(part));
+  // An export folder in which no file can be created (root included): the box alone.
+  std::filesystem::remove_all(std::filesystem::u8path(dir_ + "导出数据"));
+  std::filesystem::create_directory_symlink("/sys", std::filesystem::u8path(dir_ + "导出数据"));
+  StatusRecorder denied;
+  result = ExportTestDetail(dir_, rows, denied);
+  EXPECT_EQ(result.end, ExportResult::kFailed);
+  EXPECT_EQ(result.error.rfind(ExpectedFile() + ": ", 0), 0u) << result.error;
+  EXPECT_EQ(denied.Lines(), std::vector<std::string>{"message:" + result.error});
 }
 
 // Killed in the middle (no destructor, no clean-up): nothing under the export's name.

@@ -15,6 +15,7 @@
 #include "history/history_delete.h"
 #include "live/status_recorder.h"
 #include "support/csv_writer.h"
+#include "tests/core/file_size_limit.h"
 #include "tests/core/store_fixture.h"
 
 namespace tcs {
@@ -161,22 +162,37 @@ TEST_F(HistoryExportTest, StopButtonBeforeARowEndsAtThatRow) {
   EXPECT_FALSE(status_.Model().Exists());
 }
 
-TEST_F(HistoryExportTest, SameSecondReplacesTheFile) {
+// Three exports in the same second: three files, each with the rows of its own time.
+TEST_F(HistoryExportTest, SameSecondTakesTheNextFreeName) {
   AddThreeRows();
   ASSERT_EQ(ExportHistory(dir_, status_).end, ExportResult::kDone);
   ASSERT_TRUE(ExecSql("delete from olddata where ID > 1"));
   StatusRecorder second;
-  const ExportResult result = ExportHistory(dir_, second);
-  ASSERT_EQ(result.end, ExportResult::kDone);
-  EXPECT_EQ(result.file, ExpectedFile());
-  EXPECT_EQ(ParseCsv(ReadFile(ExpectedFile())), WithHeading({ExpectedRow(1, 8)}));
+  const ExportResult two = ExportHistory(dir_, second);
+  ASSERT_EQ(two.end, ExportResult::kDone);
+  const std::string second_name = dir_ + "导出数据/20240305090702_历史明细记录_2.csv";
+  EXPECT_EQ(two.file, second_name);
+  std::vector<std::string> lines = Sequence(second_name, 1, 1);
+  lines.push_back("close");
+  lines.push_back("message:" + ExportDoneText(kHistoryExported, second_name));
+  EXPECT_EQ(second.Lines(), lines);
+  ASSERT_TRUE(ExecSql("delete from olddata"));
+  AddRow("2024-03-09 10:00:00", "2024-03-05 09:00:00", {{1, "9.5"}});
+  StatusRecorder third;
+  EXPECT_EQ(ExportHistory(dir_, third).file, dir_ + "导出数据/20240305090702_历史明细记录_3.csv");
+
+  EXPECT_EQ(ParseCsv(ReadFile(ExpectedFile())),
+            WithHeading({ExpectedRow(1, 8), ExpectedRow(2, 8), ExpectedRow(3, 8)}));
+  EXPECT_EQ(ParseCsv(ReadFile(second_name)), WithHeading({ExpectedRow(1, 8)}));
+  EXPECT_EQ(ParseCsv(ReadFile(dir_ + "导出数据/20240305090702_历史明细记录_3.csv")),
+            WithHeading({{"1", "2024-03-09 10:00:00", "2024-03-05 09:00:00", "9.5"}}));
   size_t files = 0;
   for (const auto& entry :
        std::filesystem::directory_iterator(std::filesystem::u8path(dir_ + "导出数据"))) {
     (void)entry;
     ++files;
   }
-  EXPECT_EQ(files, 1u);
+  EXPECT_EQ(files, 3u);
 }
 
 // The folder cannot be made: a box names it and says why, a log line names it, no file.
@@ -192,46 +208,49 @@ TEST_F(HistoryExportTest, FolderThatCannotBeMadeIsSaidInABox) {
   EXPECT_EQ(log[0], "导出文件夹无法创建: " + dir_ + "导出数据");
 }
 
-// A file that cannot be opened, a disk that fills up and a name that cannot be taken: the
+// A disk that fills up, a name that cannot be taken and a file that cannot be created: the
 // error's own text in a box, the status window closed first, never the success box, and no
 // file under the export's name.
 TEST_F(HistoryExportTest, WriteFailuresShowTheErrorInsteadOfSuccess) {
   AddThreeRows();
   const std::filesystem::path final_name = std::filesystem::u8path(ExpectedFile());
   const std::filesystem::path part = std::filesystem::u8path(CsvWriter::PartName(ExpectedFile()));
-  std::filesystem::create_directories(part);
-  ExportResult result = ExportHistory(dir_, status_);
+  ExportResult result;
+  {
+    FileSizeLimit full(100);
+    result = ExportHistory(dir_, status_);
+  }
   EXPECT_EQ(result.end, ExportResult::kFailed);
-  EXPECT_EQ(result.error, ExpectedFile() + ": 这是一个文件夹");
-  std::vector<std::string> lines = Sequence(ExpectedFile(), 3, 0);
+  EXPECT_EQ(result.error, ExpectedFile() + ": 文件太大");
+  std::vector<std::string> lines = Sequence(ExpectedFile(), 3, 3);
   lines.push_back("close");
   lines.push_back("message:" + result.error);
   EXPECT_EQ(status_.Lines(), lines);
+  EXPECT_FALSE(status_.Model().Exists());
   EXPECT_FALSE(std::filesystem::exists(final_name));
+  EXPECT_FALSE(std::filesystem::exists(part)) << "the part file is removed";
 
-  std::filesystem::remove(part);
-  std::filesystem::create_symlink("/dev/full", part);
-  StatusRecorder full;
-  result = ExportHistory(dir_, full);
+  // Every row written, but the part file vanished meanwhile: it cannot take the name.
+  StatusRecorder vanished;
+  result = ExportHistory(dir_, vanished, [&](long long row, int column) {
+    if (row == 2 && column == 4) std::filesystem::remove(part);
+  });
   EXPECT_EQ(result.end, ExportResult::kFailed);
-  EXPECT_EQ(result.error, ExpectedFile() + ": 磁盘空间不足");
-  const std::vector<std::string> seen = full.Lines();
+  EXPECT_EQ(result.error, ExpectedFile() + ": 文件或文件夹不存在");
+  const std::vector<std::string> seen = vanished.Lines();
   ASSERT_GE(seen.size(), 2u);
   EXPECT_EQ(seen[seen.size() - 2], "close");
   EXPECT_EQ(seen.back(), "message:" + result.error);
-  EXPECT_FALSE(full.Model().Exists());
   EXPECT_FALSE(std::filesystem::exists(final_name));
-  EXPECT_FALSE(std::filesystem::is_symlink(part)) << "the part file is removed";
 
-  // Every row written, but the name is held by a folder: the rows are not left anywhere.
-  std::filesystem::create_directories(final_name / "kept");
-  StatusRecorder renamed;
-  result = ExportHistory(dir_, renamed);
+  // An export folder in which no file can be created (root included): the box alone.
+  std::filesystem::remove_all(std::filesystem::u8path(dir_ + "导出数据"));
+  std::filesystem::create_directory_symlink("/sys", std::filesystem::u8path(dir_ + "导出数据"));
+  StatusRecorder denied;
+  result = ExportHistory(dir_, denied);
   EXPECT_EQ(result.end, ExportResult::kFailed);
-  EXPECT_EQ(result.error, ExpectedFile() + ": 这是一个文件夹");
-  EXPECT_EQ(renamed.Lines().back(), "message:" + result.error);
-  EXPECT_TRUE(std::filesystem::is_directory(final_name / "kept"));
-  EXPECT_FALSE(std::filesystem::exists(part));
+  EXPECT_EQ(result.error.rfind(ExpectedFile() + ": ", 0), 0u) << result.error;
+  EXPECT_EQ(denied.Lines(), std::vector<std::string>{"message:" + result.error});
 }
 
 // The program killed in the middle of an export (no destructor, no clean-up): the rows written

@@ -94,6 +94,7 @@ class ImportCliTest : public LogFixture {
   // The lines of a log of the program folder, written today, without their time prefixes.
   std::vector<std::string> Lines(const std::string& name) {
     std::vector<std::string> lines;
+    if (!std::filesystem::exists(app_ + "Log")) return lines;
     for (const auto& e : std::filesystem::recursive_directory_iterator(app_ + "Log")) {
       const std::string file = e.path().filename().string();
       if (file.size() < name.size() + 6 ||
@@ -133,8 +134,7 @@ TEST_F(ImportCliTest, AFailedFolderExitsWithItsName) {
   Write(drive_ + "bad/0002.BIN", Records(2));
   const CliRun run = RunCli({"import", drive_, "--dir", app_});
   EXPECT_EQ(run.code, 1);
-  EXPECT_NE(run.err.find("import failed in folder " + drive_ + "bad/"), std::string::npos)
-      << run.err;
+  EXPECT_NE(run.err.find("文件夹 " + drive_ + "bad/ 导入失败："), std::string::npos) << run.err;
   EXPECT_EQ(Query("select * from olddata").rows.size(), 2u);
   EXPECT_EQ(Lines("except"), std::vector<std::string>{Utf8ToCp936("文件夹异常,导入失败")});
 
@@ -148,12 +148,10 @@ TEST_F(ImportCliTest, ASecondImportSkipsTheRecordsAlreadyThereAndSaysHowMany) {
   Write(drive_ + "0001.BIN", Records(7));
   const CliRun first = RunCli({"import", drive_, "--dir", app_});
   ASSERT_EQ(first.code, 0) << first.err;
-  EXPECT_NE(first.out.find("1 file(s), 7 row(s) imported, 0 record(s) skipped"),
-            std::string::npos)
-      << first.out;
+  EXPECT_NE(first.out.find("共导入 1 个文件、7 条记录。\n"), std::string::npos) << first.out;
   const CliRun again = RunCli({"import", drive_, "--dir", app_});
   EXPECT_EQ(again.code, 0) << again.err;
-  EXPECT_NE(again.out.find("1 file(s), 0 row(s) imported, 7 record(s) skipped"),
+  EXPECT_NE(again.out.find("共导入 1 个文件、0 条记录，跳过 7 条已在历史记录中的记录。\n"),
             std::string::npos)
       << again.out;
   EXPECT_NE(again.out.find("已跳过 7 条"), std::string::npos) << again.out;
@@ -161,7 +159,8 @@ TEST_F(ImportCliTest, ASecondImportSkipsTheRecordsAlreadyThereAndSaysHowMany) {
 }
 
 TEST_F(ImportCliTest, AnInformationFileThatCannotBeAppliedFailsTheCommand) {
-  ASSERT_EQ(RunCli({"import", drive_, "--dir", app_}).code, 0);  // the database exists
+  // Makes the database; an empty folder imports nothing, which is an error.
+  ASSERT_EQ(RunCli({"import", drive_, "--dir", app_}).code, 1);
   Write(drive_ + "INFORMATION.BIN", sim::MakeInformationFile(8, 1));
   Write(drive_ + "0001.BIN", Records(3));
   DirectConnection other;  // another program holds the write lock past the timeout
@@ -170,7 +169,7 @@ TEST_F(ImportCliTest, AnInformationFileThatCannotBeAppliedFailsTheCommand) {
   const CliRun run = RunCli({"import", drive_, "--dir", app_});
   other.Close();
   EXPECT_EQ(run.code, 1);
-  EXPECT_NE(run.err.find("import failed in folder " + drive_), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("文件夹 " + drive_ + " 导入失败："), std::string::npos) << run.err;
   EXPECT_NE(run.err.find("INFORMATION.BIN"), std::string::npos) << run.err;
   EXPECT_NE(run.err.find("database is locked"), std::string::npos) << run.err;
   EXPECT_EQ(Query("select * from olddata").rows.size(), 0u);
@@ -183,7 +182,7 @@ TEST_F(ImportCliTest, InterruptStopsAndKeepsTheFilesBefore) {
   Write(drive_ + "0002.BIN", Records(200000));
   const CliRun run = RunCli({"import", drive_, "--dir", app_}, "0002.BIN");
   EXPECT_NE(run.code, 0);
-  EXPECT_NE(run.err.find("已停止"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("导入已停止"), std::string::npos) << run.err;
   EXPECT_EQ(Query("select * from olddata").rows.size(), 3u);
   EXPECT_EQ(Lines("log").size(), 1u);
 }
@@ -211,6 +210,79 @@ TEST_F(ImportCliTest, AlarmsWriteTheWarningLines) {
   EXPECT_EQ(missing.code, 1);
   EXPECT_NE(missing.err.find(drive_ + "none.bin"), std::string::npos) << missing.err;
   EXPECT_EQ(missing.out.find("报警文件处理完成"), std::string::npos);
+}
+
+TEST_F(ImportCliTest, JunkIsRefusedAndTheAlarmFileLeftAlone) {
+  // 1,000 random bytes named as a record file: nothing stored, and the command fails.
+  std::string random(1000, '\0');
+  uint32_t x = 7;
+  for (char& c : random) {
+    x = x * 1103515245u + 12345u;
+    c = static_cast<char>(x >> 16);
+  }
+  Write(drive_ + "junk/0001.BIN", random);
+  const CliRun junk = RunCli({"import", drive_ + "junk", "--dir", app_});
+  EXPECT_EQ(junk.code, 1) << junk.err;
+  EXPECT_NE(junk.out.find("没有导入任何记录文件。\n以下 1 个文件不是记录文件"), std::string::npos)
+      << junk.out;
+  EXPECT_NE(junk.out.find(drive_ + "junk/0001.BIN（共 3 条记录）"), std::string::npos) << junk.out;
+  EXPECT_NE(junk.out.find("共导入 0 个文件、0 条记录，1 个文件不是记录文件。"), std::string::npos)
+      << junk.out;
+  EXPECT_NE(junk.err.find("没有导入任何记录：找到的 1 个文件都不是记录文件"), std::string::npos)
+      << junk.err;
+  EXPECT_EQ(Query("select * from olddata").rows.size(), 0u);
+
+  // The drive's root: its data folder and its alarm file. The records, all of them, and only
+  // them; the junk beside them is named and the command succeeds.
+  Write(drive_ + "DATA/INFORMATION.BIN", sim::MakeInformationFile(4, 0));
+  {
+    sim::SimOptions values;
+    values.modules = 4;
+    Write(drive_ + "DATA/0001.BIN", sim::MakeRecordFile(values, {2024, 1, 1, 0, 0, 0}, 1, 600));
+  }
+  Write(drive_ + "ALARM.BIN",
+        sim::MakeAlarmFile(sim::SampleAlarms({2024, 1, 1, 0, 0, 0}, 60, 20, 4)));
+  const CliRun root = RunCli({"import", drive_, "--dir", app_});
+  EXPECT_EQ(root.code, 0) << root.err;
+  EXPECT_TRUE(root.err.empty()) << root.err;
+  EXPECT_EQ(Query("select * from olddata").rows.size(), 600u);
+  EXPECT_EQ(Query("select * from olddata where dtime not like '2024-01-01 00:%'").rows.size(), 0u);
+  EXPECT_NE(root.out.find("以下报警文件不作为记录导入（请用“报警日志转换”查看）：\n    " + drive_ +
+                          "ALARM.BIN\n"),
+            std::string::npos)
+      << root.out;
+  EXPECT_NE(
+      root.out.find("共导入 1 个文件、600 条记录，1 个文件不是记录文件，1 个报警文件未导入。"),
+      std::string::npos)
+      << root.out;
+}
+
+TEST_F(ImportCliTest, AlarmsRefuseOtherFilesAndWriteEachAlarmOnce) {
+  const std::string text = drive_ + "readme.bin";
+  Write(text, "这不是报警文件,只是一段说明文字。\r\n第二行。\r\n第三行,还是文字。\r\n");
+  const CliRun refused = RunCli({"alarms", text, "--dir", app_});
+  EXPECT_EQ(refused.code, 1);
+  EXPECT_NE(refused.err.find("文件 " + text + " 不是报警文件,未写入任何内容。"), std::string::npos)
+      << refused.err;
+  EXPECT_EQ(refused.out.find("报警文件处理完成"), std::string::npos) << refused.out;
+
+  const std::string records = drive_ + "0001.BIN";
+  Write(records, Records(10));
+  const CliRun record_file = RunCli({"alarms", records, "--dir", app_});
+  EXPECT_EQ(record_file.code, 1);
+  EXPECT_NE(record_file.err.find("不是报警文件"), std::string::npos) << record_file.err;
+  EXPECT_TRUE(Lines("warning").empty());
+
+  const std::string alarms = drive_ + "ALARM.BIN";
+  Write(alarms, sim::MakeAlarmFile(sim::SampleAlarms({2024, 1, 1, 0, 0, 0}, 60, 20, 4)));
+  const CliRun first = RunCli({"alarms", alarms, "--dir", app_});
+  EXPECT_EQ(first.code, 0) << first.err;
+  EXPECT_NE(first.out.find("已写入 20 条报警记录。"), std::string::npos) << first.out;
+  const CliRun again = RunCli({"alarms", alarms, "--dir", app_});
+  EXPECT_EQ(again.code, 0) << again.err;
+  EXPECT_NE(again.out.find("文件中的 20 条报警记录都已在报警日志中,未重复写入"), std::string::npos)
+      << again.out;
+  EXPECT_EQ(Lines("warning").size(), 20u);
 }
 
 }  // namespace

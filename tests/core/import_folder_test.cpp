@@ -396,8 +396,7 @@ TEST_F(ImportFolderTest, RecordsAlreadyInTheHistoryAreSkippedAndCounted) {
   EXPECT_EQ(outcome.records_skipped, 15);
   EXPECT_EQ(Count(), 15);
   EXPECT_EQ(Count("where dtime = '2023-05-06 10:20:35'"), 1);
-  EXPECT_EQ(second.Lines().back(), "message:" + ImportDoneText(15));
-  EXPECT_NE(ImportDoneText(15).find("15"), std::string::npos);
+  EXPECT_EQ(second.Lines().back(), "message:导入完成。\n已跳过 15 条已在历史记录中的记录。");
   // One "indata" line per row written, none per skipped record, one per file that skipped.
   const std::vector<std::string> indata = LogLines("indata");
   ASSERT_EQ(indata.size(), 10u + 1u + 5u + 1u);
@@ -497,6 +496,168 @@ TEST_F(ImportFolderTest, AFolderThatCannotBeListedIsAFailureWithoutABox) {
   ASSERT_EQ(outcome.failures.size(), 1u);
   EXPECT_TRUE(status.Lines().empty());
   EXPECT_EQ(LogLines("except").size(), 1u);
+}
+
+// The header of record `index` of a file made by Records() set to the given time bytes.
+std::string WithTime(std::string file, size_t index, int year, int month, int day, int hour,
+                     int minute, int second) {
+  uint8_t* at = reinterpret_cast<uint8_t*>(&file[index * kRecordSize]);
+  at[4] = static_cast<uint8_t>(year >> 8);
+  at[5] = static_cast<uint8_t>(year);
+  const int fields[] = {month, day, hour, minute, second};
+  for (int i = 0; i < 5; ++i) at[6 + i] = static_cast<uint8_t>(fields[i]);
+  return file;
+}
+
+TEST_F(ImportFolderTest, ARecordWhoseTimeCannotBeOneIsNotStored) {
+  const struct {
+    const char* what;
+    int year, month, day, hour, minute, second;
+    bool stored;
+  } cases[] = {
+      {"valid", 2023, 5, 6, 10, 20, 31, true},
+      {"29 February of a leap year", 2024, 2, 29, 23, 59, 59, true},
+      {"month 0", 2023, 0, 6, 10, 20, 31, false},
+      {"month 13", 2023, 13, 6, 10, 20, 31, false},
+      {"day 0", 2023, 5, 0, 10, 20, 31, false},
+      {"30 February", 2024, 2, 30, 10, 20, 31, false},
+      {"29 February of another year", 2023, 2, 29, 10, 20, 31, false},
+      {"31 April", 2023, 4, 31, 10, 20, 31, false},
+      {"hour 24", 2023, 5, 6, 24, 0, 0, false},
+      {"minute 60", 2023, 5, 6, 10, 60, 31, false},
+      {"second 60", 2023, 5, 6, 10, 20, 60, false},
+      {"all bytes 200", 200 * 257, 200, 200, 200, 200, 200, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(ExecSql("delete from olddata"));
+    std::filesystem::remove_all(dir_ + "Log");
+    // The second of three records carries the case's time.
+    Write("0001.BIN", WithTime(Records(3), 1, c.year, c.month, c.day, c.hour, c.minute, c.second));
+    StatusRecorder status;
+    const ImportOutcome outcome = Import(status);
+    EXPECT_TRUE(outcome.Succeeded());
+    EXPECT_EQ(outcome.files_imported, 1);
+    EXPECT_TRUE(outcome.refused.empty());
+    EXPECT_EQ(Count(), c.stored ? 3 : 2);
+    EXPECT_EQ(outcome.rows_imported, c.stored ? 3 : 2);
+    EXPECT_EQ(Count("where dtime = '2023-05-06 10:20:32'"), 1);  // the third record
+    if (c.stored) {
+      EXPECT_EQ(outcome.records_invalid, 0);
+      EXPECT_EQ(status.Lines().back(), "message:导入完成。");
+      continue;
+    }
+    EXPECT_EQ(outcome.records_invalid, 1);
+    ASSERT_EQ(outcome.invalid.size(), 1u);
+    EXPECT_EQ(outcome.invalid[0].path, drive_ + "0001.BIN");
+    EXPECT_EQ(outcome.invalid[0].first, std::vector<long long>{2});
+    // The box counts and names them; the log says which record of which file.
+    EXPECT_EQ(status.Lines().back(), "message:导入完成。\n已跳过 1 条时间无效的记录：\n    " +
+                                         drive_ + "0001.BIN：1 条（第 2 条）");
+    const std::vector<std::string> indata = LogLines("indata");
+    ASSERT_EQ(indata.size(), 3u);
+    EXPECT_EQ(indata[2], "文件 " + drive_ + "0001.BIN 中有 1 条记录的时间无效(第 2 条),未导入");
+  }
+}
+
+TEST_F(ImportFolderTest, AFileOfMostlyImpossibleTimesIsRefusedWhole) {
+  // Two of three records without a valid time: nothing of the file, not even its valid record.
+  std::string mostly = WithTime(Records(3, 20.0, {2023, 6, 1, 0, 0, 0}), 0, 2023, 2, 30, 0, 0, 0);
+  mostly = WithTime(mostly, 2, 2023, 5, 6, 24, 0, 0);
+  Write("0001.BIN", mostly);
+  // Half of the records is not a majority: the file is kept without its bad record.
+  Write("0002.BIN", WithTime(Records(2, 20.0, {2023, 6, 2, 0, 0, 0}), 0, 2023, 0, 1, 0, 0, 0));
+  // 1,000 random bytes named as a record file; and a valid file after them.
+  std::string random(1000, '\0');
+  uint32_t x = 12345;
+  for (char& c : random) {
+    x = x * 1103515245u + 12345u;
+    c = static_cast<char>(x >> 16);
+  }
+  Write("0003.BIN", random);
+  Write("0004.BIN", Records(4, 20.0, {2023, 6, 4, 0, 0, 0}));
+  StatusRecorder status;
+  const ImportOutcome outcome = Import(status);
+  EXPECT_TRUE(outcome.Succeeded());
+  EXPECT_EQ(outcome.files_imported, 2);
+  EXPECT_EQ(outcome.rows_imported, 5);
+  EXPECT_EQ(outcome.records_invalid, 1);
+  EXPECT_EQ(Count(), 5);
+  EXPECT_EQ(Count("where dtime like '2023-06-01%'"), 0);
+  EXPECT_EQ(Count("where dtime like '2023-06-02%'"), 1);
+  EXPECT_EQ(Count("where dtime like '2023-06-04%'"), 4);
+  ASSERT_EQ(outcome.refused.size(), 2u);
+  EXPECT_EQ(outcome.refused[0].path, drive_ + "0001.BIN");
+  EXPECT_EQ(outcome.refused[0].records, 3);
+  EXPECT_EQ(outcome.refused[1].path, drive_ + "0003.BIN");
+  EXPECT_EQ(status.Lines().back(),
+            "message:导入完成。\n已跳过 1 条时间无效的记录：\n    " + drive_ +
+                "0002.BIN：1 条（第 1 条）\n以下 2 个文件不是记录文件（超过半数记录的时间无效），"
+                "未导入：\n    " +
+                drive_ + "0001.BIN（共 3 条记录）\n    " + drive_ + "0003.BIN（共 3 条记录）");
+  // The log tells the refusal after the lines of the records read before it.
+  const std::vector<std::string> indata = LogLines("indata");
+  EXPECT_NE(std::find(indata.begin(), indata.end(), RefusedLine(drive_ + "0001.BIN", 3, 1)),
+            indata.end());
+  EXPECT_NE(std::find(indata.begin(), indata.end(), RefusedLine(drive_ + "0003.BIN", 3, 0)),
+            indata.end());
+  // Only the committed files took their time.
+  EXPECT_EQ(LogLines("log").size(), 2u);
+  // The shared connection is back after a refused file.
+  EXPECT_TRUE(ExecSql("update config set pointcnt = 1"));
+
+  // Only refused files: nothing imported, and the box says so first.
+  ASSERT_TRUE(ExecSql("delete from olddata"));
+  for (const char* name : {"0002.BIN", "0004.BIN"}) fs::remove(drive_ + name);
+  StatusRecorder refused;
+  const ImportOutcome none = Import(refused);
+  EXPECT_EQ(none.files_imported, 0);
+  EXPECT_EQ(none.refused.size(), 2u);
+  EXPECT_EQ(Count(), 0);
+  EXPECT_EQ(
+      refused.Lines().back().rfind("message:没有导入任何记录文件。\n以下 2 个文件不是记录文件", 0),
+      0u)
+      << refused.Lines().back();
+
+  // A folder without record files says that too.
+  fs::remove_all(drive_);
+  fs::create_directories(drive_ + "empty");
+  StatusRecorder empty;
+  EXPECT_EQ(Import(empty).files_imported, 0);
+  EXPECT_EQ(empty.Lines().back(),
+            "message:没有导入任何记录文件。\n所选文件夹中没有找到记录文件（.BIN）。");
+}
+
+TEST_F(ImportFolderTest, TheAlarmFileBesideTheRecordsIsLeftAlone) {
+  // The drive's root as the instrument leaves it: its data folder and its alarm file.
+  const std::string alarms =
+      sim::MakeAlarmFile(sim::SampleAlarms({2024, 1, 1, 0, 0, 0}, 60, 20, 4));
+  ASSERT_EQ(alarms.size() / kRecordSize, 3u);  // would be three records of a record file
+  Write("DATA/INFORMATION.BIN", sim::MakeInformationFile(4, 0));
+  Write("DATA/0001.BIN", Records(600));
+  Write("ALARM.BIN", alarms);
+  Write("old/alarm.bin", alarms);
+  // An alarm file under a record file's name: 10 alarms are one whole record of 267 bytes,
+  // whose time is a valid one.
+  const std::string ten = sim::MakeAlarmFile(sim::SampleAlarms({2024, 1, 1, 0, 0, 0}, 60, 10, 4));
+  Write("DATA/0002.BIN", ten);
+  StatusRecorder status;
+  const ImportOutcome outcome = Import(status);
+  EXPECT_TRUE(outcome.Succeeded());
+  EXPECT_EQ(outcome.files_imported, 1);
+  EXPECT_EQ(Count(), 600);
+  EXPECT_TRUE(outcome.refused.empty());
+  EXPECT_EQ(outcome.alarm_files,
+            (std::vector<std::string>{drive_ + "ALARM.BIN", drive_ + "DATA/0002.BIN",
+                                      drive_ + "old/alarm.bin"}));
+  // They are not announced as imports, and the box names them.
+  for (const std::string& line : status.Lines()) {
+    EXPECT_EQ(line.find("开始导入文件: " + drive_ + "ALARM.BIN"), std::string::npos);
+  }
+  EXPECT_EQ(status.Lines().back(),
+            "message:导入完成。\n以下报警文件不作为记录导入（请用“报警日志转换”查看）：\n    " +
+                drive_ + "ALARM.BIN\n    " + drive_ + "DATA/0002.BIN\n    " + drive_ +
+                "old/alarm.bin");
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // information block and the alarm lines, as tables of byte cases.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -208,11 +209,129 @@ TEST(AlarmLine, EveryFieldByteForByte) {
   for (int code = 0; code < 16; ++code) EXPECT_EQ(AlarmStateText(code), states[code]) << code;
 }
 
-// The box names the folder and the file that the "warning" log writes that day.
-TEST(AlarmLine, DoneBoxNamesTheDaysWarningLog) {
-  EXPECT_EQ(AlarmDoneText("/opt/tcscan/", {2024, 3, 5, 23, 59, 59, 0}),
-            "报警文件处理完成,请在'/opt/tcscan/Log/2024/3'目录下查看生成的"
-            "2024-03-05__warning.log文件");
+// The box names the folder and the file that the "warning" log writes that day, then what
+// the conversion wrote, found there already and skipped.
+TEST(AlarmLine, DoneBoxNamesTheDaysWarningLogAndCountsTheLines) {
+  const std::string head =
+      "报警文件处理完成,请在'/opt/tcscan/Log/2024/3'目录下查看生成的2024-03-05__warning.log文件";
+  const LocalTime day{2024, 3, 5, 23, 59, 59, 0};
+  AlarmConversion c;
+  c.records = 5;
+  c.written = 5;
+  EXPECT_EQ(AlarmDoneText("/opt/tcscan/", c, day), head + "\n已写入 5 条报警记录。");
+  c.written = 3;
+  c.already = 2;
+  EXPECT_EQ(AlarmDoneText("/opt/tcscan/", c, day),
+            head + "\n已写入 3 条报警记录。\n另有 2 条报警记录已在报警日志中,未重复写入。");
+  c.written = 0;
+  c.already = 4;
+  c.invalid = 7;
+  c.first_invalid = {2, 3, 5, 8, 9};
+  EXPECT_EQ(
+      AlarmDoneText("/opt/tcscan/", c, day),
+      "报警文件处理完成：文件中的 4 条报警记录都已在报警日志中,未重复写入,请在'/opt/tcscan/"
+      "Log'目录下的warning日志文件中查看\n已跳过 7 条无效的报警记录(第 2、3、5、8、9 条等)。");
+  EXPECT_EQ(AlarmDoneText("/opt/tcscan/", AlarmConversion{}, day),
+            head + "\n文件中没有报警记录,未写入任何内容。");
+}
+
+TEST(RecordTime, OnlyFieldsThatCanBeATimeAreValid) {
+  const struct {
+    RecordTime t;
+    bool valid;
+  } cases[] = {
+      {{2023, 5, 6, 10, 20, 30}, true},      // a time
+      {{2023, 1, 1, 0, 0, 0}, true},         // the first second of a year
+      {{2023, 12, 31, 23, 59, 59}, true},    // and its last
+      {{2023, 0, 6, 10, 20, 30}, false},     // month 0
+      {{2023, 13, 6, 10, 20, 30}, false},    // month 13
+      {{2024, 26, 0, 255, 99, 100}, false},  // the bytes of a file that is not one
+      {{2023, 5, 0, 10, 20, 30}, false},     // day 0
+      {{2023, 5, 32, 10, 20, 30}, false},    // day 32
+      {{2023, 4, 31, 10, 20, 30}, false},    // April has 30
+      {{2023, 2, 30, 10, 20, 30}, false},    // February 30
+      {{2023, 2, 29, 10, 20, 30}, false},    // not a leap year
+      {{2024, 2, 29, 10, 20, 30}, true},     // a leap year
+      {{1900, 2, 29, 0, 0, 0}, false},       // a century is not
+      {{2000, 2, 29, 0, 0, 0}, true},        // unless it is the 400th
+      {{2023, 5, 6, 24, 0, 0}, false},       // hour 24
+      {{2023, 5, 6, 23, 60, 0}, false},      // minute 60
+      {{2023, 5, 6, 23, 59, 60}, false},     // second 60
+      {{0, 1, 1, 0, 0, 0}, true},            // any year: a clock never set
+      {{65535, 12, 31, 23, 59, 59}, true},   // the largest year
+  };
+  for (const auto& c : cases) {
+    RecordHeader h;
+    static_cast<RecordTime&>(h) = c.t;
+    EXPECT_EQ(IsValidRecordTime(c.t), c.valid) << RecordTimeText(h);
+    // The same through the bytes of a header.
+    uint8_t bytes[kRecordHeaderSize];
+    EncodeRecordHeader(h, bytes);
+    EXPECT_EQ(IsValidRecordTime(DecodeRecordHeader(bytes)), c.valid) << RecordTimeText(h);
+  }
+}
+
+TEST(AlarmRecord, TimeChannelAndStatesMustBeThoseOfAnAlarm) {
+  const struct {
+    uint8_t channel, states, month;
+    bool valid;
+  } cases[] = {
+      {0x02, 0x04, 5, true},  {0x00, 0xC4, 5, true}, {0x3F, 0x0F, 5, true},  {0x05, 0x23, 5, true},
+      {0x05, 0x32, 5, true},  {0x00, 0x00, 5, true}, {0x40, 0x04, 5, false},  // channel 65
+      {0xFF, 0x04, 5, false},                                                 // channel 256
+      {0x05, 0x51, 5, false},  // codes 5 and 1 are not states
+      {0x05, 0x4E, 5, false},  // nor is E
+      {0x02, 0x04, 0, false},  // month 0
+  };
+  for (const auto& c : cases) {
+    std::vector<uint8_t> r = AlarmRecordBytes(c.channel, c.states, 0, 0);
+    r[6] = c.month;
+    EXPECT_EQ(IsValidAlarmRecord(r.data()), c.valid)
+        << int(c.channel) << " " << int(c.states) << " " << int(c.month);
+  }
+}
+
+TEST(AlarmFile, TheNameOrTheLengthAndFirstRecordsTellItFromARecordFile) {
+  for (const char* name : {"ALARM.BIN", "/media/usb/alarm.bin", "d/Alarm01.BIN", "ALARM"}) {
+    EXPECT_TRUE(IsAlarmFileName(name)) << name;
+  }
+  for (const char* name : {"0001.BIN", "/media/ALARM.BIN/0001.BIN", "MYALARM.BIN", "ALAR.BIN"}) {
+    EXPECT_FALSE(IsAlarmFileName(name)) << name;
+  }
+
+  const auto alarms = [](int count) {
+    return sim::MakeAlarmFile(sim::SampleAlarms({2024, 1, 1, 0, 0, 0}, 60, count, 4));
+  };
+  const auto records = [](int count) {
+    sim::SimOptions values;
+    values.modules = 4;
+    return sim::MakeRecordFile(values, {2024, 1, 1, 0, 0, 0}, 1, count);
+  };
+  std::string noise(860, '\0');
+  for (size_t i = 0; i < noise.size(); ++i) noise[i] = static_cast<char>((i * 2654435761u) >> 13);
+  const struct {
+    const char* what;
+    std::string bytes;
+    bool alarm;
+  } cases[] = {
+      {"20 alarms (860 bytes: 3 whole records of a record file)", alarms(20), true},
+      {"10 alarms (430 bytes: one record whose time is valid)", alarms(10), true},
+      {"1 alarm", alarms(1), true},
+      {"267 alarms (as long as 43 records)", alarms(267), true},
+      {"43 records (as long as 267 alarms)", records(43), false},
+      {"3 records", records(3), false},
+      {"3 records and part of one (whole 43-byte pieces)", records(3) + records(1).substr(0, 102),
+       false},
+      {"860 bytes of noise", noise, false},
+      {"nothing", "", false},
+  };
+  for (const auto& c : cases) {
+    const auto* bytes = reinterpret_cast<const uint8_t*>(c.bytes.data());
+    EXPECT_EQ(
+        IsAlarmFileByContent(c.bytes.size(), bytes, std::min(c.bytes.size(), kAlarmHeadBytes)),
+        c.alarm)
+        << c.what;
+  }
 }
 
 }  // namespace

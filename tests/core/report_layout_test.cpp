@@ -7,6 +7,7 @@
 #include "reports/company_info.h"
 #include "reports/export_dir.h"
 #include "reports/test_report.h"
+#include "tests/core/file_size_limit.h"
 #include "tests/core/log_fixture.h"
 #include "tests/core/xlsx_fixture.h"
 
@@ -248,7 +249,7 @@ TEST_F(TestReportTest, CompanyLinesShowWhatIsInMemory) {
   EXPECT_EQ(s.At("A4").text, "公司网址： ");
 }
 
-TEST_F(TestReportTest, SameSecondReplacesTheFileAndTheFolderIsMadeWhenMissing) {
+TEST_F(TestReportTest, SameSecondTakesTheNextNameAndTheFolderIsMadeWhenMissing) {
   EXPECT_FALSE(fs::exists(ExportDir(dir_)));
   TestReportResult first = Write(ReportContentFrom(List(1), Company(), 1));
   ASSERT_EQ(first.outcome, TestReportResult::kDone) << first.error;
@@ -256,9 +257,12 @@ TEST_F(TestReportTest, SameSecondReplacesTheFileAndTheFolderIsMadeWhenMissing) {
   other.SetCell(1, 7, "second");
   TestReportResult second = Write(ReportContentFrom(other, Company(), 1));
   ASSERT_EQ(second.outcome, TestReportResult::kDone) << second.error;
-  EXPECT_EQ(second.path, first.path);
+  EXPECT_EQ(first.path, dir_ + "导出数据/20240305090702_测试报告.xls");
+  EXPECT_EQ(second.path, dir_ + "导出数据/20240305090702_测试报告_2.xls");
+  EXPECT_EQ(TestReportMessage(second), "导出测试报告成功\n文件: " + second.path);
+  EXPECT_EQ(xlsx::ReadSheet(first.path).At("A5").text, "巡检仪A温度巡检仪测试报告");
   EXPECT_EQ(xlsx::ReadSheet(second.path).At("A5").text, "second温度巡检仪测试报告");
-  EXPECT_EQ(std::distance(fs::directory_iterator(ExportDir(dir_)), fs::directory_iterator()), 1);
+  EXPECT_EQ(std::distance(fs::directory_iterator(ExportDir(dir_)), fs::directory_iterator()), 2);
 
   PinClock({2025, 12, 31, 23, 59, 58, 999});
   EXPECT_EQ(Write(ReportContentFrom(List(1), Company(), 1)).path,
@@ -297,13 +301,23 @@ TEST_F(TestReportTest, NoFolderMeansNothingAndAFailedSaveIsAnError) {
             "无法创建导出文件夹: " + ExportDir(dir_) + "\n原因: 同名的文件已存在");
   fs::remove(ExportDir(dir_));
 
-  // A folder under the report's name: the save fails with the error's own text.
+  // A folder under the report's name is a name taken: the report takes the next one.
   fs::create_directories(TestReportPath(dir_, now_));
   result = Write(ReportContentFrom(List(1), Company(), 1));
+  EXPECT_EQ(result.outcome, TestReportResult::kDone) << result.error;
+  EXPECT_EQ(result.path, dir_ + "导出数据/20240305090702_测试报告_2.xls");
+  EXPECT_TRUE(fs::is_directory(TestReportPath(dir_, now_)));
+
+  // A disk that fills up: the save fails with the error's own text, and leaves nothing.
+  {
+    FileSizeLimit full(1000);
+    result = Write(ReportContentFrom(List(1), Company(), 1));
+  }
   EXPECT_EQ(result.outcome, TestReportResult::kFailed);
-  EXPECT_NE(result.error.find(result.path), std::string::npos) << result.error;
+  EXPECT_NE(result.error.find(dir_ + "导出数据/20240305090702_测试报告_3.xls"), std::string::npos)
+      << result.error;
   EXPECT_EQ(TestReportMessage(result), result.error);
-  EXPECT_TRUE(fs::is_directory(result.path));
+  EXPECT_EQ(std::distance(fs::directory_iterator(ExportDir(dir_)), fs::directory_iterator()), 2);
 }
 
 }  // namespace

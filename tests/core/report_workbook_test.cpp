@@ -1,12 +1,17 @@
 // The workbook writer: what the content calls build, read back from the saved file; failures of
-// content calls and of saving.
+// content calls and of saving; saves never replace a file.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "reports/workbook.h"
+#include "tests/core/file_size_limit.h"
 #include "tests/core/xlsx_fixture.h"
 
 namespace tcs {
@@ -161,9 +166,7 @@ TEST_F(WorkbookTest, PicturePlacedInPointsReadsBack) {
                        {block.left + 1, block.top + 1, block.width - 2, block.height - 2});
     // Off the first column: starts in column C (after two columns of 56.25 points) + 3 points.
     book.InsertPicture(Picture(p.name, p.bytes), {115.5, 10, 30, 12});
-    book.SaveAs(dir_ + "pic.xls");
-
-    const xlsx::Sheet sheet = xlsx::ReadSheet(dir_ + "pic.xls");
+    const xlsx::Sheet sheet = xlsx::ReadSheet(book.SaveAs(dir_ + p.name + ".xls"));
     ASSERT_EQ(sheet.pictures.size(), 2u);
     const xlsx::Picture& a = sheet.pictures[0];
     EXPECT_EQ(a.from_col, 0);
@@ -267,33 +270,70 @@ TEST_F(WorkbookTest, FailedContentCallsSayWhyAndLeaveTheBookAsItWas) {
   book.SetText(3, 1, std::string(32767, 'x'));
 }
 
-TEST_F(WorkbookTest, SavingReplacesAFileAndAFailedSaveLeavesWhatWasThere) {
+TEST_F(WorkbookTest, SavingNeverReplacesAFileAndAFailedSaveLeavesNothing) {
   const std::string path = dir_ + "20240305090702_测试报告.xls";
   xlsx::WriteBytes(path, "an older file");
   Workbook first;
   first.SetText(1, 1, "first");
-  first.SaveAs(path);
-  EXPECT_EQ(xlsx::ReadSheet(path).At("A1").text, "first");
+  EXPECT_EQ(first.SaveAs(path), dir_ + "20240305090702_测试报告_2.xls");
   Workbook second;
   second.SetText(1, 1, "second");
-  second.SaveAs(path);
-  EXPECT_EQ(xlsx::ReadSheet(path).At("A1").text, "second");
-  EXPECT_EQ(FileCount(), 1);
+  EXPECT_EQ(second.SaveAs(path), dir_ + "20240305090702_测试报告_3.xls");
+  EXPECT_EQ(xlsx::ReadSheet(dir_ + "20240305090702_测试报告_2.xls").At("A1").text, "first");
+  EXPECT_EQ(xlsx::ReadSheet(dir_ + "20240305090702_测试报告_3.xls").At("A1").text, "second");
+  std::ifstream older(path, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(older), {}), "an older file");
+  EXPECT_EQ(FileCount(), 3);
 
-  // Into a folder that is not there, and over a folder: an error naming the file; nothing left
-  // beside it.
-  for (const std::string& bad : {dir_ + "missing/r.xls", dir_ + "sub"}) {
-    fs::create_directory(dir_ + "sub");
-    try {
-      second.SaveAs(bad);
-      ADD_FAILURE() << "saved " << bad;
-    } catch (const WorkbookError& e) {
-      EXPECT_NE(std::string(e.what()).find(bad), std::string::npos) << e.what();
-    }
-    EXPECT_EQ(FileCount(), 1) << bad;
-    EXPECT_TRUE(fs::is_directory(dir_ + "sub"));
+  // Into a folder that is not there, and onto a full disk: an error naming the file; nothing
+  // left beside it.
+  try {
+    second.SaveAs(dir_ + "missing/r.xls");
+    ADD_FAILURE() << "saved";
+  } catch (const WorkbookError& e) {
+    EXPECT_NE(std::string(e.what()).find(dir_ + "missing/r.xls"), std::string::npos) << e.what();
   }
-  EXPECT_EQ(xlsx::ReadSheet(path).At("A1").text, "second");
+  {
+    FileSizeLimit full(1000);
+    try {
+      second.SaveAs(dir_ + "full.xls");
+      ADD_FAILURE() << "saved";
+    } catch (const WorkbookError& e) {
+      EXPECT_NE(std::string(e.what()).find(dir_ + "full.xls"), std::string::npos) << e.what();
+    }
+  }
+  EXPECT_EQ(FileCount(), 3);
+}
+
+// Two saves at once, in two processes, under one name: two files, each whole.
+TEST_F(WorkbookTest, SavesAtTheSameTimeTakeANameEach) {
+  const std::string path = dir_ + "20240305090702_测试报告.xls";
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    Workbook mine;
+    mine.SetText(1, 1, "child");
+    char go = 0;
+    close(ready[1]);
+    if (read(ready[0], &go, 1) != 1) _exit(2);
+    mine.SaveAs(path);
+    _exit(0);
+  }
+  close(ready[0]);
+  Workbook mine;
+  mine.SetText(1, 1, "parent");
+  ASSERT_EQ(write(ready[1], "g", 1), 1);  // both save from here on
+  const std::string saved = mine.SaveAs(path);
+  close(ready[1]);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  const std::string other = saved == path ? dir_ + "20240305090702_测试报告_2.xls" : path;
+  EXPECT_EQ(xlsx::ReadSheet(saved).At("A1").text, "parent");
+  EXPECT_EQ(xlsx::ReadSheet(other).At("A1").text, "child");
+  EXPECT_EQ(FileCount(), 2);
 }
 
 }  // namespace

@@ -17,12 +17,13 @@
 #include "support/clock.h"
 #include "support/csv_writer.h"
 #include "support/format.h"
+#include "support/unique_file.h"
+#include "tests/ui/program_folder.h"
 #include "ui/frm_main.h"
 #include "ui/grid_views.h"
 #include "ui/long_operation.h"
 #include "ui/message_box.h"
 #include "ui/status_window.h"
-#include "tests/ui/program_folder.h"
 
 using tcs::ui::MessageBoxRecorder;
 using tcs::ui::TFrmMain;
@@ -361,6 +362,7 @@ void ExportsTest::failureShowsTheErrorAndFreesTheWindow() {
   FillTable(w, 2);
   const std::string history = ExportFile("_历史明细记录.csv");
   const std::string detail = ExportFile("_测试明细记录.csv");
+  // Folders have the exports' names: each export takes the next name, and says which.
   std::filesystem::create_directories(std::filesystem::u8path(history));
   std::filesystem::create_directories(std::filesystem::u8path(detail));
   MessageBoxRecorder boxes;
@@ -368,10 +370,30 @@ void ExportsTest::failureShowsTheErrorAndFreesTheWindow() {
   WaitUntilIdle(w);
   w.findChild<QAction*>("act4")->trigger();
   WaitUntilIdle(w);
-  QCOMPARE(boxes.Texts(), QStringList({QString::fromStdString(history + ": 这是一个文件夹"),
-                                       QString::fromStdString(detail + ": 这是一个文件夹")}));
+  QCOMPARE(boxes.Texts(), QStringList({QString::fromStdString("导出历史明细记录成功.\n文件: " +
+                                                              tcs::NumberedName(history, 2)),
+                                       QString::fromStdString("导出测试明细记录成功.\n文件: " +
+                                                              tcs::NumberedName(detail, 2))}));
+  QVERIFY(std::filesystem::is_directory(std::filesystem::u8path(history)));
+
+  // No file can be made in the export folder (root included): the error's own text in a box.
+  boxes.Clear();
+  const std::filesystem::path folder =
+      std::filesystem::u8path(dir_->path().toStdString() + "/导出数据");
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directory_symlink("/sys", folder);
+  w.findChild<QAction*>("act9")->trigger();
+  WaitUntilIdle(w);
+  w.findChild<QAction*>("act4")->trigger();
+  WaitUntilIdle(w);
+  QCOMPARE(boxes.Texts().size(), 2);
+  QVERIFY2(boxes.Texts()[0].startsWith(QString::fromStdString(history + ": ")),
+           qPrintable(boxes.Texts()[0]));
+  QVERIFY2(boxes.Texts()[1].startsWith(QString::fromStdString(detail + ": ")),
+           qPrintable(boxes.Texts()[1]));
   QVERIFY(w.Status()->Window() == nullptr);
   QVERIFY(w.findChild<QAction*>("act9")->isEnabled());
+  std::filesystem::remove(folder);
 }
 
 QTEST_MAIN(ExportsTest)

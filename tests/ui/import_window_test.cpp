@@ -41,7 +41,9 @@ class ImportWindowTest : public QObject {
   void closingDuringAnImportStopsItFirst();
   void aFailureClosesTheStatusWindowAndSaysWhy();
   void theEndBoxCountsTheRecordsAlreadyImported();
+  void theEndBoxNamesRefusedFilesAndTheAlarmFile();
   void alarmConversionThroughItsDialog();
+  void alarmConversionRefusesARecordFile();
 
  private:
   // When the modal dialog `name` opens, checks its title, picks `path` and accepts; then runs
@@ -231,6 +233,31 @@ void ImportWindowTest::theEndBoxCountsTheRecordsAlreadyImported() {
   QCOMPARE(Rows(), 20LL);
 }
 
+void ImportWindowTest::theEndBoxNamesRefusedFilesAndTheAlarmFile() {
+  Write("DATA/0001.BIN", Records(20));
+  std::string junk(1000, '\0');
+  for (size_t i = 0; i < junk.size(); ++i) junk[i] = static_cast<char>((i * 2654435761u) >> 11);
+  Write("DATA/0002.BIN", junk);
+  Write("ALARM.BIN",
+        tcs::sim::MakeAlarmFile(tcs::sim::SampleAlarms({2024, 1, 1, 0, 0, 0}, 1, 20, 1)));
+  TFrmMain w;
+  w.show();
+  MessageBoxRecorder boxes;
+  AnswerDialog("rz1", QStringLiteral("请选择U盘导入数据的目录"), QString::fromStdString(drive_));
+  Action(w, "N4")->trigger();
+  w.LongOp()->WaitForEnd();
+  const QString d = QString::fromStdString(drive_);
+  QCOMPARE(
+      boxes.Texts(),
+      QStringList{QStringLiteral("导入完成。\n以下 1 个文件不是记录文件（超过半数记录的时间无效），"
+                                 "未导入：\n    ") +
+                  d +
+                  QStringLiteral("DATA/0002.BIN（共 3 条记录）\n以下报警文件不作为记录导入"
+                                 "（请用“报警日志转换”查看）：\n    ") +
+                  d + QStringLiteral("ALARM.BIN")});
+  QCOMPARE(Rows(), 20LL);
+}
+
 void ImportWindowTest::alarmConversionThroughItsDialog() {
   const std::string file = drive_ + "ALARM.BIN";
   Write("ALARM.BIN",
@@ -252,7 +279,11 @@ void ImportWindowTest::alarmConversionThroughItsDialog() {
   QVERIFY(dialog_seen_);
   w.LongOp()->WaitForEnd();
   QCOMPARE(filters, QStringList{QStringLiteral("All (*bin)")});
-  QCOMPARE(boxes.Texts(), QStringList{QString::fromStdString(tcs::AlarmDoneText(tcs::AppDir()))});
+  tcs::AlarmConversion done;
+  done.records = 4;
+  done.written = 4;
+  QCOMPARE(boxes.Texts(),
+           QStringList{QString::fromStdString(tcs::AlarmDoneText(tcs::AppDir(), done))});
 
   // The file is gone by the time it is read: its error is shown, not the success box.
   boxes.Clear();
@@ -263,6 +294,26 @@ void ImportWindowTest::alarmConversionThroughItsDialog() {
   QCOMPARE(boxes.Texts().size(), 1);
   QVERIFY(boxes.Texts()[0].contains(QString::fromStdString(file)));
   QVERIFY(!boxes.Texts()[0].contains(QStringLiteral("处理完成")));
+}
+
+void ImportWindowTest::alarmConversionRefusesARecordFile() {
+  const std::string records = drive_ + "0001.bin";
+  Write("0001.bin", Records(5));
+  TFrmMain w;
+  w.show();
+  MessageBoxRecorder boxes;
+  AnswerDialog("od1", QStringLiteral("请选择报警文件(.bin)"), QString::fromStdString(records));
+  Action(w, "act7")->trigger();
+  w.LongOp()->WaitForEnd();
+  QCOMPARE(boxes.Texts().size(), 1);
+  QVERIFY2(boxes.Texts()[0].startsWith(QString::fromStdString("文件 " + records + " 不是报警文件")),
+           qPrintable(boxes.Texts()[0]));
+  // No warning log was written.
+  std::error_code ec;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(tcs::AppDir() + "Log", ec)) {
+    QVERIFY2(e.path().filename().string().find("warning") == std::string::npos,
+             qPrintable(QString::fromStdString(e.path().string())));
+  }
 }
 
 QTEST_MAIN(ImportWindowTest)

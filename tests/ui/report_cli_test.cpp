@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <cstdlib>
@@ -19,11 +20,11 @@
 #include "archive/archive_tests.h"
 #include "store/database.h"
 #include "support/app_dir.h"
+#include "tests/ui/program_folder.h"
 #include "ui/chart_picture.h"
 #include "ui/curve_chart.h"
 #include "ui/frm_main.h"
 #include "ui/message_box.h"
-#include "tests/ui/program_folder.h"
 
 using tcs::ui::MessageBoxRecorder;
 using tcs::ui::TFrmMain;
@@ -175,7 +176,9 @@ void ReportCliTest::windowAndCommandDrawTheSamePicture() {
   QVERIFY2(path.startsWith(QDir::cleanPath(AppPath("导出数据")) + "/") ||
                path.startsWith(AppPath("导出数据") + "/"),
            qPrintable(path));
-  QVERIFY2(path.endsWith("_测试报告.xls"), qPrintable(path));
+  // The window's reports of the same second keep their files: then this one is numbered.
+  QVERIFY2(QRegularExpression("_测试报告(_[0-9]+)?\\.xls$").match(path).hasMatch(),
+           qPrintable(path));
   QVERIFY(QFile::exists(path));
   QVERIFY(QFile(path).size() > 0);
   QCOMPARE(Picture(), window_all);

@@ -343,17 +343,30 @@ void ReportWindowTest::reportErrorsAreShown() {
   auto w = WindowAfterTest();
   QVERIFY(w != nullptr);
   MessageBoxRecorder boxes;
-  // The report cannot be saved (a folder has its name): the error's own text, no success.
+  // A folder has the report's name: the report takes the next one, and the box names it.
   const QString report = AppPath("导出数据/20240305090702_测试报告.xls");
+  const QString next = AppPath("导出数据/20240305090702_测试报告_2.xls");
   QVERIFY(QDir().mkpath(report));
+  w->findChild<QAction*>("act3")->trigger();
+  QCOMPARE(boxes.Texts(), QStringList{"导出测试报告成功\n文件: " + next});
+  QVERIFY(QFileInfo(report).isDir());
+  QVERIFY(QFile::remove(next));
+
+  // The report cannot be saved (no file can be made in the export folder): the error's own
+  // text, no success.
+  boxes.Clear();
+  QVERIFY(QDir().rmdir(report));
+  QVERIFY(QDir().rmdir(AppPath("导出数据")));
+  QVERIFY(QFile::link("/sys", AppPath("导出数据")));
   w->findChild<QAction*>("act3")->trigger();
   QCOMPARE(boxes.Texts().size(), 1);
   QVERIFY2(boxes.Texts()[0].contains(report), qPrintable(boxes.Texts()[0]));
   QVERIFY(!boxes.Texts()[0].contains("成功"));
+  QVERIFY(QFile::remove(AppPath("导出数据")));
+  QVERIFY(QDir().mkpath(AppPath("导出数据")));
 
   // The picture cannot be written: said so, and no workbook.
   boxes.Clear();
-  QVERIFY(QDir().rmdir(report));
   QFile::remove(AppPath("TmpLine.jpg"));
   QVERIFY(QDir().mkpath(AppPath("TmpLine.jpg")));
   w->findChild<QAction*>("act3")->trigger();
