@@ -56,7 +56,7 @@ std::string ReadingText(double value, int decimals) {
 TestGridRows::TestGridRows(const ArchivedTest& test) : test_(test) {}
 
 int TestGridRows::RowCount() const {
-  return static_cast<int>(std::max<long long>(test_.rows + 1, DataTable::kInitialRows));
+  return static_cast<int>(std::max<long long>(test_.rows + 1, 1));
 }
 
 void TestGridRows::FillRow(int row, std::string* cells) {

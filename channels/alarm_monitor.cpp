@@ -13,8 +13,29 @@ const char* AlarmEvent::KindText() const {
       return "超下限";
     case kRecovered:
       return "恢复";
+    case kInstrumentLost:
+      return "仪器连接中断";
+    case kInstrumentBack:
+      return "仪器已恢复";
   }
   return "";
+}
+
+AlarmEvent InstrumentLine(AlarmEvent::Kind kind, const std::string& time) {
+  AlarmEvent event;
+  event.time = time;
+  event.kind = kind;
+  return event;
+}
+
+AlarmEvent::Kind AlarmKindOfText(const std::string& text) {
+  for (AlarmEvent::Kind kind : {AlarmEvent::kAboveHigh, AlarmEvent::kBelowLow,
+                                AlarmEvent::kInstrumentLost, AlarmEvent::kInstrumentBack}) {
+    AlarmEvent e;
+    e.kind = kind;
+    if (text == e.KindText()) return kind;
+  }
+  return AlarmEvent::kRecovered;
 }
 
 bool AlarmEvent::operator==(const AlarmEvent& other) const {

@@ -32,7 +32,12 @@ struct ViewChange {
     kAlarmCount,       // status bar: active alarms := text ("报警 3"; "" none)
     kTestStable,       // status bar: "稳定于 hh:mm:ss" := text ("" not stable)
     kChannelHeat,      // std1 row b (a channel row): the rise, rate and "稳定" := text
-    kAlarmBeep,        // a beep: a channel entered an alarm
+    kAlarmBeep,        // a beep: a channel entered an alarm (or the instrument was lost)
+    // The instrument's connection: a != 0 lost during the test (the value map keeps the last
+    // readings, taken at text, "yyyy-mm-dd hh:mm:ss" or "" when none came); a == 0 readings
+    // come again.
+    kInstrumentLost,
+    kDataGap,          // std2 row b is the first reading after a lost connection; text says when
   };
   Kind kind;
   int a = 0;

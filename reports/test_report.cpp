@@ -180,6 +180,7 @@ void FillChannelSheet(Workbook& sheet, const TestReportContent& content) {
     if (!texts.empty()) first_width = std::max(first_width, TextColumns(texts[0]) + 2);
   }
   for (const AlarmEvent& e : content.alarm_lines) {
+    if (e.IsInstrumentLine()) continue;
     first_width =
         std::max(first_width, TextColumns(ChannelDisplayName(e.channel, e.name)) + 2);
   }
@@ -230,9 +231,14 @@ void FillChannelSheet(Workbook& sheet, const TestReportContent& content) {
   for (int c = 0; c < 3; ++c) sheet.SetText(row, 4 + c, kAlarmHeadings[c]);
   for (const AlarmEvent& e : content.alarm_lines) {
     ++row;
-    line(ChannelDisplayName(e.channel, e.name), e.time);
-    sheet.SetNumber(row, 4, e.value, content.places);
-    sheet.SetNumber(row, 5, e.limit, -1);  // as the table gives it
+    if (e.IsInstrumentLine()) {
+      // The instrument's connection: no channel, value or limit.
+      line("仪器", e.time);
+    } else {
+      line(ChannelDisplayName(e.channel, e.name), e.time);
+      sheet.SetNumber(row, 4, e.value, content.places);
+      sheet.SetNumber(row, 5, e.limit, -1);  // as the table gives it
+    }
     sheet.SetText(row, 6, e.KindText());
   }
   sheet.ThinBorders(Block(first, 1, row, 6));

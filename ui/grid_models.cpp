@@ -100,7 +100,12 @@ int DataTableModel::columnCount(const QModelIndex& parent) const {
 }
 
 QVariant DataTableModel::data(const QModelIndex& index, int role) const {
-  if (!index.isValid() || role != Qt::DisplayRole) return QVariant();
+  if (!index.isValid()) return QVariant();
+  if (role == Qt::ToolTipRole && !reader_) {
+    const std::string& gap = table_->GapBefore(index.row());
+    return gap.empty() ? QVariant() : QVariant(ToQString(gap));
+  }
+  if (role != Qt::DisplayRole) return QVariant();
   if (reader_) return ToQString(ReaderCell(index.column(), index.row()));
   return ToQString(table_->Cell(index.column(), index.row()));
 }
