@@ -186,6 +186,12 @@ void FillChannelSheet(Workbook& sheet, const TestReportContent& content) {
   }
   sheet.SetColumnWidth(1, first_width);
   for (int c = 2; c <= columns; ++c) sheet.SetColumnWidth(c, kFigureColumnWidth);
+  // The alarm table's state column holds the instrument's "仪器连接中断" whole.
+  double state_width = kFigureColumnWidth;
+  for (const AlarmEvent& e : content.alarm_lines) {
+    state_width = std::max(state_width, TextColumns(e.KindText()) + 2);
+  }
+  sheet.SetColumnWidth(6, state_width);
   sheet.SetColumnWidth(columns, kTimeColumnWidth);
   sheet.FitWidthOnA4Landscape();
   sheet.Merge(Block(1, 1, 1, columns));

@@ -281,9 +281,10 @@ ValueMapView::ValueMapView(tcs::ValueMap* grid, QWidget* parent) : QTableView(pa
   setModel(model_);
   setItemDelegate(new CenteredCellDelegate(
       this, [this](int column, int row) { return grid_->Alarm(column, row); },
-      [this](int, int row) {
+      [this](int column, int row) {
+        // Only the readings: a module without any keeps its empty cells white.
         CellMark mark;
-        if (row % 2 == 0 || !grid_->Stale()) return mark;
+        if (row % 2 == 0 || !grid_->Stale() || grid_->Cell(column, row).empty()) return mark;
         mark.stale = true;
         const std::string& since = grid_->StaleSince();
         if (since.size() > 11) {

@@ -228,6 +228,7 @@ TEST_F(ChannelSheetTest, SecondSheetListsChannelsAndAlarmLines) {
     EXPECT_EQ(text(row, 4), "") << row;
     EXPECT_EQ(text(row, 6), instrument[i][1]) << row;
   }
+  EXPECT_GE(book.ExtraSheets()[0].ColumnWidth(6), 14);  // "仪器连接中断" whole
   // Printed landscape, one page wide; the names' column fits these names.
   const Workbook& sheet = book.ExtraSheets()[0];
   EXPECT_TRUE(sheet.FitsWidthOnA4Landscape());
