@@ -106,6 +106,13 @@ AcquisitionRun::Outcome AcquisitionRun::MeasurementCycle() {
     cells.push_back(ViewChange{ViewChange::kDataCell, c + 2, cycle, text});
     cells.push_back(ViewChange{ViewChange::kValueMapCell, c % 8, 2 * (c / 8) + 1, text});
   }
+  // A reply without a single reading is no measurement: nothing of it is shown or stored (a row
+  // of only a time is no reading), and the instrument is taken as lost, as without a reply.
+  if (channels > 0 && columns.empty()) {
+    WriteLog("测量回复中没有读数", "except");
+    LoseConnection();
+    return Outcome::kGaveUp;
+  }
   // Readings again after a loss: said before this cycle's own alarm lines.
   if (!lost_since_.empty()) AddInstrumentBack(&cells, read_at, cycle);
   last_read_at_ = read_at;

@@ -244,5 +244,32 @@ TEST_F(AcquisitionOutageTest, ALossThatLastsUntilTheStopIsKeptAlone) {
   ExpectEndedCleanly();
 }
 
+// Replies that carry no reading at all (the checksum right): no row is taken for them, as for no
+// reply; the instrument is told lost, and the test goes on trying.
+TEST_F(AcquisitionOutageTest, RepliesWithoutAnyReadingTakeNoRow) {
+  sim::SimOptions options;
+  options.modules = 1;
+  options.short_channels = 0;
+  const auto sim = Instrument(options);
+  ASSERT_TRUE(sim);
+  outage_view_->stop_at_loss = true;
+  Start(1000);
+  ASSERT_TRUE(Ended(milliseconds(60000)));
+
+  EXPECT_EQ(TestCycle.load(), 1);
+  EXPECT_EQ(view_->data_table.RowCount(), 1);
+  EXPECT_TRUE(view_->OfKind(ViewChange::kDataCell).empty());
+  EXPECT_TRUE(view_->OfKind(ViewChange::kDataRowsAtLeast).empty());
+  EXPECT_EQ(Query("select * from newdata").rows.size(), 0u);
+  const std::vector<AlarmEvent> lines = Lines();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].kind, AlarmEvent::kInstrumentLost);
+  const std::vector<ViewChange> states = view_->OfKind(ViewChange::kInstrumentLost);
+  ASSERT_EQ(states.size(), 1u);
+  EXPECT_EQ(states[0].text, "");  // no reading was ever shown
+  EXPECT_GE(CountLog("except", "测量回复中没有读数"), 1);
+  ExpectEndedCleanly();
+}
+
 }  // namespace
 }  // namespace tcs
