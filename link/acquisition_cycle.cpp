@@ -219,7 +219,7 @@ void AcquisitionRun::AddInstrumentLost(std::vector<ViewChange>* changes) {
   if (!last_read_at_.empty()) {
     text += "\n数值图中是 " + TimeOfDayText(last_read_at_) + " 的最后读数。";
   }
-  changes->push_back(ViewChange{ViewChange::kNotice, 0, 0, text});
+  changes->push_back(ViewChange{ViewChange::kNotice, 1, 0, text});
 }
 
 void AcquisitionRun::AddInstrumentBack(std::vector<ViewChange>* changes,

@@ -23,7 +23,8 @@ struct ViewChange {
     kValueMapCell,     // std3 cell (column a, row b) := text
     kShowWay,          // showway(channel count a, rebuild b)
     kMessage,          // a message box ("提示") with text; applied once the user has closed it
-    kNotice,           // the same box, left open: the test goes on while it is shown
+    kNotice,           // the same box, left open: the test goes on while it is shown; a != 0:
+                       // the instrument's, which takes the place of its previous one still open
     kTestReportFields, // std1's report fields are kept with the running test (a != 0: it ended)
     kStoreWait,        // status bar: readings waiting for the database := text ("" none)
     kValueMapAlarm,    // std3: channel a's (0-based) value cell in alarm := (b != 0)

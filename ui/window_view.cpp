@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QThread>
 
@@ -159,7 +160,15 @@ void WindowView::ApplyOne(const ViewChange& change) {
       ShowMessage(window_, text);
       break;
     case ViewChange::kNotice:
-      ShowNotice(window_, text);
+      // A box the user closed may not be deleted yet.
+      if (change.a != 0 && instrument_notice_ != nullptr && instrument_notice_->isVisible()) {
+        instrument_notice_->setText(text);
+        instrument_notice_->raise();
+      } else if (change.a != 0) {
+        instrument_notice_ = ShowNotice(window_, text);
+      } else {
+        ShowNotice(window_, text);
+      }
       break;
     case ViewChange::kTestReportFields: {
       std::string error;

@@ -75,22 +75,22 @@ TEST_F(DetailExportTest, WritesEveryCellOfTheTable) {
   const ExportResult result = Export();
   EXPECT_EQ(result.end, ExportResult::kDone);
   EXPECT_EQ(result.file, ExpectedFile());
-  EXPECT_EQ(result.rows, 20);
+  EXPECT_EQ(result.rows, 4);
 
   const std::string text = ReadFile(ExpectedFile());
   ASSERT_EQ(text.compare(0, 3, "\xEF\xBB\xBF"), 0);
   const Rows parsed = ParseCsv(text);
-  EXPECT_EQ(parsed, Grid(20));
-  ASSERT_EQ(parsed.size(), 20u) << "the empty rows after the last reading count too";
+  EXPECT_EQ(parsed, Grid(4));
+  ASSERT_EQ(parsed.size(), 4u) << "the headings and one row per reading, no empty row";
   EXPECT_EQ(parsed[0][0], "序号");
   EXPECT_EQ(parsed[0][1], "时间/通道");
   EXPECT_EQ(parsed[0][9], "CH8");
   EXPECT_EQ(parsed[2][12], "odd, \"text\"");
-  EXPECT_EQ(parsed[19], std::vector<std::string>(66, ""));
-  // 19 CR LF line ends for 20 rows of 65 commas each, plus one after the last.
-  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 20);
+  EXPECT_EQ(parsed[3][0], "3");
+  // CR LF line ends for 4 rows of 65 commas each.
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 4);
 
-  std::vector<std::string> lines = Sequence(20, 20);
+  std::vector<std::string> lines = Sequence(4, 4);
   lines.push_back("close");
   lines.push_back("message:导出测试明细记录成功.\n文件: " + ExpectedFile());
   EXPECT_EQ(status_.Lines(), lines);
@@ -118,7 +118,7 @@ TEST_F(DetailExportTest, StopBeforeTheFirstRowLeavesAnEmptyFile) {
   EXPECT_EQ(result.end, ExportResult::kStopped);
   EXPECT_EQ(result.rows, 0);
   EXPECT_EQ(ReadFile(ExpectedFile()), "\xEF\xBB\xBF");
-  EXPECT_EQ(status_.Lines(), Sequence(20, 0));
+  EXPECT_EQ(status_.Lines(), Sequence(4, 0));
 }
 
 TEST_F(DetailExportTest, StopInsideARowKeepsItsCellsWrittenBefore) {
@@ -131,7 +131,7 @@ TEST_F(DetailExportTest, StopInsideARowKeepsItsCellsWrittenBefore) {
   Rows expected = Grid(3);
   expected[2].resize(4);
   EXPECT_EQ(ParseCsv(ReadFile(ExpectedFile())), expected);
-  EXPECT_EQ(status_.Lines(), Sequence(20, 2));
+  EXPECT_EQ(status_.Lines(), Sequence(4, 2));
   EXPECT_FALSE(std::filesystem::exists(std::filesystem::u8path(CsvWriter::PartName(ExpectedFile()))))
       << "a stop keeps the rows under the export's own name";
 }
@@ -143,7 +143,7 @@ TEST_F(DetailExportTest, SameSecondReplacesTheFile) {
   StatusRecorder second;
   DataTableRows rows(table_);
   ASSERT_EQ(ExportTestDetail(dir_, rows, second).end, ExportResult::kDone);
-  EXPECT_EQ(ParseCsv(ReadFile(ExpectedFile())), Grid(20));
+  EXPECT_EQ(ParseCsv(ReadFile(ExpectedFile())), Grid(4));
   EXPECT_EQ(ParseCsv(ReadFile(ExpectedFile()))[1][2], "99.9");
 }
 
@@ -158,7 +158,7 @@ TEST_F(DetailExportTest, FailuresShowTheErrorNeverSuccess) {
   const ExportResult result = Export();
   EXPECT_EQ(result.end, ExportResult::kFailed);
   EXPECT_EQ(result.error, ExpectedFile() + ": No space left on device");
-  std::vector<std::string> lines = Sequence(20, 20);
+  std::vector<std::string> lines = Sequence(4, 4);
   lines.push_back("close");
   lines.push_back("message:" + result.error);
   EXPECT_EQ(status_.Lines(), lines);

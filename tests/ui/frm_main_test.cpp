@@ -123,6 +123,7 @@ class FrmMainTest : public QObject {
   void testCyclesFillGridsAndTable();
   void configurationWrittenOnlyWhenChanged();
   void unplugAndReturnKeepsEveryRow();
+  void instrumentLossesShareOneOpenBox();
   void guardedOperationsRefuseWhileTesting_data();
   void guardedOperationsRefuseWhileTesting();
   void viewAdapterAppliesBatchFromOtherThread();
@@ -695,6 +696,34 @@ void FrmMainTest::unplugAndReturnKeepsEveryRow() {
   for (int r = 1; r <= cycles; ++r, rs.Next()) {
     QCOMPARE(QString::number(rs.AsDouble("val1"), 'f', 2), Q(table.Cell(2, r)));
   }
+}
+
+// An instrument that comes and goes: while the box of its last loss is open, the next loss says
+// so in it, instead of a box for each loss; other notices keep boxes of their own.
+void FrmMainTest::instrumentLossesShareOneOpenBox() {
+  using C = tcs::ViewChange;
+  auto w = NewWindow();
+  const auto boxes = [&w] {
+    QStringList texts;
+    for (QMessageBox* box : w->findChildren<QMessageBox*>()) {
+      if (box->isVisible()) texts << box->text();
+    }
+    texts.sort();
+    return texts;
+  };
+  w->View()->Apply({{C::kNotice, 1, 0, "仪器连接中断：10:00:05"}});
+  w->View()->Apply({{C::kNotice, 1, 0, "仪器连接中断：10:00:30"}});
+  QCOMPARE(boxes(), QStringList({"仪器连接中断：10:00:30"}));
+  w->View()->Apply({{C::kNotice, 0, 0, "报警记录未能写入数据库"}});
+  QCOMPARE(boxes(), QStringList({"仪器连接中断：10:00:30", "报警记录未能写入数据库"}));
+  // Closed by the user: the next loss has a box again.
+  for (QMessageBox* box : w->findChildren<QMessageBox*>()) {
+    if (box->text().startsWith("仪器")) box->button(QMessageBox::Ok)->click();
+  }
+  QTRY_COMPARE(boxes(), QStringList({"报警记录未能写入数据库"}));
+  w->View()->Apply({{C::kNotice, 1, 0, "仪器连接中断：10:01:00"}});
+  QCOMPARE(boxes(), QStringList({"仪器连接中断：10:01:00", "报警记录未能写入数据库"}));
+  for (QMessageBox* box : w->findChildren<QMessageBox*>()) box->close();
 }
 
 void FrmMainTest::guardedOperationsRefuseWhileTesting_data() {

@@ -235,6 +235,7 @@ void TestsBrowserTest::openingFillsThePagesReadOnlyAndGoesBack() {
   // What the window shows of the current test comes back afterwards.
   w.ChannelListGrid().SetCell(1, 0, "typed now");
   w.DataTableGrid().SetCell(2, 1, "7.5");
+  w.DataTableGrid().SetRowCount(2);  // the row shown, as the acquisition grows the table
   w.std2()->RefreshAll();
   const QString title = w.windowTitle();
 
@@ -265,7 +266,7 @@ void TestsBrowserTest::openingFillsThePagesReadOnlyAndGoesBack() {
   QVERIFY(ShownCell(w.std3(), 1, 2).isEmpty());
 
   // Data table: its rows.
-  QCOMPARE(w.std2()->model()->rowCount(), 20);
+  QCOMPARE(w.std2()->model()->rowCount(), 4);  // the headings and its 3 readings, no empty row
   QCOMPARE(ShownCell(w.std2(), 0, 2), QString("CH1"));
   QCOMPARE(ShownCell(w.std2(), 1, 1), QString("2024-03-05 08:00:01"));
   QCOMPARE(ShownCell(w.std2(), 1, 2), QString("20.5"));
@@ -447,7 +448,9 @@ void TestsBrowserTest::reportAndExportOfAnOpenedTestKeepTheFieldsTypedSince() {
   QCOMPARE(boxes.Texts().size(), 1);
   QVERIFY(boxes.Texts()[0].startsWith("导出测试明细记录成功.\n文件: "));
   const QList<QByteArray> lines = FileBytes(ExportFile("_测试明细记录.csv")).split('\n');
-  QVERIFY(lines.size() >= 20);
+  // The headings and the 3 readings, each line ended: no empty row.
+  QCOMPARE(lines.size(), 5);
+  QVERIFY(lines[4].isEmpty());
   QVERIFY(lines[1].startsWith("\"1\",\"2024-03-05 08:00:01\",\"20.5\",\"30.1\"") ||
           lines[1].startsWith("1,2024-03-05 08:00:01,20.5,30.1,"));
   tcs::ArchivedTest kept;
