@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -40,6 +41,12 @@ struct AlarmEvent {
 AlarmEvent InstrumentLine(AlarmEvent::Kind kind, const std::string& time);
 // The kind a stored KindText names; kRecovered for a text it does not know.
 AlarmEvent::Kind AlarmKindOfText(const std::string& text);
+// What the first reading after a loss says of the gap before it: "仪器连接中断于 <lost>，<back>
+// 恢复，其间没有读数".
+std::string InstrumentGapText(const std::string& lost, const std::string& back);
+// The gaps of a test's lines: the time of each return (the time of the first reading after the
+// gap) with its InstrumentGapText.
+std::map<std::string, std::string> InstrumentGaps(const std::vector<AlarmEvent>& lines);
 
 class AlarmMonitor {
  public:

@@ -225,9 +225,8 @@ void AcquisitionRun::AddInstrumentLost(std::vector<ViewChange>* changes) {
 void AcquisitionRun::AddInstrumentBack(std::vector<ViewChange>* changes,
                                        const std::string& read_at, int cycle) {
   WriteLog("仪器已恢复", "except");
-  changes->push_back(ViewChange{ViewChange::kDataGap, 0, cycle,
-                                "仪器连接中断于 " + lost_since_ + "，" + read_at +
-                                    " 恢复，其间没有读数"});
+  changes->push_back(
+      ViewChange{ViewChange::kDataGap, 0, cycle, InstrumentGapText(lost_since_, read_at)});
   changes->push_back(ViewChange{ViewChange::kInstrumentLost, 0, 0, ""});
   KeepAlarmLines(changes, {InstrumentLine(AlarmEvent::kInstrumentBack, read_at)});
   lost_since_.clear();

@@ -361,10 +361,11 @@ DataTableView::DataTableView(tcs::DataTable* table, QWidget* parent)
   setObjectName("std2");
   model_ = new DataTableModel(table, this);
   setModel(model_);
-  // An archived test shown through a row reader has no alarm or gap marks.
+  // An archived test shown through a row reader has no alarm marks; its gaps come from its
+  // alarm lines.
   const auto gap_mark = [this](int, int row) {
     CellMark mark;
-    mark.after_gap = !model_->HasRowReader() && !table_->GapBefore(row).empty();
+    mark.after_gap = !model_->GapText(row).empty();
     return mark;
   };
   setItemDelegate(new CenteredCellDelegate(
