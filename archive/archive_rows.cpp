@@ -58,7 +58,7 @@ TestGridRows::TestGridRows(const ArchivedTest& test, const ChannelTable* names) 
 }
 
 int TestGridRows::RowCount() const {
-  return static_cast<int>(std::max<long long>(test_.rows + 1, DataTable::kInitialRows));
+  return static_cast<int>(std::max<long long>(test_.rows + 1, 1));
 }
 
 void TestGridRows::FillRow(int row, std::string* cells) {

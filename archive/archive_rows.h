@@ -44,9 +44,9 @@ class TestReadings {
 std::string ReadingText(double value, int decimals);
 
 // The test's data table, cell for cell as the window's (headings in row 0, reading k in row
-// k + 1, at least 20 rows), for ExportTestDetail. Reads the rows in order as the export asks
-// for them; a read failure leaves the rest empty and is kept in Error(). The channels' headings
-// are their display names in `names` (the table the test ran with), "CH" + n without one.
+// k + 1, no row without a reading), for ExportTestDetail. Reads the rows in order as the export
+// asks for them; a read failure leaves the rest empty and is kept in Error(). The channels'
+// headings are their display names in `names` (the table the test ran with), "CH" + n without one.
 class TestGridRows : public GridRows {
  public:
   explicit TestGridRows(const ArchivedTest& test, const ChannelTable* names = nullptr);

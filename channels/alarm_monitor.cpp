@@ -13,8 +13,46 @@ const char* AlarmEvent::KindText() const {
       return "超下限";
     case kRecovered:
       return "恢复";
+    case kInstrumentLost:
+      return "仪器连接中断";
+    case kInstrumentBack:
+      return "仪器已恢复";
   }
   return "";
+}
+
+AlarmEvent InstrumentLine(AlarmEvent::Kind kind, const std::string& time) {
+  AlarmEvent event;
+  event.time = time;
+  event.kind = kind;
+  return event;
+}
+
+std::string InstrumentGapText(const std::string& lost, const std::string& back) {
+  return "仪器连接中断于 " + lost + "，" + back + " 恢复，其间没有读数";
+}
+
+std::map<std::string, std::string> InstrumentGaps(const std::vector<AlarmEvent>& lines) {
+  std::map<std::string, std::string> gaps;
+  const AlarmEvent* lost = nullptr;
+  for (const AlarmEvent& e : lines) {
+    if (e.kind == AlarmEvent::kInstrumentLost) lost = &e;
+    if (e.kind == AlarmEvent::kInstrumentBack && lost != nullptr) {
+      gaps[e.time] = InstrumentGapText(lost->time, e.time);
+      lost = nullptr;
+    }
+  }
+  return gaps;
+}
+
+AlarmEvent::Kind AlarmKindOfText(const std::string& text) {
+  for (AlarmEvent::Kind kind : {AlarmEvent::kAboveHigh, AlarmEvent::kBelowLow,
+                                AlarmEvent::kInstrumentLost, AlarmEvent::kInstrumentBack}) {
+    AlarmEvent e;
+    e.kind = kind;
+    if (text == e.KindText()) return kind;
+  }
+  return AlarmEvent::kRecovered;
 }
 
 bool AlarmEvent::operator==(const AlarmEvent& other) const {

@@ -208,10 +208,7 @@ bool LoadAlarmEvents(long long test_id, std::vector<AlarmEvent>* events, std::st
     e.name = rs.AsString("name");
     e.value = rs.AsDouble("value");
     e.limit = rs.AsDouble("limit_value");
-    const std::string kind = rs.AsString("kind");
-    e.kind = kind == "超上限"   ? AlarmEvent::kAboveHigh
-             : kind == "超下限" ? AlarmEvent::kBelowLow
-                                : AlarmEvent::kRecovered;
+    e.kind = AlarmKindOfText(rs.AsString("kind"));
     events->push_back(e);
   }
   return true;

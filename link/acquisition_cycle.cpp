@@ -22,6 +22,11 @@ namespace tcs {
 
 namespace {
 
+// "hh:mm:ss" of a "yyyy-mm-dd hh:mm:ss" time.
+std::string TimeOfDayText(const std::string& date_time) {
+  return date_time.size() > 11 ? date_time.substr(11) : date_time;
+}
+
 int64_t SteadyMs() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(
              std::chrono::steady_clock::now().time_since_epoch())
@@ -101,6 +106,16 @@ AcquisitionRun::Outcome AcquisitionRun::MeasurementCycle() {
     cells.push_back(ViewChange{ViewChange::kDataCell, c + 2, cycle, text});
     cells.push_back(ViewChange{ViewChange::kValueMapCell, c % 8, 2 * (c / 8) + 1, text});
   }
+  // A reply without a single reading is no measurement: nothing of it is shown or stored (a row
+  // of only a time is no reading), and the instrument is taken as lost, as without a reply.
+  if (channels > 0 && columns.empty()) {
+    WriteLog("测量回复中没有读数", "except");
+    LoseConnection();
+    return Outcome::kGaveUp;
+  }
+  // Readings again after a loss: said before this cycle's own alarm lines.
+  if (!lost_since_.empty()) AddInstrumentBack(&cells, read_at, cycle);
+  last_read_at_ = read_at;
   AddChannelFigures(&cells, read_time, readings, cycle, places);
 
   // Behind the rows still waiting, if any: they go first, and this one waits less, so that the
@@ -157,22 +172,8 @@ void AcquisitionRun::AddChannelFigures(std::vector<ViewChange>* changes, const L
     }
   }
   if (!events.empty()) {
-    // The lines stay with the test; one that cannot be stored now is still on the page, and in
-    // the log with the statement that failed. The user is told once a test.
-    if (!StoreAlarmEvents(events)) {
-      WriteLog("报警记录未能写入数据库." + std::string("\r") + LastSqlError(), "Except");
-      if (!alarm_store_failed_) {
-        alarm_store_failed_ = true;
-        changes->push_back(ViewChange{
-            ViewChange::kNotice, 0, 0,
-            "报警记录未能写入数据库，测试继续。\n报警记录页列出全部报警，未写入的报警记录已记入日志。\n" +
-                LastSqlError()});
-      }
-    }
     if (figures_.BeepWanted()) changes->push_back(ViewChange{ViewChange::kAlarmBeep, 0, 0, ""});
-    ViewChange lines{ViewChange::kAlarmLines, 0, 0, ""};
-    lines.alarms = std::move(events);
-    changes->push_back(std::move(lines));
+    KeepAlarmLines(changes, std::move(events));
   }
   const std::string count = figures_.AlarmCountText();
   if (count != alarm_count_shown_) {
@@ -184,6 +185,51 @@ void AcquisitionRun::AddChannelFigures(std::vector<ViewChange>* changes, const L
     stable_shown_ = stable;
     changes->push_back(ViewChange{ViewChange::kTestStable, 0, 0, stable});
   }
+}
+
+void AcquisitionRun::KeepAlarmLines(std::vector<ViewChange>* changes,
+                                    std::vector<AlarmEvent> events) {
+  if (events.empty()) return;
+  // The lines stay with the test; one that cannot be stored now is still on the page, and in
+  // the log with the statement that failed. The user is told once a test.
+  if (!StoreAlarmEvents(events)) {
+    WriteLog("报警记录未能写入数据库." + std::string("\r") + LastSqlError(), "Except");
+    if (!alarm_store_failed_) {
+      alarm_store_failed_ = true;
+      changes->push_back(ViewChange{
+          ViewChange::kNotice, 0, 0,
+          "报警记录未能写入数据库，测试继续。\n报警记录页列出全部报警，未写入的报警记录已记入日志。\n" +
+              LastSqlError()});
+    }
+  }
+  ViewChange lines{ViewChange::kAlarmLines, 0, 0, ""};
+  lines.alarms = std::move(events);
+  changes->push_back(std::move(lines));
+}
+
+void AcquisitionRun::AddInstrumentLost(std::vector<ViewChange>* changes) {
+  lost_since_ = FormatDateTime(Now());
+  WriteLog("仪器连接中断", "except");
+  changes->push_back(ViewChange{ViewChange::kStatusLabel, 0, 0,
+                                "仪器连接中断（" + TimeOfDayText(lost_since_) + "），正在重新连接......"});
+  changes->push_back(ViewChange{ViewChange::kInstrumentLost, 1, 0, last_read_at_});
+  if (figures_.Settings().beep) changes->push_back(ViewChange{ViewChange::kAlarmBeep, 0, 0, ""});
+  KeepAlarmLines(changes, {InstrumentLine(AlarmEvent::kInstrumentLost, lost_since_)});
+  std::string text = "仪器连接中断：" + lost_since_ + "\n正在重新连接，测试继续；仪器恢复后读数接着记录。";
+  if (!last_read_at_.empty()) {
+    text += "\n数值图中是 " + TimeOfDayText(last_read_at_) + " 的最后读数。";
+  }
+  changes->push_back(ViewChange{ViewChange::kNotice, 1, 0, text});
+}
+
+void AcquisitionRun::AddInstrumentBack(std::vector<ViewChange>* changes,
+                                       const std::string& read_at, int cycle) {
+  WriteLog("仪器已恢复", "except");
+  changes->push_back(
+      ViewChange{ViewChange::kDataGap, 0, cycle, InstrumentGapText(lost_since_, read_at)});
+  changes->push_back(ViewChange{ViewChange::kInstrumentLost, 0, 0, ""});
+  KeepAlarmLines(changes, {InstrumentLine(AlarmEvent::kInstrumentBack, read_at)});
+  lost_since_.clear();
 }
 
 void AcquisitionRun::KeepEditedChannels(std::vector<ViewChange>* changes) {

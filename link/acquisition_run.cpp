@@ -73,10 +73,14 @@ void AcquisitionRun::LoseConnection() {
   ClosePort(*port_);
   WriteLog("通讯失败", "except");
   *port_ = kInvalidPort;
-  if (shown_lost_) return;
-  shown_lost_ = true;
-  std::vector<ViewChange> changes = KeepReportFields(true);
-  changes.push_back(ViewChange{ViewChange::kStatusPanel, 1, 0, "连接失败"});
+  std::vector<ViewChange> changes;
+  if (!shown_lost_) {
+    shown_lost_ = true;
+    changes = KeepReportFields(true);
+    changes.push_back(ViewChange{ViewChange::kStatusPanel, 1, 0, "连接失败"});
+  }
+  // Once the test has started; a failure before its first connection is no loss.
+  if (newdata_emptied_ && lost_since_.empty()) AddInstrumentLost(&changes);
   Show(std::move(changes));
 }
 

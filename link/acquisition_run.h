@@ -63,8 +63,19 @@ class AcquisitionRun {
   // shown; what is left then goes to a file beside the database, logged and told in a box.
   void StoreBeforeEnd();
   // The exchange with the instrument failed: the port is closed, "通讯失败" logged, and panel 1
-  // says the connection is lost (once, until a connection is made again).
+  // says the connection is lost (once, until a connection is made again). During a test, the
+  // first failure since readings last came is the instrument's loss: see AddInstrumentLost.
   void LoseConnection();
+  // The loss, told at once and kept: the line "仪器连接中断" stored with the test's alarm lines
+  // and added to the list, the status says so, the value map is marked as the last readings,
+  // and a box that the test does not wait for gives the time (the retry goes on behind it).
+  void AddInstrumentLost(std::vector<ViewChange>* changes);
+  // The first reading after a loss, at read_at in row `cycle`: the line "仪器已恢复", the status
+  // and the value map live again, and the row marked as following the gap.
+  void AddInstrumentBack(std::vector<ViewChange>* changes, const std::string& read_at, int cycle);
+  // Stores the lines with the test (told in a box once a test when that fails) and adds them
+  // to the window's list.
+  void KeepAlarmLines(std::vector<ViewChange>* changes, std::vector<AlarmEvent> events);
   // The port is closed and the connect phase gives up after the identity requests failed.
   Outcome LostWhileConnecting();
   // Once this run has started its test: the window keeps std1's report fields with it.
@@ -92,6 +103,8 @@ class AcquisitionRun {
   std::string alarm_count_shown_;
   std::string stable_shown_;
   bool shown_lost_ = false;       // panel 1 says "连接失败" after a lost connection
+  std::string lost_since_;        // the instrument was lost at this time; "" while readings come
+  std::string last_read_at_;      // the time of the latest readings shown ("" none yet)
   bool newdata_emptied_ = false;  // only the first connect phase of a test empties newdata
   std::string instrument_number_;  // identity read by the connect phase
   std::string instrument_model_;

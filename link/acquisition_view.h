@@ -23,7 +23,8 @@ struct ViewChange {
     kValueMapCell,     // std3 cell (column a, row b) := text
     kShowWay,          // showway(channel count a, rebuild b)
     kMessage,          // a message box ("提示") with text; applied once the user has closed it
-    kNotice,           // the same box, left open: the test goes on while it is shown
+    kNotice,           // the same box, left open: the test goes on while it is shown; a != 0:
+                       // the instrument's, which takes the place of its previous one still open
     kTestReportFields, // std1's report fields are kept with the running test (a != 0: it ended)
     kStoreWait,        // status bar: readings waiting for the database := text ("" none)
     kValueMapAlarm,    // std3: channel a's (0-based) value cell in alarm := (b != 0)
@@ -32,7 +33,12 @@ struct ViewChange {
     kAlarmCount,       // status bar: active alarms := text ("报警 3"; "" none)
     kTestStable,       // status bar: "稳定于 hh:mm:ss" := text ("" not stable)
     kChannelHeat,      // std1 row b (a channel row): the rise, rate and "稳定" := text
-    kAlarmBeep,        // a beep: a channel entered an alarm
+    kAlarmBeep,        // a beep: a channel entered an alarm (or the instrument was lost)
+    // The instrument's connection: a != 0 lost during the test (the value map keeps the last
+    // readings, taken at text, "yyyy-mm-dd hh:mm:ss" or "" when none came); a == 0 readings
+    // come again.
+    kInstrumentLost,
+    kDataGap,          // std2 row b is the first reading after a lost connection; text says when
   };
   Kind kind;
   int a = 0;

@@ -222,7 +222,7 @@ int NumberIndex(int column) { return column == 0 ? 0 : column - 1; }
 }  // namespace
 
 DataTable::DataTable()
-    : row_count_(kInitialRows), headings_(kColumns), widths_(kColumns, kDefaultColumnWidth) {}
+    : row_count_(1), headings_(kColumns), widths_(kColumns, kDefaultColumnWidth) {}
 
 void DataTable::SetRowCount(int rows) { row_count_ = std::max(rows, 1); }
 
@@ -399,6 +399,23 @@ void DataTable::ClearDataRows() {
   stored_through_ = 0;
   dropped_through_ = 0;
   std::unordered_map<int, uint64_t>().swap(alarm_bits_);
+  std::unordered_map<int, std::string>().swap(gaps_);
+  row_count_ = 1;
+}
+
+void DataTable::SetGapBefore(int row, const std::string& text) {
+  if (row < 1) return;
+  if (text.empty()) {
+    gaps_.erase(row);
+  } else {
+    gaps_[row] = text;
+  }
+}
+
+const std::string& DataTable::GapBefore(int row) const {
+  static const std::string kNone;
+  const auto it = gaps_.find(row);
+  return it == gaps_.end() ? kNone : it->second;
 }
 
 void DataTable::SetAlarm(int column, int row, bool alarm) {

@@ -69,9 +69,19 @@ class ValueMap : public TextGrid {
   void SetAlarm(int channel, bool alarm);
   bool Alarm(int column, int row) const;  // the cell's channel is in alarm (value rows only)
   void ClearAlarms() { alarms_ = 0; }
+  // While the instrument is lost the value rows hold the last readings, taken at read_at
+  // ("yyyy-mm-dd hh:mm:ss", "" when unknown); they are drawn as such until a reading comes.
+  void SetStale(bool stale, const std::string& read_at) {
+    stale_ = stale;
+    stale_since_ = stale ? read_at : std::string();
+  }
+  bool Stale() const { return stale_; }
+  const std::string& StaleSince() const { return stale_since_; }
 
  private:
   uint64_t alarms_ = 0;  // bit n: channel n + 1
+  bool stale_ = false;
+  std::string stale_since_;
 };
 
 // One data row as the store keeps it: the cycle's time and its values (a value that did not
@@ -83,7 +93,8 @@ struct StoredRow {
   std::bitset<64> present;
 };
 
-// Data table std2: 66 columns, 20 rows at first, row 0 headings, row r cycle r. Cells are kept
+// Data table std2: 66 columns, row 0 headings, row r cycle r: one row per reading taken, and
+// none before the first (an empty row would be exported as one). Cells are kept
 // compactly (a cycle number, a time, and values as scaled integers); any other text is kept
 // exactly as given. Once a row source is set and rows are known to be stored, all but the
 // newest of the stored rows leave memory and are read back through the source when asked for
@@ -91,7 +102,6 @@ struct StoredRow {
 class DataTable {
  public:
   static constexpr int kColumns = 66;
-  static constexpr int kInitialRows = 20;
   static constexpr int kDefaultColumnWidth = 100;
   static constexpr int kRowHeight = 24;
   // Rows are held in chunks; a chunk leaves memory once all its rows are stored and at least
@@ -115,7 +125,7 @@ class DataTable {
   // Headings and widths of row 0 for the module count ("序号", "时间/通道", "CH1"...); with a
   // channel table, a named channel's heading reads "CH17 轴承".
   void LayOutHeadings(int module_count, const ChannelTable* names = nullptr);
-  // clear_std2: every cell of rows 1.. becomes empty; row 0 and the row count stay.
+  // clear_std2: the data rows go (with their alarm and gap marks); row 0 stays.
   void ClearDataRows();
   // Where rows that left memory are read back from; none (the default) keeps every row.
   void SetRowSource(RowSource source);
@@ -129,6 +139,9 @@ class DataTable {
   // only for rows that have any; emptied with the rows.
   void SetAlarm(int column, int row, bool alarm);
   bool Alarm(int column, int row) const;
+  // The row's reading is the first after the instrument was lost: `text` says when ("" none).
+  void SetGapBefore(int row, const std::string& text);
+  const std::string& GapBefore(int row) const;
   // Bytes held for the cells (for the memory benchmark).
   size_t MemoryBytes() const;
 
@@ -171,6 +184,7 @@ class DataTable {
   std::vector<std::pair<int, int>> decimals_;
   mutable std::list<Block> blocks_;  // rows read back, most recently used first
   std::unordered_map<int, uint64_t> alarm_bits_;  // row -> bit (column - 2)
+  std::unordered_map<int, std::string> gaps_;      // row -> what GapBefore says
 };
 
 }  // namespace tcs

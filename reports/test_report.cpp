@@ -180,11 +180,18 @@ void FillChannelSheet(Workbook& sheet, const TestReportContent& content) {
     if (!texts.empty()) first_width = std::max(first_width, TextColumns(texts[0]) + 2);
   }
   for (const AlarmEvent& e : content.alarm_lines) {
+    if (e.IsInstrumentLine()) continue;
     first_width =
         std::max(first_width, TextColumns(ChannelDisplayName(e.channel, e.name)) + 2);
   }
   sheet.SetColumnWidth(1, first_width);
   for (int c = 2; c <= columns; ++c) sheet.SetColumnWidth(c, kFigureColumnWidth);
+  // The alarm table's state column holds the instrument's "仪器连接中断" whole.
+  double state_width = kFigureColumnWidth;
+  for (const AlarmEvent& e : content.alarm_lines) {
+    state_width = std::max(state_width, TextColumns(e.KindText()) + 2);
+  }
+  sheet.SetColumnWidth(6, state_width);
   sheet.SetColumnWidth(columns, kTimeColumnWidth);
   sheet.FitWidthOnA4Landscape();
   sheet.Merge(Block(1, 1, 1, columns));
@@ -230,9 +237,14 @@ void FillChannelSheet(Workbook& sheet, const TestReportContent& content) {
   for (int c = 0; c < 3; ++c) sheet.SetText(row, 4 + c, kAlarmHeadings[c]);
   for (const AlarmEvent& e : content.alarm_lines) {
     ++row;
-    line(ChannelDisplayName(e.channel, e.name), e.time);
-    sheet.SetNumber(row, 4, e.value, content.places);
-    sheet.SetNumber(row, 5, e.limit, -1);  // as the table gives it
+    if (e.IsInstrumentLine()) {
+      // The instrument's connection: no channel, value or limit.
+      line("仪器", e.time);
+    } else {
+      line(ChannelDisplayName(e.channel, e.name), e.time);
+      sheet.SetNumber(row, 4, e.value, content.places);
+      sheet.SetNumber(row, 5, e.limit, -1);  // as the table gives it
+    }
     sheet.SetText(row, 6, e.KindText());
   }
   sheet.ThinBorders(Block(first, 1, row, 6));

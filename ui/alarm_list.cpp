@@ -3,6 +3,7 @@
 
 #include <QBrush>
 #include <QColor>
+#include <QFont>
 #include <QString>
 
 #include "channels/channel_table.h"
@@ -21,8 +22,15 @@ QVariant AlarmListModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() >= static_cast<int>(events_.size())) return QVariant();
   const tcs::AlarmEvent& e = events_[index.row()];
   if (role == Qt::ForegroundRole) {
-    if (e.kind == tcs::AlarmEvent::kRecovered) return QBrush(QColor(0x00, 0x70, 0x00));
+    if (e.kind == tcs::AlarmEvent::kRecovered || e.kind == tcs::AlarmEvent::kInstrumentBack) {
+      return QBrush(QColor(0x00, 0x70, 0x00));
+    }
     return QBrush(QColor(0xC0, 0x00, 0x00));
+  }
+  if (role == Qt::FontRole && e.IsInstrumentLine()) {
+    QFont bold;
+    bold.setBold(true);
+    return bold;
   }
   if (role == Qt::TextAlignmentRole) {
     return index.column() == kName ? QVariant(Qt::AlignLeft | Qt::AlignVCenter)
@@ -33,13 +41,14 @@ QVariant AlarmListModel::data(const QModelIndex& index, int role) const {
     case kTime:
       return QString::fromStdString(e.time);
     case kChannel:
-      return QStringLiteral("CH%1").arg(e.channel);
+      // The instrument's lines name no channel, value or limit.
+      return e.IsInstrumentLine() ? QStringLiteral("仪器") : QStringLiteral("CH%1").arg(e.channel);
     case kName:
       return QString::fromStdString(e.name);
     case kValue:
-      return QString::fromStdString(tcs::FormatNumber(e.value));
+      return e.IsInstrumentLine() ? QString() : QString::fromStdString(tcs::FormatNumber(e.value));
     case kLimit:
-      return QString::fromStdString(tcs::FormatNumber(e.limit));
+      return e.IsInstrumentLine() ? QString() : QString::fromStdString(tcs::FormatNumber(e.limit));
     case kKind:
       return QString::fromUtf8(e.KindText());
   }

@@ -141,6 +141,7 @@ void TFrmMain::ApplyChannelNames() {
 void TFrmMain::ClearChannelFigures() {
   alarm_model_->Set({});
   value_map_.ClearAlarms();
+  value_map_.SetStale(false, "");
   channel_list_.ClearHeatTexts();
   if (std1_->RefreshHeat(-1)) FitChannelList();
   std3_->RefreshAll();

@@ -19,6 +19,7 @@
 #include "support/app_dir.h"
 #include "support/clock.h"
 #include "support/log.h"
+#include "ui/alarm_list.h"
 #include "ui/chart_picture.h"
 #include "ui/curve_chart.h"
 #include "ui/frm_main.h"
@@ -191,6 +192,8 @@ bool TFrmMain::OpenArchivedTest(long long id, std::string* error) {
         QTimer::singleShot(0, this, [this, text] { ShowMessage(this, text); });
       },
       rows);
+  // The first reading after each loss of the instrument is marked, as it was during the test.
+  model->SetReaderGaps(InstrumentGaps(alarm_model_->Events()));
 
   std1_->RefreshAll();
   std3_->RefreshAll();

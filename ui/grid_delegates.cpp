@@ -78,8 +78,8 @@ void ChannelListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
   painter->restore();
 }
 
-CenteredCellDelegate::CenteredCellDelegate(QObject* parent, AlarmTest alarm)
-    : QStyledItemDelegate(parent), alarm_(std::move(alarm)) {}
+CenteredCellDelegate::CenteredCellDelegate(QObject* parent, AlarmTest alarm, MarkOf mark)
+    : QStyledItemDelegate(parent), alarm_(std::move(alarm)), mark_(std::move(mark)) {}
 
 void CenteredCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                                  const QModelIndex& index) const {
@@ -89,15 +89,42 @@ void CenteredCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
   QColor text;
   GridColours(o, &fill, &text);
   const bool alarm = alarm_ && alarm_(index.column(), index.row());
+  const CellMark mark = mark_ ? mark_(index.column(), index.row()) : CellMark();
   const bool selected = o.state & QStyle::State_Selected;
   if (alarm && !selected) {
     fill = kAlarmFill;
     text = Qt::white;
     o.font.setBold(true);
   }
+  if (mark.stale) {
+    if (!selected) fill = alarm ? kStaleAlarmFill : kStaleFill;
+    text = kStaleText;
+  }
+  if (mark.after_gap && index.column() == 1 && !selected) text = kGapMark;
 
   painter->save();
-  DrawCell(painter, o, fill, text, Qt::AlignCenter);
+  if (mark.stale && !mark.note.isEmpty() && !o.text.isEmpty()) {
+    // The reading a little above the middle, the time it was taken small beneath it.
+    QFont small = o.font;
+    small.setBold(false);
+    small.setPointSizeF(std::max(6.0, o.font.pointSizeF() * 0.8));
+    const int note_height = QFontMetrics(small).height();
+    DrawCell(painter, o, fill, text, Qt::AlignCenter);
+    if (o.rect.height() >= QFontMetrics(o.font).height() + 2 * note_height) {
+      painter->setFont(small);
+      const QRect note = o.rect.adjusted(0, o.rect.height() - note_height - 2, 0, -2);
+      painter->drawText(note, Qt::AlignHCenter | Qt::AlignBottom | Qt::TextSingleLine,
+                        FittedCellText(mark.note, small, o.rect.width()));
+    }
+  } else {
+    DrawCell(painter, o, fill, text, Qt::AlignCenter);
+  }
+  if (mark.after_gap) {
+    // The gap lies between this row and the one above: a line along the top, as the chart's
+    // curves break there.
+    painter->setPen(QPen(kGapMark, 2));
+    painter->drawLine(o.rect.left(), o.rect.top() + 1, o.rect.right(), o.rect.top() + 1);
+  }
   if (alarm && selected) {
     painter->setPen(QPen(kAlarmFill, 2));
     painter->setBrush(Qt::NoBrush);

@@ -100,7 +100,12 @@ int DataTableModel::columnCount(const QModelIndex& parent) const {
 }
 
 QVariant DataTableModel::data(const QModelIndex& index, int role) const {
-  if (!index.isValid() || role != Qt::DisplayRole) return QVariant();
+  if (!index.isValid()) return QVariant();
+  if (role == Qt::ToolTipRole) {
+    const std::string gap = GapText(index.row());
+    return gap.empty() ? QVariant() : QVariant(ToQString(gap));
+  }
+  if (role != Qt::DisplayRole) return QVariant();
   if (reader_) return ToQString(ReaderCell(index.column(), index.row()));
   return ToQString(table_->Cell(index.column(), index.row()));
 }
@@ -135,8 +140,16 @@ const std::string& DataTableModel::ReaderCell(int column, int row) const {
   return at < cells.size() ? cells[at] : kEmpty;
 }
 
+std::string DataTableModel::GapText(int row) const {
+  if (!reader_) return table_->GapBefore(row);
+  if (reader_gaps_.empty() || row < 1 || row >= reader_rows_) return "";
+  const auto it = reader_gaps_.find(ReaderCell(1, row));
+  return it == reader_gaps_.end() ? "" : it->second;
+}
+
 void DataTableModel::SetRowReader(RowReader reader, int rows) {
   beginResetModel();
+  reader_gaps_.clear();
   reader_ = std::move(reader);
   reader_rows_ = reader_ ? std::max(rows, 0) : 0;
   blocks_.clear();

@@ -4,6 +4,7 @@
 #include <QAbstractTableModel>
 #include <functional>
 #include <list>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -71,6 +72,11 @@ class DataTableModel : public QAbstractTableModel {
   // to the table. Followed by a reset.
   void SetRowReader(RowReader reader, int rows);
   bool HasRowReader() const { return static_cast<bool>(reader_); }
+  // The rows read through the reader that follow a lost connection, by their time (column 1):
+  // what their marks say (InstrumentGaps of the test's lines). Emptied with the reader.
+  void SetReaderGaps(std::map<std::string, std::string> gaps) { reader_gaps_ = std::move(gaps); }
+  // What the row's mark says when its reading is the first after a lost connection; "" else.
+  std::string GapText(int row) const;
 
  private:
   static constexpr int kBlockRows = 128;
@@ -85,6 +91,7 @@ class DataTableModel : public QAbstractTableModel {
   int rows_;
   RowReader reader_;
   int reader_rows_ = 0;
+  std::map<std::string, std::string> reader_gaps_;
   mutable std::list<Block> blocks_;  // most recently used first
 };
 

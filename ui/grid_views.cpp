@@ -291,15 +291,34 @@ QModelIndex ChannelListView::moveCursor(CursorAction action, Qt::KeyboardModifie
 ValueMapView::ValueMapView(tcs::ValueMap* grid, QWidget* parent) : QTableView(parent), grid_(grid) {
   setObjectName("std3");
   model_ = new TextGridModel(grid, nullptr, true, this);
-  // A label cut to its column's width (a long channel name) shows the whole label as its tip.
+  // A label cut to its column's width (a long channel name) shows the whole label as its tip;
+  // a last reading kept while the instrument is lost says so.
   model_->SetToolTip([this](int column, int row) {
     const QString text = QString::fromStdString(grid_->Cell(column, row));
-    if (row % 2 != 0 || CellTextFits(text, font(), columnWidth(column))) return QString();
+    if (row % 2 != 0) {
+      if (!grid_->Stale() || text.isEmpty()) return QString();
+      return QStringLiteral("仪器连接中断，这是%1的最后读数")
+          .arg(grid_->StaleSince().empty() ? QString()
+                                           : QStringLiteral(" %1 ").arg(QString::fromStdString(
+                                                 grid_->StaleSince())));
+    }
+    if (CellTextFits(text, font(), columnWidth(column))) return QString();
     return text;
   });
   setModel(model_);
   setItemDelegate(new CenteredCellDelegate(
-      this, [this](int column, int row) { return grid_->Alarm(column, row); }));
+      this, [this](int column, int row) { return grid_->Alarm(column, row); },
+      [this](int column, int row) {
+        // Only the readings: a module without any keeps its empty cells white.
+        CellMark mark;
+        if (row % 2 == 0 || !grid_->Stale() || grid_->Cell(column, row).empty()) return mark;
+        mark.stale = true;
+        const std::string& since = grid_->StaleSince();
+        if (since.size() > 11) {
+          mark.note = QStringLiteral("最后读数 ") + QString::fromStdString(since.substr(11));
+        }
+        return mark;
+      }));
   SetUpGrid(this);
   setEditTriggers(QAbstractItemView::NoEditTriggers);
   FitToPage();
@@ -381,10 +400,17 @@ DataTableView::DataTableView(tcs::DataTable* table, QWidget* parent)
   setObjectName("std2");
   model_ = new DataTableModel(table, this);
   setModel(model_);
-  // An archived test shown through a row reader has no alarm marks.
-  setItemDelegate(new CenteredCellDelegate(this, [this](int column, int row) {
-    return !model_->HasRowReader() && table_->Alarm(column, row);
-  }));
+  // An archived test shown through a row reader has no alarm marks; its gaps come from its
+  // alarm lines.
+  const auto gap_mark = [this](int, int row) {
+    CellMark mark;
+    mark.after_gap = !model_->GapText(row).empty();
+    return mark;
+  };
+  setItemDelegate(new CenteredCellDelegate(
+      this,
+      [this](int column, int row) { return !model_->HasRowReader() && table_->Alarm(column, row); },
+      gap_mark));
   SetUpGrid(this);
   SetUpHeadingRow(horizontalHeader());
   setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -398,7 +424,7 @@ DataTableView::DataTableView(tcs::DataTable* table, QWidget* parent)
   fixed_->setObjectName("std2Fixed");
   fixed_->setModel(model_);
   fixed_->setSelectionModel(selectionModel());
-  fixed_->setItemDelegate(new CenteredCellDelegate(fixed_));
+  fixed_->setItemDelegate(new CenteredCellDelegate(fixed_, {}, gap_mark));
   SetUpGrid(fixed_);
   SetUpHeadingRow(fixed_->horizontalHeader());
   fixed_->setEditTriggers(QAbstractItemView::NoEditTriggers);

@@ -47,10 +47,10 @@ void ShowMessage(QWidget* parent, const QString& text) {
   Ask(parent, text, false);
 }
 
-void ShowNotice(QWidget* parent, const QString& text) {
+QMessageBox* ShowNotice(QWidget* parent, const QString& text) {
   if (g_recorder != nullptr) {
     g_recorder->Record(text);
-    return;
+    return nullptr;
   }
   // Owned by the window until the user closes it; then Qt deletes it on this thread.
   auto* box = new QMessageBox(parent);
@@ -59,6 +59,7 @@ void ShowNotice(QWidget* parent, const QString& text) {
   box->setAttribute(Qt::WA_DeleteOnClose);
   box->setModal(false);
   box->show();
+  return box;
 }
 
 bool Confirm(QWidget* parent, const QString& text) {

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+class QMessageBox;
 class QWidget;
 
 namespace tcs::ui {
@@ -13,8 +14,8 @@ namespace tcs::ui {
 void ShowMessage(QWidget* parent, const QString& text);
 
 // The same box without waiting: it stays open beside the window, which goes on working, until
-// the user closes it.
-void ShowNotice(QWidget* parent, const QString& text);
+// the user closes it (then it is deleted). Returns the box; null while a recorder stands in.
+QMessageBox* ShowNotice(QWidget* parent, const QString& text);
 
 // Asks with OK and Cancel; true for OK.
 bool Confirm(QWidget* parent, const QString& text);

@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QThread>
 
@@ -16,6 +17,23 @@
 #include "ui/message_box.h"
 
 namespace tcs::ui {
+
+namespace {
+
+// A connection that failed is shown in red on the status bar; any other state plainly.
+void ShowConnectionPanel(QLabel* panel, const QString& text) {
+  panel->setText(text);
+  panel->setStyleSheet(text == QStringLiteral("连接失败")
+                           ? QStringLiteral("background-color: #C00000; color: white;")
+                           : QString());
+}
+
+// The status line in red while the instrument is lost.
+void ShowLostStatus(QLabel* label, bool lost) {
+  label->setStyleSheet(lost ? QStringLiteral("color: #C00000; font-weight: bold;") : QString());
+}
+
+}  // namespace
 
 void WindowView::Apply(const std::vector<ViewChange>& changes) {
   if (QThread::currentThread() == window_->thread()) {
@@ -37,6 +55,8 @@ void WindowView::ApplyOne(const ViewChange& change) {
     case ViewChange::kStatusPanel:
       if (change.a == 0) {
         ShowPort(change.text);
+      } else if (change.a == 1) {
+        ShowConnectionPanel(window_->StatusPanel(1), text);
       } else if (QLabel* panel = window_->StatusPanel(change.a)) {
         panel->setText(text);
       }
@@ -48,7 +68,8 @@ void WindowView::ApplyOne(const ViewChange& change) {
       window_->btn6()->setEnabled(change.a != 0);
       // Enabled again when the test has ended and its port is closed.
       if (QLabel* panel = window_->StatusPanel(1); panel != nullptr && change.a != 0) {
-        panel->setText(QStringLiteral("未连接"));
+        ShowConnectionPanel(panel, QStringLiteral("未连接"));
+        ShowLostStatus(window_->lbl2(), false);
       }
       break;
     case ViewChange::kStopEnabled:
@@ -114,6 +135,15 @@ void WindowView::ApplyOne(const ViewChange& change) {
       window_->ChannelListGrid().SetHeatText(change.b, change.text);
       if (window_->std1()->RefreshHeat(change.b)) window_->FitChannelList();
       break;
+    case ViewChange::kInstrumentLost:
+      ShowLostStatus(window_->lbl2(), change.a != 0);
+      window_->ValueMapGrid().SetStale(change.a != 0, change.text);
+      window_->std3()->RefreshAll();
+      break;
+    case ViewChange::kDataGap:
+      window_->DataTableGrid().SetGapBefore(change.b, change.text);
+      window_->std2()->RefreshCell(1, change.b);
+      break;
     case ViewChange::kAlarmBeep:
       QApplication::beep();
       break;
@@ -130,7 +160,15 @@ void WindowView::ApplyOne(const ViewChange& change) {
       ShowMessage(window_, text);
       break;
     case ViewChange::kNotice:
-      ShowNotice(window_, text);
+      // A box the user closed may not be deleted yet.
+      if (change.a != 0 && instrument_notice_ != nullptr && instrument_notice_->isVisible()) {
+        instrument_notice_->setText(text);
+        instrument_notice_->raise();
+      } else if (change.a != 0) {
+        instrument_notice_ = ShowNotice(window_, text);
+      } else {
+        ShowNotice(window_, text);
+      }
       break;
     case ViewChange::kTestReportFields: {
       std::string error;

@@ -1,10 +1,13 @@
 // The acquisition thread's view of the main window: carries out its changes on the window's thread.
 #pragma once
 
+#include <QPointer>
 #include <string>
 #include <vector>
 
 #include "link/acquisition_view.h"
+
+class QMessageBox;
 
 namespace tcs::ui {
 
@@ -26,6 +29,9 @@ class WindowView : public AcquisitionView {
   void ShowPort(const std::string& path);
 
   TFrmMain* window_;
+  // The box of the instrument's latest loss while it is open: a later loss says so in it
+  // instead of adding a box each time.
+  QPointer<QMessageBox> instrument_notice_;
 };
 
 }  // namespace tcs::ui

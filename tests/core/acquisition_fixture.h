@@ -128,6 +128,12 @@ class RecorderView : public AcquisitionView {
       case ViewChange::kShowWay:
         if (c.b == 1) value_map.LayOutLabels();
         break;
+      case ViewChange::kInstrumentLost:
+        value_map.SetStale(c.a != 0, c.text);
+        break;
+      case ViewChange::kDataGap:
+        data_table.SetGapBefore(c.b, c.text);
+        break;
       default:
         break;
     }
@@ -187,7 +193,8 @@ inline std::vector<Attempt> ConnectionAttempts(const std::vector<std::string>& p
 }
 
 // The numbers of the cycle labels ("正在进行第N次测试......") with the times they were shown. A
-// cycle whose exchange was lost shows its label again once the instrument answers again.
+// cycle whose exchange was lost shows its label again once the instrument answers again (the
+// label that says the instrument was lost, between them, is left out).
 struct CycleLabel {
   int cycle;
   Clock::time_point at;
@@ -199,6 +206,7 @@ inline std::vector<CycleLabel> CycleLabels(const std::vector<Recorded>& changes)
   for (const Recorded& r : changes) {
     const std::string& text = r.change.text;
     if (r.change.kind != ViewChange::kStatusLabel || text.empty()) continue;
+    if (text.rfind("仪器连接中断", 0) == 0) continue;
     if (text.size() <= head.size() + tail.size() || text.rfind(head, 0) != 0 ||
         text.compare(text.size() - tail.size(), tail.size(), tail) != 0) {
       ADD_FAILURE() << "label " << text;

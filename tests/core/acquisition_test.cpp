@@ -320,7 +320,7 @@ TEST_F(AcquisitionTest, StatisticsDataRowsAndStoredReadings) {
     EXPECT_EQ(table.Cell(2, row), first[row - 1]);
     EXPECT_EQ(table.Cell(9, row), "11.75");
   }
-  EXPECT_EQ(table.RowCount(), DataTable::kInitialRows);
+  EXPECT_EQ(table.RowCount(), 4);  // the headings and one row per reading, none empty
   EXPECT_EQ(view_->value_map.Cell(0, 1), "24.00");
   EXPECT_EQ(view_->value_map.Cell(7, 1), "11.75");
 

@@ -328,7 +328,7 @@ TEST_F(ArchiveTest, DataTableCellsStatisticsAndReport) {
 
   TestGridRows grid(a);
   EXPECT_EQ(grid.ColumnCount(), 66);
-  EXPECT_EQ(grid.RowCount(), 20);  // as the window's table: at least 20 rows
+  EXPECT_EQ(grid.RowCount(), 4);  // as the window's table: the headings and one row a reading
   std::vector<std::string> cells;
   grid.Read(0, 4, &cells);
   ASSERT_EQ(cells.size(), 4u * 66);
@@ -391,7 +391,7 @@ TEST_F(ArchiveTest, DetailExportOfAnArchivedTestWritesItsRows) {
   const std::string csv = text.str();
   EXPECT_NE(csv.find("序号,时间/通道,CH1,CH2,"), std::string::npos);
   EXPECT_NE(csv.find("2,2024-03-05 08:00:02,21.5,,"), std::string::npos);
-  EXPECT_EQ(result.rows, 20);
+  EXPECT_EQ(result.rows, 4);  // no empty row after the readings
 }
 
 TEST_F(ArchiveTest, ChartReadsAnArchivedTestThroughThePointSource) {

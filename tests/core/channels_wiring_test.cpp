@@ -166,6 +166,11 @@ TEST_F(ChannelSheetTest, SecondSheetListsChannelsAndAlarmLines) {
   e.kind = AlarmEvent::kRecovered;
   e.value = 29.5;
   content.alarm_lines.push_back(e);
+  // The instrument lost and back: lines without a channel, value or limit.
+  content.alarm_lines.push_back(
+      InstrumentLine(AlarmEvent::kInstrumentLost, "2024-05-01 10:00:05"));
+  content.alarm_lines.push_back(
+      InstrumentLine(AlarmEvent::kInstrumentBack, "2024-05-01 10:00:21"));
 
   Workbook book;
   FillTestReport(book, content, picture_);
@@ -212,6 +217,18 @@ TEST_F(ChannelSheetTest, SecondSheetListsChannelsAndAlarmLines) {
   EXPECT_EQ(text(8, 6), "超上限");
   EXPECT_EQ(number(9, 4), 29.5);
   EXPECT_EQ(text(9, 6), "恢复");
+  const char* const instrument[][2] = {{"2024-05-01 10:00:05", "仪器连接中断"},
+                                       {"2024-05-01 10:00:21", "仪器已恢复"}};
+  for (int i = 0; i < 2; ++i) {
+    const int row = 10 + i;
+    EXPECT_EQ(text(row, 1), "仪器") << row;
+    EXPECT_EQ(text(row, 2), instrument[i][0]) << row;
+    EXPECT_FALSE(number(row, 4)) << row;  // no reading and no limit: not a 0 either
+    EXPECT_FALSE(number(row, 5)) << row;
+    EXPECT_EQ(text(row, 4), "") << row;
+    EXPECT_EQ(text(row, 6), instrument[i][1]) << row;
+  }
+  EXPECT_GE(book.ExtraSheets()[0].ColumnWidth(6), 14);  // "仪器连接中断" whole
   // Printed landscape, one page wide; the names' column fits these names.
   const Workbook& sheet = book.ExtraSheets()[0];
   EXPECT_TRUE(sheet.FitsWidthOnA4Landscape());

@@ -76,22 +76,22 @@ TEST_F(DetailExportTest, WritesEveryCellOfTheTable) {
   const ExportResult result = Export();
   EXPECT_EQ(result.end, ExportResult::kDone);
   EXPECT_EQ(result.file, ExpectedFile());
-  EXPECT_EQ(result.rows, 20);
+  EXPECT_EQ(result.rows, 4);
 
   const std::string text = ReadFile(ExpectedFile());
   ASSERT_EQ(text.compare(0, 3, "\xEF\xBB\xBF"), 0);
   const Rows parsed = ParseCsv(text);
-  EXPECT_EQ(parsed, Grid(20));
-  ASSERT_EQ(parsed.size(), 20u) << "the empty rows after the last reading count too";
+  EXPECT_EQ(parsed, Grid(4));
+  ASSERT_EQ(parsed.size(), 4u) << "the headings and one row per reading, no empty row";
   EXPECT_EQ(parsed[0][0], "序号");
   EXPECT_EQ(parsed[0][1], "时间/通道");
   EXPECT_EQ(parsed[0][9], "CH8");
   EXPECT_EQ(parsed[2][12], "odd, \"text\"");
-  EXPECT_EQ(parsed[19], std::vector<std::string>(66, ""));
-  // 19 CR LF line ends for 20 rows of 65 commas each, plus one after the last.
-  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 20);
+  EXPECT_EQ(parsed[3][0], "3");
+  // CR LF line ends for 4 rows of 65 commas each.
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 4);
 
-  std::vector<std::string> lines = Sequence(20, 20);
+  std::vector<std::string> lines = Sequence(4, 4);
   lines.push_back("close");
   lines.push_back("message:导出测试明细记录成功.\n文件: " + ExpectedFile());
   EXPECT_EQ(status_.Lines(), lines);
@@ -119,7 +119,7 @@ TEST_F(DetailExportTest, StopBeforeTheFirstRowLeavesAnEmptyFile) {
   EXPECT_EQ(result.end, ExportResult::kStopped);
   EXPECT_EQ(result.rows, 0);
   EXPECT_EQ(ReadFile(ExpectedFile()), "\xEF\xBB\xBF");
-  EXPECT_EQ(status_.Lines(), Sequence(20, 0));
+  EXPECT_EQ(status_.Lines(), Sequence(4, 0));
 }
 
 TEST_F(DetailExportTest, StopInsideARowKeepsItsCellsWrittenBefore) {
@@ -132,7 +132,7 @@ TEST_F(DetailExportTest, StopInsideARowKeepsItsCellsWrittenBefore) {
   Rows expected = Grid(3);
   expected[2].resize(4);
   EXPECT_EQ(ParseCsv(ReadFile(ExpectedFile())), expected);
-  EXPECT_EQ(status_.Lines(), Sequence(20, 2));
+  EXPECT_EQ(status_.Lines(), Sequence(4, 2));
   EXPECT_FALSE(std::filesystem::exists(std::filesystem::u8path(CsvWriter::PartName(ExpectedFile()))))
       << "a stop keeps the rows under the export's own name";
 }
@@ -152,7 +152,7 @@ TEST_F(DetailExportTest, SameSecondTakesTheNextFreeName) {
   EXPECT_EQ(second.Lines().front(), "text:正在导出测试记录>>>>>>[" + second_name + "]");
   EXPECT_EQ(second.Lines().back(), "message:" + ExportDoneText(kDetailExported, second_name));
   EXPECT_EQ(ParseCsv(ReadFile(ExpectedFile()))[1][2], "21.5");  // the first stays as it was
-  EXPECT_EQ(ParseCsv(ReadFile(second_name)), Grid(20));
+  EXPECT_EQ(ParseCsv(ReadFile(second_name)), Grid(4));
   EXPECT_EQ(ParseCsv(ReadFile(second_name))[1][2], "99.9");
 
   const std::string held_by_folder = dir_ + "导出数据/20240305090702_测试明细记录_3.csv";
@@ -179,7 +179,7 @@ TEST_F(DetailExportTest, FailuresShowTheErrorNeverSuccess) {
   }
   EXPECT_EQ(result.end, ExportResult::kFailed);
   EXPECT_EQ(result.error, ExpectedFile() + ": 文件太大");
-  std::vector<std::string> lines = Sequence(20, 20);
+  std::vector<std::string> lines = Sequence(4, 4);
   lines.push_back("close");
   lines.push_back("message:" + result.error);
   EXPECT_EQ(status_.Lines(), lines);
@@ -190,7 +190,7 @@ TEST_F(DetailExportTest, FailuresShowTheErrorNeverSuccess) {
   StatusRecorder vanished;
   DataTableRows rows(table_);
   result = ExportTestDetail(dir_, rows, vanished, [&](long long row, int column) {
-    if (row == 10 && column == 1) std::filesystem::remove(part);
+    if (row == 2 && column == 1) std::filesystem::remove(part);
   });
   EXPECT_EQ(result.end, ExportResult::kFailed);
   EXPECT_EQ(result.error, ExpectedFile() + ": 文件或文件夹不存在");

@@ -86,7 +86,7 @@ TEST(DataTableTest, OverwritingReplacesEachFormOfCell) {
 
 TEST(DataTableTest, RowsBeyondTheRowCountAreKeptAndOutsideCellsIgnored) {
   DataTable table;
-  EXPECT_EQ(table.RowCount(), DataTable::kInitialRows);
+  EXPECT_EQ(table.RowCount(), 1);  // the headings: no row before a reading
   table.SetCell(2, 20, "25.3");  // written before the row count grows to show it
   EXPECT_EQ(table.Cell(2, 20), "25.3");
   table.SetRowCount(21);
@@ -100,15 +100,19 @@ TEST(DataTableTest, RowsBeyondTheRowCountAreKeptAndOutsideCellsIgnored) {
   EXPECT_EQ(table.Cell(2, 5000000), "");
 }
 
-TEST(DataTableTest, ClearDataRowsKeepsHeadingsAndRowCount) {
+TEST(DataTableTest, ClearDataRowsKeepsOnlyTheHeadings) {
   DataTable table;
   table.LayOutHeadings(1);
   table.SetRowCount(30);
   table.SetCell(0, 1, "1");
   table.SetCell(2, 29, "odd text");
   table.SetCell(3, 2500, "1.5");
+  table.SetGapBefore(2, "仪器连接中断");
   table.ClearDataRows();
-  EXPECT_EQ(table.RowCount(), 30);
+  // A shorter test after a longer one has no empty rows below its own.
+  EXPECT_EQ(table.RowCount(), 1);
+  EXPECT_EQ(table.GapBefore(2), "");
+  table.SetRowCount(3000);  // the rows of the next test start empty
   EXPECT_EQ(table.Cell(0, 0), "序号");
   EXPECT_EQ(table.Cell(0, 1), "");
   EXPECT_EQ(table.Cell(2, 29), "");

@@ -46,12 +46,15 @@
 #include "support/app_dir.h"
 #include "support/codepage.h"
 #include "support/format.h"
+#include "ui/alarm_list.h"
 #include "ui/curve_chart.h"
+#include "ui/grid_delegates.h"
 #include "ui/grid_views.h"
 #include "ui/long_operation.h"
 #include "ui/message_box.h"
 #include "tests/ui/program_folder.h"
 
+using tcs::ui::AlarmListModel;
 using tcs::ui::MessageBoxRecorder;
 using tcs::ui::TFrmMain;
 
@@ -120,6 +123,7 @@ class FrmMainTest : public QObject {
   void testCyclesFillGridsAndTable();
   void configurationWrittenOnlyWhenChanged();
   void unplugAndReturnKeepsEveryRow();
+  void instrumentLossesShareOneOpenBox();
   void guardedOperationsRefuseWhileTesting_data();
   void guardedOperationsRefuseWhileTesting();
   void viewAdapterAppliesBatchFromOtherThread();
@@ -408,7 +412,7 @@ void FrmMainTest::gridsKeepFormLayoutWithoutConfig() {
   QCOMPARE(tcs::ModuleCount.load(), 0);
   QVERIFY(w->ChannelListGrid().Cell(0, 11).empty());
   QVERIFY(w->DataTableGrid().Cell(2, 0).empty());
-  QCOMPARE(w->DataTableGrid().RowCount(), 20);
+  QCOMPARE(w->DataTableGrid().RowCount(), 1);  // the headings; no row before a reading
   QCOMPARE(w->r1()->currentIndex(), 0);
 }
 
@@ -427,11 +431,14 @@ void FrmMainTest::startClearsRowsAndClosingAbandonsSearch() {
   tcs::TsmThread_gz* thread = tcs::AcquisitionThread.load();
   QVERIFY(thread != nullptr);
   QCOMPARE(thread->IntervalMs.load(), 0);
+  // The previous test's rows go, with their places: no empty row for the new test.
+  QCOMPARE(table.RowCount(), 1);
+  QCOMPARE(w->std2()->model()->rowCount(), 1);
+  QCOMPARE(Q(table.Cell(1, 0)), QString("时间/通道"));
+  table.SetRowCount(25);
   QVERIFY(table.Cell(2, 1).empty());
   QVERIFY(table.Cell(0, 24).empty());
-  QCOMPARE(table.RowCount(), 25);
-  QCOMPARE(Q(table.Cell(1, 0)), QString("时间/通道"));
-  QVERIFY(w->std2()->model()->index(1, 2).data().toString().isEmpty());
+  table.SetRowCount(1);
   tcs::LocalTime started;
   QVERIFY(tcs::ParseDateTime(w->ChannelListGrid().Cell(1, 6), &started));
   QCOMPARE(w->lbl2()->text(), QString("开始测试"));
@@ -627,17 +634,58 @@ void FrmMainTest::unplugAndReturnKeepsEveryRow() {
   QTRY_VERIFY_WITH_TIMEOUT(LogText("except").contains("通讯失败"), 10000);
   const int cycles_before = tcs::TestCycle.load() - 1;
   QVERIFY(cycles_before >= 2);
-  // The lost instrument shows as lost while it is away.
+  // The lost instrument shows as lost while it is away: the panel in red, the status line says
+  // so, the value map's last readings grey, a box with the time, a line in the alarm list.
   QTRY_COMPARE_WITH_TIMEOUT(w->StatusPanel(1)->text(), QString("连接失败"), 30000);
-  // Connected again and measuring: the test goes on where it was.
+  QVERIFY(w->StatusPanel(1)->styleSheet().contains("#C00000"));
+  QTRY_VERIFY_WITH_TIMEOUT(w->lbl2()->text().startsWith("仪器连接中断"), 10000);
+  QVERIFY(w->lbl2()->styleSheet().contains("#C00000"));
+  QVERIFY(w->ValueMapGrid().Stale());
+  QCOMPARE(Q(w->ValueMapGrid().StaleSince()), Q(w->DataTableGrid().Cell(1, cycles_before)));
+  const auto fill_of_value_cell = [&w] {
+    const QImage image = w->std3()->viewport()->grab().toImage();
+    const QRect cell = w->std3()->visualRect(w->std3()->model()->index(1, 0));
+    return image.pixelColor(cell.left() + 3, cell.top() + 3);
+  };
+  QCOMPARE(fill_of_value_cell(), tcs::ui::kStaleFill);
+  QPointer<QMessageBox> notice;
+  for (QWidget* top : QApplication::topLevelWidgets()) {
+    auto* box = qobject_cast<QMessageBox*>(top);
+    if (box != nullptr && box->isVisible() && box->text().startsWith("仪器连接中断：")) notice = box;
+  }
+  QVERIFY(notice != nullptr);
+  QVERIFY(!notice->isModal());
+  const std::vector<tcs::AlarmEvent>& lines = w->AlarmList()->Events();
+  QVERIFY(!lines.empty());
+  QCOMPARE(lines.back().kind, tcs::AlarmEvent::kInstrumentLost);
+  QVERIFY(notice->text().contains(Q(lines.back().time)));
+  QCOMPARE(w->AlarmList()->index(static_cast<int>(lines.size()) - 1, AlarmListModel::kChannel)
+               .data()
+               .toString(),
+           QString("仪器"));
+  // Connected again and measuring: the test goes on where it was, with the box still open.
   QTRY_VERIFY_WITH_TIMEOUT(tcs::TestCycle.load() > cycles_before + 10, 30000);
+  QVERIFY(notice != nullptr && notice->isVisible());
   QCOMPARE(tcs::TestRunning.load(), 1);
   QCOMPARE(w->StatusPanel(1)->text(), QString("连接成功"));
+  QVERIFY(!w->StatusPanel(1)->styleSheet().contains("#C00000"));
+  QVERIFY(!w->lbl2()->styleSheet().contains("#C00000"));
   QCOMPARE(w->StatusPanel(0)->text(), QString("ttySIM"));
-  Stop(*w);
-
-  const int cycles = tcs::TestCycle.load() - 1;
+  QVERIFY(!w->ValueMapGrid().Stale());
+  QVERIFY(fill_of_value_cell() != tcs::ui::kStaleFill);
+  QCOMPARE(w->AlarmList()->Events().back().kind, tcs::AlarmEvent::kInstrumentBack);
+  // The first row after the gap is marked, with its tip.
   const tcs::DataTable& table = w->DataTableGrid();
+  QVERIFY(Q(table.GapBefore(cycles_before + 1)).startsWith("仪器连接中断于"));
+  QCOMPARE(table.GapBefore(cycles_before), std::string());
+  QCOMPARE(w->std2()->model()->index(cycles_before + 1, 1).data(Qt::ToolTipRole).toString(),
+           Q(table.GapBefore(cycles_before + 1)));
+  Stop(*w);
+  delete notice.data();
+
+  // One row per reading, none empty.
+  const int cycles = tcs::TestCycle.load() - 1;
+  QCOMPARE(table.RowCount(), cycles + 1);
   for (int r = 1; r <= cycles; ++r) QCOMPARE(Q(table.Cell(0, r)), QString::number(r));
 
   // The reconnection keeps what the test stored: every cycle is in newdata, in order, with the
@@ -648,6 +696,34 @@ void FrmMainTest::unplugAndReturnKeepsEveryRow() {
   for (int r = 1; r <= cycles; ++r, rs.Next()) {
     QCOMPARE(QString::number(rs.AsDouble("val1"), 'f', 2), Q(table.Cell(2, r)));
   }
+}
+
+// An instrument that comes and goes: while the box of its last loss is open, the next loss says
+// so in it, instead of a box for each loss; other notices keep boxes of their own.
+void FrmMainTest::instrumentLossesShareOneOpenBox() {
+  using C = tcs::ViewChange;
+  auto w = NewWindow();
+  const auto boxes = [&w] {
+    QStringList texts;
+    for (QMessageBox* box : w->findChildren<QMessageBox*>()) {
+      if (box->isVisible()) texts << box->text();
+    }
+    texts.sort();
+    return texts;
+  };
+  w->View()->Apply({{C::kNotice, 1, 0, "仪器连接中断：10:00:05"}});
+  w->View()->Apply({{C::kNotice, 1, 0, "仪器连接中断：10:00:30"}});
+  QCOMPARE(boxes(), QStringList({"仪器连接中断：10:00:30"}));
+  w->View()->Apply({{C::kNotice, 0, 0, "报警记录未能写入数据库"}});
+  QCOMPARE(boxes(), QStringList({"仪器连接中断：10:00:30", "报警记录未能写入数据库"}));
+  // Closed by the user: the next loss has a box again.
+  for (QMessageBox* box : w->findChildren<QMessageBox*>()) {
+    if (box->text().startsWith("仪器")) box->button(QMessageBox::Ok)->click();
+  }
+  QTRY_COMPARE(boxes(), QStringList({"报警记录未能写入数据库"}));
+  w->View()->Apply({{C::kNotice, 1, 0, "仪器连接中断：10:01:00"}});
+  QCOMPARE(boxes(), QStringList({"仪器连接中断：10:01:00", "报警记录未能写入数据库"}));
+  for (QMessageBox* box : w->findChildren<QMessageBox*>()) box->close();
 }
 
 void FrmMainTest::guardedOperationsRefuseWhileTesting_data() {

@@ -493,6 +493,9 @@ void GridViewsTest::FocusedCellGetsRectangleInsideBorder() {
 
 void GridViewsTest::DataTableGrowsAndShrinksByNotification() {
   QAbstractItemModel* model = std2_->model();
+  QCOMPARE(model->rowCount(), 1);  // the headings only, before a reading
+  table_.SetRowCount(20);          // 19 cycles
+  std2_->RefreshRowCount();
   QCOMPARE(model->rowCount(), 20);
   QSignalSpy inserted(model, &QAbstractItemModel::rowsInserted);
   QSignalSpy removed(model, &QAbstractItemModel::rowsRemoved);
@@ -530,6 +533,7 @@ void GridViewsTest::DataTableGrowsAndShrinksByNotification() {
 
 void GridViewsTest::DataTableHeadingsWidthsAndCells() {
   table_.LayOutHeadings(1);
+  table_.SetRowCount(20);  // 19 cycles
   std2_->RefreshAll();
   QCOMPARE(std2_->model()->columnCount(), 66);
   const struct {
@@ -560,12 +564,14 @@ void GridViewsTest::DataTableHeadingsWidthsAndCells() {
   QCOMPARE(std2_->model()->index(3, 2).data().toString(), QString("-0.05"));
   QCOMPARE(std2_->model()->index(4, 2).data().toString(), QString());
 
-  // clear_std2 empties the data rows, keeps row 0 and the row count.
+  // clear_std2 empties the data rows and keeps row 0: no empty row is left for a shorter test.
   table_.ClearDataRows();
   std2_->RefreshAll();
-  QCOMPARE(std2_->model()->index(3, 1).data().toString(), QString());
   QCOMPARE(std2_->model()->index(0, 2).data().toString(), QString("CH1"));
-  QCOMPARE(std2_->model()->rowCount(), 20);
+  QCOMPARE(std2_->model()->rowCount(), 1);
+  table_.SetRowCount(20);
+  std2_->RefreshRowCount();
+  QCOMPARE(std2_->model()->index(3, 1).data().toString(), QString());
 
   // A later module count: the channel headings and widths are read again.
   table_.LayOutHeadings(2);

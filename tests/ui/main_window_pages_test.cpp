@@ -62,7 +62,7 @@ std::unique_ptr<TFrmMain> MainWindowPagesTest::EightModules(int rows) {
   w->std3()->RefreshAll();
   tcs::DataTable& table = w->DataTableGrid();
   table.LayOutHeadings(8);
-  table.SetRowCount(std::max(rows + 1, tcs::DataTable::kInitialRows));
+  table.SetRowCount(rows + 1);
   for (int r = 1; r <= rows; ++r) {
     table.SetCell(0, r, std::to_string(r));
     table.SetCell(

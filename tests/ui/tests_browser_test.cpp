@@ -19,6 +19,7 @@
 #include "archive/archive_schema.h"
 #include "archive/archive_start.h"
 #include "archive/archive_tests.h"
+#include "channels/channel_store.h"
 #include "link/acquisition.h"
 #include "link/port_choice.h"
 #include "link/serial_link.h"
@@ -27,10 +28,11 @@
 #include "store/database.h"
 #include "support/app_dir.h"
 #include "support/clock.h"
-#include "channels/channel_store.h"
+#include "ui/alarm_list.h"
 #include "ui/curve_chart.h"
 #include "ui/frm_main.h"
 #include "ui/frm_tests.h"
+#include "ui/grid_delegates.h"
 #include "ui/grid_views.h"
 #include "ui/long_operation.h"
 #include "ui/message_box.h"
@@ -106,6 +108,7 @@ class TestsBrowserTest : public QObject {
   void browserListsNewestFirstSortsAndFilters();
   void openingFillsThePagesReadOnlyAndGoesBack();
   void openedTestIsHeadedWithTheNamesItRanWith();
+  void anOpenedTestMarksTheReadingAfterAnInstrumentLoss();
   void longTestIsReadInBlocksAsShown();
   void startClosesTheOpenedTestAndOpeningWaitsForTheStop();
   void deletionAsksHowManyAndLetsGoOfTheOpenedTest();
@@ -238,6 +241,7 @@ void TestsBrowserTest::openingFillsThePagesReadOnlyAndGoesBack() {
   // What the window shows of the current test comes back afterwards.
   w.ChannelListGrid().SetCell(1, 0, "typed now");
   w.DataTableGrid().SetCell(2, 1, "7.5");
+  w.DataTableGrid().SetRowCount(2);  // the row shown, as the acquisition grows the table
   w.std2()->RefreshAll();
   const QString title = w.windowTitle();
 
@@ -268,7 +272,7 @@ void TestsBrowserTest::openingFillsThePagesReadOnlyAndGoesBack() {
   QVERIFY(ShownCell(w.std3(), 1, 2).isEmpty());
 
   // Data table: its rows.
-  QCOMPARE(w.std2()->model()->rowCount(), 20);
+  QCOMPARE(w.std2()->model()->rowCount(), 4);  // the headings and its 3 readings, no empty row
   QCOMPARE(ShownCell(w.std2(), 0, 2), QString("CH1"));
   QCOMPARE(ShownCell(w.std2(), 1, 1), QString("2024-03-05 08:00:01"));
   QCOMPARE(ShownCell(w.std2(), 1, 2), QString("20.5"));
@@ -492,7 +496,9 @@ void TestsBrowserTest::reportAndExportOfAnOpenedTestKeepTheFieldsTypedSince() {
   QCOMPARE(boxes.Texts().size(), 1);
   QVERIFY(boxes.Texts()[0].startsWith("导出测试明细记录成功.\n文件: "));
   const QList<QByteArray> lines = FileBytes(ExportFile("_测试明细记录.csv")).split('\n');
-  QVERIFY(lines.size() >= 20);
+  // The headings and the 3 readings, each line ended: no empty row.
+  QCOMPARE(lines.size(), 5);
+  QVERIFY(lines[4].isEmpty());
   QVERIFY(lines[1].startsWith("\"1\",\"2024-03-05 08:00:01\",\"20.5\",\"30.1\"") ||
           lines[1].startsWith("1,2024-03-05 08:00:01,20.5,30.1,"));
   tcs::ArchivedTest kept;
@@ -572,4 +578,48 @@ void TestsBrowserTest::detailExportOfAnOpenedTestEqualsTheLiveOne() {
 }
 
 QTEST_MAIN(TestsBrowserTest)
+// A test during which the instrument was away: opened, its alarm list has the two lines and its
+// data table marks the first reading after the gap (with the tip), as the running test did.
+void TestsBrowserTest::anOpenedTestMarksTheReadingAfterAnInstrumentLoss() {
+  QVERIFY(tcs::StartNewTest(Started("2024-03-05 08:00:00", 1, 1)).started);
+  QVERIFY(AddReading("2024-03-05 08:00:01", {"20.5", "30.1"}));
+  QVERIFY(AddReading("2024-03-05 08:00:02", {"21.5", "30.2"}));
+  QVERIFY(tcs::StoreAlarmEvents(
+      {tcs::InstrumentLine(tcs::AlarmEvent::kInstrumentLost, "2024-03-05 08:00:03")}));
+  QVERIFY(AddReading("2024-03-05 08:00:30", {"22.5", "30.3"}));
+  QVERIFY(tcs::StoreAlarmEvents(
+      {tcs::InstrumentLine(tcs::AlarmEvent::kInstrumentBack, "2024-03-05 08:00:30")}));
+  QVERIFY(AddReading("2024-03-05 08:00:31", {"23.5", "30.4"}));
+  QVERIFY(tcs::StartNewTest(Started("2024-03-06 09:00:00", 1, 1)).started);
+
+  TFrmMain w;
+  w.resize(1200, 800);
+  w.show();
+  w.r1()->setCurrentIndex(1);
+  std::string error;
+  QVERIFY2(w.OpenArchivedTest(IdOf("2024-03-05 08:00:00"), &error), error.c_str());
+  QCOMPARE(w.AlarmList()->rowCount(), 2);
+  QCOMPARE(ShownCell(w.AlarmView(), 0, 1), QString("仪器"));
+  QCOMPARE(ShownCell(w.AlarmView(), 1, 5), QString("仪器已恢复"));
+  QAbstractItemModel* model = w.std2()->model();
+  QCOMPARE(model->rowCount(), 5);
+  for (int row = 1; row <= 4; ++row) {
+    const QString tip = model->index(row, 1).data(Qt::ToolTipRole).toString();
+    QCOMPARE(tip, row == 3 ? Q(tcs::InstrumentGapText("2024-03-05 08:00:03",
+                                                      "2024-03-05 08:00:30"))
+                           : QString());
+  }
+  // The line along the top of the marked row, in the channel columns and the fixed ones.
+  QTRY_VERIFY(w.std2()->isVisible());
+  const QImage table = w.std2()->viewport()->grab().toImage();
+  const QRect marked = w.std2()->visualRect(model->index(3, 3));
+  const QRect plain = w.std2()->visualRect(model->index(2, 3));
+  QCOMPARE(table.pixelColor(marked.center().x(), marked.top() + 1), tcs::ui::kGapMark);
+  QVERIFY(table.pixelColor(plain.center().x(), plain.top() + 1) != tcs::ui::kGapMark);
+  QTableView* fixed = w.std2()->FixedColumns();
+  const QImage left = fixed->viewport()->grab().toImage();
+  const QRect time = fixed->visualRect(model->index(3, 1));
+  QCOMPARE(left.pixelColor(time.center().x(), time.top() + 1), tcs::ui::kGapMark);
+}
+
 #include "tests_browser_test.moc"

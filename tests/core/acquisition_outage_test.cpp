@@ -1,0 +1,275 @@
+// The instrument goes away during a test (the simulator hangs up): the loss is told at once in a
+// box the test does not wait for, the status and the value map say that the readings are old,
+// the lines "仪器连接中断" and "仪器已恢复" are kept with the test, and the first reading after
+// the gap is marked; the data table, the detail export and the archived test hold one row per
+// reading and no empty row.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <fstream>
+#include <sstream>
+
+#include "archive/archive_rows.h"
+#include "archive/archive_start.h"
+#include "archive/archive_tests.h"
+#include "channels/channel_store.h"
+#include "live/status_recorder.h"
+#include "reports/detail_export.h"
+#include "tests/core/acquisition_fixture.h"
+
+namespace tcs {
+namespace {
+
+using std::chrono::milliseconds;
+
+// The clock moves one second at each batch of changes the window is given, so that the times
+// of the rows, the loss and the return tell their order whatever the machine's speed.
+std::atomic<int> g_clock_step{0};
+
+LocalTime SteppedClock() {
+  LocalTime t = kPinned;
+  const int step = g_clock_step.load();
+  t.minute = step / 60;
+  t.second = step % 60;
+  return t;
+}
+
+// The recorder, with the stepping clock; it stops the test when told to at the first loss.
+class OutageView : public RecorderView {
+ public:
+  void Apply(const std::vector<ViewChange>& changes) override {
+    RecorderView::Apply(changes);
+    ++g_clock_step;
+    for (const ViewChange& c : changes) {
+      if (stop_at_loss && c.kind == ViewChange::kNotice) RequestStop();
+    }
+  }
+  bool stop_at_loss = false;
+};
+
+class AcquisitionOutageTest : public AcquisitionFixture {
+ protected:
+  void SetUp() override {
+    AcquisitionFixture::SetUp();
+    g_clock_step = 0;
+    SetClockForTest(SteppedClock);
+    owner_.reset();
+    auto view = std::make_unique<OutageView>();
+    outage_view_ = view.get();
+    view_ = std::move(view);
+    owner_ = std::make_unique<AcquisitionOwner>(view_.get(), [] {});
+  }
+
+  std::vector<AlarmEvent> Lines() const {
+    std::vector<AlarmEvent> lines;
+    for (const ViewChange& c : view_->OfKind(ViewChange::kAlarmLines)) {
+      lines.insert(lines.end(), c.alarms.begin(), c.alarms.end());
+    }
+    return lines;
+  }
+
+  // The rows of a detail export of `grid` (the file's lines, split at the commas).
+  std::vector<std::vector<std::string>> Exported(GridRows& grid) const {
+    StatusRecorder status;
+    const ExportResult result = ExportTestDetail(dir_, grid, status);
+    EXPECT_EQ(result.end, ExportResult::kDone) << result.error;
+    std::ifstream in(result.file, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    std::string all = text.str();
+    if (all.rfind("\xEF\xBB\xBF", 0) == 0) all.erase(0, 3);
+    std::vector<std::vector<std::string>> rows;
+    std::istringstream lines(all);
+    for (std::string line; std::getline(lines, line);) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      rows.emplace_back();
+      std::istringstream fields(line);
+      for (std::string field; std::getline(fields, field, ',');) rows.back().push_back(field);
+    }
+    return rows;
+  }
+
+  // Every row after the headings has its cycle number, its time and the readings of the test's
+  // eight channels.
+  static void ExpectReadingRows(const std::vector<std::vector<std::string>>& rows,
+                                size_t readings) {
+    ASSERT_EQ(rows.size(), readings + 1);
+    for (size_t r = 1; r < rows.size(); ++r) {
+      ASSERT_GE(rows[r].size(), 10u) << "row " << r;
+      EXPECT_EQ(rows[r][0], std::to_string(r));
+      EXPECT_EQ(rows[r][1].size(), 19u) << rows[r][1];
+      for (size_t c = 2; c < 10; ++c) EXPECT_FALSE(rows[r][c].empty()) << r << "," << c;
+    }
+  }
+
+  static sim::SimOptions Options(const std::string& link, int return_after_s) {
+    sim::SimOptions options;
+    options.modules = 1;
+    options.value_fn = [](int channel, int k) { return 20.0 + channel + k; };
+    options.hangup_after = 3;
+    options.return_after_s = return_after_s;
+    options.link_path = link;
+    return options;
+  }
+
+  OutageView* outage_view_ = nullptr;
+};
+
+TEST_F(AcquisitionOutageTest, ALossAndReturnAreToldKeptWithTheTestAndLeaveNoEmptyRow) {
+  const auto sim = Instrument(Options(dir_ + "instrument", 1));
+  ASSERT_TRUE(sim);
+  ASSERT_TRUE(RunCycles(6, 1000, milliseconds(60000)));
+  ASSERT_EQ(TestCycle.load(), 7);
+
+  // Lost, back; on a loaded machine a missed answer may add a pair, never a line alone.
+  const std::vector<AlarmEvent> lines = Lines();
+  ASSERT_GE(lines.size(), 2u);
+  ASSERT_EQ(lines.size() % 2, 0u);
+  for (size_t i = 0; i < lines.size(); ++i) {
+    EXPECT_EQ(lines[i].kind, i % 2 == 0 ? AlarmEvent::kInstrumentLost : AlarmEvent::kInstrumentBack);
+    EXPECT_EQ(lines[i].channel, 0);
+    if (i > 0) {
+      EXPECT_LT(lines[i - 1].time, lines[i].time) << i;
+    }
+  }
+
+  // In the order the window was told: each loss after the row before it, with a box (never a
+  // box the thread waits for), the status line, and the value map marked with the time of the
+  // last readings; each return with the first row after the gap, marked with both times.
+  const std::vector<Recorded> changes = view_->Changes();
+  std::string last_row_time;
+  std::string lost_at;
+  size_t losses = 0, returns = 0;
+  bool lost = false;
+  for (size_t i = 0; i < changes.size(); ++i) {
+    const ViewChange& c = changes[i].change;
+    EXPECT_NE(c.kind, ViewChange::kMessage) << c.text;
+    if (c.kind == ViewChange::kDataCell && c.a == 1) last_row_time = c.text;
+    if (c.kind == ViewChange::kInstrumentLost && c.a == 1) {
+      ASSERT_FALSE(lost);
+      lost = true;
+      EXPECT_EQ(c.text, last_row_time);  // the value map's readings are those of that row
+      lost_at = lines.at(2 * losses).time;
+      EXPECT_LT(last_row_time, lost_at);
+      ++losses;
+    }
+    if (c.kind == ViewChange::kNotice) {
+      EXPECT_TRUE(lost) << c.text;
+      EXPECT_NE(c.text.find("仪器连接中断：" + lost_at), std::string::npos) << c.text;
+      EXPECT_NE(c.text.find(last_row_time.substr(11)), std::string::npos) << c.text;
+    }
+    if (c.kind == ViewChange::kStatusLabel && lost && c.text.rfind("仪器连接中断", 0) == 0) {
+      EXPECT_NE(c.text.find(lost_at.substr(11)), std::string::npos) << c.text;
+    }
+    if (c.kind == ViewChange::kDataGap) {
+      ASSERT_TRUE(lost);
+      // The row written just before, in the same batch.
+      EXPECT_EQ(c.b, std::stoi(view_->data_table.Cell(0, c.b)));
+      const std::string back_at = view_->data_table.Cell(1, c.b);
+      EXPECT_EQ(lines.at(2 * returns + 1).time, back_at);
+      EXPECT_NE(c.text.find(lost_at), std::string::npos) << c.text;
+      EXPECT_NE(c.text.find(back_at), std::string::npos) << c.text;
+      EXPECT_EQ(view_->data_table.GapBefore(c.b), c.text);
+      ++returns;
+    }
+    if (c.kind == ViewChange::kInstrumentLost && c.a == 0) {
+      EXPECT_TRUE(lost);
+      lost = false;
+    }
+  }
+  EXPECT_EQ(losses, lines.size() / 2);
+  EXPECT_EQ(returns, losses);
+  EXPECT_EQ(view_->OfKind(ViewChange::kNotice).size(), losses);
+  EXPECT_FALSE(view_->value_map.Stale());
+  EXPECT_GE(CountLog("except", "仪器连接中断"), 1);
+
+  // One row per reading: the table, its export, newdata.
+  const DataTable& table = view_->data_table;
+  EXPECT_EQ(table.RowCount(), 7);
+  DataTableRows live(table);
+  ExpectReadingRows(Exported(live), 6);
+  EXPECT_EQ(Query("select * from newdata").rows.size(), 6u);
+
+  // The lines are stored with the test, and kept with it in the archive when the next test
+  // starts; its data table and detail export have the same rows.
+  std::vector<AlarmEvent> stored;
+  std::string error;
+  ASSERT_TRUE(LoadAlarmEvents(0, &stored, &error)) << error;
+  EXPECT_EQ(stored, lines);
+  const TestStartResult next = StartNewTest(TestStart{"2024-05-01 11:00:00", 1, 1, {}, "", ""});
+  ASSERT_TRUE(next.started) << next.message;
+  ASSERT_GT(next.archived_id, 0);
+  EXPECT_EQ(next.archived_rows, 6);
+  std::vector<AlarmEvent> kept;
+  ASSERT_TRUE(LoadAlarmEvents(next.archived_id, &kept, &error)) << error;
+  EXPECT_EQ(kept, lines);
+  ArchivedTest archived;
+  ASSERT_TRUE(ReadTest(next.archived_id, &archived, &error)) << error;
+  TestGridRows grid(archived);
+  EXPECT_EQ(grid.RowCount(), 7);
+  ExpectReadingRows(Exported(grid), 6);
+  EXPECT_EQ(grid.Error(), "");
+}
+
+// The line gone for good: the test is stopped while the instrument is away. The loss is kept
+// without a return, the value map still holds the last readings as such, and the table and the
+// export hold the three readings only.
+TEST_F(AcquisitionOutageTest, ALossThatLastsUntilTheStopIsKeptAlone) {
+  const auto sim = Instrument(Options(dir_ + "instrument", -1));
+  ASSERT_TRUE(sim);
+  outage_view_->stop_at_loss = true;
+  Start(1000);
+  ASSERT_TRUE(Ended(milliseconds(60000)));
+
+  const std::vector<AlarmEvent> lines = Lines();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].kind, AlarmEvent::kInstrumentLost);
+  std::vector<AlarmEvent> stored;
+  std::string error;
+  ASSERT_TRUE(LoadAlarmEvents(0, &stored, &error)) << error;
+  EXPECT_EQ(stored, lines);
+  EXPECT_TRUE(view_->OfKind(ViewChange::kDataGap).empty());
+  const std::vector<ViewChange> states = view_->OfKind(ViewChange::kInstrumentLost);
+  ASSERT_EQ(states.size(), 1u);
+  EXPECT_EQ(states[0].a, 1);
+  const DataTable& table = view_->data_table;
+  const int rows = table.RowCount() - 1;
+  ASSERT_GE(rows, 1);  // three, unless a loaded machine lost an answer before the hang-up
+  ASSERT_LE(rows, 3);
+  EXPECT_TRUE(view_->value_map.Stale());
+  EXPECT_EQ(view_->value_map.StaleSince(), table.Cell(1, rows));
+  DataTableRows live(table);
+  ExpectReadingRows(Exported(live), static_cast<size_t>(rows));
+  EXPECT_EQ(Query("select * from newdata").rows.size(), static_cast<size_t>(rows));
+  ExpectEndedCleanly();
+}
+
+// Replies that carry no reading at all (the checksum right): no row is taken for them, as for no
+// reply; the instrument is told lost, and the test goes on trying.
+TEST_F(AcquisitionOutageTest, RepliesWithoutAnyReadingTakeNoRow) {
+  sim::SimOptions options;
+  options.modules = 1;
+  options.short_channels = 0;
+  const auto sim = Instrument(options);
+  ASSERT_TRUE(sim);
+  outage_view_->stop_at_loss = true;
+  Start(1000);
+  ASSERT_TRUE(Ended(milliseconds(60000)));
+
+  EXPECT_EQ(TestCycle.load(), 1);
+  EXPECT_EQ(view_->data_table.RowCount(), 1);
+  EXPECT_TRUE(view_->OfKind(ViewChange::kDataCell).empty());
+  EXPECT_TRUE(view_->OfKind(ViewChange::kDataRowsAtLeast).empty());
+  EXPECT_EQ(Query("select * from newdata").rows.size(), 0u);
+  const std::vector<AlarmEvent> lines = Lines();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].kind, AlarmEvent::kInstrumentLost);
+  const std::vector<ViewChange> states = view_->OfKind(ViewChange::kInstrumentLost);
+  ASSERT_EQ(states.size(), 1u);
+  EXPECT_EQ(states[0].text, "");  // no reading was ever shown
+  EXPECT_GE(CountLog("except", "测量回复中没有读数"), 1);
+  ExpectEndedCleanly();
+}
+
+}  // namespace
+}  // namespace tcs
