@@ -51,27 +51,42 @@ std::vector<AlarmEvent> ChannelFigures::Feed(const LocalTime& time,
     for (const AlarmEvent& e : events) beep_ = beep_ || e.kind != AlarmEvent::kRecovered;
   }
   heat_.Feed(LocalSeconds(time), readings, table_.AmbientChannel(), table_);
+  for (int c = 1; c <= kChannelCount; ++c) {
+    const ChannelHeat& h = heat_.Channel(c);
+    if (!h.value) continue;
+    shown_[c - 1] = ShownHeat{true, h.rise, h.rate,
+                              h.stable ? h.stable_since : std::optional<double>()};
+  }
   return events;
+}
+
+const ShownHeat& ChannelFigures::Shown(int channel) const {
+  static const ShownHeat kNone;
+  if (channel < 1 || channel > kChannelCount) return kNone;
+  return shown_[channel - 1];
 }
 
 void ChannelFigures::Reset() {
   alarms_.Reset();
   heat_.Reset();
+  shown_.fill(ShownHeat{});
   beep_ = false;
 }
 
 std::string ChannelFigures::RiseText(int channel, int places) const {
-  const ChannelHeat& h = heat_.Channel(channel);
-  return h.rise ? FormatPlaces(RoundTo4(*h.rise), places) : std::string();
+  const ShownHeat& h = Shown(channel);
+  if (!h.seen) return "";
+  return h.rise ? FormatPlaces(RoundTo4(*h.rise), places) : kNoFigure;
 }
 
 std::string ChannelFigures::RateText(int channel) const {
-  const ChannelHeat& h = heat_.Channel(channel);
-  return h.rate ? FormatPlaces(RoundTo4(*h.rate), 2) : std::string();
+  const ShownHeat& h = Shown(channel);
+  if (!h.seen) return "";
+  return h.rate ? FormatPlaces(RoundTo4(*h.rate), 2) : kNoFigure;
 }
 
 std::string ChannelFigures::StableText(int channel) const {
-  return heat_.Channel(channel).stable ? "稳定" : "";
+  return Shown(channel).stable_since ? "稳定" : "";
 }
 
 std::string ChannelFigures::TestStableText() const {
