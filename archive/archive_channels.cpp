@@ -151,6 +151,7 @@ bool LoadKeptFigures(const ArchivedTest& test, KeptFigures* figures, bool* found
                      std::string* error) {
   *figures = KeptFigures();
   *found = false;
+  if (!ArchiveUsable()) return true;  // nothing was kept
   long long id = 0;
   if (!KeptTestId(test, &id, error)) return false;
   if (id == 0) return true;

@@ -22,6 +22,24 @@ bool ChannelConfigBox::TakeNewer(uint64_t* seen, ChannelTable* table,
   return true;
 }
 
+std::string HeatFiguresTip(const HeatRunSettings& settings) {
+  const int window = settings.window_minutes;
+  // A tenth of the window, in whole minutes where it is some.
+  const std::string tenth = window % 10 == 0 ? std::to_string(window / 10) + " 分钟"
+                                             : std::to_string(window * 6) + " 秒";
+  return "温升：通道读数减去同一次测量的环境通道读数；未设环境通道时为“" + std::string(kNoFigure) +
+         "”。\n"
+         "速率：最近 " +
+         std::to_string(window) +
+         " 分钟（速率窗口）内读数的最小二乘斜率，单位 K/h；设了环境通道时是温升的速率。\n"
+         "窗口内至少有 " +
+         std::to_string(kRateMinReadings) + " 个读数、且它们跨过窗口的十分之一（" + tenth +
+         "）后才显示速率，之前显示“" + kNoFigure +
+         "”。\n"
+         "稳定：读数已满一个速率窗口，并且在整整一个窗口内速率都显示、其绝对值都不超过 " +
+         FormatUpTo4(settings.threshold_k_per_h) + " K/h。";
+}
+
 ChannelFigures::ChannelFigures(const ChannelTable& table, const HeatRunSettings& settings)
     : table_(table), settings_(settings), heat_(settings) {}
 

@@ -44,6 +44,10 @@ struct ShownHeat {
 // The text of a figure that has no value (yet): no ambient reading, too few readings for a rate.
 constexpr const char kNoFigure[] = "—";
 
+// The channel list's tip for its heat-run column: what the rise, the rate and "稳定" are under
+// these settings, and when the rate is shown (RateMeaningful).
+std::string HeatFiguresTip(const HeatRunSettings& settings);
+
 // One cycle's figures for the window, per channel (1-based).
 class ChannelFigures {
  public:

@@ -30,6 +30,8 @@ class ChannelListView : public QTableView {
   bool RefreshHeat(int row);
   bool HeatColumnShown() const;
   static constexpr int kHeatColumnWidth = 190;
+  // The tip of the heat-run column's heading and cells.
+  void SetHeatTip(const QString& tip);
   int HighlightRow() const { return highlight_row_; }
   void SetHighlightRow(int row);    // -1 none
   void SetFocusTarget(QWidget* w);  // where focus goes when a cell is refused (r1)
