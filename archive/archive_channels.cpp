@@ -2,7 +2,8 @@
 #include "archive/archive_channels.h"
 
 #include <algorithm>
-#include <cstdio>
+#include <charconv>
+#include <cmath>
 
 #include "archive/archive_rows.h"
 #include "archive/archive_schema.h"
@@ -110,34 +111,43 @@ bool KeepTestChannels(long long test_id, const ChannelTable& table, int busy_wai
 
 namespace {
 
-// A number as SQL text that reads back as the same double.
-std::string SqlExact(const std::optional<double>& v) {
-  if (!v) return "NULL";
+// A number as SQL text that reads back as the same double (the shortest such text).
+void AppendSqlExact(const std::optional<double>& v, std::string* sql) {
+  if (!v || !std::isfinite(*v)) {
+    *sql += "NULL";
+    return;
+  }
   char text[40];
-  std::snprintf(text, sizeof text, "%.17g", *v);
-  return text;
+  const std::to_chars_result end = std::to_chars(text, text + sizeof text, *v);
+  sql->append(text, end.ptr);
 }
 
 }  // namespace
 
 std::string KeepFiguresStatement(long long test_id, const std::string& time,
                                  const ChannelFigures& figures) {
-  std::string values;
+  // One statement: the figures of one cycle replace those of the one before, all or none.
+  std::string sql =
+      "INSERT OR REPLACE INTO archived_heat (test_id, channel, time, rise, rate, stable_since) "
+      "VALUES ";
+  const size_t empty = sql.size();
   const std::string head = "(" + std::to_string(test_id) + ",";
   const std::string at = "," + SqlText(time) + ",";
   for (int c = 1; c <= kChannelCount; ++c) {
     const ShownHeat& h = figures.Shown(c);
     if (!h.seen) continue;
-    if (!values.empty()) values += ",";
-    values += head + std::to_string(c) + at + SqlExact(h.rise) + "," + SqlExact(h.rate) + "," +
-              (h.stable_since ? SqlText(DateTimeText(*h.stable_since)) : std::string("NULL")) +
-              ")";
+    if (sql.size() > empty) sql += ",";
+    sql += head;
+    sql += std::to_string(c);
+    sql += at;
+    AppendSqlExact(h.rise, &sql);
+    sql += ",";
+    AppendSqlExact(h.rate, &sql);
+    sql += ",";
+    sql += h.stable_since ? SqlText(DateTimeText(*h.stable_since)) : std::string("NULL");
+    sql += ")";
   }
-  if (values.empty()) return "";
-  // One statement: the figures of one cycle replace those of the one before, all or none.
-  return "INSERT OR REPLACE INTO archived_heat (test_id, channel, time, rise, rate, "
-         "stable_since) VALUES " +
-         values;
+  return sql.size() > empty ? sql : std::string();
 }
 
 bool KeepTestFigures(long long test_id, const std::string& time, const ChannelFigures& figures,
