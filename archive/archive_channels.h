@@ -69,10 +69,9 @@ bool LoadKeptFigures(const ArchivedTest& test, KeptFigures* figures, bool* found
 // last stored reading; otherwise (a test kept by an older program, a window ended before it
 // could keep them) they are worked out from the stored rows, and *recomputed (when given) says
 // so. False with the reason when the readings cannot be read.
-// What the window and the command say when a sheet's figures were worked out again.
+// The note under the sheet's table when its figures were worked out again.
 constexpr const char kRecomputedFiguresText[] =
-    "这次测试没有保存最后一次测量时的温升、速率和稳定时间（较早的程序保存的测试，或程序未能保存），"
-    "通道明细中的这些数值按存储的读数重新计算，可能与测试时窗口显示的不同。";
+    "注：这次测试没有保存测试时显示的温升、速率和稳定时间，表中这些数值按存储的读数重新计算。";
 
 bool ChannelSheetRows(const ArchivedTest& test, const ChannelTable& table,
                       const HeatRunSettings& settings, std::vector<std::vector<std::string>>* rows,

@@ -54,7 +54,7 @@ bool AddChannelSheet(const ArchivedTest& test, const ChannelTable& table,
   if (!ChannelSheetRows(test, table, settings, &content->channel_rows, error, &recomputed)) {
     return false;
   }
-  if (recomputed) std::fprintf(stderr, "tcscan-cli report: %s\n", kRecomputedFiguresText);
+  if (recomputed) content->channel_note = kRecomputedFiguresText;
   return LoadAlarmEvents(test.latest ? 0 : test.id, &content->alarm_lines, error);
 }
 

@@ -170,7 +170,7 @@ void TFrmMain::AddChannelSheet(const ArchivedTest& test, const ChannelTable& tab
                         &recomputed)) {
     ShowMessage(this, QStringLiteral("通道明细无法生成: ") + QString::fromStdString(error));
   } else if (recomputed) {
-    ShowMessage(this, QString::fromUtf8(kRecomputedFiguresText));
+    content->channel_note = kRecomputedFiguresText;
   }
   content->alarm_lines = alarm_model_->Events();
 }

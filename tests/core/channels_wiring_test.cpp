@@ -245,6 +245,27 @@ TEST_F(ChannelSheetTest, LongNamesWidenTheFirstColumn) {
   EXPECT_EQ(book.Cells().at({7, 1}).text, "CH12 " + name);
 }
 
+// Figures worked out again from the stored rows are said under the table; a missing rise or
+// rate is the channel list's "—", a text.
+TEST_F(ChannelSheetTest, ANoteUnderTheTableSaysTheFiguresWereWorkedOutAgain) {
+  TestReportContent content;
+  content.channel_rows = {{"CH1 环境", "20.0", "—", "20.0", "20.0", "20.0", "—", ""},
+                          {"CH2", "31.0", "11.0", "31.0", "30.0", "30.5", "0.25", ""}};
+  content.channel_note = kRecomputedFiguresText;
+  Workbook book;
+  FillChannelSheet(book, content);
+  const auto& cells = book.Cells();
+  auto text = [&](int row, int column) {
+    const auto it = cells.find({row, column});
+    return it == cells.end() ? std::string() : it->second.text;
+  };
+  EXPECT_EQ(text(3, 3), "—");
+  EXPECT_FALSE(cells.at({3, 7}).is_number);
+  EXPECT_TRUE(cells.at({4, 7}).is_number);
+  EXPECT_EQ(text(5, 1), kRecomputedFiguresText);
+  EXPECT_EQ(text(7, 1), "报警记录：无");
+}
+
 class ArchivedChannelsTest : public StoreTest {
  protected:
   void SetUp() override {
