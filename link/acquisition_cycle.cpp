@@ -216,7 +216,7 @@ void AcquisitionRun::KeepFigures(std::vector<ViewChange>* changes, int busy_wait
     WriteLog("温升和速率未能随测试保存." + std::string("\r") + LastSqlError(), "Except");
     changes->push_back(ViewChange{
         ViewChange::kNotice, 0, 0,
-        "温升、速率和稳定时间未能随测试保存，测试继续；这次测试的报告将按存储的读数重新计算它们。\n" +
+        "温升、速率和稳定时间未能随测试保存；这次测试的报告将按存储的读数重新计算它们。\n" +
             LastSqlError()});
   }
 }
@@ -230,7 +230,11 @@ void AcquisitionRun::AddStoreWait(std::vector<ViewChange>* changes, const std::s
 void AcquisitionRun::StoreBeforeEnd() {
   std::vector<ViewChange> changes;
   if (pending_.Empty()) {
-    KeepFigures(&changes, EndStoreWaitMs(BusyTimeoutMs()));
+    KeepFigures(&changes, BusyTimeoutMs());
+    if (!figures_kept_ && !keep_figures_failed_ && test_id_ != 0) {
+      WriteLog("数据库被占用，温升和速率未能随测试保存." + std::string("\r") + LastSqlError(),
+               "Except");
+    }
     AddStoreWait(&changes, "");
     Show(std::move(changes));
     return;
@@ -253,7 +257,7 @@ void AcquisitionRun::StoreBeforeEnd() {
   AddStoreWait(&changes, "");
   if (pending_.Empty()) {
     WriteLog("数据库已空闲，暂存的读数已写入", "Except");
-    KeepFigures(&changes, EndStoreWaitMs(BusyTimeoutMs()));
+    KeepFigures(&changes, BusyTimeoutMs());
     Show(std::move(changes));
     return;
   }

@@ -328,6 +328,36 @@ TEST_F(AcquisitionChannelsTest, TheReportPrintsTheFiguresTheChannelListShowedLas
   EXPECT_FALSE(recomputed);
 }
 
+// Figures the database refuses: said once in a box the test does not wait for, every reading
+// stored, and the report's sheet works them out again and says so.
+TEST_F(AcquisitionChannelsTest, FiguresThatCannotBeKeptAreToldOnceAndTheReportSaysSo) {
+  ASSERT_TRUE(ExecSql("CREATE TRIGGER refuse_figures BEFORE INSERT ON archived_heat BEGIN "
+                      "SELECT RAISE(ABORT, 'disk full'); END"));
+  channel_view_->box.Publish(ChannelTable(), HeatRunSettings{});
+  sim::SimOptions options;
+  options.modules = 1;
+  const auto sim = Instrument(options);
+  ASSERT_TRUE(sim);
+  ASSERT_TRUE(RunCycles(4, 1000));
+
+  EXPECT_TRUE(view_->Messages().empty());
+  const std::vector<std::string> notices = Texts(ViewChange::kNotice);
+  ASSERT_EQ(notices.size(), 1u);
+  EXPECT_EQ(notices[0].rfind("温升、速率和稳定时间未能随测试保存", 0), 0u) << notices[0];
+  EXPECT_NE(notices[0].find("disk full"), std::string::npos);
+  ResultSet rs;
+  ASSERT_TRUE(OpenQuery("SELECT COUNT(*) AS n FROM newdata", rs));
+  EXPECT_EQ(rs.AsInt("n"), 4);
+  std::vector<std::vector<std::string>> rows;
+  std::string error;
+  bool recomputed = false;
+  ASSERT_TRUE(ChannelSheetRows(TestRow(0, true), ChannelTable(), HeatRunSettings{}, &rows,
+                               &error, &recomputed))
+      << error;
+  EXPECT_EQ(rows.size(), 8u);
+  EXPECT_TRUE(recomputed);
+}
+
 TEST_F(AcquisitionChannelsTest, StartingTheNextTestKeepsTheLinesWithTheArchivedOne) {
   channel_view_->box.Publish(Limits(), HeatRunSettings{});
   std::string error;
