@@ -1,7 +1,6 @@
 // Reading the channel table kept with an archived test.
 #include "archive/archive_channels.h"
 
-#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -181,8 +180,9 @@ bool LoadKeptFigures(const ArchivedTest& test, KeptFigures* figures, bool* found
       if (!st.IsNull(2)) h.rise = st.Double(2);
       if (!st.IsNull(3)) h.rate = st.Double(3);
       h.stable_since = st.Text(4);
-      // Written together, so one time; the newest if they ever differ.
-      figures->time = std::max(figures->time, st.Text(1));
+      // Written together, so of one cycle; rows of different cycles match no reading.
+      const std::string time = st.Text(1);
+      figures->time = !*found || figures->time == time ? time : std::string();
       *found = true;
     }
     return true;

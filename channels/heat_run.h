@@ -101,12 +101,11 @@ struct ChannelHeat {
 // Stability, exactly: at a cycle where the channel has a point at time T, the window is full
 // when the series began at least one window length before T (T - first_time >= window); the
 // rate then counts as steady when it is shown (RateMeaningful) and at or below the threshold in
-// absolute value. The channel
-// is stable at T when the rate was steady at every point of the channel from T - window to T
-// (below_since <= T - window). Cycles where the channel has no point (a missing reading, or a
-// missing ambient reading while an ambient channel is marked) change nothing. The test is stable
-// when every channel that is shown, has had a reading and is not the ambient reference is
-// stable, and at least one such channel exists.
+// absolute value. The channel is stable at T when the rate was steady at every point of the
+// channel from T - window to T (below_since <= T - window). Cycles where the channel has no
+// point (a missing reading, or a missing ambient reading while an ambient channel is marked)
+// change nothing. The test is stable when every channel that is shown, has had a reading and is
+// not the ambient reference is stable, and at least one such channel exists.
 class HeatRun {
  public:
   explicit HeatRun(const HeatRunSettings& settings = {});
