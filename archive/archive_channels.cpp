@@ -7,8 +7,8 @@
 #include "archive/archive_rows.h"
 #include "archive/archive_schema.h"
 #include "channels/channel_summary.h"
-#include "support/format.h"
 #include "store/database.h"
+#include "support/format.h"
 
 namespace tcs {
 

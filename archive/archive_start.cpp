@@ -104,8 +104,9 @@ void ArchiveAndStart(DirectConnection& db, const TestStart& start, TestStartResu
   db.Exec("DELETE FROM archived_channel WHERE test_id IN (SELECT id FROM archived_test WHERE "
           "latest = 1)");
   if (db.TableExists(kArchivedHeatTable)) {
-    db.Exec("DELETE FROM archived_heat WHERE test_id IN (SELECT id FROM archived_test WHERE "
-            "latest = 1)");
+    db.Exec(
+        "DELETE FROM archived_heat WHERE test_id IN (SELECT id FROM archived_test WHERE "
+        "latest = 1)");
   }
   db.Exec("DELETE FROM archived_test WHERE latest = 1");
   db.Exec("DELETE FROM newdata");

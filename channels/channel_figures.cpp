@@ -25,8 +25,8 @@ bool ChannelConfigBox::TakeNewer(uint64_t* seen, ChannelTable* table,
 std::string HeatFiguresTip(const HeatRunSettings& settings) {
   const int window = settings.window_minutes;
   // A tenth of the window, in whole minutes where it is some.
-  const std::string tenth = window % 10 == 0 ? std::to_string(window / 10) + " 分钟"
-                                             : std::to_string(window * 6) + " 秒";
+  const std::string tenth =
+      window % 10 == 0 ? std::to_string(window / 10) + " 分钟" : std::to_string(window * 6) + " 秒";
   return "温升：通道读数减去同一次测量的环境通道读数；未设环境通道时为“" + std::string(kNoFigure) +
          "”。\n"
          "速率：最近 " +
@@ -72,8 +72,8 @@ std::vector<AlarmEvent> ChannelFigures::Feed(const LocalTime& time,
   for (int c = 1; c <= kChannelCount; ++c) {
     const ChannelHeat& h = heat_.Channel(c);
     if (!h.value) continue;
-    shown_[c - 1] = ShownHeat{true, h.rise, h.rate,
-                              h.stable ? h.stable_since : std::optional<double>()};
+    shown_[c - 1] =
+        ShownHeat{true, h.rise, h.rate, h.stable ? h.stable_since : std::optional<double>()};
   }
   return events;
 }

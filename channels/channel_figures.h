@@ -37,7 +37,7 @@ class ChannelConfigBox {
 struct ShownHeat {
   bool seen = false;  // the channel has had a reading in this test
   std::optional<double> rise;
-  std::optional<double> rate;  // K/h; none until it is worth showing (RateMeaningful)
+  std::optional<double> rate;          // K/h; none until it is worth showing (RateMeaningful)
   std::optional<double> stable_since;  // while the channel is stable
 };
 

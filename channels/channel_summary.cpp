@@ -62,8 +62,8 @@ std::vector<std::string> ChannelSummary::Texts(const ChannelSummaryRow& row, int
   const auto figure = [](const std::optional<double>& v, int p) {
     return v ? FormatPlaces(RoundTo4(*v), p) : std::string(kNoFigure);
   };
-  return {row.display_name, number(row.last, places),    figure(row.rise, places),
-          number(row.max, places), number(row.min, places), number(row.average, places),
+  return {row.display_name,        number(row.last, places), figure(row.rise, places),
+          number(row.max, places), number(row.min, places),  number(row.average, places),
           figure(row.rate, 2),     row.stable_since};
 }
 

@@ -204,10 +204,10 @@ void HeatRun::Feed(double t, const CycleReadings& readings, int ambient,
       slope.Add(t, *point);
       if (!h.first_time) h.first_time = t;
       const std::optional<double> per_second = slope.Slope();
-      const bool meaningful = RateMeaningful(slope.Count(), t - slope.OldestTime().value_or(t),
-                                             window);
-      h.rate = per_second && meaningful ? std::optional<double>(*per_second * 3600.0)
-                                        : std::nullopt;
+      const bool meaningful =
+          RateMeaningful(slope.Count(), t - slope.OldestTime().value_or(t), window);
+      h.rate =
+          per_second && meaningful ? std::optional<double>(*per_second * 3600.0) : std::nullopt;
       const bool full = t - *h.first_time >= window;
       const bool steady = full && h.rate && std::fabs(*h.rate) <= settings_.threshold_k_per_h;
       if (!steady) {

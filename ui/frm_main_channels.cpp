@@ -166,8 +166,7 @@ void TFrmMain::AddChannelSheet(const ArchivedTest& test, const ChannelTable& tab
   }
   std::string error;
   bool recomputed = false;
-  if (!ChannelSheetRows(test, table, heat_settings_, &content->channel_rows, &error,
-                        &recomputed)) {
+  if (!ChannelSheetRows(test, table, heat_settings_, &content->channel_rows, &error, &recomputed)) {
     ShowMessage(this, QStringLiteral("通道明细无法生成: ") + QString::fromStdString(error));
   } else if (recomputed) {
     content->channel_note = kRecomputedFiguresText;

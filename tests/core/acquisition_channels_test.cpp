@@ -243,8 +243,13 @@ TEST_F(AcquisitionChannelsTest, TheReportPrintsTheFiguresTheChannelListShowedLas
   SetClockForTest([calls] {
     const long long ms = 370 * (*calls)++;
     const long long s = 10 * 3600 + ms / 1000;
-    return LocalTime{2024, 5, 1, static_cast<int>(s / 3600), static_cast<int>(s / 60 % 60),
-                     static_cast<int>(s % 60), static_cast<int>(ms % 1000)};
+    return LocalTime{2024,
+                     5,
+                     1,
+                     static_cast<int>(s / 3600),
+                     static_cast<int>(s / 60 % 60),
+                     static_cast<int>(s % 60),
+                     static_cast<int>(ms % 1000)};
   });
   ChannelTable table;
   table.MutableRow(1).ambient = true;
@@ -263,11 +268,16 @@ TEST_F(AcquisitionChannelsTest, TheReportPrintsTheFiguresTheChannelListShowedLas
   options.value_fn = [](int channel, int k) {
     const double noise = ((k * 7) % 5 - 2) * 0.03;
     switch (channel) {
-      case 0: return 20.0 + 0.01 * k;
-      case 1: return 25.0 + 0.05 * k + noise;
-      case 2: return 60.0 - 0.02 * k + noise;
-      case 3: return 40.0 + noise;
-      default: return 30.0 + 0.01 * k * k + noise;
+      case 0:
+        return 20.0 + 0.01 * k;
+      case 1:
+        return 25.0 + 0.05 * k + noise;
+      case 2:
+        return 60.0 - 0.02 * k + noise;
+      case 3:
+        return 40.0 + noise;
+      default:
+        return 30.0 + 0.01 * k * k + noise;
     }
   };
   const auto sim = Instrument(options);
@@ -315,8 +325,9 @@ TEST_F(AcquisitionChannelsTest, TheReportPrintsTheFiguresTheChannelListShowedLas
   ASSERT_TRUE(ExecSql("UPDATE archived_heat SET time = 'before'"));
   EXPECT_NE(sheet_texts(current, &recomputed), shown);
   EXPECT_TRUE(recomputed);
-  ASSERT_TRUE(ExecSql("UPDATE archived_heat SET time = (SELECT dtime2 FROM newdata ORDER BY ID "
-                      "DESC LIMIT 1)"));
+  ASSERT_TRUE(
+      ExecSql("UPDATE archived_heat SET time = (SELECT dtime2 FROM newdata ORDER BY ID "
+              "DESC LIMIT 1)"));
 
   // Archived by the next test's start: the same figures.
   const TestStartResult next = StartNewTest(TestStart{"2024-05-01 11:00:00", 1, 2, {}, "", ""});
@@ -331,8 +342,9 @@ TEST_F(AcquisitionChannelsTest, TheReportPrintsTheFiguresTheChannelListShowedLas
 // Figures the database refuses: said once in a box the test does not wait for, every reading
 // stored, and the report's sheet works them out again and says so.
 TEST_F(AcquisitionChannelsTest, FiguresThatCannotBeKeptAreToldOnceAndTheReportSaysSo) {
-  ASSERT_TRUE(ExecSql("CREATE TRIGGER refuse_figures BEFORE INSERT ON archived_heat BEGIN "
-                      "SELECT RAISE(ABORT, 'disk full'); END"));
+  ASSERT_TRUE(
+      ExecSql("CREATE TRIGGER refuse_figures BEFORE INSERT ON archived_heat BEGIN "
+              "SELECT RAISE(ABORT, 'disk full'); END"));
   channel_view_->box.Publish(ChannelTable(), HeatRunSettings{});
   sim::SimOptions options;
   options.modules = 1;
@@ -351,8 +363,8 @@ TEST_F(AcquisitionChannelsTest, FiguresThatCannotBeKeptAreToldOnceAndTheReportSa
   std::vector<std::vector<std::string>> rows;
   std::string error;
   bool recomputed = false;
-  ASSERT_TRUE(ChannelSheetRows(TestRow(0, true), ChannelTable(), HeatRunSettings{}, &rows,
-                               &error, &recomputed))
+  ASSERT_TRUE(ChannelSheetRows(TestRow(0, true), ChannelTable(), HeatRunSettings{}, &rows, &error,
+                               &recomputed))
       << error;
   EXPECT_EQ(rows.size(), 8u);
   EXPECT_TRUE(recomputed);

@@ -322,11 +322,10 @@ TEST(HeatRunTest, RateWaitsForTenReadingsOverATenthOfTheWindow) {
     double window;
     bool shown;
   } cases[] = {
-      {9, 3600, 3600, false},    // a whole window, one reading short
+      {9, 3600, 3600, false},      // a whole window, one reading short
       {10, 359.999, 3600, false},  // just under a tenth
-      {10, 360, 3600, true},
-      {11, 6, 60, true},
-      {1000, 5.9, 60, false},    // fast readings over too short a stretch
+      {10, 360, 3600, true},      {11, 6, 60, true},
+      {1000, 5.9, 60, false},  // fast readings over too short a stretch
       {2, 60, 60, false},
   };
   for (const Case& c : cases) {

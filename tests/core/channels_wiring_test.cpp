@@ -371,7 +371,8 @@ TEST_F(ArchivedChannelsTest, KeptFiguresReadBackExactlyAndGoWithTheirTest) {
     EXPECT_EQ(kept.channels[c - 1].rise, h.rise) << c;  // bit for bit
     EXPECT_EQ(kept.channels[c - 1].rate, h.rate) << c;
     EXPECT_EQ(kept.channels[c - 1].stable_since,
-              h.stable_since ? DateTimeText(*h.stable_since) : "") << c;
+              h.stable_since ? DateTimeText(*h.stable_since) : "")
+        << c;
   }
   EXPECT_FALSE(kept.channels[2].rate);  // one reading: no rate
   EXPECT_FALSE(kept.channels[3].kept);  // no reading at all

@@ -160,10 +160,9 @@ void ChannelsWindowTest::alarmsAndHeatFiguresOfACycleAreShown() {
   tcs::HeatRunSettings settings;
   settings.window_minutes = 15;
   w.SetChannelSettings(Named(), settings);
-  QVERIFY(w.std1()->model()->index(10, 2).data(Qt::ToolTipRole).toString().contains(
-      QStringLiteral("最近 15 分钟（速率窗口）")));
-  QVERIFY(w.std1()->model()->index(10, 2).data(Qt::ToolTipRole).toString().contains(
-      QStringLiteral("（90 秒）")));
+  const QString tip = w.std1()->model()->index(10, 2).data(Qt::ToolTipRole).toString();
+  QVERIFY2(tip.contains(QStringLiteral("最近 15 分钟（速率窗口）")), qPrintable(tip));
+  QVERIFY2(tip.contains(QStringLiteral("（90 秒）")), qPrintable(tip));
   QCOMPARE(w.AlarmList()->rowCount(), 1);
   QCOMPARE(w.AlarmList()->index(0, tcs::ui::AlarmListModel::kKind).data().toString(),
            QStringLiteral("超上限"));

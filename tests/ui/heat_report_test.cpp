@@ -26,9 +26,9 @@
 #include "sim/simulator.h"
 #include "store/database.h"
 #include "support/clock.h"
+#include "tests/ui/program_folder.h"
 #include "ui/frm_main.h"
 #include "ui/message_box.h"
-#include "tests/ui/program_folder.h"
 
 using tcs::ui::MessageBoxRecorder;
 using tcs::ui::TFrmMain;
@@ -124,8 +124,7 @@ QString HeatReportTest::CliReport(long long test) {
   const QString out = dir_->path() + "/cli.out";
   const QString err = dir_->path() + "/cli.err";
   const QString command = QStringLiteral(TCSCAN_CLI_PATH) + QString(" report %1").arg(test) +
-                          " --dir '" + dir_->path() + "' >'" + out + "' 2>'" + err +
-                          "' </dev/null";
+                          " --dir '" + dir_->path() + "' >'" + out + "' 2>'" + err + "' </dev/null";
   const int status = std::system(command.toLocal8Bit().constData());
   tcs::ConnectDatabase();
   const bool ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
@@ -157,8 +156,12 @@ void HeatReportTest::reportsPrintTheFiguresTheChannelListShowed() {
   tcs::SetClockForTest([calls] {
     const long long ms = 370 * (*calls)++;
     const long long s = 10 * 3600 + ms / 1000;
-    return tcs::LocalTime{2024, 5, 1, static_cast<int>(s / 3600 % 24),
-                          static_cast<int>(s / 60 % 60), static_cast<int>(s % 60),
+    return tcs::LocalTime{2024,
+                          5,
+                          1,
+                          static_cast<int>(s / 3600 % 24),
+                          static_cast<int>(s / 60 % 60),
+                          static_cast<int>(s % 60),
                           static_cast<int>(ms % 1000)};
   });
 
