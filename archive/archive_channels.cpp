@@ -1,11 +1,14 @@
 // Reading the channel table kept with an archived test.
 #include "archive/archive_channels.h"
 
+#include <charconv>
+#include <cmath>
+
 #include "archive/archive_rows.h"
 #include "archive/archive_schema.h"
 #include "channels/channel_summary.h"
-#include "support/format.h"
 #include "store/database.h"
+#include "support/format.h"
 
 namespace tcs {
 
@@ -45,20 +48,31 @@ bool LoadArchivedChannels(long long id, ChannelTable* table, bool* found, std::s
   }
 }
 
+namespace {
+
+// The test's row; the latest test's is looked up when the caller does not know it (0 when it
+// has none).
+bool KeptTestId(const ArchivedTest& test, long long* id, std::string* error) {
+  *id = test.id;
+  if (!test.latest || *id != 0) return true;
+  try {
+    DirectConnection db;
+    OpenArchiveConnection(db);
+    Statement q = db.Prepare("SELECT max(id) FROM archived_test WHERE latest = 1");
+    if (q.Step() && !q.IsNull(0)) *id = q.Int(0);
+    return true;
+  } catch (const DbError& e) {
+    *error = e.what();
+    return false;
+  }
+}
+
+}  // namespace
+
 bool LoadTestChannels(const ArchivedTest& test, const ChannelTable& current, ChannelTable* table,
                       std::string* error) {
-  long long id = test.id;
-  if (test.latest && id == 0) {
-    try {
-      DirectConnection db;
-      OpenArchiveConnection(db);
-      Statement q = db.Prepare("SELECT max(id) FROM archived_test WHERE latest = 1");
-      if (q.Step() && !q.IsNull(0)) id = q.Int(0);
-    } catch (const DbError& e) {
-      *error = e.what();
-      return false;
-    }
-  }
+  long long id = 0;
+  if (!KeptTestId(test, &id, error)) return false;
   bool found = false;
   if (id != 0 && !LoadArchivedChannels(id, table, &found, error)) return false;
   if (!found && test.latest) *table = current;
@@ -94,10 +108,97 @@ bool KeepTestChannels(long long test_id, const ChannelTable& table, int busy_wai
   return ExecSqlWithin(KeepChannelsStatement(test_id, table), busy_wait_ms);
 }
 
+namespace {
+
+// A number as SQL text that reads back as the same double (the shortest such text).
+void AppendSqlExact(const std::optional<double>& v, std::string* sql) {
+  if (!v || !std::isfinite(*v)) {
+    *sql += "NULL";
+    return;
+  }
+  char text[40];
+  const std::to_chars_result end = std::to_chars(text, text + sizeof text, *v);
+  sql->append(text, end.ptr);
+}
+
+}  // namespace
+
+std::string KeepFiguresStatement(long long test_id, const std::string& time,
+                                 const ChannelFigures& figures) {
+  // One statement: the figures of one cycle replace those of the one before, all or none.
+  std::string sql =
+      "INSERT OR REPLACE INTO archived_heat (test_id, channel, time, rise, rate, stable_since) "
+      "VALUES ";
+  const size_t empty = sql.size();
+  const std::string head = "(" + std::to_string(test_id) + ",";
+  const std::string at = "," + SqlText(time) + ",";
+  for (int c = 1; c <= kChannelCount; ++c) {
+    const ShownHeat& h = figures.Shown(c);
+    if (!h.seen) continue;
+    if (sql.size() > empty) sql += ",";
+    sql += head;
+    sql += std::to_string(c);
+    sql += at;
+    AppendSqlExact(h.rise, &sql);
+    sql += ",";
+    AppendSqlExact(h.rate, &sql);
+    sql += ",";
+    sql += h.stable_since ? SqlText(DateTimeText(*h.stable_since)) : std::string("NULL");
+    sql += ")";
+  }
+  return sql.size() > empty ? sql : std::string();
+}
+
+bool KeepTestFigures(long long test_id, const std::string& time, const ChannelFigures& figures,
+                     int busy_wait_ms) {
+  if (!ArchiveUsable() || test_id == 0) return true;
+  const std::string sql = KeepFiguresStatement(test_id, time, figures);
+  return sql.empty() || ExecSqlWithin(sql, busy_wait_ms);
+}
+
+bool LoadKeptFigures(const ArchivedTest& test, KeptFigures* figures, bool* found,
+                     std::string* error) {
+  *figures = KeptFigures();
+  *found = false;
+  if (!ArchiveUsable()) return true;  // nothing was kept
+  long long id = 0;
+  if (!KeptTestId(test, &id, error)) return false;
+  if (id == 0) return true;
+  try {
+    DirectConnection db;
+    OpenArchiveConnection(db);
+    if (!db.TableExists(kArchivedHeatTable)) return true;
+    Statement st = db.Prepare(
+        "SELECT channel, time, rise, rate, stable_since FROM archived_heat WHERE test_id = ?1 "
+        "ORDER BY channel");
+    st.BindInt(1, id);
+    while (st.Step()) {
+      const long long channel = st.Int(0);
+      if (channel < 1 || channel > kChannelCount) continue;
+      KeptHeat& h = figures->channels[channel - 1];
+      h.kept = true;
+      if (!st.IsNull(2)) h.rise = st.Double(2);
+      if (!st.IsNull(3)) h.rate = st.Double(3);
+      h.stable_since = st.Text(4);
+      // Written together, so of one cycle; rows of different cycles match no reading.
+      const std::string time = st.Text(1);
+      figures->time = !*found || figures->time == time ? time : std::string();
+      *found = true;
+    }
+    return true;
+  } catch (const DbError& e) {
+    *error = e.what();
+    return false;
+  }
+}
+
 bool ChannelSheetRows(const ArchivedTest& test, const ChannelTable& table,
                       const HeatRunSettings& settings, std::vector<std::vector<std::string>>* rows,
-                      std::string* error) {
+                      std::string* error, bool* recomputed) {
   rows->clear();
+  KeptFigures kept;
+  bool found = false;
+  if (!LoadKeptFigures(test, &kept, &found, error)) return false;
   ChannelSummary summary(table, settings);
   TestReadings readings;
   if (!readings.Open(test)) {
@@ -105,7 +206,9 @@ bool ChannelSheetRows(const ArchivedTest& test, const ChannelTable& table,
     return false;
   }
   TestReading reading;
+  std::string last_time;
   while (readings.Next(&reading)) {
+    last_time = reading.time;
     LocalTime time;
     if (!ParseDateTime(reading.time, &time)) continue;
     CycleReadings values;
@@ -118,8 +221,17 @@ bool ChannelSheetRows(const ArchivedTest& test, const ChannelTable& table,
     *error = readings.Error();
     return false;
   }
+  // The kept figures belong to the last stored reading, or to none of this sheet.
+  const bool use_kept = found && kept.time == last_time;
+  if (recomputed != nullptr) *recomputed = !use_kept && !last_time.empty();
   const int places = test.decimals == 2 ? 2 : 1;
-  for (const ChannelSummaryRow& row : summary.Rows()) {
+  for (ChannelSummaryRow row : summary.Rows()) {
+    if (use_kept) {
+      const KeptHeat& h = kept.channels[row.channel - 1];
+      row.rise = h.rise;
+      row.rate = h.rate;
+      row.stable_since = h.stable_since;
+    }
     rows->push_back(ChannelSummary::Texts(row, places));
   }
   return true;

@@ -1,9 +1,12 @@
 // The channel table an archived test was kept with: its names, limits, shown and ambient marks.
 #pragma once
 
+#include <array>
+#include <optional>
 #include <string>
 
 #include "archive/archive_types.h"
+#include "channels/channel_figures.h"
 #include "channels/channel_table.h"
 #include "channels/heat_run.h"
 
@@ -30,11 +33,48 @@ bool KeepTestChannels(long long test_id, const ChannelTable& table, int busy_wai
 // The statement that keeps `table` for test `test_id`, replacing what was kept.
 std::string KeepChannelsStatement(long long test_id, const ChannelTable& table);
 
+// The heat-run figures the channel list showed after the cycle at `time` (the time of its
+// reading, "yyyy-mm-dd hh:mm:ss"), kept with the test: the report prints these, never figures
+// worked out again from the stored rows, which lack what the window worked with (the readings'
+// milliseconds, the settings and the table as they were at each cycle, two readings within one
+// second).
+struct KeptHeat {
+  bool kept = false;  // the channel had a reading
+  std::optional<double> rise;
+  std::optional<double> rate;  // K/h
+  std::string stable_since;    // "yyyy-mm-dd hh:mm:ss" while stable, else ""
+};
+struct KeptFigures {
+  std::string time;
+  std::array<KeptHeat, kChannelCount> channels;  // channel n at [n - 1]
+};
+
+// The statement that keeps the shown figures of `figures` (channels that had readings) as test
+// `test_id`'s after the cycle at `time`, replacing what was kept; "" when no channel had one.
+std::string KeepFiguresStatement(long long test_id, const std::string& time,
+                                 const ChannelFigures& figures);
+// Runs it on the shared connection, waiting at most busy_wait_ms for another connection's lock.
+// True when kept, when there is nothing to keep, or when the archive is disabled. A failure is
+// logged unless it was that lock (LastSqlLocked()).
+bool KeepTestFigures(long long test_id, const std::string& time, const ChannelFigures& figures,
+                     int busy_wait_ms);
+// The figures kept with a test (for the latest test `test.id` may be 0); *found false when none
+// are kept (a test kept by an older program). False with the reason when they cannot be read.
+bool LoadKeptFigures(const ArchivedTest& test, KeptFigures* figures, bool* found,
+                     std::string* error);
+
 // The report's second sheet of a test: its readings fed in order through a ChannelSummary under
 // the table and settings, one row of texts per shown channel with readings (the test's decimals).
-// False with the reason when the readings cannot be read.
+// The rise, rate and stable-since time are the kept figures when they are those of the test's
+// last stored reading; otherwise (a test kept by an older program, a window ended before it
+// could keep them) they are worked out from the stored rows, and *recomputed (when given) says
+// so. False with the reason when the readings cannot be read.
+// The note under the sheet's table when its figures were worked out again.
+constexpr const char kRecomputedFiguresText[] =
+    "注：这次测试没有保存测试时显示的温升、速率和稳定时间，表中这些数值按存储的读数重新计算。";
+
 bool ChannelSheetRows(const ArchivedTest& test, const ChannelTable& table,
                       const HeatRunSettings& settings, std::vector<std::vector<std::string>>* rows,
-                      std::string* error);
+                      std::string* error, bool* recomputed = nullptr);
 
 }  // namespace tcs

@@ -165,6 +165,12 @@ void Prepare(DirectConnection& db) {
         "name TEXT NOT NULL DEFAULT '', low REAL, high REAL, shown INTEGER NOT NULL DEFAULT 1, "
         "ambient INTEGER NOT NULL DEFAULT 0, PRIMARY KEY (test_id, channel)) WITHOUT ROWID");
   }
+  if (!db.TableExists(kArchivedHeatTable)) {
+    db.Exec(
+        "CREATE TABLE archived_heat (test_id INTEGER NOT NULL, channel INTEGER NOT NULL, "
+        "time TEXT NOT NULL, rise REAL, rate REAL, stable_since TEXT, "
+        "PRIMARY KEY (test_id, channel)) WITHOUT ROWID");
+  }
   std::string problem = ShapeProblem(db, kArchivedTestTable, TestTableRules());
   if (problem.empty()) problem = ShapeProblem(db, kArchivedReadingTable, ReadingTableRules());
   if (!problem.empty()) {

@@ -13,6 +13,9 @@ constexpr const char* kArchivedTestTable = "archived_test";
 constexpr const char* kArchivedReadingTable = "archived_reading";
 // The channel table (names, limits, shown, ambient) as it stood when a test was archived.
 constexpr const char* kArchivedChannelTable = "archived_channel";
+// The heat-run figures (rise, rate, stable since) each channel showed after a test's last
+// stored cycle.
+constexpr const char* kArchivedHeatTable = "archived_heat";
 
 // Run by CreateTables on its connection, before the program's own tables are made. On a new
 // database file it sets incremental auto-vacuum (so that deleted tests give their space back),

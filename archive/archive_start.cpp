@@ -103,6 +103,11 @@ void ArchiveAndStart(DirectConnection& db, const TestStart& start, TestStartResu
   // A test without readings is not kept; nor are rows of an older program's crash, if any.
   db.Exec("DELETE FROM archived_channel WHERE test_id IN (SELECT id FROM archived_test WHERE "
           "latest = 1)");
+  if (db.TableExists(kArchivedHeatTable)) {
+    db.Exec(
+        "DELETE FROM archived_heat WHERE test_id IN (SELECT id FROM archived_test WHERE "
+        "latest = 1)");
+  }
   db.Exec("DELETE FROM archived_test WHERE latest = 1");
   db.Exec("DELETE FROM newdata");
 

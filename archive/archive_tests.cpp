@@ -159,10 +159,13 @@ bool DeleteTests(const std::vector<long long>& ids, DeleteResult* result, std::s
     Statement find = db.Prepare("SELECT latest, row_count FROM archived_test WHERE id = ?1");
     Statement readings = db.Prepare("DELETE FROM archived_reading WHERE test_id = ?1");
     Statement test = db.Prepare("DELETE FROM archived_test WHERE id = ?1");
-    // The test's channel table and alarm lines go with it.
+    // The test's channel table, figures and alarm lines go with it.
     std::vector<Statement> kept;
     if (db.TableExists(kArchivedChannelTable)) {
       kept.push_back(db.Prepare("DELETE FROM archived_channel WHERE test_id = ?1"));
+    }
+    if (db.TableExists(kArchivedHeatTable)) {
+      kept.push_back(db.Prepare("DELETE FROM archived_heat WHERE test_id = ?1"));
     }
     if (db.TableExists("alarm_event")) {
       kept.push_back(db.Prepare("DELETE FROM alarm_event WHERE test_id = ?1"));

@@ -1,8 +1,9 @@
 // CPU per cycle of the channel figures (alarms, rise over ambient, sliding-window rates,
 // stability and their grid texts) for 64 channels at a 1 s interval with a 60-minute window,
 // beside the per-cycle work the acquisition does today for the same readings (decoding the
-// value texts and the running maximum, minimum and mean). Also the memory the windows hold
-// after a simulated week.
+// value texts and the running maximum, minimum and mean), and the text of the statement that
+// keeps the shown figures with the test. Also the memory the windows hold after a simulated
+// week.
 //
 //   bench_channels_cycle [hours]     (default 168: one week of 1 s cycles)
 //
@@ -18,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "archive/archive_channels.h"
 #include "channels/channel_figures.h"
 #include "link/channel_stats.h"
 #include "support/format.h"
@@ -63,6 +65,7 @@ int main(int argc, char** argv) {
   std::normal_distribution<double> noise(0.0, 0.2);
   Stats today;
   Stats added;
+  Stats kept;
   size_t events = 0;
   size_t text_bytes = 0;
   int stable_cycle = -1;
@@ -102,11 +105,17 @@ int main(int argc, char** argv) {
     }
     text_bytes += figures.TestStableText().size() + figures.AlarmCountText().size();
     added.us.push_back(CpuUs() - t0);
+
+    // The statement that keeps the figures shown after this cycle with the test.
+    t0 = CpuUs();
+    text_bytes += tcs::KeepFiguresStatement(1, "2024-03-05 00:00:00", figures).size();
+    kept.us.push_back(CpuUs() - t0);
     if (stable_cycle < 0 && figures.TestStable()) stable_cycle = i;
   }
   std::printf("%.1f h of 1 s cycles, 64 channels, 60-min window\n", hours);
   today.Print("today (statistics and texts)");
   added.Print("added (alarms, heat run, texts)");
+  kept.Print("keeping them (statement text)");
   std::printf("window memory after the run: %zu bytes (%.1f readings per channel)\n",
               figures.MemoryBytes(), figures.MemoryBytes() / 16.0 / tcs::kChannelCount);
   std::printf("alarm lines: %zu; test stable from cycle %d; (%zu text bytes)\n", events,

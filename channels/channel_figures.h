@@ -3,8 +3,10 @@
 // or new settings to the running acquisition (taken at the start of the next cycle).
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,6 +32,22 @@ class ChannelConfigBox {
   HeatRunSettings settings_;
 };
 
+// A channel's heat-run figures as the channel list shows them: those of the channel's last
+// reading (a cycle without one changes nothing on screen).
+struct ShownHeat {
+  bool seen = false;  // the channel has had a reading in this test
+  std::optional<double> rise;
+  std::optional<double> rate;          // K/h; none until it is worth showing (RateMeaningful)
+  std::optional<double> stable_since;  // while the channel is stable
+};
+
+// The text of a figure that has no value (yet): no ambient reading, too few readings for a rate.
+constexpr const char kNoFigure[] = "—";
+
+// The channel list's tip for its heat-run column: what the rise, the rate and "稳定" are under
+// these settings, and when the rate is shown (RateMeaningful).
+std::string HeatFiguresTip(const HeatRunSettings& settings);
+
 // One cycle's figures for the window, per channel (1-based).
 class ChannelFigures {
  public:
@@ -50,6 +68,7 @@ class ChannelFigures {
   const ChannelTable& NextTable() const { return pending_table_ ? *pending_table_ : table_; }
   const HeatRunSettings& Settings() const { return settings_; }
   const ChannelHeat& Heat(int channel) const { return heat_.Channel(channel); }
+  const ShownHeat& Shown(int channel) const;  // 1-based
   size_t MemoryBytes() const { return heat_.MemoryBytes(); }
   AlarmState Alarm(int channel) const { return alarms_.State(channel); }
   int ActiveAlarms() const { return alarms_.ActiveCount(); }
@@ -57,8 +76,8 @@ class ChannelFigures {
   // True when the last Feed added an alarm that the settings want a beep for.
   bool BeepWanted() const { return beep_; }
 
-  // Texts for the grids ("" when none): the rise with the readings' places, the rate with two,
-  // "稳定".
+  // Texts of the shown figures ("" for a channel without readings): the rise with the readings'
+  // places and the rate with two, kNoFigure where there is none; "稳定" or "".
   std::string RiseText(int channel, int places) const;
   std::string RateText(int channel) const;
   std::string StableText(int channel) const;
@@ -75,6 +94,7 @@ class ChannelFigures {
   uint64_t box_seen_ = 0;
   AlarmMonitor alarms_;
   HeatRun heat_;
+  std::array<ShownHeat, kChannelCount> shown_{};
   bool beep_ = false;
 };
 

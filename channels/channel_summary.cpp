@@ -23,7 +23,6 @@ std::vector<AlarmEvent> ChannelSummary::Feed(const LocalTime& time,
     e.min = e.min ? std::min(*e.min, *r) : *r;
     e.sum += *r;
     ++e.count;
-    e.rise = figures_.Heat(c).rise;
   }
   return events;
 }
@@ -38,13 +37,14 @@ std::vector<ChannelSummaryRow> ChannelSummary::Rows() const {
     row.channel = c;
     row.display_name = table.DisplayName(c);
     row.last = e.last;
-    row.rise = e.rise;
     row.max = e.max;
     row.min = e.min;
     row.average = e.sum / static_cast<double>(e.count);
-    const ChannelHeat& h = figures_.Heat(c);
+    // As the channel list shows them at the end of the test.
+    const ShownHeat& h = figures_.Shown(c);
+    row.rise = h.rise;
     row.rate = h.rate;
-    if (h.stable && h.stable_since) row.stable_since = DateTimeText(*h.stable_since);
+    if (h.stable_since) row.stable_since = DateTimeText(*h.stable_since);
     rows.push_back(row);
   }
   return rows;
@@ -58,9 +58,13 @@ std::vector<std::string> ChannelSummary::Texts(const ChannelSummaryRow& row, int
   const auto number = [](const std::optional<double>& v, int p) {
     return v ? FormatPlaces(RoundTo4(*v), p) : std::string();
   };
-  return {row.display_name, number(row.last, places),    number(row.rise, places),
-          number(row.max, places), number(row.min, places), number(row.average, places),
-          number(row.rate, 2),     row.stable_since};
+  // The rise and the rate as the channel list writes them: kNoFigure where it has none.
+  const auto figure = [](const std::optional<double>& v, int p) {
+    return v ? FormatPlaces(RoundTo4(*v), p) : std::string(kNoFigure);
+  };
+  return {row.display_name,        number(row.last, places), figure(row.rise, places),
+          number(row.max, places), number(row.min, places),  number(row.average, places),
+          figure(row.rate, 2),     row.stable_since};
 }
 
 }  // namespace tcs

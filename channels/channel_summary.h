@@ -15,11 +15,12 @@ struct ChannelSummaryRow {
   int channel = 0;            // 1-based
   std::string display_name;   // "CH17 轴承" or "CH17"
   std::optional<double> last;
-  std::optional<double> rise;  // of the last cycle where both it and the ambient came
+  // The heat-run figures as the channel list shows them after the last cycle (ShownHeat).
+  std::optional<double> rise;
   std::optional<double> max;
   std::optional<double> min;
   std::optional<double> average;  // over the readings that came
-  std::optional<double> rate;     // K/h at the last reading
+  std::optional<double> rate;     // K/h
   std::string stable_since;       // "yyyy-mm-dd hh:mm:ss", "" when not stable at the end
 };
 
@@ -34,12 +35,13 @@ class ChannelSummary {
   std::vector<ChannelSummaryRow> Rows() const;
   // The sheet's headings: 通道, 最后值, 温升, 最大值, 最小值, 平均值, 速率(K/h), 稳定于.
   static std::vector<std::string> Headings();
-  // A row as the sheet's texts, values with `places` decimals, the rate with two.
+  // A row as the sheet's texts, values with `places` decimals, the rate with two; a rise or a
+  // rate without a value is kNoFigure, as in the channel list.
   static std::vector<std::string> Texts(const ChannelSummaryRow& row, int places);
 
  private:
   struct Extremes {
-    std::optional<double> last, rise, max, min;
+    std::optional<double> last, max, min;
     double sum = 0;
     long long count = 0;
   };

@@ -35,6 +35,15 @@ std::optional<double> SlidingSlope::NewestTime() const {
   return ring_[(head_ + size_ - 1) % ring_.size()].last;
 }
 
+std::optional<double> SlidingSlope::OldestTime() const {
+  if (size_ == 0) return std::nullopt;
+  return ring_[head_].first;
+}
+
+bool RateMeaningful(size_t readings, double span_seconds, double window_seconds) {
+  return readings >= kRateMinReadings && span_seconds * 10 >= window_seconds;
+}
+
 void SlidingSlope::Drop() {
   const Slot& s = ring_[head_];
   // The slot's points have x = dt + a and y - y_ref: their sums from the slot's own.
@@ -195,7 +204,10 @@ void HeatRun::Feed(double t, const CycleReadings& readings, int ambient,
       slope.Add(t, *point);
       if (!h.first_time) h.first_time = t;
       const std::optional<double> per_second = slope.Slope();
-      h.rate = per_second ? std::optional<double>(*per_second * 3600.0) : std::nullopt;
+      const bool meaningful =
+          RateMeaningful(slope.Count(), t - slope.OldestTime().value_or(t), window);
+      h.rate =
+          per_second && meaningful ? std::optional<double>(*per_second * 3600.0) : std::nullopt;
       const bool full = t - *h.first_time >= window;
       const bool steady = full && h.rate && std::fabs(*h.rate) <= settings_.threshold_k_per_h;
       if (!steady) {

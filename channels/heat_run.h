@@ -52,6 +52,8 @@ class SlidingSlope {
   double Window() const { return window_; }
   void SetWindow(double window_seconds);  // drops at the next Add what is outside
   std::optional<double> NewestTime() const;
+  // Time of the oldest point still in the window (of its slot's first point).
+  std::optional<double> OldestTime() const;
   // Slope per unit of t; none with fewer than two points.
   std::optional<double> Slope() const;
   size_t CapacityForTest() const { return ring_.size(); }
@@ -78,11 +80,18 @@ class SlidingSlope {
   double sx_ = 0, sy_ = 0, sxx_ = 0, sxy_ = 0;  // sums of x = t - t_ref, y - y_ref
 };
 
+// Whether a slope over a window of `window_seconds` is worth showing: its points are at least
+// kRateMinReadings and reach back over at least a tenth of the window (`span_seconds`, from the
+// oldest point in the window to the newest). Fewer or closer points give a slope of the noise.
+constexpr size_t kRateMinReadings = 10;
+bool RateMeaningful(size_t readings, double span_seconds, double window_seconds);
+
 // The figures of one channel after the latest cycle. Times are seconds on the caller's clock.
 struct ChannelHeat {
   std::optional<double> value;         // this cycle's reading
   std::optional<double> rise;          // value - ambient of the same cycle
-  std::optional<double> rate;          // K/h, of the rise when an ambient channel is marked
+  // K/h, of the rise when an ambient channel is marked; none until RateMeaningful.
+  std::optional<double> rate;
   bool stable = false;
   std::optional<double> stable_since;  // when the current unbroken stable stretch began
   std::optional<double> below_since;   // when |rate| last came to stay at or below the threshold
@@ -91,12 +100,12 @@ struct ChannelHeat {
 
 // Stability, exactly: at a cycle where the channel has a point at time T, the window is full
 // when the series began at least one window length before T (T - first_time >= window); the
-// rate then counts as steady when it is at or below the threshold in absolute value. The channel
-// is stable at T when the rate was steady at every point of the channel from T - window to T
-// (below_since <= T - window). Cycles where the channel has no point (a missing reading, or a
-// missing ambient reading while an ambient channel is marked) change nothing. The test is stable
-// when every channel that is shown, has had a reading and is not the ambient reference is
-// stable, and at least one such channel exists.
+// rate then counts as steady when it is shown (RateMeaningful) and at or below the threshold in
+// absolute value. The channel is stable at T when the rate was steady at every point of the
+// channel from T - window to T (below_since <= T - window). Cycles where the channel has no
+// point (a missing reading, or a missing ambient reading while an ambient channel is marked)
+// change nothing. The test is stable when every channel that is shown, has had a reading and is
+// not the ambient reference is stable, and at least one such channel exists.
 class HeatRun {
  public:
   explicit HeatRun(const HeatRunSettings& settings = {});

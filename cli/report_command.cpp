@@ -42,8 +42,12 @@ bool AddChannelSheet(const ArchivedTest& test, const ChannelTable& table,
   for (size_t k = 0; k < content->captions.size(); ++k) {
     content->captions[k] = table.DisplayName(static_cast<int>(k) + 1);
   }
-  return ChannelSheetRows(test, table, settings, &content->channel_rows, error) &&
-         LoadAlarmEvents(test.latest ? 0 : test.id, &content->alarm_lines, error);
+  bool recomputed = false;
+  if (!ChannelSheetRows(test, table, settings, &content->channel_rows, error, &recomputed)) {
+    return false;
+  }
+  if (recomputed) content->channel_note = kRecomputedFiguresText;
+  return LoadAlarmEvents(test.latest ? 0 : test.id, &content->alarm_lines, error);
 }
 
 int Report(long long id) {

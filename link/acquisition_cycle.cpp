@@ -117,6 +117,8 @@ AcquisitionRun::Outcome AcquisitionRun::MeasurementCycle() {
   if (!lost_since_.empty()) AddInstrumentBack(&cells, read_at, cycle);
   last_read_at_ = read_at;
   AddChannelFigures(&cells, read_time, readings, cycle, places);
+  figures_time_ = read_at;
+  figures_kept_ = false;
 
   // Behind the rows still waiting, if any: they go first, and this one waits less, so that the
   // readings keep their interval while the lock lasts.
@@ -142,6 +144,10 @@ AcquisitionRun::Outcome AcquisitionRun::MeasurementCycle() {
   if (result == PendingRows::Result::kStored && rows_waiting) {
     WriteLog("数据库已空闲，暂存的读数已写入", "Except");
   }
+  // The figures shown with this row are kept once it is stored.
+  if (pending_.Empty()) {
+    KeepFigures(&cells, InsertBusyWaitMs(interval_ms_->load(), BusyTimeoutMs(), true));
+  }
   AddStoreWait(&cells, pending_.Empty() ? "" : StoreWaitText(pending_.Size()));
   // One hand-over for the whole cycle; the row appears once the table has grown to show it.
   Show(std::move(cells));
@@ -162,9 +168,8 @@ void AcquisitionRun::AddChannelFigures(std::vector<ViewChange>* changes, const L
     }
     if (!readings[c]) continue;
     if (alarm) changes->push_back(ViewChange{ViewChange::kDataAlarm, c + 2, cycle, ""});
-    const std::string rise = figures_.RiseText(c + 1, places);
     const std::string stable = figures_.StableText(c + 1);
-    std::string heat = (rise.empty() ? "-" : rise) + "," + figures_.RateText(c + 1);
+    std::string heat = figures_.RiseText(c + 1, places) + "," + figures_.RateText(c + 1);
     if (!stable.empty()) heat += " " + stable;
     if (heat != heat_shown_[c]) {
       heat_shown_[c] = heat;
@@ -248,6 +253,20 @@ void AcquisitionRun::KeepEditedChannels(std::vector<ViewChange>* changes) {
   }
 }
 
+void AcquisitionRun::KeepFigures(std::vector<ViewChange>* changes, int busy_wait_ms) {
+  if (test_id_ == 0 || figures_kept_ || keep_figures_failed_ || figures_time_.empty()) return;
+  if (KeepTestFigures(test_id_, figures_time_, figures_, busy_wait_ms)) {
+    figures_kept_ = true;
+  } else if (!LastSqlLocked()) {
+    keep_figures_failed_ = true;
+    WriteLog("温升和速率未能随测试保存." + std::string("\r") + LastSqlError(), "Except");
+    changes->push_back(ViewChange{
+        ViewChange::kNotice, 0, 0,
+        "温升、速率和稳定时间未能随测试保存；这次测试的报告将按存储的读数重新计算它们。\n" +
+            LastSqlError()});
+  }
+}
+
 void AcquisitionRun::AddStoreWait(std::vector<ViewChange>* changes, const std::string& text) {
   if (text == store_wait_shown_) return;
   store_wait_shown_ = text;
@@ -257,6 +276,11 @@ void AcquisitionRun::AddStoreWait(std::vector<ViewChange>* changes, const std::s
 void AcquisitionRun::StoreBeforeEnd() {
   std::vector<ViewChange> changes;
   if (pending_.Empty()) {
+    KeepFigures(&changes, BusyTimeoutMs());
+    if (!figures_kept_ && !keep_figures_failed_ && test_id_ != 0) {
+      WriteLog("数据库被占用，温升和速率未能随测试保存." + std::string("\r") + LastSqlError(),
+               "Except");
+    }
     AddStoreWait(&changes, "");
     Show(std::move(changes));
     return;
@@ -279,6 +303,7 @@ void AcquisitionRun::StoreBeforeEnd() {
   AddStoreWait(&changes, "");
   if (pending_.Empty()) {
     WriteLog("数据库已空闲，暂存的读数已写入", "Except");
+    KeepFigures(&changes, BusyTimeoutMs());
     Show(std::move(changes));
     return;
   }

@@ -59,6 +59,11 @@ class AcquisitionRun {
   // other than a lock is told in a box that the test does not wait for, once.
   void KeepEditedChannels(std::vector<ViewChange>* changes);
   static constexpr int kKeepChannelsWaitMs = 200;
+  // The heat-run figures the channel list shows now are kept with the test, once every row
+  // through their cycle is stored, so that the report prints them as they were shown. While
+  // another connection holds the database they wait for a later cycle or the end; a failure
+  // for another reason is told once, in a box that the test does not wait for.
+  void KeepFigures(std::vector<ViewChange>* changes, int busy_wait_ms);
   // The end of the test: the waiting rows are stored, trying for EndStoreWaitMs while the wait is
   // shown; what is left then goes to a file beside the database, logged and told in a box.
   void StoreBeforeEnd();
@@ -98,6 +103,9 @@ class AcquisitionRun {
   ChannelTable kept_channels_;    // the table kept with it
   bool keep_channels_failed_ = false;  // keeping an edited table failed for good (told)
   bool alarm_store_failed_ = false;    // alarm lines failed to be stored (told once)
+  std::string figures_time_;           // the cycle the figures are of ("" none yet)
+  bool figures_kept_ = true;           // they are kept with the test
+  bool keep_figures_failed_ = false;   // keeping them failed for good (told)
   std::array<bool, kChannelCount> alarm_shown_{};  // value map cells drawn in alarm
   std::array<std::string, kChannelCount> heat_shown_;  // the channel list's heat texts
   std::string alarm_count_shown_;

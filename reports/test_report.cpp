@@ -215,6 +215,11 @@ void FillChannelSheet(Workbook& sheet, const TestReportContent& content) {
   }
   sheet.ThinBorders(Block(2, 1, row - 1, columns));
   sheet.Centre(Block(2, 2, row - 1, columns));
+  if (!content.channel_note.empty()) {
+    sheet.Merge(Block(row, 1, row, columns));
+    sheet.SetText(row, 1, content.channel_note);
+    ++row;
+  }
 
   // The caption over the table of the lines (six columns), or over the whole width when none.
   row += 1;

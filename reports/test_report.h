@@ -33,6 +33,8 @@ struct TestReportContent {
   // The second sheet ("通道明细"): per shown channel the summary's texts (ChannelSummary::Texts)
   // and the test's alarm lines; no second sheet when both are empty.
   std::vector<std::vector<std::string>> channel_rows;
+  // A line under the channel table ("" none): how its figures were obtained, when not as shown.
+  std::string channel_note;
   std::vector<AlarmEvent> alarm_lines;
   // Decimals of the test's readings (1 or 2) for the alarm lines' values; -1 when not known.
   int places = 1;

@@ -254,6 +254,9 @@ void TFrmMain::BuildPanel() {
   lblshow->setObjectName(QStringLiteral("lblshow"));
   lbl2_ = new QLabel;
   lbl2_->setObjectName(QStringLiteral("lbl2"));
+  // The state takes the room left in its row and never asks for more: a long text (a lost
+  // instrument's) is cut rather than widen the window or the panel below.
+  lbl2_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
 
   row->addWidget(lbl1);
   row->addWidget(edt1_);

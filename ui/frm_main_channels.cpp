@@ -94,6 +94,7 @@ void TFrmMain::LoadChannelSettings() {
   std::string text = table_problem;
   if (!settings_problem.empty()) text += (text.empty() ? "" : "\n") + settings_problem;
   if (!text.empty()) ShowMessage(this, QString::fromStdString(text));
+  std1_->SetHeatTip(QString::fromStdString(HeatFiguresTip(heat_settings_)));
   ApplyChannelNames();
 }
 
@@ -109,6 +110,7 @@ void TFrmMain::SetChannelSettings(const ChannelTable& table, const HeatRunSettin
   heat_settings_ = settings;
   // The running test takes them at its next cycle.
   channel_box_.Publish(channel_table_, heat_settings_);
+  std1_->SetHeatTip(QString::fromStdString(HeatFiguresTip(heat_settings_)));
   ApplyChannelNames();
 }
 
@@ -160,8 +162,11 @@ void TFrmMain::AddChannelSheet(const ArchivedTest& test, const ChannelTable& tab
     content->captions[k] = table.DisplayName(static_cast<int>(k) + 1);
   }
   std::string error;
-  if (!ChannelSheetRows(test, table, heat_settings_, &content->channel_rows, &error)) {
+  bool recomputed = false;
+  if (!ChannelSheetRows(test, table, heat_settings_, &content->channel_rows, &error, &recomputed)) {
     ShowMessage(this, QStringLiteral("通道明细无法生成: ") + QString::fromStdString(error));
+  } else if (recomputed) {
+    content->channel_note = kRecomputedFiguresText;
   }
   content->alarm_lines = alarm_model_->Events();
 }

@@ -102,6 +102,10 @@ class ChannelListModel : public TextGridModel {
 
   QVariant data(const QModelIndex& index, int role) const override {
     if (!index.isValid() || index.column() < 2) return TextGridModel::data(index, role);
+    if (role == Qt::ToolTipRole) {
+      const bool figures = index.row() == 10 || !list_->HeatText(index.row()).empty();
+      return figures && !heat_tip_.isEmpty() ? QVariant(heat_tip_) : QVariant();
+    }
     if (role != Qt::DisplayRole) return QVariant();
     if (index.row() == 10) return QStringLiteral(" 温升,速率(K/h)");
     return QString::fromStdString(list_->HeatText(index.row()));
@@ -123,6 +127,8 @@ class ChannelListModel : public TextGridModel {
     return true;
   }
 
+  void SetHeatTip(const QString& tip) { heat_tip_ = tip; }
+
   void HeatChanged(int row) {
     if (!heat_column_ || row < 0 || row >= rowCount()) return;
     const QModelIndex i = index(row, 2);
@@ -132,6 +138,7 @@ class ChannelListModel : public TextGridModel {
  private:
   tcs::ChannelList* list_;
   bool heat_column_ = false;
+  QString heat_tip_;
 };
 
 }  // namespace
@@ -196,6 +203,10 @@ void ChannelListView::FitColumns() {
 void ChannelListView::resizeEvent(QResizeEvent* event) {
   QTableView::resizeEvent(event);
   FitColumns();
+}
+
+void ChannelListView::SetHeatTip(const QString& tip) {
+  static_cast<ChannelListModel*>(model_)->SetHeatTip(tip);
 }
 
 bool ChannelListView::HeatColumnShown() const { return model_->columnCount() == 3; }

@@ -34,6 +34,8 @@ class ChannelListView : public QTableView {
   // them; else shrunk in one proportion to fit it, never below what their usual texts need
   // (a scroll bar beyond that). The list's width is the window's to choose, never the columns'.
   void FitColumns();
+  // The tip of the heat-run column's heading and cells.
+  void SetHeatTip(const QString& tip);
   int HighlightRow() const { return highlight_row_; }
   void SetHighlightRow(int row);    // -1 none
   void SetFocusTarget(QWidget* w);  // where focus goes when a cell is refused (r1)

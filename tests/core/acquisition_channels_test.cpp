@@ -3,8 +3,12 @@
 // while the test runs, and the heat-run texts of the channel list.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <map>
+
 #include "archive/archive_channels.h"
 #include "archive/archive_start.h"
+#include "archive/archive_tests.h"
 #include "channels/channel_figures.h"
 #include "channels/channel_store.h"
 #include "tests/core/acquisition_fixture.h"
@@ -228,6 +232,142 @@ TEST_F(AcquisitionChannelsTest, TheChannelListGetsRiseAndRateTexts) {
   }
   // The rise over the ambient channel with the readings' places; the pinned clock gives no rate.
   EXPECT_EQ(ch1.substr(0, 4), "5.5,");
+}
+
+// The report's figures are those the channel list showed at the test's last cycle, for the
+// current test and once it is archived. The clock moves 0.37 s a call, so that readings share
+// seconds in the stored rows (and their milliseconds are lost there), as at a real bench where
+// the stored times jitter around the second; the settings change during the test.
+TEST_F(AcquisitionChannelsTest, TheReportPrintsTheFiguresTheChannelListShowedLast) {
+  auto calls = std::make_shared<std::atomic<long long>>(0);
+  SetClockForTest([calls] {
+    const long long ms = 370 * (*calls)++;
+    const long long s = 10 * 3600 + ms / 1000;
+    return LocalTime{2024,
+                     5,
+                     1,
+                     static_cast<int>(s / 3600),
+                     static_cast<int>(s / 60 % 60),
+                     static_cast<int>(s % 60),
+                     static_cast<int>(ms % 1000)};
+  });
+  ChannelTable table;
+  table.MutableRow(1).ambient = true;
+  table.MutableRow(1).name = "环境";
+  HeatRunSettings settings;
+  settings.window_minutes = 1;
+  settings.threshold_k_per_h = 1000;  // some channels become stable within the test
+  channel_view_->box.Publish(table, settings);
+  HeatRunSettings later = settings;
+  later.threshold_k_per_h = 900;
+  sim::SimOptions options;
+  options.modules = 1;
+  options.decimals_code = 1;  // two places
+  // The ambient climbs slowly; CH2 climbs faster with some noise; CH3 falls; CH4 holds; the
+  // others climb ever faster.
+  options.value_fn = [](int channel, int k) {
+    const double noise = ((k * 7) % 5 - 2) * 0.03;
+    switch (channel) {
+      case 0:
+        return 20.0 + 0.01 * k;
+      case 1:
+        return 25.0 + 0.05 * k + noise;
+      case 2:
+        return 60.0 - 0.02 * k + noise;
+      case 3:
+        return 40.0 + noise;
+      default:
+        return 30.0 + 0.01 * k * k + noise;
+    }
+  };
+  const auto sim = Instrument(options);
+  ASSERT_TRUE(sim);
+  view_->StopAfterCycle(400);
+  Start(1000);
+  ASSERT_TRUE(CyclesDone(100));
+  channel_view_->box.Publish(table, later);
+  ASSERT_TRUE(Ended(std::chrono::milliseconds(60000)));
+
+  // The channel list's heat texts as they stood at the end.
+  std::map<int, std::string> shown;
+  for (const ViewChange& c : view_->OfKind(ViewChange::kChannelHeat)) shown[c.b - 10] = c.text;
+  ASSERT_EQ(shown.size(), 8u);
+  bool some_rate = false, some_stable = false;
+  for (const auto& [channel, text] : shown) {
+    some_rate = some_rate || text.find(",—") == std::string::npos;
+    some_stable = some_stable || text.find("稳定") != std::string::npos;
+  }
+  EXPECT_TRUE(some_rate);
+  EXPECT_TRUE(some_stable);
+  EXPECT_EQ(shown[1].substr(0, 4), "—,");  // the ambient channel has no rise
+
+  // The sheet's rise, rate and stable mark per channel, in the channel list's form.
+  const auto sheet_texts = [&](const ArchivedTest& test, bool* recomputed) {
+    std::vector<std::vector<std::string>> rows;
+    std::string error;
+    EXPECT_TRUE(ChannelSheetRows(test, table, HeatRunSettings{}, &rows, &error, recomputed))
+        << error;
+    std::map<int, std::string> texts;
+    for (const std::vector<std::string>& row : rows) {
+      const int channel = std::stoi(row[0].substr(2));
+      texts[channel] = row[2] + "," + row[6] + (row[7].empty() ? "" : " 稳定");
+    }
+    return texts;
+  };
+  ArchivedTest current = TestRow(0, true);
+  current.decimals = 2;
+  bool recomputed = true;
+  EXPECT_EQ(sheet_texts(current, &recomputed), shown);
+  EXPECT_FALSE(recomputed);
+
+  // The stored rows alone give other figures: working them out again is not the same
+  // computation (the times to the second, the settings of the report, not of each cycle).
+  ASSERT_TRUE(ExecSql("UPDATE archived_heat SET time = 'before'"));
+  EXPECT_NE(sheet_texts(current, &recomputed), shown);
+  EXPECT_TRUE(recomputed);
+  ASSERT_TRUE(
+      ExecSql("UPDATE archived_heat SET time = (SELECT dtime2 FROM newdata ORDER BY ID "
+              "DESC LIMIT 1)"));
+
+  // Archived by the next test's start: the same figures.
+  const TestStartResult next = StartNewTest(TestStart{"2024-05-01 11:00:00", 1, 2, {}, "", ""});
+  ASSERT_TRUE(next.started) << next.message;
+  ArchivedTest archived;
+  std::string error;
+  ASSERT_TRUE(ReadTest(next.archived_id, &archived, &error)) << error;
+  EXPECT_EQ(sheet_texts(archived, &recomputed), shown);
+  EXPECT_FALSE(recomputed);
+}
+
+// Figures the database refuses: said once in a box the test does not wait for, every reading
+// stored, and the report's sheet works them out again and says so.
+TEST_F(AcquisitionChannelsTest, FiguresThatCannotBeKeptAreToldOnceAndTheReportSaysSo) {
+  ASSERT_TRUE(
+      ExecSql("CREATE TRIGGER refuse_figures BEFORE INSERT ON archived_heat BEGIN "
+              "SELECT RAISE(ABORT, 'disk full'); END"));
+  channel_view_->box.Publish(ChannelTable(), HeatRunSettings{});
+  sim::SimOptions options;
+  options.modules = 1;
+  const auto sim = Instrument(options);
+  ASSERT_TRUE(sim);
+  ASSERT_TRUE(RunCycles(4, 1000));
+
+  EXPECT_TRUE(view_->Messages().empty());
+  const std::vector<std::string> notices = Texts(ViewChange::kNotice);
+  ASSERT_EQ(notices.size(), 1u);
+  EXPECT_EQ(notices[0].rfind("温升、速率和稳定时间未能随测试保存", 0), 0u) << notices[0];
+  EXPECT_NE(notices[0].find("disk full"), std::string::npos);
+  ResultSet rs;
+  ASSERT_TRUE(OpenQuery("SELECT COUNT(*) AS n FROM newdata", rs));
+  EXPECT_EQ(rs.AsInt("n"), 4);
+  std::vector<std::vector<std::string>> rows;
+  std::string error;
+  bool recomputed = false;
+  ASSERT_TRUE(ChannelSheetRows(TestRow(0, true), ChannelTable(), HeatRunSettings{}, &rows, &error,
+                               &recomputed))
+      << error;
+  EXPECT_EQ(rows.size(), 8u);
+  EXPECT_TRUE(recomputed);
 }
 
 TEST_F(AcquisitionChannelsTest, StartingTheNextTestKeepsTheLinesWithTheArchivedOne) {

@@ -313,6 +313,90 @@ TEST(HeatRunTest, SettingsAmbientAndClockChangesStartAgainWhereTheyMust) {
   EXPECT_EQ(run.Channel(2).value, 50.0);
 }
 
+// A rate is shown once its window holds 10 readings reaching back over a tenth of the window;
+// before that a slope of two or three readings is the noise's (hundreds of K/h).
+TEST(HeatRunTest, RateWaitsForTenReadingsOverATenthOfTheWindow) {
+  struct Case {
+    size_t readings;
+    double span;
+    double window;
+    bool shown;
+  } cases[] = {
+      {9, 3600, 3600, false},      // a whole window, one reading short
+      {10, 359.999, 3600, false},  // just under a tenth
+      {10, 360, 3600, true},      {11, 6, 60, true},
+      {1000, 5.9, 60, false},  // fast readings over too short a stretch
+      {2, 60, 60, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(RateMeaningful(c.readings, c.span, c.window), c.shown)
+        << c.readings << " readings over " << c.span << " s of " << c.window;
+  }
+
+  // The same edges in a run, the times handed in (a minute's window: a tenth is 6 s). A noisy
+  // channel, so that an early slope would be far off.
+  HeatRunSettings settings;
+  settings.window_minutes = 1;
+  struct Run {
+    const char* name;
+    double step;      // seconds between readings
+    int first_shown;  // index of the first reading with a rate; -1 never
+  } runs[] = {
+      {"one a second: the 10th reading is 9 s on", 1.0, 9},
+      {"two a second: 10 readings span 4.5 s, 6 s takes 13", 0.5, 12},
+      {"one every 6 s: the window holds 10", 6.0, 9},
+      {"one every 7 s: the window never holds 10", 7.0, -1},
+  };
+  for (const Run& r : runs) {
+    HeatRun run(settings);
+    ChannelTable table;
+    for (int i = 0; i <= 40; ++i) {
+      run.Feed(kStart + i * r.step, Readings({{1, 20.0 + (i % 2 == 0 ? 0.4 : -0.4)}}), 0, table);
+      const bool want = r.first_shown >= 0 && i >= r.first_shown;
+      EXPECT_EQ(run.Channel(1).rate.has_value(), want) << r.name << ", reading " << i;
+    }
+  }
+
+  // After a gap longer than the window the window starts again, and so does the wait.
+  HeatRun run(settings);
+  ChannelTable table;
+  for (int i = 0; i <= 30; ++i) run.Feed(kStart + i, Readings({{1, 20.0}}), 0, table);
+  ASSERT_TRUE(run.Channel(1).rate);
+  for (int i = 0; i < 9; ++i) {
+    run.Feed(kStart + 200 + i, Readings({{1, 20.0}}), 0, table);
+    EXPECT_FALSE(run.Channel(1).rate) << i;
+  }
+  run.Feed(kStart + 209, Readings({{1, 20.0}}), 0, table);
+  EXPECT_TRUE(run.Channel(1).rate);
+}
+
+// "稳定" needs a full window: the series a window long, then a window of steady rates.
+TEST(HeatRunTest, StableOnlyOnceTheWindowIsFull) {
+  HeatRunSettings settings;
+  settings.window_minutes = 1;
+  HeatRun run(settings);
+  ChannelTable table;
+  // A flat channel: its rate is 0 from the 10th reading on, long before the window is full.
+  std::optional<double> first_steady, first_stable;
+  for (int i = 0; i <= 130; ++i) {
+    run.Feed(kStart + i, Readings({{1, 35.0}}), 0, table);
+    if (run.Channel(1).below_since && !first_steady) first_steady = i;
+    if (run.Channel(1).stable && !first_stable) first_stable = i;
+    if (i == 9) {
+      EXPECT_EQ(run.Channel(1).rate, 0.0);
+    }
+  }
+  EXPECT_EQ(first_steady, 60.0);   // the window is full a window after the first reading
+  EXPECT_EQ(first_stable, 120.0);  // and steady a whole window after that
+  EXPECT_EQ(run.Channel(1).stable_since, kStart + 120);
+  // Away for two windows: on return the rate waits for its readings again, and stability for a
+  // window of shown, steady rates.
+  for (int i = 0; i <= 70; ++i) {
+    run.Feed(kStart + 260 + i, Readings({{1, 35.0}}), 0, table);
+    EXPECT_EQ(run.Channel(1).stable, i >= 69) << i;  // rate from 269, stable a window later
+  }
+}
+
 TEST(HeatRunTest, ChannelsWithoutReadingsDoNotHoldTheTestBack) {
   HeatRunSettings settings;
   settings.window_minutes = 1;
@@ -367,11 +451,13 @@ TEST(ChannelFiguresTest, EditsTakeEffectAtTheNextCycleThroughTheBox) {
     figures.Feed(time, r);
   }
   // Begun at 23:59:00, full from 00:00:02, where the window holds one reading (no rate); the
-  // rate is steady from 00:00:03, stable a window later.
-  EXPECT_EQ(figures.TestStableText(), "稳定于 00:01:03");
+  // rate is shown from the tenth reading after the gap, 00:00:11, and steady from there, stable
+  // a window later.
+  EXPECT_EQ(figures.TestStableText(), "稳定于 00:01:11");
   EXPECT_EQ(figures.StableText(1), "稳定");
   EXPECT_EQ(figures.RateText(1), "0.00");
-  EXPECT_EQ(figures.RiseText(1, 1), "");  // no ambient channel
+  EXPECT_EQ(figures.RiseText(1, 1), "—");  // no ambient channel
+  EXPECT_EQ(figures.RiseText(2, 1), "");   // no reading at all
   figures.Reset();
   EXPECT_EQ(figures.TestStableText(), "");
 }

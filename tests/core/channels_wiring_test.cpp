@@ -262,6 +262,27 @@ TEST_F(ChannelSheetTest, LongNamesWidenTheFirstColumn) {
   EXPECT_EQ(book.Cells().at({7, 1}).text, "CH12 " + name);
 }
 
+// Figures worked out again from the stored rows are said under the table; a missing rise or
+// rate is the channel list's "—", a text.
+TEST_F(ChannelSheetTest, ANoteUnderTheTableSaysTheFiguresWereWorkedOutAgain) {
+  TestReportContent content;
+  content.channel_rows = {{"CH1 环境", "20.0", "—", "20.0", "20.0", "20.0", "—", ""},
+                          {"CH2", "31.0", "11.0", "31.0", "30.0", "30.5", "0.25", ""}};
+  content.channel_note = kRecomputedFiguresText;
+  Workbook book;
+  FillChannelSheet(book, content);
+  const auto& cells = book.Cells();
+  auto text = [&](int row, int column) {
+    const auto it = cells.find({row, column});
+    return it == cells.end() ? std::string() : it->second.text;
+  };
+  EXPECT_EQ(text(3, 3), "—");
+  EXPECT_FALSE(cells.at({3, 7}).is_number);
+  EXPECT_TRUE(cells.at({4, 7}).is_number);
+  EXPECT_EQ(text(5, 1), kRecomputedFiguresText);
+  EXPECT_EQ(text(7, 1), "报警记录：无");
+}
+
 class ArchivedChannelsTest : public StoreTest {
  protected:
   void SetUp() override {
@@ -328,6 +349,69 @@ TEST_F(ArchivedChannelsTest, ATestKeepsItsNamesLimitsAndAlarmLinesAndLosesThemWh
   EXPECT_EQ(kept, ChannelTable());
   ASSERT_TRUE(LoadAlarmEvents(next.archived_id, &lines, &error)) << error;
   EXPECT_TRUE(lines.empty());
+}
+
+// The figures kept with a test read back as the very numbers the channel list formatted, stay
+// with the archived test, and go when it is deleted or was a test without readings.
+TEST_F(ArchivedChannelsTest, KeptFiguresReadBackExactlyAndGoWithTheirTest) {
+  const TestStartResult first = StartNewTest(Start("2024-05-01 10:00:00"));
+  ASSERT_TRUE(first.started);
+  ChannelTable table;
+  table.MutableRow(1).ambient = true;
+  HeatRunSettings settings;
+  settings.window_minutes = 1;
+  ChannelFigures figures(table, settings);
+  // CH2's rise is a number without a short decimal form (0.1 + 0.2 - 20 ...); CH3 comes once.
+  for (int s = 0; s <= 150; ++s) {
+    CycleReadings r;
+    r[0] = 20.0 + s * 1e-5;  // steady: stable from 10:02:00
+    r[1] = 20.3 + s * 0.1 / 3 + (0.1 + 0.2);
+    if (s == 0) r[2] = 30.0;
+    figures.Feed(LocalTime{2024, 5, 1, 10, s / 60, s % 60, 0}, r);
+  }
+  ASSERT_TRUE(figures.Shown(2).rate);
+  ASSERT_TRUE(figures.Shown(1).stable_since);
+  ASSERT_TRUE(KeepTestFigures(first.test_id, "2024-05-01 10:02:30", figures, 1000));
+  Reading("2024-05-01 10:02:30", 25);
+
+  ArchivedTest latest;
+  latest.latest = true;  // its id looked up
+  KeptFigures kept;
+  bool found = false;
+  std::string error;
+  ASSERT_TRUE(LoadKeptFigures(latest, &kept, &found, &error)) << error;
+  ASSERT_TRUE(found);
+  EXPECT_EQ(kept.time, "2024-05-01 10:02:30");
+  for (int c = 1; c <= 3; ++c) {
+    const ShownHeat& h = figures.Shown(c);
+    EXPECT_TRUE(kept.channels[c - 1].kept) << c;
+    EXPECT_EQ(kept.channels[c - 1].rise, h.rise) << c;  // bit for bit
+    EXPECT_EQ(kept.channels[c - 1].rate, h.rate) << c;
+    EXPECT_EQ(kept.channels[c - 1].stable_since,
+              h.stable_since ? DateTimeText(*h.stable_since) : "")
+        << c;
+  }
+  EXPECT_FALSE(kept.channels[2].rate);  // one reading: no rate
+  EXPECT_FALSE(kept.channels[3].kept);  // no reading at all
+
+  // Archived with the test; a next test without readings leaves nothing behind.
+  const TestStartResult second = StartNewTest(Start("2024-05-01 11:00:00"));
+  ASSERT_EQ(second.archived_id, first.test_id);
+  ASSERT_TRUE(KeepTestFigures(second.test_id, "2024-05-01 11:00:01", figures, 1000));
+  ASSERT_TRUE(StartNewTest(Start("2024-05-01 12:00:00")).started);
+  ArchivedTest archived;
+  ASSERT_TRUE(ReadTest(first.test_id, &archived, &error)) << error;
+  ASSERT_TRUE(LoadKeptFigures(archived, &kept, &found, &error)) << error;
+  EXPECT_TRUE(found);
+  EXPECT_EQ(kept.channels[1].rate, figures.Shown(2).rate);
+  ResultSet rs;
+  ASSERT_TRUE(OpenQuery("SELECT COUNT(*) AS n FROM archived_heat", rs));
+  EXPECT_EQ(rs.AsInt("n"), 3);  // only the archived test's
+
+  DeleteResult deleted;
+  ASSERT_TRUE(DeleteTests({first.test_id}, &deleted, &error)) << error;
+  ASSERT_TRUE(LoadKeptFigures(archived, &kept, &found, &error)) << error;
+  EXPECT_FALSE(found);
 }
 
 TEST_F(ArchivedChannelsTest, LinesOfATestWithoutReadingsGoWithIt) {

@@ -150,6 +150,19 @@ void ChannelsWindowTest::alarmsAndHeatFiguresOfACycleAreShown() {
   QVERIFY(w.std1()->HeatColumnShown());
   QCOMPARE(w.std1()->model()->index(11, 2).data().toString(), QStringLiteral("5.5,0.30 稳定"));
   QCOMPARE(w.std1()->model()->index(11, 1).data().toString(), QString());  // its own cell
+  // The heading and the figures say when a rate is shown, for the window in use (an hour).
+  for (int row : {10, 11}) {
+    const QString tip = w.std1()->model()->index(row, 2).data(Qt::ToolTipRole).toString();
+    QVERIFY2(tip.contains(QStringLiteral("至少有 10 个读数、且它们跨过窗口的十分之一（6 分钟）")),
+             qPrintable(tip));
+  }
+  QVERIFY(w.std1()->model()->index(12, 2).data(Qt::ToolTipRole).isNull());  // no figures there
+  tcs::HeatRunSettings settings;
+  settings.window_minutes = 15;
+  w.SetChannelSettings(Named(), settings);
+  const QString tip = w.std1()->model()->index(10, 2).data(Qt::ToolTipRole).toString();
+  QVERIFY2(tip.contains(QStringLiteral("最近 15 分钟（速率窗口）")), qPrintable(tip));
+  QVERIFY2(tip.contains(QStringLiteral("（90 秒）")), qPrintable(tip));
   QCOMPARE(w.AlarmList()->rowCount(), 1);
   QCOMPARE(w.AlarmList()->index(0, tcs::ui::AlarmListModel::kKind).data().toString(),
            QStringLiteral("超上限"));

@@ -102,12 +102,17 @@ void MainWindowLayoutTest::panelKeepsItsWidthThroughATest() {
   MaybeSaveShot(w.get(), "layout_after");
 
   QCOMPARE(before.value_columns_shown, 8);
-  QVERIFY(during == before);
-  QVERIFY(after == before);
+  QCOMPARE(during.list_width, before.list_width);
+  QCOMPARE(during.value_columns_shown, 8);
+  QCOMPARE(after.list_width, before.list_width);
+  QCOMPARE(after.value_columns_shown, 8);
   // A long state text takes no room from the panel, nor makes the window wider.
   w->lbl2()->setText(QString("连接失败").repeated(60));
-  QVERIFY(LayoutOf(*w) == before);
+  const Layout long_state = LayoutOf(*w);
+  QCOMPARE(long_state.list_width, before.list_width);
+  QCOMPARE(long_state.value_columns_shown, 8);
   QCOMPARE(w->width(), 1200);
+  QVERIFY(w->minimumWidth() < 1200);
 }
 
 QTEST_MAIN(MainWindowLayoutTest)
