@@ -22,6 +22,7 @@ void DirectConnection::Open(const std::string& path) {
   std::string error;
   db_ = store_detail::OpenFile(AnsiToUtf8(path), /*serialized=*/false, &error);
   if (db_ == nullptr) Fail(error + " (" + path + ")");
+  store_detail::CountDirectConnection(1);
 }
 
 bool DirectConnection::TableExists(const std::string& name) {
@@ -68,6 +69,7 @@ void DirectConnection::Close() {
     store_detail::RunStatement(db_, "ROLLBACK", nullptr, false, &ignored);
   }
   store_detail::CloseFile(db_);
+  store_detail::CountDirectConnection(-1);
   db_ = nullptr;
   in_transaction_ = false;
 }

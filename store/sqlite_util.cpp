@@ -1,5 +1,6 @@
 #include "store/sqlite_util.h"
 
+#include <atomic>
 #include <charconv>
 #include <cstring>
 
@@ -27,6 +28,13 @@ sqlite3* OpenFile(const std::string& path, bool serialized, std::string* error) 
 void CloseFile(sqlite3* db) {
   if (db != nullptr) sqlite3_close_v2(db);
 }
+
+namespace {
+std::atomic<int> g_direct_connections{0};
+}  // namespace
+
+int OpenDirectConnections() { return g_direct_connections.load(); }
+void CountDirectConnection(int change) { g_direct_connections += change; }
 
 namespace {
 

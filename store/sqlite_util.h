@@ -18,6 +18,10 @@ sqlite3* OpenFile(const std::string& path, bool serialized, std::string* error);
 // Closes a connection (finishing any statements SQLite still holds); null is allowed.
 void CloseFile(sqlite3* db);
 
+// How many DirectConnections of this process are open now.
+int OpenDirectConnections();
+void CountDirectConnection(int change);
+
 // True when the text holds only white space and semicolons: what may follow a statement.
 bool OnlyBlanks(const std::string& text);
 
