@@ -108,7 +108,8 @@ bool LastSqlLocked();
 // True when that last failure on this thread was the shared connection's write-ahead log found
 // deleted or replaced under it (another process deleted it after this process lost its locks).
 // The statement did not run, or may not have been kept: the caller keeps what it was storing.
-// The connection was closed without a checkpoint and opens afresh for the next statement.
+// The connection was closed without a checkpoint and opens afresh for the next statement, once no
+// DirectConnection of this process is open (until then statements fail as if locked).
 bool LastSqlLogLost();
 // How many times this process found the shared connection's log deleted under it, on any thread,
 // and what it said the last time.

@@ -139,8 +139,9 @@ bool RunGuarded(const std::string& sql, DbRows* rows, std::string* error, int* c
   t_last_log_lost = false;
   if (g_db == nullptr && g_log_lost && store_detail::OpenDirectConnections() > 0) {
     // Another connection of this process still shares the lost log's memory: a new one would too.
+    // Like a lock held by another connection, it lets go soon: callers that wait, wait.
     *error = LogLostText("本次操作未执行，本程序的其他数据库操作结束后再试");
-    *code = SQLITE_IOERR;
+    *code = SQLITE_BUSY;
     t_last_log_lost = true;
     return false;
   }

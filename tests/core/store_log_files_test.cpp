@@ -124,6 +124,7 @@ TEST_F(LogFilesTest, ALogDeletedUnderTheConnectionIsFoundAndNothingGoesIntoIt) {
     direct.Open(db);
     EXPECT_FALSE(ExecSql("insert into t values(4)"));
     EXPECT_TRUE(LastSqlLogLost());
+    EXPECT_TRUE(LastSqlLocked());  // tried again by those that wait for a lock
     EXPECT_NE(LastSqlError().find("其他数据库操作结束后再试"), std::string::npos) << LastSqlError();
   }
   // Then a fresh connection: the statement runs, and every row is in the file.
