@@ -109,7 +109,8 @@ bool LastSqlLocked();
 // deleted or replaced under it (another process deleted it after this process lost its locks).
 // The statement did not run, or may not have been kept: the caller keeps what it was storing.
 // The connection was closed without a checkpoint and opens afresh for the next statement, once no
-// DirectConnection of this process is open (until then statements fail as if locked).
+// other connection of this process opened before the loss is open (until then statements fail as
+// if locked, and no DirectConnection opens).
 bool LastSqlLogLost();
 // How many times this process found the shared connection's log deleted under it, on any thread,
 // and what it said the last time.
@@ -187,6 +188,7 @@ class DirectConnection {
  private:
   sqlite3* db_ = nullptr;
   bool in_transaction_ = false;
+  int opened_at_ = 0;  // LogLosses() when it was opened
 };
 
 }  // namespace tcs

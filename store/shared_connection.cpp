@@ -65,8 +65,8 @@ bool LogFilesIntact() {
 }
 
 std::string LogLostText(const std::string& what) {
-  return "数据库的日志文件在本程序使用中被删除或替换(" + g_watch.path + "-wal)，" + what +
-         "。数据库将重新打开。";
+  return "数据库的日志文件在本程序使用中被删除或替换(" + g_watch.path + "-wal)" +
+         (what.empty() ? "" : "，" + what) + "；本程序关闭了它的数据库连接，之后重新打开。";
 }
 
 // Opens the shared connection on the database file; the caller holds DbLock.
@@ -111,7 +111,7 @@ void DropLostConnection() {
   CloseLocked(/*checkpoint=*/false);
   g_watch = watch;  // for the texts
   g_log_lost = true;
-  g_log_loss_text = LogLostText("数据库连接已关闭");
+  g_log_loss_text = LogLostText("");
   ++g_log_losses;
 }
 
@@ -137,10 +137,10 @@ int WaitWhileBusy(void* arg, int /*tries*/) {
 bool RunGuarded(const std::string& sql, DbRows* rows, std::string* error, int* code,
                 BusyWait* wait = nullptr) {
   t_last_log_lost = false;
-  if (g_db == nullptr && g_log_lost && store_detail::OpenDirectConnections() > 0) {
+  if (g_db == nullptr && store_detail::ConnectionsFromBeforeALogLoss()) {
     // Another connection of this process still shares the lost log's memory: a new one would too.
     // Like a lock held by another connection, it lets go soon: callers that wait, wait.
-    *error = LogLostText("本次操作未执行，本程序的其他数据库操作结束后再试");
+    *error = store_detail::WaitForLostLogText();
     *code = SQLITE_BUSY;
     t_last_log_lost = true;
     return false;

@@ -1,7 +1,8 @@
 #include "store/sqlite_util.h"
 
-#include <atomic>
 #include <charconv>
+#include <map>
+#include <mutex>
 #include <cstring>
 
 namespace tcs {
@@ -30,11 +31,31 @@ void CloseFile(sqlite3* db) {
 }
 
 namespace {
-std::atomic<int> g_direct_connections{0};
+std::mutex g_connections_lock;
+std::map<int, int> g_connections;  // LogLosses() at the opening -> open connections; guarded
 }  // namespace
 
-int OpenDirectConnections() { return g_direct_connections.load(); }
-void CountDirectConnection(int change) { g_direct_connections += change; }
+int CountConnectionOpened() {
+  std::lock_guard<std::mutex> lock(g_connections_lock);
+  const int losses = LogLosses();
+  ++g_connections[losses];
+  return losses;
+}
+
+void CountConnectionClosed(int opened_at) {
+  std::lock_guard<std::mutex> lock(g_connections_lock);
+  if (--g_connections[opened_at] <= 0) g_connections.erase(opened_at);
+}
+
+bool ConnectionsFromBeforeALogLoss() {
+  std::lock_guard<std::mutex> lock(g_connections_lock);
+  return !g_connections.empty() && g_connections.begin()->first < LogLosses();
+}
+
+std::string WaitForLostLogText() {
+  return "数据库的日志文件在本程序使用中被删除或替换，本程序的其他数据库操作结束之前不能打开数据库，请稍后再试"
+         "(必要时重新启动本程序)。";
+}
 
 namespace {
 

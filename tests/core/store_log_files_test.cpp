@@ -14,8 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "live/chart_query.h"
 #include "sim/files.h"
 #include "store/database.h"
+#include "store/sqlite_util.h"
 #include "support/app_dir.h"
 #include "tests/core/acquisition_fixture.h"
 #include "tests/core/store_fixture.h"
@@ -95,6 +97,13 @@ TEST_F(LogFilesTest, ALogDeletedUnderTheConnectionIsFoundAndNothingGoesIntoIt) {
   ASSERT_TRUE(ExecSql("create table t(x integer)"));
   for (int i = 1; i <= 3; ++i) ASSERT_TRUE(ExecSql("insert into t values(" + std::to_string(i) + ")"));
   const int losses = LogLosses();
+  // Other connections of this process, open across the loss: an operation's and the chart's.
+  auto operation = std::make_unique<DirectConnection>();
+  operation->Open(db);
+  ChartQuery chart;
+  ASSERT_TRUE(chart.Prepare("select count(*) from t"));
+  ASSERT_TRUE(chart.Next());
+  chart.Finish();
 
   // The fault: this process loses its locks; another one, closing, takes itself for the only
   // user, checkpoints and deletes the log and its memory under the open connection.
@@ -104,7 +113,7 @@ TEST_F(LogFilesTest, ALogDeletedUnderTheConnectionIsFoundAndNothingGoesIntoIt) {
   ASSERT_FALSE(DeletedDatabaseFiles().empty());
 
   // The next statement does not run into the deleted log; the connection is closed without a
-  // checkpoint (nothing of the deleted log goes over the file) and nothing deleted stays open.
+  // checkpoint (nothing of the deleted log goes over the file).
   EXPECT_FALSE(ExecSql("insert into t values(4)"));
   EXPECT_TRUE(LastSqlLogLost());
   EXPECT_FALSE(LastSqlLocked());
@@ -112,26 +121,57 @@ TEST_F(LogFilesTest, ALogDeletedUnderTheConnectionIsFoundAndNothingGoesIntoIt) {
   EXPECT_NE(LastSqlError().find(db + "-wal"), std::string::npos) << LastSqlError();
   EXPECT_EQ(LogLosses(), losses + 1);
   EXPECT_EQ(LogLossText().find("数据库的日志文件"), 0u) << LogLossText();
-  EXPECT_TRUE(DeletedDatabaseFiles().empty());
   const std::vector<std::string> lines = LogLines("Except");
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines.back().rfind("insert into t values(4) 异常.", 0), 0u) << lines.back();
 
-  // While another connection of this process is open, a new shared one would share the lost
-  // log's memory with it: it waits for that connection to close.
-  {
-    DirectConnection direct;
-    direct.Open(db);
-    EXPECT_FALSE(ExecSql("insert into t values(4)"));
-    EXPECT_TRUE(LastSqlLogLost());
-    EXPECT_TRUE(LastSqlLocked());  // tried again by those that wait for a lock
-    EXPECT_NE(LastSqlError().find("其他数据库操作结束后再试"), std::string::npos) << LastSqlError();
-  }
-  // Then a fresh connection: the statement runs, and every row is in the file.
+  // While a connection opened before the loss is open, SQLite would give any new connection of
+  // the process the lost log's memory: none opens, and statements wait as for a lock.
+  EXPECT_FALSE(ExecSql("insert into t values(4)"));
+  EXPECT_TRUE(LastSqlLocked());
+  EXPECT_EQ(LastSqlError(), store_detail::WaitForLostLogText());
+  DirectConnection another;
+  EXPECT_EQ(DbErrorText([&] { another.Open(db); }), store_detail::WaitForLostLogText());
+  // Once the operation's connection is closed and the idle chart's let go (as the window has
+  // them do every second), fresh connections: every row is in the file.
+  operation.reset();
+  EXPECT_FALSE(ExecSql("insert into t values(4)"));
+  EXPECT_TRUE(LastSqlLocked());
+  ReleaseLostChartConnections();
   EXPECT_TRUE(ExecSql("insert into t values(4)"));
   EXPECT_FALSE(LastSqlLogLost());
+  ASSERT_TRUE(chart.Prepare("select count(*) from t"));
+  ASSERT_TRUE(chart.Next());
+  EXPECT_EQ(chart.Int(0), 4);
+  chart.Close();
   EXPECT_EQ(LogLosses(), losses + 1);
+  EXPECT_TRUE(DeletedDatabaseFiles().empty());
   EXPECT_EQ(Sqlite(db, "select group_concat(x) from t"), "1,2,3,4");
+  EXPECT_EQ(Sqlite(db, "pragma integrity_check"), "ok");
+}
+
+TEST_F(LogFilesTest, AChartQueryOpenedBeforeALostLogLetsGoAtItsNextQuery) {
+  StartDatabase();
+  const std::string db = DatabasePath();
+  ASSERT_TRUE(ExecSql("create table t(x integer)"));
+  ASSERT_TRUE(ExecSql("insert into t values(1)"));
+  ChartQuery chart;
+  ASSERT_TRUE(chart.Prepare("select count(*) from t"));
+  ASSERT_TRUE(chart.Next());
+  OpenAndCloseOutsideSqlite(db);
+  ASSERT_EQ(Sqlite(db, "select count(*) from t"), "1");
+  EXPECT_FALSE(ExecSql("insert into t values(2)"));
+  EXPECT_TRUE(LastSqlLogLost());
+  // Busy when the loss was found: kept until the query is finished, which lets it go.
+  ReleaseLostChartConnections();
+  EXPECT_FALSE(ExecSql("insert into t values(2)"));
+  EXPECT_TRUE(LastSqlLocked());
+  chart.Finish();
+  EXPECT_TRUE(ExecSql("insert into t values(2)"));
+  ASSERT_TRUE(chart.Prepare("select count(*) from t"));
+  ASSERT_TRUE(chart.Next());
+  EXPECT_EQ(chart.Int(0), 2);
+  chart.Close();
   EXPECT_EQ(Sqlite(db, "pragma integrity_check"), "ok");
   EXPECT_TRUE(DeletedDatabaseFiles().empty());
 }
@@ -201,7 +241,7 @@ TEST_F(LogFilesAcquisitionTest, ATestStopsWhenItsLogIsDeletedAndKeepsEveryReadin
   EXPECT_FALSE(StopRequested.load());
   const std::vector<std::string> messages = view_->Messages();
   ASSERT_EQ(messages.size(), 1u);
-  EXPECT_EQ(messages[0].rfind("数据库文件在测试中被别的程序改动，测试已停止。\n数据库的日志文件", 0), 0u)
+  EXPECT_EQ(messages[0].rfind("数据库的日志文件在测试中被删除，测试已停止。\n数据库的日志文件", 0), 0u)
       << messages[0];
 
   // Every reading the test took is in the file (the ones after the loss through a connection
