@@ -11,6 +11,7 @@
 #include "support/app_dir.h"
 #include "ui/frm_main.h"
 #include "ui/message_box.h"
+#include "ui/program_lock.h"
 #include "ui/qt_translations.h"
 
 int main(int argc, char** argv) {
@@ -28,6 +29,17 @@ int main(int argc, char** argv) {
 
   tcs::SetAppDir(QCoreApplication::applicationDirPath().toStdString());
   tcs::SetFastReceive(fast_receive);
+
+  // One window per program folder, for the window's whole life; tcscan-cli runs beside it. At
+  // the end the shared connection empties the database's log into ZEB_DATA.db and closes.
+  tcs::ui::ProgramFolderLock folder_lock;
+  QString refusal;
+  if (!folder_lock.Take(QCoreApplication::applicationDirPath(), &refusal)) {
+    qWarning("%s", qUtf8Printable(refusal));
+    tcs::ui::ShowMessage(nullptr, refusal);
+    return 1;
+  }
+  const tcs::SharedConnectionAtExit close_database;
 
   try {
     tcs::CreateTables();

@@ -32,6 +32,8 @@ bool StartProgram(const Invocation& invocation, std::string* error) {
     return false;
   }
   SetAppDir(invocation.dir);
+  // Closed at the end, after its log has gone into ZEB_DATA.db.
+  static const SharedConnectionAtExit close_database;
   try {
     CreateTables();
     if (!ConnectDatabase()) {

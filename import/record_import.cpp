@@ -407,7 +407,9 @@ bool Filein(const std::string& path, StatusRequests& status, const ImportOptions
     DirectConnection db;
     db.Open(DatabasePath());
     CloseSharedConnection();
-    db.BeginTransaction();
+    // A writer from the start: a transaction that read first could not write once a running test
+    // had committed a row meanwhile (SQLite fails that at once, without waiting).
+    db.Exec("BEGIN IMMEDIATE");
     begun = true;
     const long long started = SteadyMs();
     FileCounts written;

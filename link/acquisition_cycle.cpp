@@ -127,7 +127,10 @@ AcquisitionRun::Outcome AcquisitionRun::MeasurementCycle() {
                           read_at + "')");
   const PendingRows::Result result = pending_.Store(
       InsertBusyWaitMs(interval_ms_->load(), BusyTimeoutMs(), rows_waiting), &StopRequested);
-  if (result == PendingRows::Result::kFailed && pending_.FirstCycle() == cycle) {
+  // The log deleted under the connection (in this statement or another, on any thread): the row
+  // is kept, and the test ends with the reason.
+  const bool log_lost = LogLosses() != log_losses_;
+  if (result == PendingRows::Result::kFailed && pending_.FirstCycle() == cycle && !log_lost) {
     // This cycle's own row failed, and not for a lock: the cycle is not taken; the test ends.
     pending_.DropFirst();
     Show(std::move(cells));
@@ -151,6 +154,7 @@ AcquisitionRun::Outcome AcquisitionRun::MeasurementCycle() {
   AddStoreWait(&cells, pending_.Empty() ? "" : StoreWaitText(pending_.Size()));
   // One hand-over for the whole cycle; the row appears once the table has grown to show it.
   Show(std::move(cells));
+  if (log_lost) return EndOnLostLog();
   // An older row failed for another reason: this one is taken, and kept with the rest at the end.
   return result == PendingRows::Result::kFailed ? EndOnFailedStatement() : Outcome::kDone;
 }

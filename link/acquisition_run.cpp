@@ -20,6 +20,7 @@ AcquisitionRun::AcquisitionRun(AcquisitionView* view, const std::atomic<int>* in
 
 void AcquisitionRun::Execute() {
   last_reply_.clear();
+  log_losses_ = LogLosses();
   *port_ = kInvalidPort;
   const std::string choice = PortChoice();
   if (choice == kAutoSelect) {
@@ -60,6 +61,17 @@ AcquisitionRun::Outcome AcquisitionRun::EndOnFailedStatement() {
   std::vector<ViewChange> changes = KeepReportFields(true);
   changes.push_back(
       ViewChange{ViewChange::kMessage, 0, 0, "数据库操作失败，测试已停止。\n" + LastSqlError()});
+  Show(std::move(changes));
+  return Outcome::kEnd;
+}
+
+AcquisitionRun::Outcome AcquisitionRun::EndOnLostLog() {
+  TestRunning = 0;
+  std::vector<ViewChange> changes = KeepReportFields(true);
+  changes.push_back(ViewChange{ViewChange::kMessage, 0, 0,
+                               "数据库的日志文件在测试中被删除，测试已停止。\n" + LogLossText() +
+                                   "\n测试的读数都保留着：未写入的读数在停止时写入重新打开的数据库，"
+                                   "不能写入时保存到数据库旁的文件。\n请检查数据后重新启动本程序。"});
   Show(std::move(changes));
   return Outcome::kEnd;
 }

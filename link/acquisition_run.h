@@ -44,6 +44,9 @@ class AcquisitionRun {
   // Ends the thread after a failed statement, telling the user why in a message box: the log
   // line alone may be unseen, or unwritable.
   Outcome EndOnFailedStatement();
+  // Ends the thread after the database's log was found deleted under the shared connection
+  // (LogLosses), telling the user in a box; the rows not stored stay for StoreBeforeEnd.
+  Outcome EndOnLostLog();
   // Runs a statement of the connect phase. While another connection holds the database it waits
   // (and says so) until the statement is through or the user stops: kEnd then, as after a
   // failure for any other reason.
@@ -110,6 +113,7 @@ class AcquisitionRun {
   std::array<std::string, kChannelCount> heat_shown_;  // the channel list's heat texts
   std::string alarm_count_shown_;
   std::string stable_shown_;
+  int log_losses_ = 0;            // LogLosses() when the run began
   bool shown_lost_ = false;       // panel 1 says "连接失败" after a lost connection
   std::string lost_since_;        // the instrument was lost at this time; "" while readings come
   std::string last_read_at_;      // the time of the latest readings shown ("" none yet)

@@ -6,20 +6,56 @@
 #include "store/database.h"
 #include "store/sqlite_util.h"
 
+#include <mutex>
+#include <set>
+
 namespace tcs {
+
+namespace {
+std::mutex g_open_queries_lock;
+std::set<ChartQuery*> g_open_queries;  // with a connection open; guarded by the lock
+}  // namespace
+
+void ReleaseLostChartConnections() {
+  const int losses = LogLosses();
+  std::vector<ChartQuery*> lost;
+  {
+    std::lock_guard<std::mutex> lock(g_open_queries_lock);
+    for (ChartQuery* q : g_open_queries) {
+      if (q->opened_on_ == std::this_thread::get_id() && q->opened_at_ != losses &&
+          q->stmt_ == nullptr) {
+        lost.push_back(q);
+      }
+    }
+  }
+  // Only this thread uses these, and it is here: none is in use or destroyed meanwhile.
+  for (ChartQuery* q : lost) q->CloseConnection();
+}
 
 ChartQuery::~ChartQuery() { Close(); }
 
 void ChartQuery::Finish() {
   if (stmt_ != nullptr) sqlite3_finalize(stmt_);
   stmt_ = nullptr;
+  // Opened before the shared connection lost its log, it shares the lost log's memory and keeps
+  // every new connection of the process from opening: let go at once.
+  if (db_ != nullptr && opened_at_ != LogLosses()) CloseConnection();
+}
+
+void ChartQuery::CloseConnection() {
+  if (db_ != nullptr) {
+    sqlite3_close_v2(db_);
+    store_detail::CountConnectionClosed(opened_at_);
+    std::lock_guard<std::mutex> lock(g_open_queries_lock);
+    g_open_queries.erase(this);
+  }
+  db_ = nullptr;
+  path_.clear();
 }
 
 void ChartQuery::Close() {
   Finish();
-  if (db_ != nullptr) sqlite3_close_v2(db_);
-  db_ = nullptr;
-  path_.clear();
+  CloseConnection();
 }
 
 bool ChartQuery::Prepare(const std::string& sql, const std::vector<std::string>& texts,
@@ -31,14 +67,26 @@ bool ChartQuery::Prepare(const std::string& sql, const std::vector<std::string>&
   const std::string path = AnsiToUtf8(DatabasePath());
   if (db_ != nullptr && path != path_) Close();
   if (db_ == nullptr) {
+    if (store_detail::ConnectionsFromBeforeALogLoss()) {
+      error_ = store_detail::WaitForLostLogText();
+      failed_ = true;
+      return false;
+    }
     // Read and write, never create: a missing file is an error, not a new empty database.
     const int rc =
         sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
       error_ = db_ != nullptr ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
-      Close();
+      sqlite3_close_v2(db_);
+      db_ = nullptr;
       failed_ = true;
       return false;
+    }
+    opened_at_ = store_detail::CountConnectionOpened();
+    opened_on_ = std::this_thread::get_id();
+    {
+      std::lock_guard<std::mutex> lock(g_open_queries_lock);
+      g_open_queries.insert(this);
     }
     sqlite3_busy_timeout(db_, BusyTimeoutMs());
     sqlite3_exec(db_, "PRAGMA query_only=1", nullptr, nullptr, nullptr);

@@ -3,12 +3,19 @@
 #pragma once
 
 #include <string>
+#include <thread>
 #include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
 
 namespace tcs {
+
+// Closes the idle read connections that this thread opened before the shared connection lost its
+// log (LogLosses): SQLite would give every new connection of the process the lost log's memory
+// while one of them stays open. The window calls it now and then; a query closes its own at its
+// next use anyway.
+void ReleaseLostChartConnections();
 
 class ChartQuery {
  public:
@@ -34,13 +41,19 @@ class ChartQuery {
   // A number column's value; false for NULL and for a text that is no number.
   bool Number(int column, double* value) const;
   const char* Text(int column, size_t* size) const;
-  // Ends the statement (its read snapshot with it); the connection stays open.
+  // Ends the statement (its read snapshot with it); the connection stays open (unless the shared
+  // connection lost its log since it was opened).
   void Finish();
   // Closes the connection too.
   void Close();
 
  private:
+  void CloseConnection();
+  friend void ReleaseLostChartConnections();
+
   sqlite3* db_ = nullptr;
+  int opened_at_ = 0;  // LogLosses() when db_ was opened
+  std::thread::id opened_on_;  // the thread that opened it, the only one that uses it
   std::string path_;
   sqlite3_stmt* stmt_ = nullptr;
   std::string sql_;

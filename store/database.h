@@ -74,8 +74,17 @@ class ResultSet {
 void CreateTables();
 // Opens the shared connection (serialized, safe for two threads). Throws DbError; true otherwise.
 bool ConnectDatabase();
-// Closes the shared connection; the next statement on it opens it again.
+// Closes the shared connection, after a checkpoint that empties the write-ahead log into the
+// database file (ZEB_DATA.db then holds everything); the next statement on it opens it again.
 void CloseSharedConnection();
+// Closes the shared connection so when it goes out of scope: one at the top of main() makes every
+// ordinary end of a program leave a database file that holds everything.
+struct SharedConnectionAtExit {
+  SharedConnectionAtExit() = default;
+  ~SharedConnectionAtExit();
+  SharedConnectionAtExit(const SharedConnectionAtExit&) = delete;
+  SharedConnectionAtExit& operator=(const SharedConnectionAtExit&) = delete;
+};
 // The process-wide lock held while one statement runs on the shared connection (never while
 // logging, never across statements). OpenQuery and ExecSql take it; callers don't.
 std::mutex& DbLock();
@@ -96,6 +105,17 @@ std::string LastSqlError();
 // locked" or "database table is locked"): the statement may succeed later. False for every other
 // failure (no such table, disk full, a damaged file, ...).
 bool LastSqlLocked();
+// True when that last failure on this thread was the shared connection's write-ahead log found
+// deleted or replaced under it (another process deleted it after this process lost its locks).
+// The statement did not run, or may not have been kept: the caller keeps what it was storing.
+// The connection was closed without a checkpoint and opens afresh for the next statement, once no
+// other connection of this process opened before the loss is open (until then statements fail as
+// if locked, and no DirectConnection opens).
+bool LastSqlLogLost();
+// How many times this process found the shared connection's log deleted under it, on any thread,
+// and what it said the last time.
+int LogLosses();
+std::string LogLossText();
 // The text as an SQL string literal for the statements above, which take no parameters: in
 // single quotes, each quote doubled, so that SQLite reads back the same bytes whatever they are.
 std::string SqlText(const std::string& text);
@@ -168,6 +188,7 @@ class DirectConnection {
  private:
   sqlite3* db_ = nullptr;
   bool in_transaction_ = false;
+  int opened_at_ = 0;  // LogLosses() when it was opened
 };
 
 }  // namespace tcs

@@ -19,9 +19,11 @@ sqlite3* Require(sqlite3* db) {
 
 void DirectConnection::Open(const std::string& path) {
   Close();
+  if (store_detail::ConnectionsFromBeforeALogLoss()) Fail(store_detail::WaitForLostLogText());
   std::string error;
   db_ = store_detail::OpenFile(AnsiToUtf8(path), /*serialized=*/false, &error);
   if (db_ == nullptr) Fail(error + " (" + path + ")");
+  opened_at_ = store_detail::CountConnectionOpened();
 }
 
 bool DirectConnection::TableExists(const std::string& name) {
@@ -68,6 +70,7 @@ void DirectConnection::Close() {
     store_detail::RunStatement(db_, "ROLLBACK", nullptr, false, &ignored);
   }
   store_detail::CloseFile(db_);
+  store_detail::CountConnectionClosed(opened_at_);
   db_ = nullptr;
   in_transaction_ = false;
 }

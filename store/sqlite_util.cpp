@@ -1,6 +1,8 @@
 #include "store/sqlite_util.h"
 
 #include <charconv>
+#include <map>
+#include <mutex>
 #include <cstring>
 
 namespace tcs {
@@ -26,6 +28,33 @@ sqlite3* OpenFile(const std::string& path, bool serialized, std::string* error) 
 
 void CloseFile(sqlite3* db) {
   if (db != nullptr) sqlite3_close_v2(db);
+}
+
+namespace {
+std::mutex g_connections_lock;
+std::map<int, int> g_connections;  // LogLosses() at the opening -> open connections; guarded
+}  // namespace
+
+int CountConnectionOpened() {
+  std::lock_guard<std::mutex> lock(g_connections_lock);
+  const int losses = LogLosses();
+  ++g_connections[losses];
+  return losses;
+}
+
+void CountConnectionClosed(int opened_at) {
+  std::lock_guard<std::mutex> lock(g_connections_lock);
+  if (--g_connections[opened_at] <= 0) g_connections.erase(opened_at);
+}
+
+bool ConnectionsFromBeforeALogLoss() {
+  std::lock_guard<std::mutex> lock(g_connections_lock);
+  return !g_connections.empty() && g_connections.begin()->first < LogLosses();
+}
+
+std::string WaitForLostLogText() {
+  return "数据库的日志文件在本程序使用中被删除或替换，本程序的其他数据库操作结束之前不能打开数据库，请稍后再试"
+         "(必要时重新启动本程序)。";
 }
 
 namespace {

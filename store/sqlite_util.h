@@ -18,6 +18,16 @@ sqlite3* OpenFile(const std::string& path, bool serialized, std::string* error);
 // Closes a connection (finishing any statements SQLite still holds); null is allowed.
 void CloseFile(sqlite3* db);
 
+// The connections of this process besides the shared one (DirectConnection, the chart's read
+// connection), each counted from its opening to its closing with LogLosses() at its opening.
+// SQLite shares a file's lock and log memory between the connections of a process: while one
+// opened before the shared connection lost its log is still open, a connection opened now would
+// share that lost memory too, so none is opened (WaitForLostLogText says why).
+int CountConnectionOpened();              // returns LogLosses() now
+void CountConnectionClosed(int opened_at);
+bool ConnectionsFromBeforeALogLoss();
+std::string WaitForLostLogText();
+
 // True when the text holds only white space and semicolons: what may follow a statement.
 bool OnlyBlanks(const std::string& text);
 

@@ -20,6 +20,7 @@
 #include "channels/channel_csv.h"
 #include "channels/channel_paste.h"
 #include "channels/channel_store.h"
+#include "ui/file_dialog.h"
 #include "ui/frm_main.h"
 #include "ui/message_box.h"
 #include "ui/qt_text.h"
@@ -27,6 +28,24 @@
 namespace tcs::ui {
 
 namespace {
+
+// The CSV file to read or write the table from; empty when cancelled. A new file is offered as
+// "通道设置.csv", and an existing one is replaced only after the dialog has asked.
+QString AskCsvFile(QWidget* parent, const QString& title, QFileDialog::AcceptMode mode) {
+  auto dialog = NewFileDialog(parent, title,
+                              mode == QFileDialog::AcceptOpen ? QStringLiteral("csvOpen")
+                                                              : QStringLiteral("csvSave"));
+  dialog->setAcceptMode(mode);
+  dialog->setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile
+                                                      : QFileDialog::AnyFile);
+  dialog->setNameFilter(QStringLiteral("CSV 文件 (*.csv)"));
+  if (mode == QFileDialog::AcceptSave) {
+    dialog->setDefaultSuffix(QStringLiteral("csv"));
+    dialog->selectFile(QStringLiteral("通道设置.csv"));
+  }
+  if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty()) return {};
+  return dialog->selectedFiles().first();
+}
 
 
 }  // namespace
@@ -88,14 +107,11 @@ TFrmChannels::TFrmChannels(QWidget* parent) : QDialog(parent) {
   cancel->setObjectName(QStringLiteral("btnCancel"));
   connect(paste, &QPushButton::clicked, this, &TFrmChannels::PasteClipboard);
   connect(import, &QPushButton::clicked, this, [this] {
-    const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("导入通道设置"), {},
-                                                      QStringLiteral("CSV 文件 (*.csv)"));
+    const QString path = AskCsvFile(this, QStringLiteral("导入通道设置"), QFileDialog::AcceptOpen);
     if (!path.isEmpty()) ImportFile(path);
   });
   connect(export_button, &QPushButton::clicked, this, [this] {
-    const QString path = QFileDialog::getSaveFileName(
-        this, QStringLiteral("导出通道设置"), QStringLiteral("通道设置.csv"),
-        QStringLiteral("CSV 文件 (*.csv)"));
+    const QString path = AskCsvFile(this, QStringLiteral("导出通道设置"), QFileDialog::AcceptSave);
     if (!path.isEmpty()) ExportFile(path);
   });
   connect(ok_, &QPushButton::clicked, this, &TFrmChannels::btnOkClick);

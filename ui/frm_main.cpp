@@ -27,6 +27,7 @@
 #include "link/acquisition.h"
 #include "link/acquisition_owner.h"
 #include "link/port_choice.h"
+#include "live/chart_query.h"
 #include "live/newdata_rows.h"
 #include "live/status_requests.h"
 #include "live/test_state.h"
@@ -377,7 +378,12 @@ void TFrmMain::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
 }
 
-void TFrmMain::tmr1Timer() { panels_[2]->setText(Q(NowText())); }
+void TFrmMain::tmr1Timer() {
+  panels_[2]->setText(Q(NowText()));
+  // After the database's log was deleted under the shared connection, the idle read connections
+  // of the charts and tables opened before let go, so that the database can open afresh.
+  ReleaseLostChartConnections();
+}
 
 void TFrmMain::timer1Timer() {
   if (TestRunning.load() != 0 && r1_->currentIndex() == 2) dbcht1_->Refresh();

@@ -1,7 +1,6 @@
 // The main window's commands for the instrument's files: record import and alarm conversion.
 #include <QFileDialog>
 #include <QString>
-#include <memory>
 #include <string>
 
 #include "import/alarm_file.h"
@@ -9,6 +8,7 @@
 #include "import/record_import.h"
 #include "live/status_requests.h"
 #include "support/app_dir.h"
+#include "ui/file_dialog.h"
 #include "ui/frm_main.h"
 
 namespace tcs::ui {
@@ -29,8 +29,7 @@ void LabelInChinese(QFileDialog* dialog, const char* name_label, const char* acc
 void TFrmMain::N4Click() {
   if (RefuseWhileTesting(QString::fromUtf8(kImportRefusal))) return;
   ProgressStop = false;
-  auto rz1 = std::make_unique<QFileDialog>(this, QStringLiteral("请选择U盘导入数据的目录"));
-  rz1->setObjectName(QStringLiteral("rz1"));
+  auto rz1 = NewFileDialog(this, QStringLiteral("请选择U盘导入数据的目录"), QStringLiteral("rz1"));
   rz1->setFileMode(QFileDialog::Directory);
   rz1->setOption(QFileDialog::ShowDirsOnly, true);
   rz1->setAcceptMode(QFileDialog::AcceptOpen);
@@ -48,8 +47,7 @@ void TFrmMain::N4Click() {
 }
 
 void TFrmMain::act7Execute() {
-  auto dialog = std::make_unique<QFileDialog>(this, QStringLiteral("请选择报警文件(.bin)"));
-  dialog->setObjectName(QStringLiteral("od1"));
+  auto dialog = NewFileDialog(this, QStringLiteral("请选择报警文件(.bin)"), QStringLiteral("od1"));
   dialog->setFileMode(QFileDialog::ExistingFile);
   dialog->setAcceptMode(QFileDialog::AcceptOpen);
   LabelInChinese(dialog.get(), "文件名:", "打开");

@@ -9,6 +9,7 @@
 
 #include "archive/archive_start.h"
 #include "link/port_name.h"
+#include "live/chart_query.h"
 #include "live/test_state.h"
 #include "ui/alarm_list.h"
 #include "ui/blocking_call.h"
@@ -171,6 +172,8 @@ void WindowView::ApplyOne(const ViewChange& change) {
       }
       break;
     case ViewChange::kTestReportFields: {
+      // A test ended by a deleted log: the charts' old connections let go first.
+      ReleaseLostChartConnections();
       std::string error;
       if (!KeepLatestReportFields(ReportFieldsFrom(window_->ChannelListGrid()), change.a != 0,
                                   &error)) {
