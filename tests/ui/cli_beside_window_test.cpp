@@ -226,6 +226,7 @@ void CliBesideWindowTest::dialogsAndCommandsBesideARunningTestLoseNothing() {
       {{"report", "1"}},
       {{"channels", "export", names}},
       {{"channels", "import", names}},
+      {{"backup", drive + "/ZEB_DATA_backup.db"}},
   };
   for (const auto& command : commands) {
     const int cycle_before = tcs::TestCycle.load();
