@@ -12,58 +12,19 @@
 
 #include "sim/files.h"
 #include "support/csv_writer.h"
+#include "tests/core/cli_run.h"
 #include "tests/core/store_fixture.h"
 
 namespace tcs {
 namespace {
 
-struct CliRun {
-  int code = -1;  // the exit status, or 128 + the signal that ended the command
-  std::string out;
-  std::string err;
-};
+using CliRun = CliResult;
 
 // Runs tcscan-cli with the arguments and sends `signal_number` once `signal_on` has appeared
 // on its standard output.
 CliRun RunCli(const std::vector<std::string>& args, const std::string& signal_on,
               int signal_number) {
-  int out_pipe[2], err_pipe[2];
-  EXPECT_EQ(pipe(out_pipe), 0);
-  EXPECT_EQ(pipe(err_pipe), 0);
-  const pid_t child = fork();
-  if (child == 0) {
-    dup2(out_pipe[1], 1);
-    dup2(err_pipe[1], 2);
-    close(out_pipe[0]);
-    close(err_pipe[0]);
-    std::vector<char*> argv{const_cast<char*>(TCSCAN_CLI_PATH)};
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(TCSCAN_CLI_PATH, argv.data());
-    _exit(127);
-  }
-  close(out_pipe[1]);
-  close(err_pipe[1]);
-  CliRun run;
-  char buffer[4096];
-  bool sent = false;
-  for (ssize_t n; (n = read(out_pipe[0], buffer, sizeof buffer)) > 0;) {
-    run.out.append(buffer, static_cast<size_t>(n));
-    if (!sent && run.out.find(signal_on) != std::string::npos) {
-      kill(child, signal_number);
-      sent = true;
-    }
-  }
-  for (ssize_t n; (n = read(err_pipe[0], buffer, sizeof buffer)) > 0;) {
-    run.err.append(buffer, static_cast<size_t>(n));
-  }
-  close(out_pipe[0]);
-  close(err_pipe[0]);
-  int status = 0;
-  waitpid(child, &status, 0);
-  run.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  EXPECT_TRUE(sent) << "the command ended before " << signal_on << " appeared:\n" << run.out;
-  return run;
+  return RunCliArgs(args, signal_on, signal_number);
 }
 
 class CliSignalTest : public StoreTest, public ::testing::WithParamInterface<int> {

@@ -13,56 +13,18 @@
 #include "sim/files.h"
 #include "store/database.h"
 #include "support/codepage.h"
+#include "tests/core/cli_run.h"
 #include "tests/core/log_fixture.h"
 
 namespace tcs {
 namespace {
 
-struct CliRun {
-  int code = -1;
-  std::string out;
-  std::string err;
-};
+using CliRun = CliResult;
 
 // Runs tcscan-cli with the arguments; when interrupt_on is not empty, sends SIGINT once that
 // text has appeared on its standard output.
 CliRun RunCli(const std::vector<std::string>& args, const std::string& interrupt_on = "") {
-  int out_pipe[2], err_pipe[2];
-  EXPECT_EQ(pipe(out_pipe), 0);
-  EXPECT_EQ(pipe(err_pipe), 0);
-  const pid_t child = fork();
-  if (child == 0) {
-    dup2(out_pipe[1], 1);
-    dup2(err_pipe[1], 2);
-    close(out_pipe[0]);
-    close(err_pipe[0]);
-    std::vector<char*> argv{const_cast<char*>(TCSCAN_CLI_PATH)};
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(TCSCAN_CLI_PATH, argv.data());
-    _exit(127);
-  }
-  close(out_pipe[1]);
-  close(err_pipe[1]);
-  CliRun run;
-  char buffer[4096];
-  bool interrupted = interrupt_on.empty();
-  for (ssize_t n; (n = read(out_pipe[0], buffer, sizeof buffer)) > 0;) {
-    run.out.append(buffer, static_cast<size_t>(n));
-    if (!interrupted && run.out.find(interrupt_on) != std::string::npos) {
-      kill(child, SIGINT);
-      interrupted = true;
-    }
-  }
-  for (ssize_t n; (n = read(err_pipe[0], buffer, sizeof buffer)) > 0;) {
-    run.err.append(buffer, static_cast<size_t>(n));
-  }
-  close(out_pipe[0]);
-  close(err_pipe[0]);
-  int status = 0;
-  waitpid(child, &status, 0);
-  run.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  return run;
+  return RunCliArgs(args, interrupt_on, SIGINT);
 }
 
 class ImportCliTest : public LogFixture {
