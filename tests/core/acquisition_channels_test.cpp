@@ -62,13 +62,7 @@ class AcquisitionChannelsTest : public AcquisitionFixture {
     view_ = std::move(view);
     owner_ = std::make_unique<AcquisitionOwner>(view_.get(), [] {});
   }
-  std::vector<AlarmEvent> Lines() const {
-    std::vector<AlarmEvent> lines;
-    for (const ViewChange& c : view_->OfKind(ViewChange::kAlarmLines)) {
-      lines.insert(lines.end(), c.alarms.begin(), c.alarms.end());
-    }
-    return lines;
-  }
+  std::vector<AlarmEvent> Lines() const { return view_->AlarmLines(); }
   std::vector<std::string> Texts(ViewChange::Kind kind) const {
     std::vector<std::string> out;
     for (const ViewChange& c : view_->OfKind(kind)) out.push_back(c.text);

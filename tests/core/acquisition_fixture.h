@@ -81,6 +81,14 @@ class RecorderView : public AcquisitionView {
     }
     return out;
   }
+  // The alarm lines handed to the window, in order.
+  std::vector<AlarmEvent> AlarmLines() const {
+    std::vector<AlarmEvent> lines;
+    for (const ViewChange& c : OfKind(ViewChange::kAlarmLines)) {
+      lines.insert(lines.end(), c.alarms.begin(), c.alarms.end());
+    }
+    return lines;
+  }
   // Panel changes as "panel:text".
   std::vector<std::string> PanelTexts() const {
     std::vector<std::string> out;

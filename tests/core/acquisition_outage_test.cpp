@@ -60,13 +60,7 @@ class AcquisitionOutageTest : public AcquisitionFixture {
     owner_ = std::make_unique<AcquisitionOwner>(view_.get(), [] {});
   }
 
-  std::vector<AlarmEvent> Lines() const {
-    std::vector<AlarmEvent> lines;
-    for (const ViewChange& c : view_->OfKind(ViewChange::kAlarmLines)) {
-      lines.insert(lines.end(), c.alarms.begin(), c.alarms.end());
-    }
-    return lines;
-  }
+  std::vector<AlarmEvent> Lines() const { return view_->AlarmLines(); }
 
   // The rows of a detail export of `grid` (the file's lines, split at the commas).
   std::vector<std::vector<std::string>> Exported(GridRows& grid) const {
