@@ -127,8 +127,18 @@ void ProgramLockTest::oneWindowPerFolderAndAKilledOnesLockTakenOver() {
   QVERIFY(QFile::exists(tcs::ui::ProgramLockPath(folder)));
   QProcess* third = StartWindow();
   QVERIFY(third->waitForStarted(30000));
-  QTRY_COMPARE_WITH_TIMEOUT(LockHolder(folder), third->processId(), 60000);
-  QTRY_VERIFY_WITH_TIMEOUT(!DatabaseFilesOf(third->processId()).isEmpty(), 60000);
+  // What the third window did, should it not come up as expected.
+  const auto third_state = [third] {
+    return QStringLiteral("state %1, exit code %2, pid %3, standard error: %4")
+        .arg(third->state())
+        .arg(third->exitCode())
+        .arg(third->processId())
+        .arg(QString::fromUtf8(third->readAllStandardError()));
+  };
+  const qint64 third_pid = third->processId();
+  QTRY_COMPARE_WITH_TIMEOUT(LockHolder(folder), third_pid, 60000);
+  QTRY_VERIFY2_WITH_TIMEOUT(!DatabaseFilesOf(third_pid).isEmpty(), qPrintable(third_state()),
+                            60000);
   QVERIFY(!QString::fromUtf8(third->readAllStandardError()).contains(QStringLiteral("程序已在运行")));
   QCOMPARE(third->state(), QProcess::Running);
 }
