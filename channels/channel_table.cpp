@@ -6,6 +6,7 @@
 
 #include "support/printable.h"
 #include "support/trim.h"
+#include "support/utf8.h"
 
 namespace tcs {
 
@@ -111,32 +112,11 @@ namespace {
 
 // Decodes the code point at text[*i] and moves past it; -1 for a malformed sequence.
 long NextCodePoint(const std::string& text, size_t* i) {
-  const auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
-  const unsigned char lead = byte(*i);
-  int extra;
-  long cp;
-  long min;
-  if (lead < 0x80) {
-    ++*i;
-    return lead;
-  } else if ((lead & 0xE0) == 0xC0) {
-    extra = 1, cp = lead & 0x1F, min = 0x80;
-  } else if ((lead & 0xF0) == 0xE0) {
-    extra = 2, cp = lead & 0x0F, min = 0x800;
-  } else if ((lead & 0xF8) == 0xF0) {
-    extra = 3, cp = lead & 0x07, min = 0x10000;
-  } else {
-    return -1;
-  }
-  if (*i + extra >= text.size()) return -1;
-  for (int k = 1; k <= extra; ++k) {
-    const unsigned char b = byte(*i + k);
-    if ((b & 0xC0) != 0x80) return -1;
-    cp = (cp << 6) | (b & 0x3F);
-  }
-  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return -1;
-  *i += extra + 1;
-  return cp;
+  unsigned code = 0;
+  const size_t length = DecodeUtf8At(text, *i, &code);
+  if (length == 0) return -1;
+  *i += length;
+  return static_cast<long>(code);
 }
 
 }  // namespace
