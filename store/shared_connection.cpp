@@ -48,7 +48,6 @@ struct LogWatch {
   FileId wal, shm;
 };
 LogWatch g_watch;         // guarded by g_db_lock
-bool g_log_lost = false;  // g_db was closed for it; guarded by g_db_lock
 std::atomic<int> g_log_losses{0};
 std::string g_log_loss_text;  // guarded by g_db_lock
 
@@ -84,7 +83,6 @@ bool OpenLocked(std::string* error) {
   // A read opens the log and its shared memory, which stay open with the connection.
   store_detail::RunStatement(g_db, "PRAGMA schema_version", nullptr, true, &ignored);
   WatchLogFiles(AnsiToUtf8(DatabasePath()));
-  g_log_lost = false;
   return true;
 }
 
@@ -110,7 +108,6 @@ void DropLostConnection() {
   const LogWatch watch = g_watch;
   CloseLocked(/*checkpoint=*/false);
   g_watch = watch;  // for the texts
-  g_log_lost = true;
   g_log_loss_text = LogLostText("");
   ++g_log_losses;
 }
