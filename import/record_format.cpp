@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "link/device_float.h"
+#include "support/civil_days.h"
 #include "support/format.h"
 
 namespace tcs {
@@ -67,11 +68,8 @@ void AppendTwo(int v, std::string* out) {
 }  // namespace
 
 bool IsValidRecordTime(const RecordTime& t) {
-  static const int kMonthDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   if (t.month < 1 || t.month > 12 || t.day < 1) return false;
-  const bool leap = (t.year % 4 == 0 && t.year % 100 != 0) || t.year % 400 == 0;
-  const int days = t.month == 2 && leap ? 29 : kMonthDays[t.month - 1];
-  return t.day <= days && t.hour >= 0 && t.hour < 24 && t.minute >= 0 && t.minute < 60 &&
+  return t.day <= DaysInMonth(t.year, t.month) && t.hour >= 0 && t.hour < 24 && t.minute >= 0 && t.minute < 60 &&
          t.second >= 0 && t.second < 60;
 }
 

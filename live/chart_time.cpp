@@ -6,6 +6,8 @@
 #include <cstring>
 #include <ctime>
 
+#include "support/civil_days.h"
+
 namespace tcs {
 namespace {
 
@@ -17,12 +19,6 @@ bool Digits(const char* text, size_t pos, size_t count, int* value) {
   }
   *value = v;
   return true;
-}
-
-int DaysInMonth(int year, int month) {
-  static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-  return month == 2 && leap ? 29 : kDays[month - 1];
 }
 
 // The moment a local hour begins. An hour that the clock runs through twice (summer time

@@ -3,6 +3,8 @@
 
 #include <climits>
 
+#include "support/civil_days.h"
+
 namespace tcs {
 namespace {
 
@@ -41,12 +43,6 @@ bool Expect(const std::string& text, size_t* pos, char c) {
   if (*pos >= text.size() || text[*pos] != c) return false;
   ++*pos;
   return true;
-}
-
-int DaysInMonth(int year, int month) {
-  static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-  return month == 2 && leap ? 29 : kDays[month - 1];
 }
 
 }  // namespace
