@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "archive/archive_types.h"
-#include "live/chart_query.h"
-#include "live/chart_source.h"
+#include "chart/chart_query.h"
+#include "chart/chart_source.h"
 #include "reports/detail_export.h"
 
 namespace tcs {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "channels/channel_table.h"
-#include "live/grids.h"
+#include "grids/grids.h"
 
 namespace tcs {
 

@@ -19,7 +19,7 @@
 #include "bench/archive_bench.h"
 #include "bench/resident_memory.h"
 #include "bench/bench_folder.h"
-#include "live/chart_data.h"
+#include "chart/chart_data.h"
 #include "store/database.h"
 
 namespace tcs {

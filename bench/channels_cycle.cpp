@@ -21,7 +21,7 @@
 
 #include "archive/archive_channels.h"
 #include "channels/channel_figures.h"
-#include "link/channel_stats.h"
+#include "acquisition/channel_stats.h"
 #include "support/format.h"
 
 namespace {

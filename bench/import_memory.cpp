@@ -13,8 +13,8 @@
 #include "bench/bench_folder.h"
 #include "bench/resident_memory.h"
 #include "import/record_import.h"
-#include "live/status_requests.h"
-#include "live/test_state.h"
+#include "support/status_requests.h"
+#include "acquisition/test_state.h"
 #include "sim/files.h"
 #include "store/database.h"
 

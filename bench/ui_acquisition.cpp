@@ -45,10 +45,10 @@
 
 #include "bench/resident_memory.h"
 #include "channels/channel_store.h"
-#include "link/acquisition_view.h"
+#include "acquisition/acquisition_view.h"
 #include "link/port_choice.h"
 #include "link/serial_link.h"
-#include "live/test_state.h"
+#include "acquisition/test_state.h"
 #include "sim/sim_process.h"
 #include "store/database.h"
 #include "support/app_dir.h"

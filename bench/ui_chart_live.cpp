@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "bench/chart_bench.h"
-#include "live/test_state.h"
+#include "acquisition/test_state.h"
 #include "store/database.h"
 #include "ui/curve_chart.h"
 #include "ui/frm_main.h"

@@ -16,7 +16,7 @@
 
 #include "bench/bench_folder.h"
 #include "import/record_import.h"
-#include "live/test_state.h"
+#include "acquisition/test_state.h"
 #include "sim/files.h"
 #include "store/database.h"
 #include "ui/frm_main.h"

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "cli/commands.h"
-#include "live/test_state.h"
+#include "acquisition/test_state.h"
 #include "store/database.h"
 #include "support/app_dir.h"
 #include "support/errno_text.h"

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "fuzz/fuzz_support.h"
-#include "link/acquisition_run.h"
+#include "acquisition/acquisition_run.h"
 
 using tcs::fuzz::Require;
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "live/status_requests.h"
+#include "support/status_requests.h"
 #include "reports/export_file.h"
 
 namespace tcs {

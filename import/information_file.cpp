@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "live/test_state.h"
+#include "acquisition/test_state.h"
 #include "store/database.h"
 
 namespace tcs {

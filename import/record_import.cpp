@@ -18,7 +18,7 @@
 #include "import/alarm_file.h"
 #include "import/information_file.h"
 #include "import/record_format.h"
-#include "live/test_state.h"
+#include "acquisition/test_state.h"
 #include "store/database.h"
 #include "support/clock.h"
 #include "support/errno_text.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "import/byte_source.h"
-#include "live/status_requests.h"
+#include "support/status_requests.h"
 
 namespace tcs {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "live/grids.h"
-#include "live/status_requests.h"
+#include "grids/grids.h"
+#include "support/status_requests.h"
 #include "reports/export_file.h"
 
 namespace tcs {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "channels/alarm_monitor.h"
-#include "live/grids.h"
+#include "grids/grids.h"
 #include "reports/company_info.h"
 #include "reports/workbook.h"
 #include "support/clock.h"

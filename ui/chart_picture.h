@@ -6,7 +6,7 @@
 #include <QString>
 #include <vector>
 
-#include "live/chart_source.h"
+#include "chart/chart_source.h"
 #include "ui/report_picture.h"
 
 namespace tcs::ui {

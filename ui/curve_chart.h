@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string>
 
-#include "live/chart_data.h"
+#include "chart/chart_data.h"
 
 class QTimer;
 

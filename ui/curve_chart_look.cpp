@@ -5,8 +5,8 @@
 #include <cmath>
 #include <limits>
 
-#include "live/chart_gaps.h"
-#include "live/chart_ticks.h"
+#include "chart/chart_gaps.h"
+#include "chart/chart_ticks.h"
 
 namespace tcs::ui {
 

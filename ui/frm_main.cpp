@@ -24,13 +24,13 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
-#include "link/acquisition.h"
-#include "link/acquisition_owner.h"
+#include "acquisition/acquisition.h"
+#include "acquisition/acquisition_owner.h"
 #include "link/port_choice.h"
-#include "live/chart_query.h"
-#include "live/newdata_rows.h"
-#include "live/status_requests.h"
-#include "live/test_state.h"
+#include "chart/chart_query.h"
+#include "grids/newdata_rows.h"
+#include "support/status_requests.h"
+#include "acquisition/test_state.h"
 #include "support/format.h"
 #include "ui/curve_chart.h"
 #include "ui/frm_channels.h"

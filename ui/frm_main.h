@@ -8,7 +8,7 @@
 #include <string>
 
 #include "channels/channel_figures.h"
-#include "live/grids.h"
+#include "grids/grids.h"
 #include "reports/company_info.h"
 #include "ui/blocking_call.h"
 

@@ -13,7 +13,7 @@
 #include "archive/archive_channels.h"
 #include "archive/archive_types.h"
 #include "channels/channel_store.h"
-#include "live/test_state.h"
+#include "acquisition/test_state.h"
 #include "reports/test_report.h"
 #include "ui/alarm_list.h"
 #include "ui/curve_chart.h"

@@ -6,7 +6,7 @@
 #include "import/alarm_file.h"
 #include "import/byte_source.h"
 #include "import/record_import.h"
-#include "live/status_requests.h"
+#include "support/status_requests.h"
 #include "support/app_dir.h"
 #include "ui/file_dialog.h"
 #include "ui/frm_main.h"

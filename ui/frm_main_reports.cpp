@@ -7,7 +7,7 @@
 #include <QUrl>
 
 #include "archive/archive_types.h"
-#include "live/test_state.h"
+#include "acquisition/test_state.h"
 #include "reports/detail_export.h"
 #include "reports/export_dir.h"
 #include "reports/test_report.h"

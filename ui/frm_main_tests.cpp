@@ -13,7 +13,7 @@
 #include "archive/archive_rows.h"
 #include "archive/archive_schema.h"
 #include "archive/archive_tests.h"
-#include "live/test_state.h"
+#include "acquisition/test_state.h"
 #include "reports/detail_export.h"
 #include "reports/test_report.h"
 #include "support/app_dir.h"

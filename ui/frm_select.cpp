@@ -8,7 +8,7 @@
 #include <QPushButton>
 #include <QTimeEdit>
 
-#include "live/test_state.h"
+#include "acquisition/test_state.h"
 #include "store/database.h"
 #include "ui/curve_chart.h"
 #include "ui/message_box.h"

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "live/grids.h"
+#include "grids/grids.h"
 
 namespace tcs::ui {
 

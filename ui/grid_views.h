@@ -7,7 +7,7 @@
 class QEvent;
 class QResizeEvent;
 
-#include "live/grids.h"
+#include "grids/grids.h"
 
 namespace tcs::ui {
 

@@ -8,7 +8,7 @@
 #include <QTimer>
 #include <exception>
 
-#include "live/status_requests.h"
+#include "support/status_requests.h"
 #include "support/log.h"
 
 namespace tcs::ui {

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <memory>
 
-#include "live/chart_data.h"
+#include "chart/chart_data.h"
 #include "ui/curve_chart_graph.h"
 #include "ui/curve_chart_look.h"
 

@@ -11,7 +11,7 @@
 #include <QVector>
 #include <vector>
 
-#include "live/chart_source.h"
+#include "chart/chart_source.h"
 
 namespace tcs::ui {
 

@@ -9,7 +9,7 @@
 #include <mutex>
 #include <string>
 
-#include "live/status_requests.h"
+#include "support/status_requests.h"
 #include "ui/blocking_call.h"
 
 class QLabel;

@@ -9,8 +9,8 @@
 
 #include "archive/archive_start.h"
 #include "link/port_name.h"
-#include "live/chart_query.h"
-#include "live/test_state.h"
+#include "chart/chart_query.h"
+#include "acquisition/test_state.h"
 #include "ui/alarm_list.h"
 #include "ui/blocking_call.h"
 #include "ui/frm_main.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "link/acquisition_view.h"
+#include "acquisition/acquisition_view.h"
 
 class QMessageBox;
 

@@ -14,12 +14,12 @@
 #include <thread>
 #include <vector>
 
-#include "link/acquisition.h"
-#include "link/acquisition_owner.h"
-#include "link/acquisition_view.h"
+#include "acquisition/acquisition.h"
+#include "acquisition/acquisition_owner.h"
+#include "acquisition/acquisition_view.h"
 #include "link/port_choice.h"
-#include "live/grids.h"
-#include "live/test_state.h"
+#include "grids/grids.h"
+#include "acquisition/test_state.h"
 #include "sim/simulator.h"
 #include "store/database.h"
 #include "support/clock.h"

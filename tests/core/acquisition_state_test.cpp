@@ -14,12 +14,12 @@
 #include <thread>
 #include <vector>
 
-#include "link/acquisition.h"
-#include "link/acquisition_owner.h"
-#include "link/acquisition_store.h"
+#include "acquisition/acquisition.h"
+#include "acquisition/acquisition_owner.h"
+#include "acquisition/acquisition_store.h"
 #include "link/port_choice.h"
 #include "link/serial_link.h"
-#include "live/test_state.h"
+#include "acquisition/test_state.h"
 #include "sim/simulator.h"
 #include "store/database.h"
 #include "support/app_dir.h"

@@ -1,6 +1,6 @@
 // The acquisition thread against the in-process simulator on a pseudo-terminal, with a recorder
 // view that applies every change to real grid objects; plus its pure helpers.
-#include "link/acquisition.h"
+#include "acquisition/acquisition.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -21,14 +21,14 @@
 #include <thread>
 #include <vector>
 
-#include "link/acquisition_owner.h"
-#include "link/acquisition_run.h"
-#include "link/acquisition_store.h"
-#include "link/cycle_schedule.h"
+#include "acquisition/acquisition_owner.h"
+#include "acquisition/acquisition_run.h"
+#include "acquisition/acquisition_store.h"
+#include "acquisition/cycle_schedule.h"
 #include "link/port_choice.h"
 #include "link/serial_link.h"
-#include "live/grids.h"
-#include "live/test_state.h"
+#include "grids/grids.h"
+#include "acquisition/test_state.h"
 #include "sim/silent_port.h"
 #include "sim/simulator.h"
 #include "store/database.h"

@@ -12,10 +12,10 @@
 #include "archive/archive_schema.h"
 #include "archive/archive_start.h"
 #include "archive/archive_tests.h"
-#include "link/acquisition_owner.h"
+#include "acquisition/acquisition_owner.h"
 #include "link/port_choice.h"
 #include "link/serial_link.h"
-#include "live/test_state.h"
+#include "acquisition/test_state.h"
 #include "sim/simulator.h"
 #include "tests/core/store_fixture.h"
 

@@ -14,9 +14,9 @@
 #include "archive/archive_schema.h"
 #include "archive/archive_start.h"
 #include "archive/archive_tests.h"
-#include "live/chart_data.h"
-#include "live/chart_time.h"
-#include "live/status_recorder.h"
+#include "chart/chart_data.h"
+#include "chart/chart_time.h"
+#include "support/status_recorder.h"
 #include "tests/core/store_fixture.h"
 
 namespace tcs {

@@ -1,5 +1,5 @@
 // Fixed-point channel statistics and the reading of value texts into fixed point.
-#include "link/channel_stats.h"
+#include "acquisition/channel_stats.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Time-bucket thinning of a curve: every bucket keeps the extremes of the full point list, and
 // the buckets do not depend on how the points arrived.
-#include "live/chart_buckets.h"
+#include "chart/chart_buckets.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The chart's data read from a point source: over any number of readings the curves hold what
 // bucketing every row of the table gives; an emptied table starts them again; a failed query
 // loses nothing; the history range is inclusive and bound; a zoomed range is read in full.
-#include "live/chart_data.h"
+#include "chart/chart_data.h"
 
 #include <stdlib.h>
 #include <time.h>
@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "live/chart_gaps.h"
-#include "live/chart_time.h"
+#include "chart/chart_gaps.h"
+#include "chart/chart_time.h"
 #include "store/database.h"
 #include "tests/core/store_fixture.h"
 

@@ -1,6 +1,6 @@
 // Where a curve is broken: between consecutive readings further apart than three times the
 // test's interval or the rows' median spacing, and never inside a bucket.
-#include "live/chart_gaps.h"
+#include "chart/chart_gaps.h"
 
 #include <gtest/gtest.h>
 

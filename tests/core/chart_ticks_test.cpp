@@ -1,6 +1,6 @@
 // The time axis's labels: never overlapping at any axis length, the date once when all ticks
 // share it, on whole steps of local time.
-#include "live/chart_ticks.h"
+#include "chart/chart_ticks.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "live/chart_time.h"
+#include "chart/chart_time.h"
 
 namespace tcs {
 namespace {

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "live/grids.h"
-#include "live/status_recorder.h"
+#include "grids/grids.h"
+#include "support/status_recorder.h"
 #include "support/csv_writer.h"
 #include "tests/core/file_size_limit.h"
 #include "tests/core/log_fixture.h"

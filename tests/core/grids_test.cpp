@@ -1,5 +1,5 @@
 // The grids as plain objects: layouts, exact text round trips of the compact data table, memory.
-#include "live/grids.h"
+#include "grids/grids.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "live/test_state.h"
+#include "acquisition/test_state.h"
 #include "support/format.h"
 
 namespace tcs {

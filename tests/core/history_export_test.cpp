@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "history/history_delete.h"
-#include "live/status_recorder.h"
+#include "support/status_recorder.h"
 #include "support/csv_writer.h"
 #include "tests/core/file_size_limit.h"
 #include "tests/core/store_fixture.h"

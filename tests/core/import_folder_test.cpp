@@ -13,8 +13,8 @@
 #include "import/information_file.h"
 #include "import/record_format.h"
 #include "import/record_import.h"
-#include "live/status_recorder.h"
-#include "live/test_state.h"
+#include "support/status_recorder.h"
+#include "acquisition/test_state.h"
 #include "sim/files.h"
 #include "tests/core/store_fixture.h"
 

@@ -6,7 +6,7 @@
 
 #include "import/byte_source.h"
 #include "import/information_file.h"
-#include "live/test_state.h"
+#include "acquisition/test_state.h"
 #include "sim/files.h"
 #include "tests/core/store_fixture.h"
 

@@ -7,8 +7,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "live/status_recorder.h"
-#include "live/status_requests.h"
+#include "support/status_recorder.h"
+#include "support/status_requests.h"
 #include "support/csv_writer.h"
 #include "support/owned_thread.h"
 

@@ -1,6 +1,6 @@
 // The data table's stored rows read back from newdata: the same texts as the acquisition
 // showed, row r being cycle r, for random values with one and two decimals.
-#include "live/newdata_rows.h"
+#include "grids/newdata_rows.h"
 
 #include <gtest/gtest.h>
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "live/chart_query.h"
+#include "chart/chart_query.h"
 #include "sim/files.h"
 #include "store/database.h"
 #include "store/sqlite_util.h"

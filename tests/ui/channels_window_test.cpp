@@ -10,7 +10,7 @@
 #include <memory>
 
 #include "channels/channel_store.h"
-#include "link/acquisition_view.h"
+#include "acquisition/acquisition_view.h"
 #include "tests/ui/program_folder.h"
 #include "ui/chart_picture.h"
 #include "ui/alarm_list.h"

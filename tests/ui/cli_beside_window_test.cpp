@@ -19,9 +19,9 @@
 #include <functional>
 #include <memory>
 
-#include "link/acquisition.h"
+#include "acquisition/acquisition.h"
 #include "link/port_choice.h"
-#include "live/test_state.h"
+#include "acquisition/test_state.h"
 #include "sim/files.h"
 #include "sim/simulator.h"
 #include "store/database.h"

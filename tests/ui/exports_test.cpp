@@ -10,8 +10,8 @@
 #include <sstream>
 
 #include "history/history_export.h"
-#include "link/acquisition_view.h"
-#include "live/test_state.h"
+#include "acquisition/acquisition_view.h"
+#include "acquisition/test_state.h"
 #include "store/database.h"
 #include "support/app_dir.h"
 #include "support/clock.h"

@@ -15,7 +15,7 @@
 
 #include "link/port_choice.h"
 #include "link/serial_link.h"
-#include "live/test_state.h"
+#include "acquisition/test_state.h"
 #include "store/database.h"
 #include "support/app_dir.h"
 #include "support/codepage.h"

@@ -35,11 +35,11 @@
 #include <memory>
 #include <thread>
 
-#include "link/acquisition.h"
+#include "acquisition/acquisition.h"
 #include "link/port_choice.h"
 #include "link/port_name.h"
 #include "link/serial_link.h"
-#include "live/test_state.h"
+#include "acquisition/test_state.h"
 #include "sim/silent_port.h"
 #include "sim/simulator.h"
 #include "store/database.h"

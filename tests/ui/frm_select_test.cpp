@@ -16,7 +16,7 @@
 #include <QtTest>
 #include <string>
 
-#include "live/test_state.h"
+#include "acquisition/test_state.h"
 #include "store/database.h"
 #include "support/app_dir.h"
 #include "ui/curve_chart.h"

@@ -14,8 +14,8 @@
 #include <memory>
 
 #include "channels/channel_table.h"
-#include "live/grids.h"
-#include "live/test_state.h"
+#include "grids/grids.h"
+#include "acquisition/test_state.h"
 #include "ui/grid_delegates.h"
 
 using tcs::ui::ChannelListView;

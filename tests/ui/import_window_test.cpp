@@ -16,8 +16,8 @@
 
 #include "import/alarm_file.h"
 #include "import/record_import.h"
-#include "live/status_requests.h"
-#include "live/test_state.h"
+#include "support/status_requests.h"
+#include "acquisition/test_state.h"
 #include "sim/files.h"
 #include "store/database.h"
 #include "support/app_dir.h"

@@ -10,9 +10,9 @@
 #include <QtTest>
 #include <memory>
 
-#include "link/acquisition.h"
+#include "acquisition/acquisition.h"
 #include "link/port_choice.h"
-#include "live/test_state.h"
+#include "acquisition/test_state.h"
 #include "sim/simulator.h"
 #include "store/database.h"
 #include "tests/ui/program_folder.h"

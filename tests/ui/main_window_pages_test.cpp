@@ -8,8 +8,8 @@
 #include <memory>
 #include <string>
 
-#include "live/grids.h"
-#include "live/test_state.h"
+#include "grids/grids.h"
+#include "acquisition/test_state.h"
 #include "store/database.h"
 #include "tests/ui/program_folder.h"
 #include "ui/frm_main.h"

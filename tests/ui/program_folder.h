@@ -5,7 +5,7 @@
 #include <QTemporaryDir>
 #include <memory>
 
-#include "live/test_state.h"
+#include "acquisition/test_state.h"
 #include "store/database.h"
 #include "support/app_dir.h"
 

@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "live/chart_source.h"
+#include "chart/chart_source.h"
 #include "store/database.h"
 #include "tests/ui/program_folder.h"
 #include "ui/chart_picture.h"

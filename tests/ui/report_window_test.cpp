@@ -12,7 +12,7 @@
 #include <QtTest>
 #include <memory>
 
-#include "live/test_state.h"
+#include "acquisition/test_state.h"
 #include "reports/export_dir.h"
 #include "reports/test_report.h"
 #include "store/database.h"

@@ -8,7 +8,7 @@
 #include <QtTest>
 #include <atomic>
 
-#include "live/status_requests.h"
+#include "support/status_requests.h"
 #include "ui/long_operation.h"
 #include "ui/message_box.h"
 

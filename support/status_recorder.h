@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "live/status_requests.h"
+#include "support/status_requests.h"
 
 namespace tcs {
 

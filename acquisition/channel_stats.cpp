@@ -1,5 +1,5 @@
 // Fixed-point channel statistics: the sum saturates instead of overflowing.
-#include "link/channel_stats.h"
+#include "acquisition/channel_stats.h"
 
 #include <limits>
 

@@ -1,5 +1,5 @@
 // One SELECT of the chart on a read connection of its own.
-#include "live/chart_query.h"
+#include "chart/chart_query.h"
 
 #include <sqlite3.h>
 

@@ -1,11 +1,11 @@
 // The acquisition thread object: runs the test on an owned thread and ends it in order.
-#include "link/acquisition.h"
+#include "acquisition/acquisition.h"
 
 #include <exception>
 #include <utility>
 
-#include "link/acquisition_run.h"
-#include "live/test_state.h"
+#include "acquisition/acquisition_run.h"
+#include "acquisition/test_state.h"
 #include "support/log.h"
 
 namespace tcs {

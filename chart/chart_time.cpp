@@ -1,5 +1,5 @@
 // Time stamps of the data tables as chart x values and back.
-#include "live/chart_time.h"
+#include "chart/chart_time.h"
 
 #include <cmath>
 #include <cstdio>

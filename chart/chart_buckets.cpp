@@ -1,10 +1,10 @@
 // One curve's points thinned by time bucket.
-#include "live/chart_buckets.h"
+#include "chart/chart_buckets.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "live/chart_gaps.h"
+#include "chart/chart_gaps.h"
 
 namespace tcs {
 

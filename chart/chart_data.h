@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "live/chart_buckets.h"
-#include "live/chart_gaps.h"
-#include "live/chart_query.h"
-#include "live/chart_source.h"
+#include "chart/chart_buckets.h"
+#include "chart/chart_gaps.h"
+#include "chart/chart_query.h"
+#include "chart/chart_source.h"
 
 namespace tcs {
 

@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "channels/channel_figures.h"
-#include "link/acquisition_store.h"
-#include "link/acquisition_view.h"
-#include "link/channel_stats.h"
-#include "link/cycle_schedule.h"
+#include "acquisition/acquisition_store.h"
+#include "acquisition/acquisition_view.h"
+#include "acquisition/channel_stats.h"
+#include "acquisition/cycle_schedule.h"
 #include "link/serial_link.h"
 
 namespace tcs {

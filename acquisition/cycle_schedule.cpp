@@ -1,5 +1,5 @@
 // The measurement budget and the drift-free schedule of measurement cycles.
-#include "link/cycle_schedule.h"
+#include "acquisition/cycle_schedule.h"
 
 namespace tcs {
 

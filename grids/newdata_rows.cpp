@@ -1,9 +1,9 @@
 // Reading the data table's stored rows back from newdata.
-#include "live/newdata_rows.h"
+#include "grids/newdata_rows.h"
 
 #include <memory>
 
-#include "live/chart_query.h"
+#include "chart/chart_query.h"
 #include "support/log.h"
 
 namespace tcs {

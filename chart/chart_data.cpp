@@ -1,10 +1,10 @@
 // The curve chart's data: bucketed curves read from a point source in steps.
-#include "live/chart_data.h"
+#include "chart/chart_data.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "live/chart_time.h"
+#include "chart/chart_time.h"
 #include "support/log.h"
 
 namespace tcs {

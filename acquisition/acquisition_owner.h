@@ -5,8 +5,8 @@
 #include <functional>
 #include <memory>
 
-#include "link/acquisition.h"
-#include "link/acquisition_view.h"
+#include "acquisition/acquisition.h"
+#include "acquisition/acquisition_view.h"
 
 namespace tcs {
 

@@ -2,8 +2,8 @@
 // configuration, store the configuration, and prepare the views.
 #include "archive/archive_start.h"
 #include "channels/channel_store.h"
-#include "link/acquisition_run.h"
-#include "live/test_state.h"
+#include "acquisition/acquisition_run.h"
+#include "acquisition/test_state.h"
 #include "store/database.h"
 #include "support/format.h"
 #include "support/log.h"

@@ -2,7 +2,7 @@
 // stored rows left memory.
 #pragma once
 
-#include "live/grids.h"
+#include "grids/grids.h"
 
 namespace tcs {
 

@@ -6,7 +6,7 @@
 #include <map>
 #include <vector>
 
-#include "live/chart_buckets.h"
+#include "chart/chart_buckets.h"
 
 namespace tcs {
 

@@ -1,5 +1,5 @@
 // Where a curve is broken: gaps wider than three times the usual spacing of the readings.
-#include "live/chart_gaps.h"
+#include "chart/chart_gaps.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,5 +1,5 @@
 // The acquisition loop and the small helpers shared by the connect phase and the cycles.
-#include "link/acquisition_run.h"
+#include "acquisition/acquisition_run.h"
 
 #include <chrono>
 #include <stdexcept>
@@ -7,7 +7,7 @@
 
 #include "link/frame.h"
 #include "link/port_choice.h"
-#include "live/test_state.h"
+#include "acquisition/test_state.h"
 #include "store/database.h"
 #include "support/codepage.h"
 #include "support/log.h"

@@ -5,7 +5,7 @@
 #include <atomic>
 #include <functional>
 
-#include "link/acquisition_view.h"
+#include "acquisition/acquisition_view.h"
 #include "link/serial_link.h"
 #include "support/owned_thread.h"
 

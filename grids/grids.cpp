@@ -1,5 +1,5 @@
 // The channel list, value map and data table as plain objects of texts.
-#include "live/grids.h"
+#include "grids/grids.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "channels/channel_table.h"
-#include "live/test_state.h"
+#include "acquisition/test_state.h"
 #include "support/format.h"
 
 namespace tcs {

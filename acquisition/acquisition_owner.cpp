@@ -1,9 +1,9 @@
 // The owner of the acquisition thread: one at a time, joined and freed by the owner.
-#include "link/acquisition_owner.h"
+#include "acquisition/acquisition_owner.h"
 
 #include <utility>
 
-#include "live/test_state.h"
+#include "acquisition/test_state.h"
 
 namespace tcs {
 

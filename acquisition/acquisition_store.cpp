@@ -1,5 +1,5 @@
 // Rows of newdata waiting in memory for the database, stored in order once it is free.
-#include "link/acquisition_store.h"
+#include "acquisition/acquisition_store.h"
 
 #include <algorithm>
 #include <fstream>

@@ -1,5 +1,5 @@
 // The shared test state flags, the stop signal and the configuration cache.
-#include "live/test_state.h"
+#include "acquisition/test_state.h"
 
 #include <chrono>
 #include <condition_variable>

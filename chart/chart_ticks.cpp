@@ -1,10 +1,10 @@
 // The time axis's ticks, spaced so that their labels never overlap.
-#include "live/chart_ticks.h"
+#include "chart/chart_ticks.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "live/chart_time.h"
+#include "chart/chart_time.h"
 #include "support/civil_days.h"
 
 namespace tcs {

@@ -1,5 +1,5 @@
 // The status window's rules: creation, the five requests, the bar's range and percentage.
-#include "live/status_requests.h"
+#include "support/status_requests.h"
 
 #include <cerrno>
 #include <cstdlib>

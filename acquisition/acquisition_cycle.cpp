@@ -10,9 +10,9 @@
 
 #include "archive/archive_channels.h"
 #include "channels/channel_store.h"
-#include "link/acquisition_run.h"
+#include "acquisition/acquisition_run.h"
 #include "link/device_float.h"
-#include "live/test_state.h"
+#include "acquisition/test_state.h"
 #include "store/database.h"
 #include "support/clock.h"
 #include "support/format.h"
