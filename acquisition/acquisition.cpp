@@ -10,7 +10,7 @@
 
 namespace tcs {
 
-TsmThread_gz::TsmThread_gz(AcquisitionView* view) : view_(view) {}
+TsmThread_gz::TsmThread_gz(Database& db, AcquisitionView* view) : db_(db), view_(view) {}
 
 TsmThread_gz::~TsmThread_gz() { thread_.Join(); }
 
@@ -21,7 +21,7 @@ bool TsmThread_gz::Resume(std::function<void()> on_finished) {
 
 void TsmThread_gz::Run() {
   try {
-    AcquisitionRun run(view_, &IntervalMs, &port_);
+    AcquisitionRun run(db_, view_, &IntervalMs, &port_);
     run.Execute();
   } catch (const std::exception& e) {
     // Nothing inside is expected to throw; if it does, the test ends as after a failure.

@@ -11,10 +11,13 @@
 
 namespace tcs {
 
+class Database;
+
 class TsmThread_gz {
  public:
   // Created suspended. The view must outlive the thread.
-  explicit TsmThread_gz(AcquisitionView* view);
+  // The database is the folder's; it and the view must outlive the thread.
+  TsmThread_gz(Database& db, AcquisitionView* view);
   // Joins the thread: its owner has asked it to stop and let its last view changes through.
   ~TsmThread_gz();
   TsmThread_gz(const TsmThread_gz&) = delete;
@@ -37,6 +40,7 @@ class TsmThread_gz {
   void Run();
   void Finish();
 
+  Database& db_;
   AcquisitionView* view_;
   PortHandle port_ = kInvalidPort;
   std::atomic<bool> started_{false};

@@ -22,12 +22,21 @@ ViewChange Panel(int panel, const std::string& text) {
 
 AcquisitionRun::Outcome AcquisitionRun::Configure(const std::string& sql) {
   bool waited = false;
-  while (!ExecSqlWithin(sql, BusyTimeoutMs(), &StopRequested)) {
-    if (!LastSqlLocked()) return EndOnFailedStatement();
+  for (;;) {
+    try {
+      db_.ExecWithin(sql, db_.BusyTimeoutMs(), &StopRequested);
+      break;
+    } catch (const DbError& e) {
+      db_error_ = e.what();
+      if (!e.Locked()) {
+        LogSqlFailure(e);
+        return EndOnFailedStatement();
+      }
+    }
     if (StopRequested) return End();
     if (!waited) {
       // Once per statement: the connection's busy timeout has passed with the lock still held.
-      WriteLog(sql + " 数据库被占用，等待." + "\r" + LastSqlError(), "Except");
+      WriteLog(sql + " 数据库被占用，等待." + "\r" + db_error_, "Except");
       std::vector<ViewChange> changes;
       AddStoreWait(&changes, "数据库被占用，等待写入配置");
       Show(std::move(changes));
@@ -160,7 +169,7 @@ AcquisitionRun::Outcome AcquisitionRun::ReadConfiguration() {
       figures_.TakeFrom(*box);
       test.channels = figures_.NextTable();
     }
-    const TestStartResult start = StartNewTest(test);
+    const TestStartResult start = StartNewTest(db_, test);
     if (!start.started) {
       TestRunning = 0;
       Show({ViewChange{ViewChange::kMessage, 0, 0, start.message}});
@@ -170,8 +179,11 @@ AcquisitionRun::Outcome AcquisitionRun::ReadConfiguration() {
     test_id_ = box != nullptr ? start.test_id : 0;
     kept_channels_ = figures_.NextTable();
     // Alarm lines left without a test (the archive disabled, a test without readings) go.
-    if (!ClearCurrentAlarmEvents()) {
-      WriteLog("清除报警记录失败." + std::string("\r") + LastSqlError(), "Except");
+    try {
+      ClearCurrentAlarmEvents(db_);
+    } catch (const DbError& e) {
+      LogSqlFailure(e);
+      WriteLog("清除报警记录失败." + std::string("\r") + e.what(), "Except");
     }
     figures_.Reset();
     Show(KeepReportFields(false));

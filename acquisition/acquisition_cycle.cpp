@@ -126,10 +126,12 @@ AcquisitionRun::Outcome AcquisitionRun::MeasurementCycle() {
   pending_.Add(cycle, " insert into newdata(" + columns + "dtime2)" + " values (" + values + "'" +
                           read_at + "')");
   const PendingRows::Result result = pending_.Store(
-      InsertBusyWaitMs(interval_ms_->load(), BusyTimeoutMs(), rows_waiting), &StopRequested);
+      db_, InsertBusyWaitMs(interval_ms_->load(), db_.BusyTimeoutMs(), rows_waiting),
+      &StopRequested);
+  if (result != PendingRows::Result::kStored) db_error_ = pending_.LastError();
   // The log deleted under the connection (in this statement or another, on any thread): the row
   // is kept, and the test ends with the reason.
-  const bool log_lost = LogLosses() != log_losses_;
+  const bool log_lost = db_.LogLosses() != log_losses_;
   if (result == PendingRows::Result::kFailed && pending_.FirstCycle() == cycle && !log_lost) {
     // This cycle's own row failed, and not for a lock: the cycle is not taken; the test ends.
     pending_.DropFirst();
@@ -142,14 +144,14 @@ AcquisitionRun::Outcome AcquisitionRun::MeasurementCycle() {
   cells.push_back(ViewChange{ViewChange::kDataRowsAtLeast, cycle + 1,
                              pending_.Empty() ? cycle : pending_.FirstCycle() - 1, ""});
   if (result == PendingRows::Result::kWaiting && !rows_waiting) {
-    WriteLog("数据库被占用，读数暂存待写入." + std::string("\r") + LastSqlError(), "Except");
+    WriteLog("数据库被占用，读数暂存待写入." + std::string("\r") + db_error_, "Except");
   }
   if (result == PendingRows::Result::kStored && rows_waiting) {
     WriteLog("数据库已空闲，暂存的读数已写入", "Except");
   }
   // The figures shown with this row are kept once it is stored.
   if (pending_.Empty()) {
-    KeepFigures(&cells, InsertBusyWaitMs(interval_ms_->load(), BusyTimeoutMs(), true));
+    KeepFigures(&cells, InsertBusyWaitMs(interval_ms_->load(), db_.BusyTimeoutMs(), true));
   }
   AddStoreWait(&cells, pending_.Empty() ? "" : StoreWaitText(pending_.Size()));
   // One hand-over for the whole cycle; the row appears once the table has grown to show it.
@@ -201,14 +203,22 @@ void AcquisitionRun::KeepAlarmLines(std::vector<ViewChange>* changes,
   if (events.empty()) return;
   // The lines stay with the test; one that cannot be stored now is still on the page, and in
   // the log with the statement that failed. The user is told once a test.
-  if (!StoreAlarmEvents(events)) {
-    WriteLog("报警记录未能写入数据库." + std::string("\r") + LastSqlError(), "Except");
+  bool stored = true;
+  try {
+    StoreAlarmEvents(db_, events);
+  } catch (const DbError& e) {
+    LogSqlFailure(e);
+    db_error_ = e.what();
+    stored = false;
+  }
+  if (!stored) {
+    WriteLog("报警记录未能写入数据库." + std::string("\r") + db_error_, "Except");
     if (!alarm_store_failed_) {
       alarm_store_failed_ = true;
       changes->push_back(ViewChange{
           ViewChange::kNotice, 0, 0,
           "报警记录未能写入数据库，测试继续。\n报警记录页列出全部报警，未写入的报警记录已记入日志。\n" +
-              LastSqlError()});
+              db_error_});
     }
   }
   ViewChange lines{ViewChange::kAlarmLines, 0, 0, ""};
@@ -245,29 +255,45 @@ void AcquisitionRun::KeepEditedChannels(std::vector<ViewChange>* changes) {
   if (test_id_ == 0 || keep_channels_failed_ || figures_.Table() == kept_channels_) return;
   // An edited table, kept with the test from the cycle it takes effect; while another
   // connection holds the database it is tried again at the next cycle.
-  if (KeepTestChannels(test_id_, figures_.Table(), kKeepChannelsWaitMs)) {
+  bool locked = false;
+  try {
+    KeepTestChannels(db_, test_id_, figures_.Table(), kKeepChannelsWaitMs);
     kept_channels_ = figures_.Table();
-  } else if (!LastSqlLocked()) {
+    return;
+  } catch (const DbError& e) {
+    db_error_ = e.what();
+    locked = e.Locked();
+    if (!locked) LogSqlFailure(e);
+  }
+  if (!locked) {
     keep_channels_failed_ = true;
-    WriteLog("通道设置未能随测试保存." + std::string("\r") + LastSqlError(), "Except");
+    WriteLog("通道设置未能随测试保存." + std::string("\r") + db_error_, "Except");
     changes->push_back(ViewChange{
         ViewChange::kNotice, 0, 0,
         "修改后的通道设置未能随测试保存，测试继续，测试档案中仍是之前的通道设置。\n" +
-            LastSqlError()});
+            db_error_});
   }
 }
 
 void AcquisitionRun::KeepFigures(std::vector<ViewChange>* changes, int busy_wait_ms) {
   if (test_id_ == 0 || figures_kept_ || keep_figures_failed_ || figures_time_.empty()) return;
-  if (KeepTestFigures(test_id_, figures_time_, figures_, busy_wait_ms)) {
+  bool locked = false;
+  try {
+    KeepTestFigures(db_, test_id_, figures_time_, figures_, busy_wait_ms);
     figures_kept_ = true;
-  } else if (!LastSqlLocked()) {
+    return;
+  } catch (const DbError& e) {
+    db_error_ = e.what();
+    locked = e.Locked();
+    if (!locked) LogSqlFailure(e);
+  }
+  if (!locked) {
     keep_figures_failed_ = true;
-    WriteLog("温升和速率未能随测试保存." + std::string("\r") + LastSqlError(), "Except");
+    WriteLog("温升和速率未能随测试保存." + std::string("\r") + db_error_, "Except");
     changes->push_back(ViewChange{
         ViewChange::kNotice, 0, 0,
         "温升、速率和稳定时间未能随测试保存；这次测试的报告将按存储的读数重新计算它们。\n" +
-            LastSqlError()});
+            db_error_});
   }
 }
 
@@ -280,9 +306,9 @@ void AcquisitionRun::AddStoreWait(std::vector<ViewChange>* changes, const std::s
 void AcquisitionRun::StoreBeforeEnd() {
   std::vector<ViewChange> changes;
   if (pending_.Empty()) {
-    KeepFigures(&changes, BusyTimeoutMs());
+    KeepFigures(&changes, db_.BusyTimeoutMs());
     if (!figures_kept_ && !keep_figures_failed_ && test_id_ != 0) {
-      WriteLog("数据库被占用，温升和速率未能随测试保存." + std::string("\r") + LastSqlError(),
+      WriteLog("数据库被占用，温升和速率未能随测试保存." + std::string("\r") + db_error_,
                "Except");
     }
     AddStoreWait(&changes, "");
@@ -290,14 +316,14 @@ void AcquisitionRun::StoreBeforeEnd() {
     return;
   }
   // A stop or a closing window waits for the lock a while longer, with the wait on screen.
-  const int64_t deadline = SteadyMs() + EndStoreWaitMs(BusyTimeoutMs());
+  const int64_t deadline = SteadyMs() + EndStoreWaitMs(db_.BusyTimeoutMs());
   changes.push_back(ViewChange{ViewChange::kStatusLabel, 0, 0, "正在写入暂存的读数......"});
   AddStoreWait(&changes, StoreWaitText(pending_.Size()));
   Show(std::move(changes));
   for (;;) {
     const int64_t left = deadline - SteadyMs();
     const PendingRows::Result result =
-        pending_.Store(static_cast<int>(std::clamp<int64_t>(left, 0, 500)), nullptr);
+        pending_.Store(db_, static_cast<int>(std::clamp<int64_t>(left, 0, 500)), nullptr);
     if (result != PendingRows::Result::kWaiting || left <= 0) break;
     changes.clear();
     AddStoreWait(&changes, StoreWaitText(pending_.Size()));
@@ -307,7 +333,7 @@ void AcquisitionRun::StoreBeforeEnd() {
   AddStoreWait(&changes, "");
   if (pending_.Empty()) {
     WriteLog("数据库已空闲，暂存的读数已写入", "Except");
-    KeepFigures(&changes, BusyTimeoutMs());
+    KeepFigures(&changes, db_.BusyTimeoutMs());
     Show(std::move(changes));
     return;
   }
@@ -317,9 +343,9 @@ void AcquisitionRun::StoreBeforeEnd() {
   char stamp[32];
   std::snprintf(stamp, sizeof stamp, "%04d%02d%02d%02d%02d%02d", t.year, t.month, t.day, t.hour,
                 t.minute, t.second);
-  const std::string path = PendingRowsPath(DatabasePath(), stamp);
+  const std::string path = PendingRowsPath(db_.Path(), stamp);
   const std::string count = std::to_string(pending_.Size());
-  const std::string why = LastSqlError();
+  const std::string why = pending_.LastError();
   std::string text;
   if (pending_.SaveTo(path)) {
     WriteLog(count + "条读数未能写入数据库(" + why + ")，已保存到" + path, "Except");

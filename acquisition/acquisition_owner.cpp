@@ -7,8 +7,10 @@
 
 namespace tcs {
 
-AcquisitionOwner::AcquisitionOwner(AcquisitionView* view, std::function<void()> on_finished)
-    : view_(view), on_finished_(std::move(on_finished)) {}
+AcquisitionOwner::AcquisitionOwner(Database& db, AcquisitionView* view,
+                                   std::function<void()> on_finished)
+    : db_(db),
+      view_(view), on_finished_(std::move(on_finished)) {}
 
 AcquisitionOwner::~AcquisitionOwner() {
   if (thread_ && thread_->Started() && !thread_->Ended()) RequestStop();
@@ -17,7 +19,7 @@ AcquisitionOwner::~AcquisitionOwner() {
 
 TsmThread_gz* AcquisitionOwner::Create() {
   if (!Reap()) return nullptr;
-  thread_ = std::make_unique<TsmThread_gz>(view_);
+  thread_ = std::make_unique<TsmThread_gz>(db_, view_);
   AcquisitionThread = thread_.get();
   return thread_.get();
 }

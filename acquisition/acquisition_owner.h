@@ -14,7 +14,8 @@ class AcquisitionOwner {
  public:
   // on_finished runs on the acquisition thread as its very last step, after AcquisitionThread
   // has been cleared; the owner typically posts from there to its own thread and calls Reap.
-  explicit AcquisitionOwner(AcquisitionView* view, std::function<void()> on_finished = {});
+  // The database is the folder's: each test's thread stores through it.
+  AcquisitionOwner(Database& db, AcquisitionView* view, std::function<void()> on_finished = {});
   // Asks a running thread to stop and joins it. Its last view changes must still be carried
   // out meanwhile: a view that needs the destroying thread for that is served first (the main
   // window waits for AcquisitionThread to clear before it lets its owner go).
@@ -34,6 +35,7 @@ class AcquisitionOwner {
   TsmThread_gz* Current() const { return thread_.get(); }
 
  private:
+  Database& db_;
   AcquisitionView* view_;
   std::function<void()> on_finished_;
   std::unique_ptr<TsmThread_gz> thread_;

@@ -14,13 +14,13 @@
 
 namespace tcs {
 
-AcquisitionRun::AcquisitionRun(AcquisitionView* view, const std::atomic<int>* interval_ms,
-                               PortHandle* port)
-    : view_(view), interval_ms_(interval_ms), port_(port) {}
+AcquisitionRun::AcquisitionRun(Database& db, AcquisitionView* view,
+                               const std::atomic<int>* interval_ms, PortHandle* port)
+    : view_(view), interval_ms_(interval_ms), port_(port), db_(db) {}
 
 void AcquisitionRun::Execute() {
   last_reply_.clear();
-  log_losses_ = LogLosses();
+  log_losses_ = db_.LogLosses();
   *port_ = kInvalidPort;
   const std::string choice = PortChoice();
   if (choice == kAutoSelect) {
@@ -60,7 +60,7 @@ AcquisitionRun::Outcome AcquisitionRun::EndOnFailedStatement() {
   TestRunning = 0;
   std::vector<ViewChange> changes = KeepReportFields(true);
   changes.push_back(
-      ViewChange{ViewChange::kMessage, 0, 0, "数据库操作失败，测试已停止。\n" + LastSqlError()});
+      ViewChange{ViewChange::kMessage, 0, 0, "数据库操作失败，测试已停止。\n" + db_error_});
   Show(std::move(changes));
   return Outcome::kEnd;
 }
@@ -69,7 +69,7 @@ AcquisitionRun::Outcome AcquisitionRun::EndOnLostLog() {
   TestRunning = 0;
   std::vector<ViewChange> changes = KeepReportFields(true);
   changes.push_back(ViewChange{ViewChange::kMessage, 0, 0,
-                               "数据库的日志文件在测试中被删除，测试已停止。\n" + LogLossText() +
+                               "数据库的日志文件在测试中被删除，测试已停止。\n" + db_.LogLossText() +
                                    "\n测试的读数都保留着：未写入的读数在停止时写入重新打开的数据库，"
                                    "不能写入时保存到数据库旁的文件。\n请检查数据后重新启动本程序。"});
   Show(std::move(changes));

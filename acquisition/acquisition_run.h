@@ -16,13 +16,15 @@
 #include "acquisition/channel_stats.h"
 #include "acquisition/cycle_schedule.h"
 #include "link/serial_link.h"
+#include "store/database.h"
 
 namespace tcs {
 
 class AcquisitionRun {
  public:
   // The port handle lives in the thread object, which closes it when it is destroyed.
-  AcquisitionRun(AcquisitionView* view, const std::atomic<int>* interval_ms, PortHandle* port);
+  AcquisitionRun(Database& db, AcquisitionView* view, const std::atomic<int>* interval_ms,
+                 PortHandle* port);
   // Returns when the test ends; TestRunning is 0 then, and every row the test took is stored,
   // or saved to a file beside the database (and the user told) when the lock outlasts the end.
   void Execute();
@@ -113,7 +115,9 @@ class AcquisitionRun {
   std::array<std::string, kChannelCount> heat_shown_;  // the channel list's heat texts
   std::string alarm_count_shown_;
   std::string stable_shown_;
-  int log_losses_ = 0;            // LogLosses() when the run began
+  int log_losses_ = 0;            // db_.LogLosses() when the run began
+  Database& db_;                  // the folder's database
+  std::string db_error_;          // SQLite's text of the last statement that failed
   bool shown_lost_ = false;       // panel 1 says "连接失败" after a lost connection
   std::string lost_since_;        // the instrument was lost at this time; "" while readings come
   std::string last_read_at_;      // the time of the latest readings shown ("" none yet)

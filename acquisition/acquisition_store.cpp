@@ -11,10 +11,16 @@ namespace tcs {
 
 void PendingRows::Add(int cycle, std::string sql) { rows_.push_back(Row{cycle, std::move(sql)}); }
 
-PendingRows::Result PendingRows::Store(int busy_wait_ms, const std::atomic<bool>* give_up) {
+PendingRows::Result PendingRows::Store(Database& db, int busy_wait_ms,
+                                       const std::atomic<bool>* give_up) {
   while (!rows_.empty()) {
-    if (!ExecSqlWithin(rows_.front().sql, busy_wait_ms, give_up)) {
-      return LastSqlLocked() ? Result::kWaiting : Result::kFailed;
+    try {
+      db.ExecWithin(rows_.front().sql, busy_wait_ms, give_up);
+    } catch (const DbError& e) {
+      last_error_ = e.what();
+      if (e.Locked()) return Result::kWaiting;
+      LogSqlFailure(e);
+      return Result::kFailed;
     }
     rows_.pop_front();
   }

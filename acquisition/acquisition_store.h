@@ -9,19 +9,24 @@
 
 namespace tcs {
 
+class Database;
+
 class PendingRows {
  public:
   enum class Result {
     kStored,   // nothing is left
     kWaiting,  // another connection holds the database: the rest stays, in order
-    kFailed,   // a statement failed for another reason (LastSqlError says why); it stays first
+    kFailed,   // a statement failed for another reason (LastError says why); it stays first
   };
 
   // Keeps the INSERT of a cycle's row behind the rows before it.
   void Add(int cycle, std::string sql);
   // Stores the rows, oldest first, each in its own statement. Each waits at most busy_wait_ms
   // for a lock held elsewhere, and none waits once *give_up (when given) is set.
-  Result Store(int busy_wait_ms, const std::atomic<bool>* give_up);
+  // A failure for another reason than that lock is logged.
+  Result Store(Database& db, int busy_wait_ms, const std::atomic<bool>* give_up);
+  // SQLite's text for the last statement that failed, kept until the next failure.
+  const std::string& LastError() const { return last_error_; }
 
   bool Empty() const { return rows_.empty(); }
   size_t Size() const { return rows_.size(); }
@@ -40,6 +45,7 @@ class PendingRows {
     std::string sql;
   };
   std::deque<Row> rows_;
+  std::string last_error_;
 };
 
 // How long a cycle's INSERT may wait for a lock held elsewhere: the connection's busy timeout,

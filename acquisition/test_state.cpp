@@ -74,9 +74,14 @@ bool WaitForStopRequest(int ms) {
   return true;
 }
 
-bool LoadConfigCache() {
+bool LoadConfigCache(Database& db) {
   ResultSet rs;
-  if (!OpenQuery("select  * from config ", rs)) return false;
+  try {
+    rs = db.Query("select  * from config ");
+  } catch (const DbError& e) {
+    LogSqlFailure(e);
+    return false;
+  }
   const bool has_row = !rs.Eof();
   ModuleCount = has_row ? static_cast<int>(rs.AsInt("modecnt")) : 0;
   PointCount = has_row ? static_cast<int>(rs.AsInt("pointcnt")) : 0;

@@ -7,6 +7,8 @@
 
 namespace tcs {
 
+class Database;
+
 class TsmThread_gz;
 
 extern std::atomic<bool> StopRequested;               // set by stop and by closing the window
@@ -28,9 +30,9 @@ void RequestStop();
 // Waits up to ms milliseconds or until StopRequested is set; true when it is set.
 bool WaitForStopRequest(int ms);
 
-// Fills the cache from the config table's first row (OpenQuery); false when that fails, which
+// Fills the cache from the config table's first row; false when that fails (logged), which
 // leaves the cache as it was.
-bool LoadConfigCache();
+bool LoadConfigCache(Database& db);
 
 // Back to the start-up values (0 modules, PointCount 0, empty letters, flags cleared).
 void ResetTestStateForTest();

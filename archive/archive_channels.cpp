@@ -12,12 +12,11 @@
 
 namespace tcs {
 
-bool LoadArchivedChannels(long long id, ChannelTable* table, bool* found, std::string* error) {
+bool LoadArchivedChannels(Database& folder, long long id, ChannelTable* table, bool* found, std::string* error) {
   *table = ChannelTable();
   *found = false;
   try {
-    DirectConnection db;
-    OpenArchiveConnection(db);
+    Database db = OpenArchiveConnection(folder);
     if (!db.TableExists(kArchivedChannelTable)) return true;
     Statement st = db.Prepare(
         "SELECT channel, name, low, high, shown, ambient FROM archived_channel WHERE test_id = ?1 "
@@ -52,12 +51,11 @@ namespace {
 
 // The test's row; the latest test's is looked up when the caller does not know it (0 when it
 // has none).
-bool KeptTestId(const ArchivedTest& test, long long* id, std::string* error) {
+bool KeptTestId(Database& folder, const ArchivedTest& test, long long* id, std::string* error) {
   *id = test.id;
   if (!test.latest || *id != 0) return true;
   try {
-    DirectConnection db;
-    OpenArchiveConnection(db);
+    Database db = OpenArchiveConnection(folder);
     Statement q = db.Prepare("SELECT max(id) FROM archived_test WHERE latest = 1");
     if (q.Step() && !q.IsNull(0)) *id = q.Int(0);
     return true;
@@ -69,12 +67,12 @@ bool KeptTestId(const ArchivedTest& test, long long* id, std::string* error) {
 
 }  // namespace
 
-bool LoadTestChannels(const ArchivedTest& test, const ChannelTable& current, ChannelTable* table,
+bool LoadTestChannels(Database& folder, const ArchivedTest& test, const ChannelTable& current, ChannelTable* table,
                       std::string* error) {
   long long id = 0;
-  if (!KeptTestId(test, &id, error)) return false;
+  if (!KeptTestId(folder, test, &id, error)) return false;
   bool found = false;
-  if (id != 0 && !LoadArchivedChannels(id, table, &found, error)) return false;
+  if (id != 0 && !LoadArchivedChannels(folder, id, table, &found, error)) return false;
   if (!found && test.latest) *table = current;
   return true;
 }
@@ -103,9 +101,10 @@ std::string KeepChannelsStatement(long long test_id, const ChannelTable& table) 
   return sql;
 }
 
-bool KeepTestChannels(long long test_id, const ChannelTable& table, int busy_wait_ms) {
-  if (!ArchiveUsable() || test_id == 0) return true;
-  return ExecSqlWithin(KeepChannelsStatement(test_id, table), busy_wait_ms);
+void KeepTestChannels(Database& folder, long long test_id, const ChannelTable& table,
+                      int busy_wait_ms) {
+  if (!ArchiveUsable() || test_id == 0) return;
+  folder.ExecWithin(KeepChannelsStatement(test_id, table), busy_wait_ms);
 }
 
 namespace {
@@ -149,24 +148,23 @@ std::string KeepFiguresStatement(long long test_id, const std::string& time,
   return sql.size() > empty ? sql : std::string();
 }
 
-bool KeepTestFigures(long long test_id, const std::string& time, const ChannelFigures& figures,
-                     int busy_wait_ms) {
-  if (!ArchiveUsable() || test_id == 0) return true;
+void KeepTestFigures(Database& folder, long long test_id, const std::string& time,
+                     const ChannelFigures& figures, int busy_wait_ms) {
+  if (!ArchiveUsable() || test_id == 0) return;
   const std::string sql = KeepFiguresStatement(test_id, time, figures);
-  return sql.empty() || ExecSqlWithin(sql, busy_wait_ms);
+  if (!sql.empty()) folder.ExecWithin(sql, busy_wait_ms);
 }
 
-bool LoadKeptFigures(const ArchivedTest& test, KeptFigures* figures, bool* found,
+bool LoadKeptFigures(Database& folder, const ArchivedTest& test, KeptFigures* figures, bool* found,
                      std::string* error) {
   *figures = KeptFigures();
   *found = false;
   if (!ArchiveUsable()) return true;  // nothing was kept
   long long id = 0;
-  if (!KeptTestId(test, &id, error)) return false;
+  if (!KeptTestId(folder, test, &id, error)) return false;
   if (id == 0) return true;
   try {
-    DirectConnection db;
-    OpenArchiveConnection(db);
+    Database db = OpenArchiveConnection(folder);
     if (!db.TableExists(kArchivedHeatTable)) return true;
     Statement st = db.Prepare(
         "SELECT channel, time, rise, rate, stable_since FROM archived_heat WHERE test_id = ?1 "
@@ -192,15 +190,15 @@ bool LoadKeptFigures(const ArchivedTest& test, KeptFigures* figures, bool* found
   }
 }
 
-bool ChannelSheetRows(const ArchivedTest& test, const ChannelTable& table,
+bool ChannelSheetRows(Database& folder, const ArchivedTest& test, const ChannelTable& table,
                       const HeatRunSettings& settings, std::vector<std::vector<std::string>>* rows,
                       std::string* error, bool* recomputed) {
   rows->clear();
   KeptFigures kept;
   bool found = false;
-  if (!LoadKeptFigures(test, &kept, &found, error)) return false;
+  if (!LoadKeptFigures(folder, test, &kept, &found, error)) return false;
   ChannelSummary summary(table, settings);
-  TestReadings readings;
+  TestReadings readings(folder);
   if (!readings.Open(test)) {
     *error = readings.Error();
     return false;

@@ -9,26 +9,28 @@
 #include "channels/channel_figures.h"
 #include "channels/channel_table.h"
 #include "channels/heat_run.h"
+#include "store/database.h"
 
 namespace tcs {
 
 // The table kept with test `id`. A test kept without one (before channels had names) reads as
 // the default table, *found false. False with the reason when it cannot be read or a kept row
 // fails the table's checks.
-bool LoadArchivedChannels(long long id, ChannelTable* table, bool* found, std::string* error);
+bool LoadArchivedChannels(Database& folder, long long id, ChannelTable* table, bool* found, std::string* error);
 
 // The table a test ran with: the one kept with it. The latest test kept without one (started by
 // an older program) runs with `current`; an older test without one reads as the default table,
 // *found false. For the latest test `test.id` may be 0 (the current test's row is looked up).
 // False with the reason when the kept table cannot be read or fails the table's checks.
-bool LoadTestChannels(const ArchivedTest& test, const ChannelTable& current, ChannelTable* table,
+bool LoadTestChannels(Database& folder, const ArchivedTest& test, const ChannelTable& current, ChannelTable* table,
                       std::string* error);
 
 // Keeps `table` as the channel table of test `test_id` (a test that runs, whose table was
-// edited), replacing what was kept, in one statement on the shared connection; waits at most
-// busy_wait_ms for another connection's lock. True when kept, or when the archive is disabled.
-// A failure is logged unless it was that lock (LastSqlLocked()).
-bool KeepTestChannels(long long test_id, const ChannelTable& table, int busy_wait_ms);
+// edited), replacing what was kept, in one statement on the folder's connection; waits at most
+// busy_wait_ms for another connection's lock. Does nothing when the archive is disabled. Raises
+// DbError (not logged).
+void KeepTestChannels(Database& folder, long long test_id, const ChannelTable& table,
+                      int busy_wait_ms);
 
 // The statement that keeps `table` for test `test_id`, replacing what was kept.
 std::string KeepChannelsStatement(long long test_id, const ChannelTable& table);
@@ -53,14 +55,14 @@ struct KeptFigures {
 // `test_id`'s after the cycle at `time`, replacing what was kept; "" when no channel had one.
 std::string KeepFiguresStatement(long long test_id, const std::string& time,
                                  const ChannelFigures& figures);
-// Runs it on the shared connection, waiting at most busy_wait_ms for another connection's lock.
-// True when kept, when there is nothing to keep, or when the archive is disabled. A failure is
-// logged unless it was that lock (LastSqlLocked()).
-bool KeepTestFigures(long long test_id, const std::string& time, const ChannelFigures& figures,
+// Runs it on the folder's connection, waiting at most busy_wait_ms for another connection's lock.
+// Does nothing when there is nothing to keep or the archive is disabled. Raises DbError (not
+// logged).
+void KeepTestFigures(Database& folder, long long test_id, const std::string& time, const ChannelFigures& figures,
                      int busy_wait_ms);
 // The figures kept with a test (for the latest test `test.id` may be 0); *found false when none
 // are kept (a test kept by an older program). False with the reason when they cannot be read.
-bool LoadKeptFigures(const ArchivedTest& test, KeptFigures* figures, bool* found,
+bool LoadKeptFigures(Database& folder, const ArchivedTest& test, KeptFigures* figures, bool* found,
                      std::string* error);
 
 // The report's second sheet of a test: its readings fed in order through a ChannelSummary under
@@ -73,7 +75,7 @@ bool LoadKeptFigures(const ArchivedTest& test, KeptFigures* figures, bool* found
 constexpr const char kRecomputedFiguresText[] =
     "注：这次测试没有保存测试时显示的温升、速率和稳定时间，表中这些数值按存储的读数重新计算。";
 
-bool ChannelSheetRows(const ArchivedTest& test, const ChannelTable& table,
+bool ChannelSheetRows(Database& folder, const ArchivedTest& test, const ChannelTable& table,
                       const HeatRunSettings& settings, std::vector<std::vector<std::string>>* rows,
                       std::string* error, bool* recomputed = nullptr);
 

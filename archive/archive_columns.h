@@ -4,7 +4,7 @@
 #include <string>
 
 namespace tcs {
-class DirectConnection;
+class Database;
 namespace archive_detail {
 
 // "val1, val2, ..., val64" (prefix before each name).
@@ -18,7 +18,7 @@ std::string TestColumns();
 
 // newdata holds the rows of a test that has no row of its own (left by a program without the
 // archive): gives it one, with what the rows say (start, channels of the first row).
-void AdoptTestInNewdata(DirectConnection& db);
+void AdoptTestInNewdata(Database& db);
 
 }  // namespace archive_detail
 }  // namespace tcs

@@ -53,7 +53,9 @@ std::string ReadingText(double value, int decimals) {
   return decimals == 1 || decimals == 2 ? FormatPlaces(value, decimals) : FormatUpTo4(value);
 }
 
-TestGridRows::TestGridRows(const ArchivedTest& test, const ChannelTable* names) : test_(test) {
+TestGridRows::TestGridRows(const Database& folder, const ArchivedTest& test,
+                           const ChannelTable* names)
+    : test_(test), readings_(folder) {
   if (names != nullptr) names_ = *names;
 }
 
@@ -105,9 +107,10 @@ void TestGridRows::Read(int first, int count, std::vector<std::string>* cells) {
   for (int i = 0; i < count; ++i) FillRow(first + i, cells->data() + i * columns);
 }
 
-ChartSource TestChartSource(const ArchivedTest& test) {
-  if (test.latest) return ChartSource::Live();
+ChartSource TestChartSource(const Database& folder, const ArchivedTest& test) {
+  if (test.latest) return ChartSource::Live(folder);
   ChartSource s;
+  s.database = &folder;
   // The chart reads "ID, <time>, val1.." from its table: the test's rows under those names.
   s.table = "(SELECT seq AS ID, time, " + ValueColumns() +
             " FROM archived_reading WHERE test_id = " + std::to_string(test.id) + ")";
@@ -115,7 +118,7 @@ ChartSource TestChartSource(const ArchivedTest& test) {
   return s;
 }
 
-bool TestStatistics(const ArchivedTest& test, std::vector<std::string>* texts,
+bool TestStatistics(const Database& folder, const ArchivedTest& test, std::vector<std::string>* texts,
                     std::string* error) {
   texts->clear();
   const int channels = std::clamp(test.ChannelCount(), 0, 64);
@@ -127,7 +130,7 @@ bool TestStatistics(const ArchivedTest& test, std::vector<std::string>* texts,
   }
   sql += test.latest ? " FROM newdata"
                      : " FROM archived_reading WHERE test_id = " + std::to_string(test.id);
-  ChartQuery q;
+  ChartQuery q(folder);
   if (!q.Prepare(sql) || !q.Next()) {
     *error = q.Failed() ? q.Error() : "no result";
     return false;

@@ -27,6 +27,7 @@ struct TestReading {
 // long read never holds the shared connection.
 class TestReadings {
  public:
+  explicit TestReadings(const Database& folder) : query_(folder) {}
   // Starts at the reading with 0-based index `skip`. False with the reason in Error().
   bool Open(const ArchivedTest& test, long long skip = 0);
   // The next reading; false at the end or after a failure (then Failed()).
@@ -49,7 +50,8 @@ std::string ReadingText(double value, int decimals);
 // headings are their display names in `names` (the table the test ran with), "CH" + n without one.
 class TestGridRows : public GridRows {
  public:
-  explicit TestGridRows(const ArchivedTest& test, const ChannelTable* names = nullptr);
+  TestGridRows(const Database& folder, const ArchivedTest& test,
+               const ChannelTable* names = nullptr);
   int RowCount() const override;
   int ColumnCount() const override { return DataTable::kColumns; }
   void Read(int first, int count, std::vector<std::string>* cells) override;
@@ -66,11 +68,11 @@ class TestGridRows : public GridRows {
 
 // The chart's point source for a test: newdata (growing) for the latest test, its rows of the
 // archive otherwise. Use with ChartData::Start(source, test.ChannelCount()).
-ChartSource TestChartSource(const ArchivedTest& test);
+ChartSource TestChartSource(const Database& folder, const ArchivedTest& test);
 
 // "max,min,ave" with two decimals for channels 1..ChannelCount(), recomputed from the test's
 // readings in one pass (ave is the mean of the readings the channel has); empty for a channel
 // without readings. False with the reason in *error.
-bool TestStatistics(const ArchivedTest& test, std::vector<std::string>* texts, std::string* error);
+bool TestStatistics(const Database& folder, const ArchivedTest& test, std::vector<std::string>* texts, std::string* error);
 
 }  // namespace tcs

@@ -109,7 +109,7 @@ std::vector<ColumnRule> ReadingTableRules() {
 }
 
 // Empty when the table has every column of the rules with its key place; else what is wrong.
-std::string ShapeProblem(DirectConnection& db, const std::string& table,
+std::string ShapeProblem(Database& db, const std::string& table,
                          const std::vector<ColumnRule>& rules) {
   const DbRows info = db.SelectAll("PRAGMA table_info(" + table + ")");
   int name_col = -1, pk_col = -1;
@@ -133,7 +133,7 @@ std::string ShapeProblem(DirectConnection& db, const std::string& table,
 
 }  // namespace
 
-void archive_detail::AdoptTestInNewdata(DirectConnection& db) {
+void archive_detail::AdoptTestInNewdata(Database& db) {
   if (!db.TableExists("newdata")) return;
   if (!db.SelectAll("SELECT 1 FROM archived_test WHERE latest = 1 LIMIT 1").rows.empty()) return;
   const DbRows first = db.SelectAll("SELECT dtime2, " + archive_detail::ValueColumns() +
@@ -152,7 +152,7 @@ void archive_detail::AdoptTestInNewdata(DirectConnection& db) {
 
 namespace {
 
-void Prepare(DirectConnection& db) {
+void Prepare(Database& db) {
   const bool fresh = db.SelectAll("SELECT 1 FROM sqlite_master LIMIT 1").rows.empty();
   // Only a file without tables takes a new auto-vacuum mode without a VACUUM of the whole file.
   if (fresh) db.Exec("PRAGMA auto_vacuum = INCREMENTAL");
@@ -183,7 +183,7 @@ void Prepare(DirectConnection& db) {
 
 }  // namespace
 
-void PrepareArchive(DirectConnection& db) {
+void PrepareArchive(Database& db) {
   try {
     Prepare(db);
     SetState(true, "");
@@ -214,8 +214,8 @@ std::string ArchiveProblem() {
   return s.problem;
 }
 
-void OpenArchiveConnection(DirectConnection& db) {
-  db.Open(DatabasePath());
+Database OpenArchiveConnection(const Database& folder) {
+  Database db = folder.OpenOperation();
   db.Exec("PRAGMA synchronous = NORMAL");
   // The library zeroes freed pages by default: emptying newdata at a test's start, or deleting
   // a test, would write the freed pages once more (as large again as what was copied). Freed
@@ -223,6 +223,7 @@ void OpenArchiveConnection(DirectConnection& db) {
   db.SelectAll("PRAGMA secure_delete = FAST");
   const long long limit = g_page_limit_for_test;
   if (limit > 0) db.SelectAll("PRAGMA max_page_count = " + std::to_string(limit));
+  return db;
 }
 
 void ResetArchiveStateForTest() { SetState(false, ""); }

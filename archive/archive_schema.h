@@ -23,7 +23,7 @@ constexpr const char* kArchivedHeatTable = "archived_heat";
 // test left in newdata by a program without the archive its row (the latest test). Never
 // throws: a problem disables the archive (ArchiveUsable() false, ArchiveProblem() says why,
 // logged under "Except"), and the program starts and tests as without it.
-void PrepareArchive(DirectConnection& db);
+void PrepareArchive(Database& db);
 
 // True once PrepareArchive found the archive usable.
 bool ArchiveUsable();
@@ -31,9 +31,9 @@ bool ArchiveUsable();
 // when it is usable.
 std::string ArchiveProblem();
 
-// Opens a connection of the archive's own on the program's database file, with the settings
-// of the shared connection (synchronous NORMAL in WAL). Throws DbError.
-void OpenArchiveConnection(DirectConnection& db);
+// Opens a connection of the archive's own on the folder's database file, with the settings
+// of the folder's connection (synchronous NORMAL in WAL). Throws DbError.
+Database OpenArchiveConnection(const Database& folder);
 
 // Back to "not prepared" (tests).
 void ResetArchiveStateForTest();

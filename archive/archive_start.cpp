@@ -20,13 +20,13 @@ bool IsDiskFull(const std::string& error) {
   return error.find(sqlite3_errstr(SQLITE_FULL)) != std::string::npos;
 }
 
-long long LatestTestId(DirectConnection& db) {
+long long LatestTestId(Database& db) {
   Statement q = db.Prepare("SELECT max(id) FROM archived_test WHERE latest = 1");
   return q.Step() && !q.IsNull(0) ? q.Int(0) : 0;
 }
 
 // The stored channel table (channel_setting) as test `id`'s, replacing what was kept.
-void CopyStoredChannels(DirectConnection& db, long long id) {
+void CopyStoredChannels(Database& db, long long id) {
   Statement old = db.Prepare("DELETE FROM archived_channel WHERE test_id = ?1");
   old.BindInt(1, id);
   old.Step();
@@ -39,7 +39,7 @@ void CopyStoredChannels(DirectConnection& db, long long id) {
 }
 
 // Keeps newdata's rows as test `id`; returns how many.
-long long CopyReadings(DirectConnection& db, long long id) {
+long long CopyReadings(Database& db, long long id) {
   Statement copy = db.Prepare("INSERT INTO archived_reading (test_id, seq, time, " +
                               ValueColumns() + ") SELECT ?1, ID, dtime2, " + ValueColumns() +
                               " FROM newdata ORDER BY ID");
@@ -53,7 +53,7 @@ long long CopyReadings(DirectConnection& db, long long id) {
 // The test's alarm lines go with test `id`, and the channel table it ran with stays with it: the
 // one kept since it started. A test started by an older program has none kept; the stored table
 // is the best there is.
-void KeepChannelsAndAlarms(DirectConnection& db, long long id) {
+void KeepChannelsAndAlarms(Database& db, long long id) {
   if (db.TableExists("alarm_event")) {
     Statement alarms = db.Prepare("UPDATE alarm_event SET test_id = ?1 WHERE test_id = 0");
     alarms.BindInt(1, id);
@@ -65,7 +65,7 @@ void KeepChannelsAndAlarms(DirectConnection& db, long long id) {
 }
 
 // The new test's channel table: the one it starts with, else the stored table's rows.
-void KeepStartChannels(DirectConnection& db, long long id, const TestStart& start) {
+void KeepStartChannels(Database& db, long long id, const TestStart& start) {
   if (start.channels) {
     db.Exec(KeepChannelsStatement(id, *start.channels));
   } else {
@@ -73,7 +73,7 @@ void KeepStartChannels(DirectConnection& db, long long id, const TestStart& star
   }
 }
 
-void ArchiveAndStart(DirectConnection& db, const TestStart& start, TestStartResult* result) {
+void ArchiveAndStart(Database& db, const TestStart& start, TestStartResult* result) {
   // The write lock first: nothing can come between the copy and the deletion.
   db.Exec("BEGIN IMMEDIATE");
   long long id = LatestTestId(db);
@@ -129,17 +129,21 @@ void ArchiveAndStart(DirectConnection& db, const TestStart& start, TestStartResu
 
 }  // namespace
 
-TestStartResult StartNewTest(const TestStart& start) {
+TestStartResult StartNewTest(Database& folder, const TestStart& start) {
   TestStartResult result;
   if (!ArchiveUsable()) {
     // As without the archive: the previous test's rows go.
-    result.started = ExecSql("delete from newdata");
-    if (!result.started) result.message = "数据库操作失败，测试已停止。\n" + LastSqlError();
+    try {
+      folder.Exec("delete from newdata");
+      result.started = true;
+    } catch (const DbError& e) {
+      LogSqlFailure(e);
+      result.message = "数据库操作失败，测试已停止。\n" + std::string(e.what());
+    }
     return result;
   }
   try {
-    DirectConnection db;  // closed on the way out, rolling back what was not committed
-    OpenArchiveConnection(db);
+    Database db = OpenArchiveConnection(folder);
     ArchiveAndStart(db, start, &result);
     result.started = true;
   } catch (const DbError& e) {
@@ -154,11 +158,10 @@ TestStartResult StartNewTest(const TestStart& start) {
   return result;
 }
 
-bool KeepLatestReportFields(const ReportFields& fields, bool test_ended, std::string* error) {
+bool KeepLatestReportFields(Database& folder, const ReportFields& fields, bool test_ended, std::string* error) {
   if (!ArchiveUsable()) return true;
   try {
-    DirectConnection db;
-    OpenArchiveConnection(db);
+    Database db = OpenArchiveConnection(folder);
     std::string sql = "UPDATE archived_test SET ";
     for (int k = 0; k < ReportFields::kCount; ++k) {
       sql += std::string(ReportFields::Column(k)) + " = ?" + std::to_string(k + 1) + ", ";

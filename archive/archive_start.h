@@ -5,6 +5,7 @@
 #include <string>
 
 #include "archive/archive_types.h"
+#include "store/database.h"
 
 namespace tcs {
 
@@ -22,12 +23,12 @@ struct TestStartResult {
 // that have none), deletes them, drops the row of a latest test without readings, and adds the
 // new test's row with what the connect phase read; all or nothing. With the archive disabled
 // newdata is emptied as without it. Logs failures under "Except".
-TestStartResult StartNewTest(const TestStart& start);
+TestStartResult StartNewTest(Database& folder, const TestStart& start);
 
 // Writes the channel list's report fields into the latest test's row; with test_ended its end
 // is now. Called on the window's thread when the acquisition reports that the test connected
 // or ended (stop, loss of the instrument, a failed statement, the window closing). True when
 // written, or when there is nothing to write to (archive disabled, no latest test).
-bool KeepLatestReportFields(const ReportFields& fields, bool test_ended, std::string* error);
+bool KeepLatestReportFields(Database& folder, const ReportFields& fields, bool test_ended, std::string* error);
 
 }  // namespace tcs

@@ -43,7 +43,7 @@ ArchivedTest ReadRow(const Statement& q) {
 // The latest test's readings are newdata's rows: their count and times, from the first and the
 // last row by ID (rows are only ever appended to newdata and emptied all at once, so the IDs
 // run without gaps). False when newdata is empty.
-bool FillFromNewdata(DirectConnection& db, ArchivedTest* t) {
+bool FillFromNewdata(Database& db, ArchivedTest* t) {
   Statement first = db.Prepare("SELECT ID, dtime2 FROM newdata ORDER BY ID LIMIT 1");
   if (!first.Step()) return false;
   Statement last = db.Prepare("SELECT ID, dtime2 FROM newdata ORDER BY ID DESC LIMIT 1");
@@ -56,15 +56,14 @@ bool FillFromNewdata(DirectConnection& db, ArchivedTest* t) {
 
 }  // namespace
 
-bool ListTests(std::vector<ArchivedTest>* tests, std::string* error) {
+bool ListTests(Database& folder, std::vector<ArchivedTest>* tests, std::string* error) {
   tests->clear();
   if (!ArchiveUsable()) {
     *error = Unusable();
     return false;
   }
   try {
-    DirectConnection db;
-    OpenArchiveConnection(db);
+    Database db = OpenArchiveConnection(folder);
     // Read in one snapshot: a test archived meanwhile is not listed twice or missed.
     db.Exec("BEGIN");
     Statement q = db.Prepare(SelectTests() + " ORDER BY latest DESC, id DESC");
@@ -81,14 +80,13 @@ bool ListTests(std::vector<ArchivedTest>* tests, std::string* error) {
   }
 }
 
-bool ReadTest(long long id, ArchivedTest* test, std::string* error) {
+bool ReadTest(Database& folder, long long id, ArchivedTest* test, std::string* error) {
   if (!ArchiveUsable()) {
     *error = Unusable();
     return false;
   }
   try {
-    DirectConnection db;
-    OpenArchiveConnection(db);
+    Database db = OpenArchiveConnection(folder);
     db.Exec("BEGIN");
     Statement q = db.Prepare(SelectTests() + " WHERE id = ?1");
     q.BindInt(1, id);
@@ -105,14 +103,13 @@ bool ReadTest(long long id, ArchivedTest* test, std::string* error) {
   }
 }
 
-bool UpdateReportFields(long long id, const ReportFields& fields, std::string* error) {
+bool UpdateReportFields(Database& folder, long long id, const ReportFields& fields, std::string* error) {
   if (!ArchiveUsable()) {
     *error = Unusable();
     return false;
   }
   try {
-    DirectConnection db;
-    OpenArchiveConnection(db);
+    Database db = OpenArchiveConnection(folder);
     std::string sql = "UPDATE archived_test SET ";
     for (int k = 0; k < ReportFields::kCount; ++k) {
       sql += std::string(k > 0 ? ", " : "") + ReportFields::Column(k) + " = ?" +
@@ -136,7 +133,7 @@ bool UpdateReportFields(long long id, const ReportFields& fields, std::string* e
 
 namespace {
 
-long long Pragma(DirectConnection& db, const std::string& name) {
+long long Pragma(Database& db, const std::string& name) {
   Statement q = db.Prepare("PRAGMA " + name);
   return q.Step() ? q.Int(0) : 0;
 }
@@ -146,15 +143,14 @@ constexpr int kVacuumPagesPerStep = 1024;
 
 }  // namespace
 
-bool DeleteTests(const std::vector<long long>& ids, DeleteResult* result, std::string* error) {
+bool DeleteTests(Database& folder, const std::vector<long long>& ids, DeleteResult* result, std::string* error) {
   *result = DeleteResult();
   if (!ArchiveUsable()) {
     *error = Unusable();
     return false;
   }
   try {
-    DirectConnection db;
-    OpenArchiveConnection(db);
+    Database db = OpenArchiveConnection(folder);
     db.Exec("BEGIN IMMEDIATE");
     Statement find = db.Prepare("SELECT latest, row_count FROM archived_test WHERE id = ?1");
     Statement readings = db.Prepare("DELETE FROM archived_reading WHERE test_id = ?1");

@@ -14,7 +14,7 @@ const char kDamaged[] = "通道设置已损坏，各通道暂按未命名、无�
 
 }  // namespace
 
-void CreateChannelTables(DirectConnection& db) {
+void CreateChannelTables(Database& db) {
   db.Exec(
       "CREATE TABLE IF NOT EXISTS channel_setting (channel INTEGER PRIMARY KEY, name TEXT NOT "
       "NULL DEFAULT '', low REAL, high REAL, shown INTEGER NOT NULL DEFAULT 1, ambient INTEGER "
@@ -27,12 +27,11 @@ void CreateChannelTables(DirectConnection& db) {
   db.Exec("CREATE INDEX IF NOT EXISTS alarm_event_test ON alarm_event(test_id, id)");
 }
 
-ChannelTable LoadChannelTable(std::string* problem) {
+ChannelTable LoadChannelTable(Database& folder, std::string* problem) {
   problem->clear();
   ChannelTable table;
   try {
-    DirectConnection db;
-    db.Open(DatabasePath());
+    Database db = folder.OpenOperation();
     Statement st = db.Prepare(
         "SELECT channel, typeof(channel), name, typeof(name), low, typeof(low), high, "
         "typeof(high), shown, ambient FROM channel_setting ORDER BY channel");
@@ -79,14 +78,13 @@ ChannelTable LoadChannelTable(std::string* problem) {
   return table;
 }
 
-bool SaveChannelTable(const ChannelTable& table, std::string* error) {
+bool SaveChannelTable(Database& folder, const ChannelTable& table, std::string* error) {
   if (const std::optional<ChannelProblem> bad = table.Check()) {
     *error = bad->Text();
     return false;
   }
   try {
-    DirectConnection db;
-    db.Open(DatabasePath());
+    Database db = folder.OpenOperation();
     db.BeginTransaction();
     db.Exec("DELETE FROM channel_setting");
     Statement st = db.Prepare(
@@ -112,12 +110,11 @@ bool SaveChannelTable(const ChannelTable& table, std::string* error) {
   return true;
 }
 
-HeatRunSettings LoadHeatRunSettings(std::string* problem) {
+HeatRunSettings LoadHeatRunSettings(Database& folder, std::string* problem) {
   problem->clear();
   HeatRunSettings settings;
   try {
-    DirectConnection db;
-    db.Open(DatabasePath());
+    Database db = folder.OpenOperation();
     const DbRows rows = db.SelectAll("SELECT name, value FROM channel_option");
     for (const auto& row : rows.rows) {
       if (row.size() != 2 || !row[0] || !row[1]) continue;
@@ -147,15 +144,14 @@ HeatRunSettings LoadHeatRunSettings(std::string* problem) {
   return settings;
 }
 
-bool SaveHeatRunSettings(const HeatRunSettings& settings, std::string* error) {
+bool SaveHeatRunSettings(Database& folder, const HeatRunSettings& settings, std::string* error) {
   const std::string bad = HeatRunSettingsProblem(settings);
   if (!bad.empty()) {
     *error = bad;
     return false;
   }
   try {
-    DirectConnection db;
-    db.Open(DatabasePath());
+    Database db = folder.OpenOperation();
     db.BeginTransaction();
     Statement st = db.Prepare("INSERT OR REPLACE INTO channel_option(name, value) VALUES (?, ?)");
     const std::pair<const char*, std::string> values[] = {
@@ -177,8 +173,8 @@ bool SaveHeatRunSettings(const HeatRunSettings& settings, std::string* error) {
   return true;
 }
 
-bool StoreAlarmEvents(const std::vector<AlarmEvent>& events) {
-  if (events.empty()) return true;
+void StoreAlarmEvents(Database& folder, const std::vector<AlarmEvent>& events) {
+  if (events.empty()) return;
   std::string sql = "INSERT INTO alarm_event(test_id, dtime, channel, name, value, limit_value, kind) VALUES ";
   for (size_t i = 0; i < events.size(); ++i) {
     const AlarmEvent& e = events[i];
@@ -187,18 +183,23 @@ bool StoreAlarmEvents(const std::vector<AlarmEvent>& events) {
            "," + FormatNumber(e.value) + "," + FormatNumber(e.limit) + "," +
            SqlText(e.KindText()) + ")";
   }
-  return ExecSql(sql);
+  folder.Exec(sql);
 }
 
-bool ClearCurrentAlarmEvents() { return ExecSql("DELETE FROM alarm_event WHERE test_id = 0"); }
+void ClearCurrentAlarmEvents(Database& folder) {
+  folder.Exec("DELETE FROM alarm_event WHERE test_id = 0");
+}
 
-bool LoadAlarmEvents(long long test_id, std::vector<AlarmEvent>* events, std::string* error) {
+bool LoadAlarmEvents(Database& folder, long long test_id, std::vector<AlarmEvent>* events, std::string* error) {
   events->clear();
   ResultSet rs;
-  if (!OpenQuery("SELECT dtime, channel, name, value, limit_value, kind FROM alarm_event WHERE "
-                 "test_id = " + std::to_string(test_id) + " ORDER BY id",
-                 rs)) {
-    *error = "报警记录读不出：" + LastSqlError();
+  try {
+    rs = folder.Query(
+        "SELECT dtime, channel, name, value, limit_value, kind FROM alarm_event WHERE test_id = " +
+        std::to_string(test_id) + " ORDER BY id");
+  } catch (const DbError& e) {
+    LogSqlFailure(e);
+    *error = "报警记录读不出：" + std::string(e.what());
     return false;
   }
   for (; !rs.Eof(); rs.Next()) {

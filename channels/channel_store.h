@@ -11,31 +11,32 @@
 
 namespace tcs {
 
-class DirectConnection;
+class Database;
 
 // Makes the three tables (and the index of alarm_event) when missing; leaves existing ones as
 // they are. Throws DbError.
-void CreateChannelTables(DirectConnection& db);
+void CreateChannelTables(Database& db);
 
 // The stored table. A damaged table (unreadable, a column missing, a value that fails the
 // checks) gives the default table, every channel unnamed and without limits, and in *problem
 // the one message that says why; *problem is empty when the table is fine. Channels without a
 // stored row have the default row.
-ChannelTable LoadChannelTable(std::string* problem);
+ChannelTable LoadChannelTable(Database& folder, std::string* problem);
 // Replaces the stored table in one transaction, after the checks. False with the reason (and
 // nothing changed) otherwise.
-bool SaveChannelTable(const ChannelTable& table, std::string* error);
+bool SaveChannelTable(Database& folder, const ChannelTable& table, std::string* error);
 
 // The stored settings; defaults for what is not stored. A stored value that is not a valid
 // setting gives the defaults and the reason in *problem (empty when fine).
-HeatRunSettings LoadHeatRunSettings(std::string* problem);
-bool SaveHeatRunSettings(const HeatRunSettings& settings, std::string* error);
+HeatRunSettings LoadHeatRunSettings(Database& folder, std::string* problem);
+bool SaveHeatRunSettings(Database& folder, const HeatRunSettings& settings, std::string* error);
 
 // Alarm lines of the current test are kept with test_id 0; archiving a test gives its lines the
-// archived test's id. These run on the shared connection, which the acquisition uses.
-bool StoreAlarmEvents(const std::vector<AlarmEvent>& events);
-bool ClearCurrentAlarmEvents();  // the current test's lines (a new test starts)
+// archived test's id. These run on the folder's connection, which the acquisition uses, and
+// raise DbError (not logged).
+void StoreAlarmEvents(Database& folder, const std::vector<AlarmEvent>& events);
+void ClearCurrentAlarmEvents(Database& folder);  // the current test's lines (a new test starts)
 // The lines of a test (0: the current one) in the order they were added. False with the reason.
-bool LoadAlarmEvents(long long test_id, std::vector<AlarmEvent>* events, std::string* error);
+bool LoadAlarmEvents(Database& folder, long long test_id, std::vector<AlarmEvent>* events, std::string* error);
 
 }  // namespace tcs

@@ -84,6 +84,7 @@ int ChartData::ProbeReadable() {
 bool ChartData::Start(const ChartSource& source, int count) {
   Reset();
   source_ = source;
+  if (source_.database != nullptr) query_.Use(*source_.database);
   gap_ = BreakGap(source_.interval, 0);
   count_ = std::clamp(count, 0, kMaxChannels);
   readable_ = count_;

@@ -1,11 +1,6 @@
 // One SELECT of the chart on a read connection of its own.
 #include "chart/chart_query.h"
 
-#include <sqlite3.h>
-
-#include "store/database.h"
-#include "store/sqlite_util.h"
-
 #include <mutex>
 #include <set>
 
@@ -17,13 +12,12 @@ std::set<ChartQuery*> g_open_queries;  // with a connection open; guarded by the
 }  // namespace
 
 void ReleaseLostChartConnections() {
-  const int losses = LogLosses();
   std::vector<ChartQuery*> lost;
   {
     std::lock_guard<std::mutex> lock(g_open_queries_lock);
     for (ChartQuery* q : g_open_queries) {
-      if (q->opened_on_ == std::this_thread::get_id() && q->opened_at_ != losses &&
-          q->stmt_ == nullptr) {
+      if (q->opened_on_ == std::this_thread::get_id() && !q->stmt_.IsPrepared() &&
+          q->reader_ != nullptr && q->reader_->OpenedBeforeALoss()) {
         lost.push_back(q);
       }
     }
@@ -35,22 +29,24 @@ void ReleaseLostChartConnections() {
 ChartQuery::~ChartQuery() { Close(); }
 
 void ChartQuery::Finish() {
-  if (stmt_ != nullptr) sqlite3_finalize(stmt_);
-  stmt_ = nullptr;
-  // Opened before the shared connection lost its log, it shares the lost log's memory and keeps
-  // every new connection of the process from opening: let go at once.
-  if (db_ != nullptr && opened_at_ != LogLosses()) CloseConnection();
+  stmt_.Finish();
+  // Opened before a folder's connection lost the file's log, it shares the lost log's memory and
+  // keeps every new connection of the process from opening: let go at once.
+  if (reader_ != nullptr && reader_->OpenedBeforeALoss()) CloseConnection();
 }
 
 void ChartQuery::CloseConnection() {
-  if (db_ != nullptr) {
-    sqlite3_close_v2(db_);
-    store_detail::CountConnectionClosed(opened_at_);
+  if (reader_ != nullptr) {
+    reader_.reset();
     std::lock_guard<std::mutex> lock(g_open_queries_lock);
     g_open_queries.erase(this);
   }
-  db_ = nullptr;
-  path_.clear();
+}
+
+void ChartQuery::Use(const Database& folder) {
+  if (folder_ == &folder) return;
+  Close();
+  folder_ = &folder;
 }
 
 void ChartQuery::Close() {
@@ -64,87 +60,48 @@ bool ChartQuery::Prepare(const std::string& sql, const std::vector<std::string>&
   sql_ = sql;
   error_.clear();
   failed_ = false;
-  const std::string path = AnsiToUtf8(DatabasePath());
-  if (db_ != nullptr && path != path_) Close();
-  if (db_ == nullptr) {
-    if (store_detail::ConnectionsFromBeforeALogLoss()) {
-      error_ = store_detail::WaitForLostLogText();
-      failed_ = true;
-      return false;
-    }
-    // Read and write, never create: a missing file is an error, not a new empty database.
-    const int rc =
-        sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
-    if (rc != SQLITE_OK) {
-      error_ = db_ != nullptr ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
-      sqlite3_close_v2(db_);
-      db_ = nullptr;
-      failed_ = true;
-      return false;
-    }
-    opened_at_ = store_detail::CountConnectionOpened();
-    opened_on_ = std::this_thread::get_id();
-    {
+  try {
+    if (folder_ == nullptr) throw DbError("no database to read");
+    if (reader_ == nullptr) {
+      // Read and write, never create: a missing file is an error, not a new empty database.
+      reader_ = std::make_unique<Database>(folder_->OpenReader());
+      opened_on_ = std::this_thread::get_id();
       std::lock_guard<std::mutex> lock(g_open_queries_lock);
       g_open_queries.insert(this);
     }
-    sqlite3_busy_timeout(db_, BusyTimeoutMs());
-    sqlite3_exec(db_, "PRAGMA query_only=1", nullptr, nullptr, nullptr);
-    path_ = path;
-  }
-  if (sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size()), &stmt_, nullptr) !=
-          SQLITE_OK ||
-      stmt_ == nullptr) {
-    error_ = sqlite3_errmsg(db_);
+    stmt_ = reader_->Prepare(sql);
+    int i = 1;
+    for (const std::string& t : texts) stmt_.BindText(i++, t);
+    for (long long n : numbers) stmt_.BindInt(i++, n);
+    return true;
+  } catch (const DbError& e) {
+    error_ = e.what();
     Finish();
     failed_ = true;
     return false;
   }
-  int i = 1;
-  for (const std::string& t : texts) {
-    sqlite3_bind_text(stmt_, i++, t.data(), static_cast<int>(t.size()), SQLITE_TRANSIENT);
-  }
-  for (long long n : numbers) sqlite3_bind_int64(stmt_, i++, n);
-  return true;
 }
 
 bool ChartQuery::Next() {
-  if (stmt_ == nullptr) return false;
-  const int rc = sqlite3_step(stmt_);
-  if (rc == SQLITE_ROW) return true;
-  if (rc != SQLITE_DONE) {
-    error_ = sqlite3_errmsg(db_);
+  if (!stmt_.IsPrepared()) return false;
+  try {
+    if (stmt_.Step()) return true;
+  } catch (const DbError& e) {
+    error_ = e.what();
     failed_ = true;
   }
   Finish();
   return false;
 }
 
-bool ChartQuery::IsNull(int column) const {
-  return sqlite3_column_type(stmt_, column) == SQLITE_NULL;
-}
+bool ChartQuery::IsNull(int column) const { return stmt_.IsNull(column); }
 
-long long ChartQuery::Int(int column) const { return sqlite3_column_int64(stmt_, column); }
+long long ChartQuery::Int(int column) const { return stmt_.Int(column); }
 
-bool ChartQuery::Number(int column, double* value) const {
-  switch (sqlite3_column_type(stmt_, column)) {
-    case SQLITE_FLOAT:
-    case SQLITE_INTEGER:
-      *value = sqlite3_column_double(stmt_, column);
-      return true;
-    case SQLITE_TEXT: {
-      const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
-      return text != nullptr && store_detail::ParseDouble(text, value);
-    }
-    default:
-      return false;
-  }
-}
+bool ChartQuery::Number(int column, double* value) const { return stmt_.Number(column, value); }
 
 const char* ChartQuery::Text(int column, size_t* size) const {
-  const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
-  *size = static_cast<size_t>(sqlite3_column_bytes(stmt_, column));
-  return text != nullptr ? text : "";
+  return stmt_.TextData(column, size);
 }
 
 }  // namespace tcs

@@ -5,7 +5,13 @@
 
 namespace tcs {
 
+class Database;
+
 struct ChartSource {
+  static constexpr const char* kHistoryTable = "olddata";
+  // The folder's database the rows are read from (on a reader of the chart's own); it must
+  // outlive the reading.
+  const Database* database = nullptr;
   std::string table = "newdata";
   std::string time_column = "dtime2";
   // Only rows whose time text lies between start and end, both included (compared as texts).
@@ -20,22 +26,26 @@ struct ChartSource {
   double interval = 0;
 
   // The running test: the whole of newdata, growing.
-  static ChartSource Live(double interval = 0) {
+  static ChartSource Live(const Database& db, double interval = 0) {
     ChartSource s;
+    s.database = &db;
     s.growing = true;
     s.interval = interval;
     return s;
   }
   // The current test's rows as they are now, read once (the report's picture).
-  static ChartSource Current(double interval = 0) {
+  static ChartSource Current(const Database& db, double interval = 0) {
     ChartSource s;
+    s.database = &db;
     s.interval = interval;
     return s;
   }
   // The imported history between two time texts "yyyy-mm-dd hh:mm:ss", both included.
-  static ChartSource History(const std::string& start, const std::string& end) {
+  static ChartSource History(const Database& db, const std::string& start,
+                             const std::string& end) {
     ChartSource s;
-    s.table = "olddata";
+    s.database = &db;
+    s.table = kHistoryTable;
     s.time_column = "dtime";
     s.ranged = true;
     s.start = start;

@@ -17,6 +17,7 @@ std::string RowsSelect() {
 }
 
 struct Reader {
+  explicit Reader(const Database& folder) : query(folder) {}
   ChartQuery query;
   std::string logged;  // the failure last logged
 };
@@ -57,8 +58,8 @@ bool ReadRows(Reader& reader, int first, int count, std::vector<StoredRow>* rows
 
 }  // namespace
 
-DataTable::RowSource NewdataRowSource() {
-  auto reader = std::make_shared<Reader>();
+DataTable::RowSource NewdataRowSource(const Database& folder) {
+  auto reader = std::make_shared<Reader>(folder);
   return [reader](int first, int count, std::vector<StoredRow>* rows) {
     return ReadRows(*reader, first, count, rows);
   };

@@ -5,6 +5,14 @@
 
 namespace tcs {
 
-bool DeleteHistory() { return ExecSql("delete from olddata"); }
+bool DeleteHistory(Database& folder) {
+  try {
+    folder.Exec("delete from olddata");
+    return true;
+  } catch (const DbError& e) {
+    LogSqlFailure(e);
+    return false;
+  }
+}
 
 }  // namespace tcs

@@ -3,11 +3,13 @@
 
 namespace tcs {
 
+class Database;
+
 constexpr const char* kHistoryDeleteQuestion = "您确定要清除所有的历史记录吗？清除后将不能恢复。";
 constexpr const char* kHistoryDeleted = "历史记录清除成功";
 
-// Runs "delete from olddata" on the shared connection; false when it failed (the failure is in
-// the "Except" log).
-bool DeleteHistory();
+// Runs "delete from olddata" on the folder's connection; false when it failed (the failure is
+// in the "Except" log).
+bool DeleteHistory(Database& folder);
 
 }  // namespace tcs

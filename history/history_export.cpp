@@ -35,12 +35,16 @@ std::vector<std::string> HistoryExportHeading() {
   return heading;
 }
 
-bool HistoryIsEmpty() {
-  ResultSet rs;
-  return OpenQuery("select 1 as n from olddata limit 1", rs) && rs.Eof();
+bool HistoryIsEmpty(Database& folder) {
+  try {
+    return folder.Query("select 1 as n from olddata limit 1").Eof();
+  } catch (const DbError& e) {
+    LogSqlFailure(e);
+    return false;
+  }
 }
 
-ExportResult ExportHistory(const std::string& app_dir, StatusRequests& status,
+ExportResult ExportHistory(Database& folder, const std::string& app_dir, StatusRequests& status,
                            const CellCheckHook& before_cell_check) {
   ProgressStop = false;
   ExportResult result;
@@ -56,8 +60,7 @@ ExportResult ExportHistory(const std::string& app_dir, StatusRequests& status,
   };
 
   try {
-    DirectConnection db;
-    db.Open(app_dir + "ZEB_DATA.db");
+    Database db = folder.OpenOperation();
     // One read transaction: the count and the rows come from the same state of the table.
     db.BeginTransaction();
     long long count = 0;

@@ -10,6 +10,8 @@
 
 namespace tcs {
 
+class Database;
+
 constexpr const char* kNoHistoryToExport = "无历史记录可以导出.";
 constexpr const char* kHistoryExported = "导出历史明细记录成功.";
 constexpr const char* kHistoryExportSuffix = "_历史明细记录.csv";
@@ -19,7 +21,7 @@ std::vector<std::string> HistoryExportHeading();
 
 // True only when the shared connection says that olddata holds no row (a failing query
 // counts as "maybe rows": the export itself then reports the error).
-bool HistoryIsEmpty();
+bool HistoryIsEmpty(Database& folder);
 
 // The export of every history row into ExportFileName(app_dir, kHistoryExportSuffix), or the
 // next free numbered name when that one is taken (an export never replaces a file). The
@@ -37,7 +39,7 @@ bool HistoryIsEmpty();
 // written. Failures close the status window and show the error's own text in a box, and leave
 // no file under the export's name (the rows go to a ".part" file that takes the name at the
 // end).
-ExportResult ExportHistory(const std::string& app_dir, StatusRequests& status,
+ExportResult ExportHistory(Database& folder, const std::string& app_dir, StatusRequests& status,
                            const CellCheckHook& before_cell_check = {});
 
 }  // namespace tcs

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "acquisition/test_state.h"
+#include "import/information_store.h"
 #include "store/database.h"
 
 namespace tcs {
@@ -15,7 +16,7 @@ bool DecodeInformation(const uint8_t* data, size_t size, InformationBlock* out) 
   return true;
 }
 
-void informationFilein(const std::string& path, const SourceOpener& open) {
+void informationFilein(Database& folder, const std::string& path, const SourceOpener& open) {
   InformationBlock info;
   {
     std::unique_ptr<ByteSource> source = open ? open(path) : OpenFileSource(path);
@@ -32,21 +33,26 @@ void informationFilein(const std::string& path, const SourceOpener& open) {
     }
   }  // the file is closed before the statements run
 
-  // A statement that fails (ExecSql has logged it) leaves the cache as it was; the folder's
-  // record files must then not be decoded with the old configuration.
-  const auto refused = [&path](const char* what) {
+  // A statement that fails (logged) leaves the cache as it was; the folder's record files must
+  // then not be decoded with the old configuration.
+  const auto refused = [&path](const char* what, const DbError& e) {
+    LogSqlFailure(e);
     return ImportError("信息文件 " + path + " 无法应用：" + what + "未能写入 config（" +
-                       LastSqlError() + "）");
+                       e.what() + "）");
   };
   if (info.module_count != ModuleCount.load()) {
-    if (!ExecSql("update config set modecnt='" + std::to_string(info.module_count) + "'")) {
-      throw refused("模块数");
+    try {
+      StoreModuleCount(folder, info.module_count);
+    } catch (const DbError& e) {
+      throw refused("模块数", e);
     }
     ModuleCount = info.module_count;
   }
   if (info.point_count != PointCount.load()) {
-    if (!ExecSql("update config set pointcnt='" + std::to_string(info.point_count) + "'")) {
-      throw refused("小数位数");
+    try {
+      StorePointCount(folder, info.point_count);
+    } catch (const DbError& e) {
+      throw refused("小数位数", e);
     }
     PointCount = info.point_count;
   }

@@ -10,6 +10,8 @@
 
 namespace tcs {
 
+class Database;
+
 constexpr size_t kInformationBlockSize = 2584;
 
 struct InformationBlock {
@@ -21,9 +23,10 @@ struct InformationBlock {
 bool DecodeInformation(const uint8_t* data, size_t size, InformationBlock* out);
 
 // Applies the information file at path: for each of the module count and the decimals that
-// differs from the cache, "update config set …" through ExecSql, the cache set only when it
-// succeeded. Throws ImportError when the file cannot be opened, holds less than one block, or
-// a statement fails (ExecSql has logged it; the values applied before it stay applied).
-void informationFilein(const std::string& path, const SourceOpener& open = {});
+// differs from the cache, the config row's value updated on the folder's connection
+// (information_store.h), the cache set only when it succeeded. Throws ImportError when the file
+// cannot be opened, holds less than one block, or a statement fails (logged; the values applied
+// before it stay applied).
+void informationFilein(Database& folder, const std::string& path, const SourceOpener& open = {});
 
 }  // namespace tcs

@@ -80,8 +80,8 @@ std::vector<Entry> ListFolder(const std::string& folder) {
 
 class FolderSearch {
  public:
-  FolderSearch(StatusRequests& status, const ImportOptions& options)
-      : status_(status), options_(options) {}
+  FolderSearch(Database& db, StatusRequests& status, const ImportOptions& options)
+      : db_(db), status_(status), options_(options) {}
 
   // False when the import has to end (stopped).
   bool SearchInDir(std::string folder, bool chosen) {
@@ -98,7 +98,7 @@ class FolderSearch {
 
       for (const Entry& e : entries) {
         if (!e.directory && Upper(e.path).find("INFORMATION.BIN") != std::string::npos) {
-          informationFilein(e.path, options_.open);
+          informationFilein(db_, e.path, options_.open);
         }
       }
       for (const Entry& e : entries) {
@@ -115,7 +115,7 @@ class FolderSearch {
         status_.StatusText("开始导入文件: " + e.path);
         status_.StatusReset();
         FileCounts counts;
-        if (Filein(e.path, status_, options_, &counts)) {
+        if (Filein(db_, e.path, status_, options_, &counts)) {
           if (counts.refused) {
             outcome_.refused.push_back({e.path, counts.records});
           } else {
@@ -177,6 +177,7 @@ class FolderSearch {
     outcome_.failures.push_back({folder, reason});
   }
 
+  Database& db_;
   StatusRequests& status_;
   const ImportOptions& options_;
   ImportOutcome outcome_;
@@ -281,7 +282,7 @@ namespace {
 // bound as its text, which the statement converts.
 class ReadingValues {
  public:
-  explicit ReadingValues(DirectConnection& db) : db_(db) {}
+  explicit ReadingValues(Database& db) : db_(db) {}
 
   // Binds the record's time and readings as ?1, ?2 …; texts without a copy, so the record
   // stays as it is until the statement has been stepped and reset.
@@ -322,7 +323,7 @@ class ReadingValues {
     return value;
   }
 
-  DirectConnection& db_;
+  Database& db_;
   Statement cast_;
   int places_ = 0;
   std::vector<double> values_;  // by key - kLowest; NaN until asked
@@ -350,7 +351,7 @@ class SecondText {
 // new week's records, cost one comparison of texts. The rest are looked up by time.
 class DuplicateCheck {
  public:
-  explicit DuplicateCheck(DirectConnection& db) : db_(db) {
+  explicit DuplicateCheck(Database& db) : db_(db) {
     // A table that lost its range index gets it back: a lookup per record must not scan it.
     db.Exec("create index if not exists olddata_dtime on olddata(dtime)");
     const DbRows latest = db.SelectAll("select max(dtime) from olddata");
@@ -384,7 +385,7 @@ class DuplicateCheck {
   }
 
  private:
-  DirectConnection& db_;
+  Database& db_;
   Statement same_time_;
   Statement probe_;
   std::string latest_;  // max(dtime), compared as SQLite compares texts
@@ -393,8 +394,8 @@ class DuplicateCheck {
 
 }  // namespace
 
-bool Filein(const std::string& path, StatusRequests& status, const ImportOptions& options,
-            FileCounts* counts) {
+bool Filein(Database& folder_db, const std::string& path, StatusRequests& status,
+            const ImportOptions& options, FileCounts* counts) {
   LogBatch indata("indata");
   long long logged = 0;  // "indata" lines of this file
   bool begun = false;
@@ -404,9 +405,8 @@ bool Filein(const std::string& path, StatusRequests& status, const ImportOptions
     indata.Flush();
   };
   try {
-    DirectConnection db;
-    db.Open(DatabasePath());
-    CloseSharedConnection();
+    Database db = folder_db.OpenOperation();
+    folder_db.Close();
     // A writer from the start: a transaction that read first could not write once a running test
     // had committed a row meanwhile (SQLite fails that at once, without waiting).
     db.Exec("BEGIN IMMEDIATE");
@@ -483,11 +483,6 @@ bool Filein(const std::string& path, StatusRequests& status, const ImportOptions
       begun = false;
       indata.Add(RefusedLine(path, written.records, logged));
       indata.Flush();
-      try {
-        ConnectDatabase();
-      } catch (const DbError&) {
-        // The next statement on the shared connection tries again.
-      }
       if (counts != nullptr) *counts = written;
       return true;
     }
@@ -503,11 +498,7 @@ bool Filein(const std::string& path, StatusRequests& status, const ImportOptions
     indata.Flush();  // the lines before the rows they tell of
     db.Commit();
     begun = false;
-    try {
-      ConnectDatabase();
-    } catch (const DbError&) {
-      // The next statement on the shared connection tries again.
-    }
+    // The folder's connection opens again at its next statement.
     db.Close();
     const long long elapsed = SteadyMs() - started;
     WriteLog("花费时间秒：" + FormatUpTo4(static_cast<double>(elapsed) / 1000.0), "log");
@@ -522,9 +513,9 @@ bool Filein(const std::string& path, StatusRequests& status, const ImportOptions
   }
 }
 
-ImportOutcome ImportFolder(const std::string& folder, StatusRequests& status,
+ImportOutcome ImportFolder(Database& db, const std::string& folder, StatusRequests& status,
                            const ImportOptions& options) {
-  FolderSearch search(status, options);
+  FolderSearch search(db, status, options);
   search.SearchInDir(folder, true);
   return search.Outcome();
 }

@@ -11,6 +11,8 @@
 
 namespace tcs {
 
+class Database;
+
 // The "except" line of a folder whose search failed.
 constexpr const char* kFolderFailedLine = "文件夹异常,导入失败";
 // The box at the end of a complete import.
@@ -75,7 +77,7 @@ struct ImportOptions {
 // The instrument's alarm file is not a record file: a file whose name says so
 // (IsAlarmFileName), or whose length and first records do (IsAlarmFileByContent), is left
 // alone and named in the outcome.
-ImportOutcome ImportFolder(const std::string& folder, StatusRequests& status,
+ImportOutcome ImportFolder(Database& db, const std::string& folder, StatusRequests& status,
                            const ImportOptions& options = {});
 
 // What one record file brought.
@@ -88,16 +90,16 @@ struct FileCounts {
   bool refused = false;  // most records had an impossible time: rolled back, not a record file
 };
 
-// Imports one record file in a transaction of its own on a DirectConnection, the shared
-// connection closed meanwhile. A record whose time cannot be one is not stored; once such
+// Imports one record file in a transaction of its own on a connection of one operation, the
+// folder's connection closed meanwhile (it opens again at its next statement). A record whose time cannot be one is not stored; once such
 // records are more than half of the file's records, the file is refused whole (rolled back,
 // counts->refused) without reading further. A record whose time and readings (the unused
 // channels empty) equal a row of olddata, one of this file's included, is skipped: no row, no
 // "indata" line. True when the file was read to its end (committed, or refused), false when
 // ProgressStop ended it (rolled back). Throws ImportError on a failure, after the rollback.
 // After a rollback one "indata" line says that the file's records were not kept.
-bool Filein(const std::string& path, StatusRequests& status, const ImportOptions& options = {},
-            FileCounts* counts = nullptr);
+bool Filein(Database& folder_db, const std::string& path, StatusRequests& status,
+            const ImportOptions& options = {}, FileCounts* counts = nullptr);
 
 // What the window does once the import has ended, so that it is never left open: after a
 // failure the status window is closed and a box names the failed folders; after a stop a

@@ -27,7 +27,7 @@ struct SqliteCloser {
 using BackupDb = std::unique_ptr<sqlite3, SqliteCloser>;
 
 // Opens an existing file as a database: no SQLITE_OPEN_CREATE.
-BackupDb OpenExistingDatabase(const std::string& path, std::string* error) {
+BackupDb OpenExistingDatabase(const std::string& path, int busy_timeout_ms, std::string* error) {
   sqlite3* db = nullptr;
   const int rc =
       sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
@@ -36,7 +36,7 @@ BackupDb OpenExistingDatabase(const std::string& path, std::string* error) {
     *error = db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
     return nullptr;
   }
-  sqlite3_busy_timeout(db, BusyTimeoutMs());
+  sqlite3_busy_timeout(db, busy_timeout_ms);
   return owned;
 }
 
@@ -106,10 +106,10 @@ bool RunOnBackup(sqlite3* db, const std::string& sql, std::string* error, DbRows
 }
 
 // The copy itself, from an open source into the temporary file.
-BackupResult CopyInto(sqlite3* source, const std::string& temporary,
+BackupResult CopyInto(sqlite3* source, const std::string& temporary, int busy_timeout_ms,
                   const std::function<bool(long long, long long)>& progress) {
   BackupResult result;
-  BackupDb copy = OpenExistingDatabase(temporary, &result.error);
+  BackupDb copy = OpenExistingDatabase(temporary, busy_timeout_ms, &result.error);
   if (!copy) return result;
   // The copy's own writes need no journal: a copy that fails is thrown away whole.
   if (!RunOnBackup(copy.get(), "PRAGMA journal_mode=OFF", &result.error)) return result;
@@ -122,7 +122,7 @@ BackupResult CopyInto(sqlite3* source, const std::string& temporary,
   bool stopped = false;
   int busy_waits = 0;  // the copy holds its read transaction, so this is seldom more than once
   while ((rc = sqlite3_backup_step(backup, kBackupStepPages)) == SQLITE_OK ||
-         ((rc == SQLITE_BUSY || rc == SQLITE_LOCKED) && ++busy_waits * 50 <= BusyTimeoutMs())) {
+         ((rc == SQLITE_BUSY || rc == SQLITE_LOCKED) && ++busy_waits * 50 <= busy_timeout_ms)) {
     if (rc != SQLITE_OK) sqlite3_sleep(50);
     const long long total = sqlite3_backup_pagecount(backup);
     if (!progress(total - sqlite3_backup_remaining(backup), total)) {
@@ -155,7 +155,7 @@ BackupResult CopyInto(sqlite3* source, const std::string& temporary,
 
 }  // namespace
 
-BackupResult BackupDatabase(const std::string& target,
+BackupResult BackupDatabase(const Database& db, const std::string& target,
                             const std::function<bool(long long, long long)>& progress) {
   BackupResult result;
   struct stat st {};
@@ -163,7 +163,7 @@ BackupResult BackupDatabase(const std::string& target,
     result.end = BackupResult::kExists;
     return result;
   }
-  BackupDb source = OpenExistingDatabase(DatabasePath(), &result.error);
+  BackupDb source = OpenExistingDatabase(db.Path(), db.BusyTimeoutMs(), &result.error);
   if (!source) return result;
   // One read transaction for the whole copy: every step reads the same moment of the database
   // while the window goes on committing (a write-ahead log lets readers and a writer run
@@ -175,7 +175,7 @@ BackupResult BackupDatabase(const std::string& target,
   }
   std::string temporary;
   if (!MakeTemporary(target, &temporary, &result.error)) return result;
-  result = CopyInto(source.get(), temporary, progress);
+  result = CopyInto(source.get(), temporary, db.BusyTimeoutMs(), progress);
   std::string ended;
   RunOnBackup(source.get(), "COMMIT", &ended);
   source.reset();

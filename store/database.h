@@ -1,10 +1,11 @@
-// The database file AppDir() + "ZEB_DATA.db": schema, the shared connection with DbLock, the
-// guarded statements OpenQuery/ExecSql, and short-lived DirectConnections.
+// The database of a program folder: one connection type (Database), one statement type
+// (Statement), the rows of one query (ResultSet) and one error type (DbError, an exception).
 #pragma once
 
 #include <atomic>
-#include <mutex>
+#include <memory>
 #include <optional>
+#include <utility>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -14,18 +15,42 @@ struct sqlite3_stmt;
 
 namespace tcs {
 
-// Raised by CreateTables, ConnectDatabase and DirectConnection; what() carries SQLite's text.
+// Every failure of the database: raised by Database, Statement and the store's functions, with
+// SQLite's text as what(). A statement that fails does not run (or is rolled back with its
+// transaction), so the caller keeps what it was storing.
 class DbError : public std::runtime_error {
  public:
-  using std::runtime_error::runtime_error;
+  explicit DbError(const std::string& what, int code = 1 /* SQLITE_ERROR */,
+                   std::string sql = "", bool query = false, bool log_lost = false);
+  // True when another connection holds the database (SQLite's "database is locked" or "database
+  // table is locked", or the wait for this process's connections from before a lost log): the
+  // same statement may succeed later. False for every other failure (no such table, disk full,
+  // a damaged file, ...).
+  bool Locked() const;
+  // True when the folder's connection found its write-ahead log deleted or replaced under it
+  // (another process deleted it after this process lost its locks), or waits for this process's
+  // connections from before such a loss to close. The statement did not run, or may not have
+  // been kept: the caller keeps what it was storing.
+  bool LogLost() const { return log_lost_; }
+  int Code() const { return code_; }
+  // The statement that failed ("" when the failure was not one statement's) and whether it was
+  // a query (a statement that reads rows).
+  const std::string& Sql() const { return sql_; }
+  bool Query() const { return query_; }
+
+ private:
+  int code_;
+  std::string sql_;
+  bool query_;
+  bool log_lost_;
 };
 
-std::string DatabasePath();  // AppDir() + "ZEB_DATA.db"
+// Writes the log line of a failed statement to the "Except" log: the statement, " sql异常." for a
+// query or " 异常." for another statement, a lone "\r" and SQLite's text.
+void LogSqlFailure(const DbError& error);
 
-// How long a statement waits for the file while another connection holds it locked, before it
-// fails with SQLite's "database is locked" (default 5000 ms). Applies to connections opened later.
-void SetBusyTimeoutMs(int ms);
-int BusyTimeoutMs();
+// The database file of a program folder: folder + "ZEB_DATA.db".
+std::string DatabaseFileIn(const std::string& folder);
 
 // One column value as read from SQLite: NULL, or its text form.
 using DbValue = std::optional<std::string>;
@@ -38,9 +63,11 @@ struct DbRows {
 // The rows of one SELECT, read completely while the statement runs, then read by name.
 class ResultSet {
  public:
+  ResultSet() = default;
+  ResultSet(std::string sql, DbRows data) : open_(true), sql_(std::move(sql)), data_(std::move(data)) {}
   bool IsOpen() const { return open_; }
   void Close();
-  // Row cursor: open on the first row after OpenQuery.
+  // Row cursor: on the first row when read.
   bool Eof() const { return !open_ || row_ >= data_.rows.size(); }
   void Next() { ++row_; }
   void First() { row_ = 0; }
@@ -60,7 +87,6 @@ class ResultSet {
   const DbRows& Data() const { return data_; }
 
  private:
-  friend bool OpenQuery(const std::string& sql, ResultSet& rs);
   // The column's index; -1 (logged) when the open result has no such column.
   int Column(const std::string& name) const;
   mutable std::vector<std::string> missing_;  // names already logged
@@ -70,61 +96,9 @@ class ResultSet {
   DbRows data_;
 };
 
-// Makes sure config (with its default row), newdata and olddata exist. Throws DbError.
-void CreateTables();
-// Opens the shared connection (serialized, safe for two threads). Throws DbError; true otherwise.
-bool ConnectDatabase();
-// Closes the shared connection, after a checkpoint that empties the write-ahead log into the
-// database file (ZEB_DATA.db then holds everything); the next statement on it opens it again.
-void CloseSharedConnection();
-// Closes the shared connection so when it goes out of scope: one at the top of main() makes every
-// ordinary end of a program leave a database file that holds everything.
-struct SharedConnectionAtExit {
-  SharedConnectionAtExit() = default;
-  ~SharedConnectionAtExit();
-  SharedConnectionAtExit(const SharedConnectionAtExit&) = delete;
-  SharedConnectionAtExit& operator=(const SharedConnectionAtExit&) = delete;
-};
-// The process-wide lock held while one statement runs on the shared connection (never while
-// logging, never across statements). OpenQuery and ExecSql take it; callers don't.
-std::mutex& DbLock();
-// Runs one SELECT under DbLock into rs (closed first). False after one "Except" log line.
-bool OpenQuery(const std::string& sql, ResultSet& rs);
-// Runs one statement under DbLock. False after one "Except" log line.
-bool ExecSql(const std::string& sql);
-// Runs one statement as ExecSql does, but waits at most busy_wait_ms while another connection
-// holds the database, and stops waiting as soon as *give_up (when given) is set. A failure because
-// of that lock is not logged: the caller keeps the statement, tries it again and says so itself;
-// any other failure is logged as by ExecSql.
-bool ExecSqlWithin(const std::string& sql, int busy_wait_ms,
-                   const std::atomic<bool>* give_up = nullptr);
-// SQLite's text for the last OpenQuery, ExecSql or ExecSqlWithin on this thread that failed; kept
-// until the next failure on this thread, so it is there even when the log could not be written.
-std::string LastSqlError();
-// True when that last failure was another connection holding the database (SQLite's "database is
-// locked" or "database table is locked"): the statement may succeed later. False for every other
-// failure (no such table, disk full, a damaged file, ...).
-bool LastSqlLocked();
-// True when that last failure on this thread was the shared connection's write-ahead log found
-// deleted or replaced under it (another process deleted it after this process lost its locks).
-// The statement did not run, or may not have been kept: the caller keeps what it was storing.
-// The connection was closed without a checkpoint and opens afresh for the next statement, once no
-// other connection of this process opened before the loss is open (until then statements fail as
-// if locked, and no DirectConnection opens).
-bool LastSqlLogLost();
-// How many times this process found the shared connection's log deleted under it, on any thread,
-// and what it said the last time.
-int LogLosses();
-std::string LogLossText();
-// The text as an SQL string literal for the statements above, which take no parameters: in
-// single quotes, each quote doubled, so that SQLite reads back the same bytes whatever they are.
-std::string SqlText(const std::string& text);
-// Converts a text of the system code page to UTF-8 (our texts are UTF-8 already).
-std::string AnsiToUtf8(const std::string& text);
-
-// One prepared statement of a DirectConnection: bound, stepped and reset for each use, its
-// rows read one at a time. Raises DbError with SQLite's text. Finish with it before its
-// connection is closed.
+// One prepared statement of a connection of one operation: bound, stepped and reset for each
+// use, its rows read one at a time. Raises DbError with SQLite's text. Finish with it before
+// its connection is closed.
 class Statement {
  public:
   Statement() = default;
@@ -135,6 +109,7 @@ class Statement {
   Statement& operator=(const Statement&) = delete;
 
   bool IsPrepared() const { return stmt_ != nullptr; }
+  const std::string& Sql() const { return sql_; }
   // Parameters are numbered from 1.
   void BindText(int index, const std::string& text);
   // Without a copy, for bulk work: the bytes must stay as they are until the statement has
@@ -148,47 +123,111 @@ class Statement {
   bool Step();
   // Ready to run again; the bindings stay.
   void Reset();
-  void ClearBindings();
+  // Ends the statement (a read's snapshot with it).
+  void Finish();
   // Columns of the current row, numbered from 0.
   int ColumnCount() const;
   std::string ColumnName(int column) const;
   bool IsNull(int column) const;
   DbValue Value(int column) const;        // NULL, or SQLite's text form of the value
   std::string Text(int column) const;     // "" for NULL
+  // The text form without a copy, valid until the next step; "" for NULL.
+  const char* TextData(int column, size_t* size) const;
   long long Int(int column) const;
   double Double(int column) const;
+  // A number column's value, or a text that reads as a number; false for NULL and for a text
+  // that is no number.
+  bool Number(int column, double* value) const;
 
  private:
-  friend class DirectConnection;
+  friend class Database;
   void Check(int rc) const;
-  void Finalize();
   sqlite3* db_ = nullptr;
   sqlite3_stmt* stmt_ = nullptr;
+  std::string sql_;
 };
 
-// A connection of its own on the database file, opened, used and closed within one operation.
-class DirectConnection {
+// A connection on one database file. Three uses, one type:
+//  - the folder's database (Use::kFolder): opened once by whoever opens the program folder and
+//    handed by reference to what needs it. It serves the acquisition thread and the window at
+//    once: every statement runs under its lock, opened serialized. Before and after each
+//    statement it looks that the write-ahead log and its shared memory are still the files it
+//    opened (should anything in this process open and close one of them outside SQLite, the
+//    process's locks are gone, and another process may checkpoint and delete both under it);
+//    a loss ends the statement (DbError::LogLost), closes the connection without a checkpoint
+//    and opens it afresh at the next statement. Closing it (Close, or its end) first empties
+//    the log into the database file, so that the file alone holds everything.
+//  - a connection of one operation (Use::kOperation): its own connection for a bulk import, an
+//    export, the archive's transaction, opened and closed within the operation; the only use
+//    that prepares statements.
+//  - a reader (Use::kReader): like one operation, but never creates the file and never writes
+//    (the chart's long reads, which must not hold the folder's connection or its lock).
+// While a connection of this process opened before a loss of the file's log is still open, no
+// other one opens (SQLite would give it the lost log's memory): statements of the folder's
+// connection then fail as if locked, and the others do not open.
+// Every call raises DbError on failure.
+class Database {
  public:
-  DirectConnection() = default;
-  ~DirectConnection();  // closes (rolling back an open transaction)
-  DirectConnection(const DirectConnection&) = delete;
-  DirectConnection& operator=(const DirectConnection&) = delete;
+  enum class Use { kFolder, kOperation, kReader };
 
-  void Open(const std::string& path);
-  bool TableExists(const std::string& name);
+  // Opens the file (creating it, except for a reader). busy_timeout_ms: how long a statement
+  // waits while another connection holds the file, before SQLite's "database is locked".
+  explicit Database(const std::string& path, Use use = Use::kFolder, int busy_timeout_ms = 5000);
+  ~Database();  // closes: rolls back an open transaction; the folder's connection checkpoints
+  Database(Database&& other) noexcept;
+  Database& operator=(Database&& other) noexcept;
+  Database(const Database&) = delete;
+  Database& operator=(const Database&) = delete;
+
+  const std::string& Path() const;
+  Use Kind() const;
+  // Another connection of its own on the same file, with the same busy timeout.
+  Database OpenOperation() const;
+  Database OpenReader() const;
+
+  // The busy timeout of this connection (and of those opened from it later).
+  int BusyTimeoutMs() const;
+  void SetBusyTimeoutMs(int ms);
+
+  // One statement (anything but blanks after it is an error): its rows, or nothing.
+  ResultSet Query(const std::string& sql);
+  DbRows SelectAll(const std::string& sql);
   void Exec(const std::string& sql);
+  // Runs one statement as Exec does, but waits at most busy_wait_ms while another connection
+  // holds the database, and stops waiting as soon as *give_up (when given) is set.
+  void ExecWithin(const std::string& sql, int busy_wait_ms,
+                  const std::atomic<bool>* give_up = nullptr);
+  bool TableExists(const std::string& name);
   void BeginTransaction();
   void Commit();
-  DbRows SelectAll(const std::string& sql);
-  // Prepares one statement; anything but blanks after it is an error.
+  bool InTransaction() const;
+  // Prepares one statement on a connection of one operation or a reader.
   Statement Prepare(const std::string& sql);
+
+  // Closes the connection (the folder's after a checkpoint); the folder's opens again at its next
+  // statement, the others are closed for good.
   void Close();
-  bool InTransaction() const { return in_transaction_; }
+
+  // How many times this process found the file's log deleted under a folder's connection, and
+  // what it said the last time.
+  int LogLosses() const;
+  std::string LogLossText() const;
+  // True when this connection is open and was opened before the file's last log loss.
+  bool OpenedBeforeALoss() const;
 
  private:
-  sqlite3* db_ = nullptr;
-  bool in_transaction_ = false;
-  int opened_at_ = 0;  // LogLosses() when it was opened
+  struct State;
+  std::unique_ptr<State> state_;
 };
+
+// Makes sure config (with its default row), newdata and olddata exist, with the tables of the
+// archive and the channels, on a connection of its own.
+void CreateTables(const Database& folder);
+
+// The text as an SQL string literal for statements built as text: in single quotes, each quote
+// doubled, so that SQLite reads back the same bytes whatever they are.
+std::string SqlText(const std::string& text);
+// Converts a text of the system code page to UTF-8 (our texts are UTF-8 already).
+std::string AnsiToUtf8(const std::string& text);
 
 }  // namespace tcs

@@ -32,7 +32,7 @@ std::string DataTableStatement(const std::string& table) {
   return sql;
 }
 
-bool ConfigIsEmpty(DirectConnection& db) {
+bool ConfigIsEmpty(Database& db) {
   return db.SelectAll("SELECT count(*) FROM config").rows[0][0] == DbValue("0");
 }
 
@@ -43,7 +43,7 @@ struct Repairs {
 };
 
 // Inside the caller's transaction: the table with its row, or the row a config table lacks.
-Repairs CreateConfig(DirectConnection& db) {
+Repairs CreateConfig(Database& db) {
   Repairs repairs;
   if (!db.TableExists("config")) {
     db.Exec(kConfigTable);
@@ -65,7 +65,7 @@ Repairs CreateConfig(DirectConnection& db) {
 
 // config and its row in one transaction: a start that is killed half-way leaves no config table
 // or a config table with its row, never one without. A second start writes nothing.
-Repairs CreateMissingTables(DirectConnection& db) {
+Repairs CreateMissingTables(Database& db) {
   Repairs repairs;
   if (!db.TableExists("config") || ConfigIsEmpty(db)) {
     db.Exec("BEGIN IMMEDIATE");  // looked at again inside: another start may have been first
@@ -81,7 +81,7 @@ Repairs CreateMissingTables(DirectConnection& db) {
 // The history plot and the import's duplicate check read olddata by time; the index spares
 // them a scan of the whole table. It is only that: an olddata without dtime (a table of
 // another program) keeps the program starting, with one line in the log.
-void CreateRangeIndex(DirectConnection& db) {
+void CreateRangeIndex(Database& db) {
   try {
     db.Exec("create index if not exists olddata_dtime on olddata(dtime)");
   } catch (const DbError& e) {
@@ -92,11 +92,10 @@ void CreateRangeIndex(DirectConnection& db) {
 
 }  // namespace
 
-void CreateTables() {
-  const std::string path = DatabasePath();
-  DirectConnection db;  // closed (rolling back) on the way out, also after an error
+void CreateTables(const Database& folder) {
+  const std::string path = folder.Path();
   try {
-    db.Open(path);
+    Database db = folder.OpenOperation();  // closed (rolling back) on the way out, also after an error
     PrepareArchive(db);  // first: a new file takes its vacuum mode before any table
     const Repairs repairs = CreateMissingTables(db);
     if (repairs.row_restored) {

@@ -8,17 +8,19 @@
 namespace tcs {
 namespace store_detail {
 
-sqlite3* OpenFile(const std::string& path, bool serialized, std::string* error) {
+sqlite3* OpenFile(const std::string& path, bool serialized, bool create, int busy_timeout_ms,
+                  std::string* error, int* code) {
   sqlite3* db = nullptr;
-  const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE |
+  const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0) |
                     (serialized ? SQLITE_OPEN_FULLMUTEX : SQLITE_OPEN_NOMUTEX);
   const int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
   if (rc != SQLITE_OK) {
     *error = db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+    *code = db != nullptr ? sqlite3_extended_errcode(db) : rc;
     sqlite3_close_v2(db);
     return nullptr;
   }
-  sqlite3_busy_timeout(db, BusyTimeoutMs());
+  sqlite3_busy_timeout(db, busy_timeout_ms);
   // The default config row quotes its type letters with double quotes: keep SQLite reading
   // those as texts even where the library was built to refuse them.
   sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 1, nullptr);
@@ -31,25 +33,52 @@ void CloseFile(sqlite3* db) {
 }
 
 namespace {
-std::mutex g_connections_lock;
-std::map<int, int> g_connections;  // LogLosses() at the opening -> open connections; guarded
+struct FileConnections {
+  int losses = 0;
+  std::string loss_text;
+  std::map<int, int> open;  // the file's losses at the opening -> open connections
+};
+std::mutex g_files_lock;
+std::map<std::string, FileConnections> g_files;  // by path; guarded by g_files_lock
 }  // namespace
 
-int CountConnectionOpened() {
-  std::lock_guard<std::mutex> lock(g_connections_lock);
-  const int losses = LogLosses();
-  ++g_connections[losses];
-  return losses;
+int CountConnectionOpened(const std::string& path) {
+  std::lock_guard<std::mutex> lock(g_files_lock);
+  FileConnections& file = g_files[path];
+  ++file.open[file.losses];
+  return file.losses;
 }
 
-void CountConnectionClosed(int opened_at) {
-  std::lock_guard<std::mutex> lock(g_connections_lock);
-  if (--g_connections[opened_at] <= 0) g_connections.erase(opened_at);
+void CountConnectionClosed(const std::string& path, int opened_at) {
+  std::lock_guard<std::mutex> lock(g_files_lock);
+  FileConnections& file = g_files[path];
+  if (--file.open[opened_at] <= 0) file.open.erase(opened_at);
 }
 
-bool ConnectionsFromBeforeALogLoss() {
-  std::lock_guard<std::mutex> lock(g_connections_lock);
-  return !g_connections.empty() && g_connections.begin()->first < LogLosses();
+bool ConnectionsFromBeforeALogLoss(const std::string& path) {
+  std::lock_guard<std::mutex> lock(g_files_lock);
+  const auto it = g_files.find(path);
+  return it != g_files.end() && !it->second.open.empty() &&
+         it->second.open.begin()->first < it->second.losses;
+}
+
+void CountLogLoss(const std::string& path, const std::string& text) {
+  std::lock_guard<std::mutex> lock(g_files_lock);
+  FileConnections& file = g_files[path];
+  ++file.losses;
+  file.loss_text = text;
+}
+
+int LogLossesOf(const std::string& path) {
+  std::lock_guard<std::mutex> lock(g_files_lock);
+  const auto it = g_files.find(path);
+  return it != g_files.end() ? it->second.losses : 0;
+}
+
+std::string LogLossTextOf(const std::string& path) {
+  std::lock_guard<std::mutex> lock(g_files_lock);
+  const auto it = g_files.find(path);
+  return it != g_files.end() ? it->second.loss_text : "";
 }
 
 std::string WaitForLostLogText() {

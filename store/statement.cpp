@@ -1,28 +1,32 @@
-// Prepared statements of a DirectConnection: bind, step, reset, read a row at a time.
+// Prepared statements of a connection of one operation: bind, step, reset, read a row at a time.
 #include <sqlite3.h>
 
 #include <cctype>
 #include <utility>
 
 #include "store/database.h"
+#include "store/sqlite_util.h"
 
 namespace tcs {
 
-Statement::~Statement() { Finalize(); }
+Statement::~Statement() { Finish(); }
 
 Statement::Statement(Statement&& other) noexcept
-    : db_(std::exchange(other.db_, nullptr)), stmt_(std::exchange(other.stmt_, nullptr)) {}
+    : db_(std::exchange(other.db_, nullptr)),
+      stmt_(std::exchange(other.stmt_, nullptr)),
+      sql_(std::move(other.sql_)) {}
 
 Statement& Statement::operator=(Statement&& other) noexcept {
   if (this != &other) {
-    Finalize();
+    Finish();
     db_ = std::exchange(other.db_, nullptr);
     stmt_ = std::exchange(other.stmt_, nullptr);
+    sql_ = std::move(other.sql_);
   }
   return *this;
 }
 
-void Statement::Finalize() {
+void Statement::Finish() {
   if (stmt_ != nullptr) sqlite3_finalize(stmt_);
   stmt_ = nullptr;
   db_ = nullptr;
@@ -30,12 +34,12 @@ void Statement::Finalize() {
 
 void Statement::Check(int rc) const {
   if (rc == SQLITE_OK) return;
-  throw DbError(db_ != nullptr ? sqlite3_errmsg(db_) : sqlite3_errstr(rc));
+  throw DbError(db_ != nullptr ? sqlite3_errmsg(db_) : sqlite3_errstr(rc), rc, sql_);
 }
 
 namespace {
 void RequirePrepared(sqlite3_stmt* stmt) {
-  if (stmt == nullptr) throw DbError("the statement is not prepared");
+  if (stmt == nullptr) throw DbError("the statement is not prepared", SQLITE_MISUSE);
 }
 }  // namespace
 
@@ -71,19 +75,15 @@ bool Statement::Step() {
   if (rc == SQLITE_ROW) return true;
   if (rc == SQLITE_DONE) return false;
   const std::string error = sqlite3_errmsg(db_);
+  const int code = sqlite3_extended_errcode(db_);
   sqlite3_reset(stmt_);
-  throw DbError(error);
+  throw DbError(error, code, sql_);
 }
 
 void Statement::Reset() {
   RequirePrepared(stmt_);
   // The result of reset repeats the last step's error, which Step has reported already.
   sqlite3_reset(stmt_);
-}
-
-void Statement::ClearBindings() {
-  RequirePrepared(stmt_);
-  sqlite3_clear_bindings(stmt_);
 }
 
 int Statement::ColumnCount() const { return stmt_ != nullptr ? sqlite3_column_count(stmt_) : 0; }
@@ -114,22 +114,30 @@ double Statement::Double(int column) const {
   return stmt_ != nullptr ? sqlite3_column_double(stmt_, column) : 0.0;
 }
 
-Statement DirectConnection::Prepare(const std::string& sql) {
-  if (db_ == nullptr) throw DbError("the database is not open");
-  Statement statement;
-  const char* tail = nullptr;
-  if (sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size()), &statement.stmt_,
-                         &tail) != SQLITE_OK) {
-    throw DbError(sqlite3_errmsg(db_));
+const char* Statement::TextData(int column, size_t* size) const {
+  if (stmt_ == nullptr) {
+    *size = 0;
+    return "";
   }
-  statement.db_ = db_;
-  if (statement.stmt_ == nullptr) throw DbError("no statement to prepare");
-  for (const char* p = tail; p != nullptr && *p != '\0'; ++p) {
-    if (!std::isspace(static_cast<unsigned char>(*p)) && *p != ';') {
-      throw DbError("text after the statement: " + std::string(p));
+  const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
+  *size = static_cast<size_t>(sqlite3_column_bytes(stmt_, column));
+  return text != nullptr ? text : "";
+}
+
+bool Statement::Number(int column, double* value) const {
+  if (stmt_ == nullptr) return false;
+  switch (sqlite3_column_type(stmt_, column)) {
+    case SQLITE_FLOAT:
+    case SQLITE_INTEGER:
+      *value = sqlite3_column_double(stmt_, column);
+      return true;
+    case SQLITE_TEXT: {
+      const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
+      return text != nullptr && store_detail::ParseDouble(text, value);
     }
+    default:
+      return false;
   }
-  return statement;
 }
 
 }  // namespace tcs
