@@ -30,8 +30,7 @@ int main(int argc, char** argv) {
   tcs::SetAppDir(QCoreApplication::applicationDirPath().toStdString());
   tcs::SetFastReceive(fast_receive);
 
-  // One window per program folder, for the window's whole life; tcscan-cli runs beside it. At
-  // the end the shared connection empties the database's log into ZEB_DATA.db and closes.
+  // One window per program folder, for the window's whole life; tcscan-cli runs beside it.
   tcs::ui::ProgramFolderLock folder_lock;
   QString refusal;
   if (!folder_lock.Take(QCoreApplication::applicationDirPath(), &refusal)) {
@@ -39,11 +38,12 @@ int main(int argc, char** argv) {
     tcs::ui::ShowMessage(nullptr, refusal);
     return 1;
   }
-  const tcs::SharedConnectionAtExit close_database;
-
+  // The folder's database, handed to the window and through it to what needs it; at the end it
+  // empties its log into ZEB_DATA.db and closes (after the window, declared after it, is gone).
+  std::unique_ptr<tcs::Database> database;
   try {
-    tcs::CreateTables();
-    if (!tcs::ConnectDatabase()) return 1;
+    database = std::make_unique<tcs::Database>(tcs::DatabaseFileIn(tcs::AppDir()));
+    tcs::CreateTables(*database);
   } catch (const tcs::DbError& error) {
     tcs::ui::ShowMessage(nullptr, QString::fromUtf8(error.what()));
     return 1;
@@ -51,7 +51,7 @@ int main(int argc, char** argv) {
   // A damaged archive is said once; the program runs and tests without it.
   if (!tcs::ArchiveUsable()) tcs::ui::ShowMessage(nullptr, QString::fromStdString(tcs::ArchiveProblem()));
 
-  tcs::ui::TFrmMain window;
+  tcs::ui::TFrmMain window(*database);
   window.show();
   return app.exec();
 }

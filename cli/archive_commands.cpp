@@ -46,12 +46,12 @@ int RunTests(const Invocation& invocation) {
                       "）");
     return kUsageExitCode;
   }
-  if (!StartCommand(invocation, "tests", false, DatabaseUse::kExisting) || !Archive("tests")) {
-    return kFailedExitCode;
-  }
+  const std::unique_ptr<Database> db =
+      StartCommand(invocation, "tests", false, DatabaseUse::kExisting);
+  if (db == nullptr || !Archive("tests")) return kFailedExitCode;
   std::vector<ArchivedTest> tests;
   std::string error;
-  if (!ListTests(&tests, &error)) {
+  if (!ListTests(*db, &tests, &error)) {
     Fail("tests", error);
     return kFailedExitCode;
   }
@@ -69,25 +69,24 @@ int RunTests(const Invocation& invocation) {
 int RunExportTest(const Invocation& invocation) {
   long long id = 0;
   if (const int wrong = TestIdArgument(invocation, "export-test", &id)) return wrong;
-  if (!StartCommand(invocation, "export-test", true, DatabaseUse::kExisting) ||
-      !Archive("export-test")) {
-    return kFailedExitCode;
-  }
+  const std::unique_ptr<Database> db =
+      StartCommand(invocation, "export-test", true, DatabaseUse::kExisting);
+  if (db == nullptr || !Archive("export-test")) return kFailedExitCode;
   ArchivedTest test;
   std::string error;
-  if (!ReadTest(id, &test, &error)) {
+  if (!ReadTest(*db, id, &test, &error)) {
     Fail("export-test", error);
     return kFailedExitCode;
   }
   // Headed with the names of the channel table the test ran with, as the window's export is.
   std::string problem;
-  const ChannelTable current = LoadChannelTable(&problem);
+  const ChannelTable current = LoadChannelTable(*db, &problem);
   ChannelTable names;
-  if (!LoadTestChannels(test, current, &names, &error)) {
+  if (!LoadTestChannels(*db, test, current, &names, &error)) {
     Fail("export-test", "读取测试的通道设置失败：" + error);
     return kFailedExitCode;
   }
-  TestGridRows grid(test, &names);
+  TestGridRows grid(*db, test, &names);
   ExportResult result;
   {
     TerminalStatus status;

@@ -32,7 +32,7 @@ int RunBackup(const Invocation& invocation) {
     status.StatusText("正在备份数据库>>>>>>[" + target + "]");
     bool bar = false;
     long long shown = 0;
-    result = BackupDatabase(target, [&](long long done, long long total) {
+    result = BackupDatabase(DatabaseFileIn(invocation.dir), target, [&](long long done, long long total) {
       if (!bar) {
         status.StatusProgress(std::to_string(total));
         status.StatusReset();

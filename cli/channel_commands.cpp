@@ -22,14 +22,13 @@ int RunChannels(const Invocation& invocation) {
   const std::string& file = args[1];
   const std::string name = "channels " + args[0];
   // An export only reads; an import may set up the table of a bench that has not run yet.
-  if (!StartCommand(invocation, name, false,
-                    args[0] == "export" ? DatabaseUse::kExisting : DatabaseUse::kMayCreate)) {
-    return kFailedExitCode;
-  }
+  const std::unique_ptr<Database> db = StartCommand(
+      invocation, name, false, args[0] == "export" ? DatabaseUse::kExisting : DatabaseUse::kMayCreate);
+  if (db == nullptr) return kFailedExitCode;
   std::string error;
   if (args[0] == "export") {
     std::string problem;
-    const ChannelTable table = LoadChannelTable(&problem);
+    const ChannelTable table = LoadChannelTable(*db, &problem);
     if (!problem.empty()) {
       Fail(name, problem);
       return kFailedExitCode;
@@ -46,7 +45,7 @@ int RunChannels(const Invocation& invocation) {
     Fail(name, error + "；通道设置没有改变");
     return kFailedExitCode;
   }
-  if (!SaveChannelTable(table, &error)) {
+  if (!SaveChannelTable(*db, table, &error)) {
     Fail(name, error);
     return kFailedExitCode;
   }

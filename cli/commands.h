@@ -1,9 +1,11 @@
 // tcscan-cli: the core's commands without the window, and what they share.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "store/database.h"
 #include "support/status_requests.h"
 
 namespace tcs::cli {
@@ -27,15 +29,16 @@ enum class DatabaseUse {
   kExisting,   // it reads (or deletes): a folder without a database is refused, nothing made
 };
 
-// Starts as the window does: AppDir, missing tables, the shared connection, the configuration
-// cache. False with the reason in *error.
-bool StartProgram(const Invocation& invocation, std::string* error);
+// Starts as the window does: AppDir, the folder's database opened with its missing tables, the
+// configuration cache. The database, which the command hands to what needs it; null with the
+// reason in *error.
+std::unique_ptr<Database> StartProgram(const Invocation& invocation, std::string* error);
 
 // StartProgram for the command `name`, after the folder and (for kExisting) its database were
-// found; a stoppable command also gets ProgressStop cleared and Ctrl+C armed. False once the
+// found; a stoppable command also gets ProgressStop cleared and Ctrl+C armed. Null once the
 // reason is on standard error.
-bool StartCommand(const Invocation& invocation, const std::string& name, bool stoppable,
-                  DatabaseUse use = DatabaseUse::kMayCreate);
+std::unique_ptr<Database> StartCommand(const Invocation& invocation, const std::string& name,
+                                       bool stoppable, DatabaseUse use = DatabaseUse::kMayCreate);
 
 // The folder is there and holds the database; otherwise false once "这里没有测试数据库" (or why
 // the folder cannot be used) is on standard error. Looks without opening anything.

@@ -25,31 +25,28 @@ bool Invocation::HasFlag(const std::string& flag) const {
   return false;
 }
 
-bool StartProgram(const Invocation& invocation, std::string* error) {
+std::unique_ptr<Database> StartProgram(const Invocation& invocation, std::string* error) {
   if (access(invocation.dir.c_str(), W_OK | X_OK) != 0) {
     const int reason = errno;
     *error = "程序文件夹 " + invocation.dir + " 无法使用：" + ErrnoText(reason);
-    return false;
+    return nullptr;
   }
   SetAppDir(invocation.dir);
-  // Closed at the end, after its log has gone into ZEB_DATA.db.
-  static const SharedConnectionAtExit close_database;
+  const std::string path = DatabaseFileIn(invocation.dir);
+  std::unique_ptr<Database> db;
   try {
-    CreateTables();
-    if (!ConnectDatabase()) {
-      *error = "无法打开数据库 " + DatabasePath();
-      return false;
-    }
+    // Closed when the command's holder lets it go, after its log has gone into ZEB_DATA.db.
+    db = std::make_unique<Database>(path);
+    CreateTables(*db);
   } catch (const DbError& e) {
     *error = std::string("数据库出错：") + e.what();
-    return false;
+    return nullptr;
   }
-  if (!LoadConfigCache()) {
-    *error = "无法从 " + DatabasePath() + " 读取配置（详见 " + invocation.dir +
-             "Log/ 中的 Except 日志）";
-    return false;
+  if (!LoadConfigCache(*db)) {
+    *error = "无法从 " + path + " 读取配置（详见 " + invocation.dir + "Log/ 中的 Except 日志）";
+    return nullptr;
   }
-  return true;
+  return db;
 }
 
 bool FindDatabase(const Invocation& invocation, const std::string& name) {
@@ -78,16 +75,17 @@ bool FindDatabase(const Invocation& invocation, const std::string& name) {
   return true;
 }
 
-bool StartCommand(const Invocation& invocation, const std::string& name, bool stoppable,
-                  DatabaseUse use) {
-  if (use == DatabaseUse::kExisting && !FindDatabase(invocation, name)) return false;
+std::unique_ptr<Database> StartCommand(const Invocation& invocation, const std::string& name,
+                                       bool stoppable, DatabaseUse use) {
+  if (use == DatabaseUse::kExisting && !FindDatabase(invocation, name)) return nullptr;
   struct stat st {};
   const std::string database = invocation.dir + "ZEB_DATA.db";
   const bool is_new = stat(database.c_str(), &st) != 0 && errno == ENOENT;
   std::string error;
-  if (!StartProgram(invocation, &error)) {
+  std::unique_ptr<Database> db = StartProgram(invocation, &error);
+  if (db == nullptr) {
     Fail(name, error);
-    return false;
+    return nullptr;
   }
   // Never silently: a command that stores something says when it began a new database.
   if (is_new) std::printf("这里原来没有测试数据库，已新建 %s\n", database.c_str());
@@ -95,7 +93,7 @@ bool StartCommand(const Invocation& invocation, const std::string& name, bool st
     ProgressStop = false;
     InstallStopOnInterrupt();
   }
-  return true;
+  return db;
 }
 
 std::string SqliteReasonsInChinese(const std::string& text) {

@@ -34,13 +34,13 @@ bool NoArguments(const Invocation& invocation, const char* command,
 
 int RunExportHistory(const Invocation& invocation) {
   if (!NoArguments(invocation, "export-history")) return kUsageExitCode;
-  if (!StartCommand(invocation, "export-history", true, DatabaseUse::kExisting)) {
-    return kFailedExitCode;
-  }
+  const std::unique_ptr<Database> db =
+      StartCommand(invocation, "export-history", true, DatabaseUse::kExisting);
+  if (db == nullptr) return kFailedExitCode;
   ExportResult result;
   {
     TerminalStatus status;
-    result = ExportHistory(AppDir(), status);
+    result = ExportHistory(*db, AppDir(), status);
   }
   switch (result.end) {
     case ExportResult::kDone:
@@ -70,10 +70,10 @@ int RunDeleteHistory(const Invocation& invocation) {
     return kUsageExitCode;
   }
   // Nothing to delete where there is no database: none is made for it.
-  if (!StartCommand(invocation, "delete-history", false, DatabaseUse::kExisting)) {
-    return kFailedExitCode;
-  }
-  if (!DeleteHistory()) {
+  const std::unique_ptr<Database> db =
+      StartCommand(invocation, "delete-history", false, DatabaseUse::kExisting);
+  if (db == nullptr) return kFailedExitCode;
+  if (!DeleteHistory(*db)) {
     Fail("delete-history", "清除失败（详见 " + AppDir() + "Log/ 中的 Except 日志）");
     return kFailedExitCode;
   }

@@ -25,9 +25,10 @@ std::string OnlyArgument(const Invocation& invocation, const char* usage) {
 int RunImport(const Invocation& invocation) {
   const std::string folder = OnlyArgument(invocation, "import 文件夹");
   if (folder.empty()) return kUsageExitCode;
-  if (!StartCommand(invocation, "import", true)) return kFailedExitCode;
+  const std::unique_ptr<Database> db = StartCommand(invocation, "import", true);
+  if (db == nullptr) return kFailedExitCode;
   TerminalStatus status;
-  const ImportOutcome outcome = ImportFolder(folder, status);
+  const ImportOutcome outcome = ImportFolder(*db, folder, status);
   status.StatusClose();
   // The end box (ImportDoneText) is on standard output already; the counts once more in a line.
   std::string summary = "共导入 " + std::to_string(outcome.files_imported) + " 个文件、" +
@@ -73,7 +74,10 @@ int RunImport(const Invocation& invocation) {
 int RunAlarms(const Invocation& invocation) {
   const std::string file = OnlyArgument(invocation, "alarms 文件");
   if (file.empty()) return kUsageExitCode;
-  if (!StartCommand(invocation, "alarms", true)) return kFailedExitCode;
+  // The alarm conversion writes the log, not the database: the database is opened (and made)
+  // as for every command that stores something.
+  const std::unique_ptr<Database> db = StartCommand(invocation, "alarms", true);
+  if (db == nullptr) return kFailedExitCode;
   TerminalStatus status;
   AlarmConversion conversion;
   try {

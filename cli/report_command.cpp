@@ -27,30 +27,30 @@ namespace {
 #ifdef TCSCAN_CLI_REPORT
 
 // The table the test ran with (the stored one for a latest test kept without one).
-bool TestTable(const ArchivedTest& test, ChannelTable* table, std::string* error) {
+bool TestTable(Database& db, const ArchivedTest& test, ChannelTable* table, std::string* error) {
   std::string problem;
-  const ChannelTable current = LoadChannelTable(&problem);
-  return LoadTestChannels(test, current, table, error);
+  const ChannelTable current = LoadChannelTable(db, &problem);
+  return LoadTestChannels(db, test, current, table, error);
 }
 
 // The second sheet as the window writes it: names from the table the test ran with, its
 // figures, and its alarm lines.
-bool AddChannelSheet(const ArchivedTest& test, const ChannelTable& table,
+bool AddChannelSheet(Database& db, const ArchivedTest& test, const ChannelTable& table,
                      TestReportContent* content, std::string* error) {
   std::string problem;
-  const HeatRunSettings settings = LoadHeatRunSettings(&problem);
+  const HeatRunSettings settings = LoadHeatRunSettings(db, &problem);
   for (size_t k = 0; k < content->captions.size(); ++k) {
     content->captions[k] = table.DisplayName(static_cast<int>(k) + 1);
   }
   bool recomputed = false;
-  if (!ChannelSheetRows(test, table, settings, &content->channel_rows, error, &recomputed)) {
+  if (!ChannelSheetRows(db, test, table, settings, &content->channel_rows, error, &recomputed)) {
     return false;
   }
   if (recomputed) content->channel_note = kRecomputedFiguresText;
-  return LoadAlarmEvents(test.latest ? 0 : test.id, &content->alarm_lines, error);
+  return LoadAlarmEvents(db, test.latest ? 0 : test.id, &content->alarm_lines, error);
 }
 
-int Report(long long id) {
+int Report(Database& db, long long id) {
   if (!ArchiveUsable()) {
     Fail("report", ArchiveProblem());
     return kFailedExitCode;
@@ -58,7 +58,7 @@ int Report(long long id) {
   ArchivedTest test;
   std::vector<std::string> statistics;
   std::string error;
-  if (!ReadTest(id, &test, &error) || !TestStatistics(test, &statistics, &error)) {
+  if (!ReadTest(db, id, &test, &error) || !TestStatistics(db, test, &statistics, &error)) {
     Fail("report", error);
     return kFailedExitCode;
   }
@@ -74,15 +74,15 @@ int Report(long long id) {
   // The picture and the second sheet follow the table the test ran with; one that cannot be
   // read is said, and the test's curves and figures come unnamed.
   ChannelTable table;
-  const bool table_read = TestTable(test, &table, &error);
+  const bool table_read = TestTable(db, test, &table, &error);
   if (!table_read) Fail("report", error);
   const std::string picture = ChartPicturePath(AppDir());
-  if (!ui::SaveArchivedTestPicture(test, table, picture, &error)) {
+  if (!ui::SaveArchivedTestPicture(db, test, table, picture, &error)) {
     Fail("report", error);
     return kFailedExitCode;
   }
   TestReportContent content = ReportContentOf(test, statistics, company);
-  if (table_read && !AddChannelSheet(test, table, &content, &error)) {
+  if (table_read && !AddChannelSheet(db, test, table, &content, &error)) {
     Fail("report", "通道明细无法生成: " + error);
   }
   const TestReportResult result =
@@ -104,8 +104,9 @@ int RunReport(const Invocation& invocation) {
   if (const int wrong = TestIdArgument(invocation, "report", &id)) return wrong;
   if (!FindDatabase(invocation, "report")) return kFailedExitCode;
 #ifdef TCSCAN_CLI_REPORT
-  if (!StartCommand(invocation, "report", false)) return kFailedExitCode;
-  return Report(id);
+  const std::unique_ptr<Database> db = StartCommand(invocation, "report", false);
+  if (db == nullptr) return kFailedExitCode;
+  return Report(*db, id);
 #else
   Fail("report", "这个版本不能写报告（构建时没有窗口的程序库，报告的曲线图要用它们绘制）");
   return kFailedExitCode;

@@ -155,15 +155,16 @@ BackupResult CopyInto(sqlite3* source, const std::string& temporary, int busy_ti
 
 }  // namespace
 
-BackupResult BackupDatabase(const Database& db, const std::string& target,
-                            const std::function<bool(long long, long long)>& progress) {
+BackupResult BackupDatabase(const std::string& database, const std::string& target,
+                            const std::function<bool(long long, long long)>& progress,
+                            int busy_timeout_ms) {
   BackupResult result;
   struct stat st {};
   if (lstat(target.c_str(), &st) == 0) {
     result.end = BackupResult::kExists;
     return result;
   }
-  BackupDb source = OpenExistingDatabase(db.Path(), db.BusyTimeoutMs(), &result.error);
+  BackupDb source = OpenExistingDatabase(database, busy_timeout_ms, &result.error);
   if (!source) return result;
   // One read transaction for the whole copy: every step reads the same moment of the database
   // while the window goes on committing (a write-ahead log lets readers and a writer run
@@ -175,7 +176,7 @@ BackupResult BackupDatabase(const Database& db, const std::string& target,
   }
   std::string temporary;
   if (!MakeTemporary(target, &temporary, &result.error)) return result;
-  result = CopyInto(source.get(), temporary, db.BusyTimeoutMs(), progress);
+  result = CopyInto(source.get(), temporary, busy_timeout_ms, progress);
   std::string ended;
   RunOnBackup(source.get(), "COMMIT", &ended);
   source.reset();

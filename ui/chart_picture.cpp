@@ -32,9 +32,9 @@ bool SaveReportPictureOf(const tcs::ChartSource& source,
   return true;
 }
 
-bool SaveTestReportPicture(const CurveChart& chart, int count, const QString& path,
+bool SaveTestReportPicture(const tcs::Database& db, const CurveChart& chart, int count, const QString& path,
                            QString* error) {
-  return SaveReportPictureOf(tcs::ChartSource::Current(chart.LiveInterval()),
+  return SaveReportPictureOf(tcs::ChartSource::Current(db, chart.LiveInterval()),
                              ReportChannelsOf(chart, count), path, error);
 }
 

@@ -27,7 +27,7 @@ bool SaveReportPictureOf(const tcs::ChartSource& source,
                          QString* error);
 
 // SaveReportPictureOf for the current test's count curves (newdata).
-bool SaveTestReportPicture(const CurveChart& chart, int count, const QString& path,
+bool SaveTestReportPicture(const tcs::Database& db, const CurveChart& chart, int count, const QString& path,
                            QString* error);
 
 }  // namespace tcs::ui

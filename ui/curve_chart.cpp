@@ -81,6 +81,21 @@ CurveChart::CurveChart(QWidget* parent) : QCustomPlot(parent) {
 
 CurveChart::~CurveChart() = default;
 
+// Without a database the reading fails (logged), as a query on a missing table would.
+bool CurveChart::RebuildSeries(int channel_count) {
+  tcs::ChartSource source;
+  if (db_ != nullptr) source = tcs::ChartSource::Live(*db_, live_interval_);
+  source.growing = true;
+  return ShowSource(source, channel_count);
+}
+
+bool CurveChart::ShowHistory(int channel_count, const std::string& start, const std::string& end) {
+  tcs::ChartSource source;
+  if (db_ != nullptr) source = tcs::ChartSource::History(*db_, start, end);
+  source.table = tcs::ChartSource::kHistoryTable;
+  return ShowSource(source, channel_count);
+}
+
 void CurveChart::SetUpLook() {
   SetUpChartLook(this);
   zoom_mark_ = new QCPItemText(this);
@@ -137,7 +152,7 @@ void CurveChart::resizeEvent(QResizeEvent* event) {
 }
 
 bool CurveChart::ShowsHistory() const {
-  return data_.Source().table == tcs::ChartSource::History("", "").table;
+  return data_.Source().table == tcs::ChartSource::kHistoryTable;
 }
 
 void CurveChart::UpdateMarks() {

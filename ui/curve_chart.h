@@ -32,9 +32,10 @@ class CurveChart : public QCustomPlot {
   // one empty), later channels get none.
   bool ShowSource(const tcs::ChartSource& source, int channel_count);
   // showway's chart part: the running test's newdata.
-  bool RebuildSeries(int channel_count) {
-    return ShowSource(tcs::ChartSource::Live(live_interval_), channel_count);
-  }
+  bool RebuildSeries(int channel_count);
+  // The folder's database that RebuildSeries and ShowHistory read (it must outlive the chart's
+  // readings); sources handed to ShowSource name their own.
+  void UseDatabase(const tcs::Database& db) { db_ = &db; }
   // The interval of the test being started (seconds): a live curve is broken where readings
   // lie further apart than three times it (or than the readings' own pace, if slower).
   void SetLiveInterval(double seconds) { live_interval_ = seconds; }
@@ -63,9 +64,7 @@ class CurveChart : public QCustomPlot {
   // query is read and no curve holds a point.
   const QCPItemText* NoHistoryMark() const { return no_history_mark_; }
   // The history between two time texts, both included.
-  bool ShowHistory(int channel_count, const std::string& start, const std::string& end) {
-    return ShowSource(tcs::ChartSource::History(start, end), channel_count);
-  }
+  bool ShowHistory(int channel_count, const std::string& start, const std::string& end);
   // timer1Timer's chart part: reads the rows added since the last reading and redraws
   // (keeping the user's zoom if the user zoomed, else rescaling). Nothing while a reading is
   // still in progress.
@@ -120,6 +119,7 @@ class CurveChart : public QCustomPlot {
   void RebuildLegend();
 
   tcs::ChartData data_;
+  const tcs::Database* db_ = nullptr;
   QStringList names_;
   QVector<bool> in_table_;  // [n - 1]: channel n shown by the channel table
   int max_buckets_ = tcs::CurveBuckets::kDefaultMaxBuckets;

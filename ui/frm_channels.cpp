@@ -50,7 +50,7 @@ QString AskCsvFile(QWidget* parent, const QString& title, QFileDialog::AcceptMod
 
 }  // namespace
 
-TFrmChannels::TFrmChannels(QWidget* parent) : QDialog(parent) {
+TFrmChannels::TFrmChannels(Database& db, QWidget* parent) : QDialog(parent), db_(db) {
   setObjectName(QStringLiteral("TFrmChannels"));
   setWindowTitle(QStringLiteral("通道设置"));
   setFont(MainFont());
@@ -130,9 +130,9 @@ TFrmChannels::TFrmChannels(QWidget* parent) : QDialog(parent) {
   layout->addLayout(buttons);
 
   std::string problem;
-  FillGrid(LoadChannelTable(&problem));
+  FillGrid(LoadChannelTable(db_, &problem));
   std::string settings_problem;
-  const HeatRunSettings s = LoadHeatRunSettings(&settings_problem);
+  const HeatRunSettings s = LoadHeatRunSettings(db_, &settings_problem);
   window_->setValue(s.window_minutes);
   threshold_->setText(Q(FormatNumber(s.threshold_k_per_h)));
   beep_->setChecked(s.beep);
@@ -235,7 +235,7 @@ void TFrmChannels::btnOkClick() {
     ShowMessage(this, Q(error));
     return;
   }
-  if (!SaveChannelTable(table, &error) || !SaveHeatRunSettings(settings, &error)) {
+  if (!SaveChannelTable(db_, table, &error) || !SaveHeatRunSettings(db_, settings, &error)) {
     ShowMessage(this, Q(error));
     return;
   }

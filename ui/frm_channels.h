@@ -14,6 +14,10 @@ class QPushButton;
 class QSpinBox;
 class QTableWidget;
 
+namespace tcs {
+class Database;
+}  // namespace tcs
+
 namespace tcs::ui {
 
 class TFrmChannels : public QDialog {
@@ -22,7 +26,8 @@ class TFrmChannels : public QDialog {
  public:
   // Shows the stored table and settings. A damaged table shows as unnamed rows without limits,
   // and one box says why.
-  explicit TFrmChannels(QWidget* parent = nullptr);
+  // Read from and saved to the folder's database db.
+  explicit TFrmChannels(Database& db, QWidget* parent = nullptr);
 
   void CenterOn(const QWidget* widget);
 
@@ -56,6 +61,7 @@ class TFrmChannels : public QDialog {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  Database& db_;
   void AmbientToggled(int row);
   QTableWidget* grid_ = nullptr;
   QSpinBox* window_ = nullptr;

@@ -78,11 +78,12 @@ bool IntervalFromBox(const QString& text, int unit_index, int* ms) {
   return true;
 }
 
-TFrmMain::TFrmMain(QWidget* parent) : QMainWindow(parent), view_(new WindowView(this)) {
+TFrmMain::TFrmMain(Database& db, QWidget* parent)
+    : QMainWindow(parent), db_(db), view_(new WindowView(this)) {
   setObjectName(QStringLiteral("TFrmMain"));
   // The thread's last step: the window joins and frees it on its own thread. The queued call
   // is dropped if the window is gone by then.
-  acquisition_ = std::make_unique<AcquisitionOwner>(view_.get(), [this] {
+  acquisition_ = std::make_unique<AcquisitionOwner>(db_, view_.get(), [this] {
     inbox_.Post([this] { acquisition_->Reap(); });
   });
   status_ = new StatusReceiver(this);
@@ -288,10 +289,11 @@ void TFrmMain::BuildClientArea() {
   };
   std3_ = new ValueMapView(&value_map_);
   std3_->setObjectName(QStringLiteral("std3"));
-  data_table_.SetRowSource(NewdataRowSource());  // the test's stored rows, read when shown
+  data_table_.SetRowSource(NewdataRowSource(db_));  // the test's stored rows, read when shown
   std2_ = new DataTableView(&data_table_);
   std2_->setObjectName(QStringLiteral("std2"));
   dbcht1_ = new CurveChart;
+  dbcht1_->UseDatabase(db_);
   dbcht1_->setObjectName(QStringLiteral("dbcht1"));
   page("sht1", "数值图", std3_);
   page("sht2", "数据表", std2_);
@@ -363,7 +365,7 @@ void TFrmMain::FormCreate() {
 
 void TFrmMain::init() {
   // A configuration that cannot be read leaves the grids as they were built.
-  if (!LoadConfigCache()) return;
+  if (!LoadConfigCache(db_)) return;
   const int modules = ModuleCount.load();
   channel_list_.LayOut(modules, &channel_table_);
   value_map_.LayOutLabels(&channel_table_);

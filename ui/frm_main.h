@@ -27,6 +27,7 @@ class QToolBar;
 class QWidget;
 
 namespace tcs {
+class Database;
 struct ArchivedTest;
 struct TestReportContent;
 class AcquisitionOwner;
@@ -60,10 +61,13 @@ class TFrmMain : public QMainWindow {
   Q_OBJECT
 
  public:
-  explicit TFrmMain(QWidget* parent = nullptr);
+  // db is the program folder's database: the window and its acquisition thread work on it, and
+  // it must outlive the window.
+  explicit TFrmMain(Database& db, QWidget* parent = nullptr);
   // Stops a running test and waits for its thread, which still draws into this window.
   ~TFrmMain() override;
 
+  Database& Db() { return db_; }
   // The grids' contents, read by the reports.
   ChannelList& ChannelListGrid() { return channel_list_; }
   ValueMap& ValueMapGrid() { return value_map_; }
@@ -220,6 +224,7 @@ class TFrmMain : public QMainWindow {
   // joined and freed).
   bool WaitForThreadEnd(int max_ms = -1);
 
+  Database& db_;
   ChannelList channel_list_;
   ValueMap value_map_;
   DataTable data_table_;

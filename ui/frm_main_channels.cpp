@@ -88,8 +88,8 @@ void TFrmMain::SetStatusText(QLabel* label, const std::string& text) {
 void TFrmMain::LoadChannelSettings() {
   std::string table_problem;
   std::string settings_problem;
-  channel_table_ = LoadChannelTable(&table_problem);
-  heat_settings_ = LoadHeatRunSettings(&settings_problem);
+  channel_table_ = LoadChannelTable(db_, &table_problem);
+  heat_settings_ = LoadHeatRunSettings(db_, &settings_problem);
   channel_box_.Publish(channel_table_, heat_settings_);
   std::string text = table_problem;
   if (!settings_problem.empty()) text += (text.empty() ? "" : "\n") + settings_problem;
@@ -99,7 +99,7 @@ void TFrmMain::LoadChannelSettings() {
 }
 
 void TFrmMain::ChannelsDialog() {
-  TFrmChannels dialog(this);
+  TFrmChannels dialog(db_, this);
   dialog.CenterOn(this);
   if (dialog.exec() != QDialog::Accepted) return;
   SetChannelSettings(dialog.SavedTable(), dialog.SavedSettings());
@@ -163,7 +163,7 @@ void TFrmMain::AddChannelSheet(const ArchivedTest& test, const ChannelTable& tab
   }
   std::string error;
   bool recomputed = false;
-  if (!ChannelSheetRows(test, table, heat_settings_, &content->channel_rows, &error, &recomputed)) {
+  if (!ChannelSheetRows(db_, test, table, heat_settings_, &content->channel_rows, &error, &recomputed)) {
     ShowMessage(this, QStringLiteral("通道明细无法生成: ") + QString::fromStdString(error));
   } else if (recomputed) {
     content->channel_note = kRecomputedFiguresText;
@@ -176,7 +176,7 @@ void TFrmMain::ShowOpenedChannels(ChannelTable* channels, std::vector<AlarmEvent
   std::string error;
   // The table the test ran with: a test kept before channels had names shows them unnamed, a
   // latest test started by an older program the current table; an unreadable one is said.
-  if (!LoadTestChannels(test, channel_table_, channels, &error)) {
+  if (!LoadTestChannels(db_, test, channel_table_, channels, &error)) {
     ShowMessage(this, QString::fromStdString(error));
   }
   QStringList names;
@@ -186,7 +186,7 @@ void TFrmMain::ShowOpenedChannels(ChannelTable* channels, std::vector<AlarmEvent
 
   *current_lines = alarm_model_->Events();
   std::vector<AlarmEvent> lines;
-  if (!LoadAlarmEvents(test.latest ? 0 : test.id, &lines, &error)) {
+  if (!LoadAlarmEvents(db_, test.latest ? 0 : test.id, &lines, &error)) {
     ShowMessage(this, QStringLiteral("读取报警记录失败: ") + QString::fromStdString(error));
   }
   alarm_model_->Set(std::move(lines));

@@ -67,15 +67,15 @@ void TFrmMain::act4Execute() {
 
 void TFrmMain::act9Execute() {
   // Answered at once when the table is empty; the export asks again in its own snapshot.
-  StartExport(HistoryIsEmpty, kNoHistoryToExport,
-              [](const std::string& app_dir, StatusRequests& status) {
-                ExportHistory(app_dir, status);
+  StartExport([this] { return HistoryIsEmpty(db_); }, kNoHistoryToExport,
+              [this](const std::string& app_dir, StatusRequests& status) {
+                ExportHistory(db_, app_dir, status);
               });
 }
 
 void TFrmMain::act6Execute() {
   if (!Confirm(this, QString::fromUtf8(kHistoryDeleteQuestion))) return;
-  if (!DeleteHistory()) return;
+  if (!DeleteHistory(db_)) return;
   dbcht1_->HistoryDeleted();  // a chart of the deleted history shows nothing any more
   ShowMessage(this, QString::fromUtf8(kHistoryDeleted));
 }

@@ -8,7 +8,7 @@ namespace tcs::ui {
 
 void TFrmMain::N6Click() {
   if (RefuseWhileTesting(QString::fromUtf8(kQueryRefusal))) return;
-  TFrmselect dialog(dbcht1_, this);
+  TFrmselect dialog(db_, dbcht1_, this);
   dialog.Prefill();
   if (dialog.exec() == QDialog::Accepted) r1_->setCurrentIndex(2);
 }

@@ -40,8 +40,8 @@ void TFrmMain::N4Click() {
   last_import_folder_ = rz1->selectedFiles().first();
   const std::string folder = last_import_folder_.toStdString();
   rz1.reset();
-  StartLongOperation([folder](StatusRequests& status) {
-    const ImportOutcome outcome = ImportFolder(folder, status);
+  StartLongOperation([this, folder](StatusRequests& status) {
+    const ImportOutcome outcome = ImportFolder(db_, folder, status);
     ReportImportEnd(outcome, status);
   });
 }

@@ -50,7 +50,7 @@ void TFrmMain::act3Execute() {
   // The current test's own rows, drawn off screen at the report's size.
   const std::string picture = ChartPicturePath(AppDir());
   QString picture_error;
-  if (!SaveTestReportPicture(*dbcht1_, 8 * ModuleCount.load(), QString::fromStdString(picture),
+  if (!SaveTestReportPicture(db_, *dbcht1_, 8 * ModuleCount.load(), QString::fromStdString(picture),
                              &picture_error)) {
     QApplication::restoreOverrideCursor();
     ShowMessage(this, picture_error);

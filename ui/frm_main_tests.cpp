@@ -93,7 +93,7 @@ void TFrmMain::act10Execute() {
     ShowMessage(this, Q(ArchiveProblem()));
     return;
   }
-  TFrmTests dialog(this);
+  TFrmTests dialog(db_, this);
   dialog.SetOpener([this](long long id, std::string* error) { return OpenArchivedTest(id, error); });
   dialog.SetBeforeDelete([this](const std::vector<long long>& ids) {
     if (opened_ && std::find(ids.begin(), ids.end(), opened_->test.id) != ids.end()) {
@@ -119,13 +119,13 @@ bool TFrmMain::OpenArchivedTest(long long id, std::string* error) {
     return false;
   }
   auto next = std::unique_ptr<Opened, OpenedDeleter>(new Opened);
-  if (!ReadTest(id, &next->test, error)) return false;
+  if (!ReadTest(db_, id, &next->test, error)) return false;
   const ArchivedTest& test = next->test;
-  if (!TestStatistics(test, &next->statistics, error)) return false;
+  if (!TestStatistics(db_, test, &next->statistics, error)) return false;
   TestReading last;
   bool has_last = false;
   if (test.rows > 0) {
-    TestReadings readings;
+    TestReadings readings(db_);
     if (!readings.Open(test, test.rows - 1)) {
       *error = readings.Error();
       return false;
@@ -176,14 +176,14 @@ bool TFrmMain::OpenArchivedTest(long long id, std::string* error) {
   // The rows are read from the archive as they are shown, a block at a time.
   data_table_ = DataTable();
   data_table_.LayOutHeadings(test.module_count, &opened_->channels);
-  const int rows = TestGridRows(test).RowCount();
+  const int rows = TestGridRows(db_, test).RowCount();
   auto* model = qobject_cast<DataTableModel*>(std2_->model());
   model->SetRowReader(
       [this, test, names = opened_->channels](int first, int count,
                                               std::vector<std::string>* cells) {
         // A reader of its own each time: no read stays open between blocks. The headings are
         // named from the table the test ran with, as the current test's are.
-        TestGridRows block(test, &names);
+        TestGridRows block(db_, test, &names);
         block.Read(first, count, cells);
         if (block.Error().empty() || !opened_ || opened_->read_error_shown) return;
         opened_->read_error_shown = true;
@@ -200,7 +200,7 @@ bool TFrmMain::OpenArchivedTest(long long id, std::string* error) {
   std2_->RefreshAll();
   std2_->scrollToTop();
   timer1_->stop();
-  dbcht1_->ShowSource(TestChartSource(test), channels);
+  dbcht1_->ShowSource(TestChartSource(db_, test), channels);
 
   banner_label_->setText(QStringLiteral("正在查看%1 至 %2，%3行，只读；报告字段可修改，导出时保存。")
                              .arg(TestName(test), Q(test.ended))
@@ -238,7 +238,7 @@ bool TFrmMain::SaveOpenedFields() {
   const ReportFields fields = ReportFieldsFrom(channel_list_);
   if (fields == opened_->test.fields) return true;
   std::string error;
-  if (!UpdateReportFields(opened_->test.id, fields, &error)) {
+  if (!UpdateReportFields(db_, opened_->test.id, fields, &error)) {
     ShowMessage(this, QStringLiteral("无法保存测试记录的报告字段: ") + Q(error));
     return false;
   }
@@ -258,7 +258,7 @@ void TFrmMain::ReportOpenedTest() {
   const std::string picture = ChartPicturePath(AppDir());
   const int channels = std::clamp(opened_->test.ChannelCount(), 0, 64);
   QString picture_error;
-  if (!SaveReportPictureOf(TestChartSource(opened_->test), ReportChannelsOf(*dbcht1_, channels),
+  if (!SaveReportPictureOf(TestChartSource(db_, opened_->test), ReportChannelsOf(*dbcht1_, channels),
                            QString::fromStdString(picture), &picture_error)) {
     QApplication::restoreOverrideCursor();
     ShowMessage(this, picture_error);
@@ -282,8 +282,8 @@ void TFrmMain::ExportOpenedTest() {
   const ArchivedTest test = opened_->test;
   const ChannelTable names = opened_->channels;
   const std::string app_dir = AppDir();
-  StartLongOperation([test, names, app_dir](StatusRequests& status) {
-    TestGridRows grid(test, &names);
+  StartLongOperation([this, test, names, app_dir](StatusRequests& status) {
+    TestGridRows grid(db_, test, &names);
     ExportTestDetail(app_dir, grid, status);
     if (!grid.Error().empty()) {
       WriteLog(grid.Error(), "Except");

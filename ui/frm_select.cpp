@@ -9,7 +9,7 @@
 #include <QTimeEdit>
 
 #include "acquisition/test_state.h"
-#include "store/database.h"
+#include "history/history_range.h"
 #include "ui/curve_chart.h"
 #include "ui/message_box.h"
 
@@ -20,17 +20,6 @@ namespace {
 const char kDateFormat[] = "yyyy-MM-dd";
 const char kTimeFormat[] = "HH:mm:ss";
 
-// The earliest or latest time of the history through the dialog's result set Q1: false when
-// the statement failed; *text is empty when the history holds no row.
-bool ReadBound(const char* aggregate, std::string* text) {
-  ResultSet Q1;
-  if (!OpenQuery(std::string("select ") + aggregate + "(dtime) as dtime1 from olddata", Q1)) {
-    return false;
-  }
-  *text = Q1.AsString("dtime1");
-  return true;
-}
-
 void SetPickers(const std::string& text, QDateEdit* date, QTimeEdit* time) {
   const QDateTime when = QDateTime::fromString(QString::fromStdString(text), "yyyy-MM-dd HH:mm:ss");
   if (!when.isValid()) return;  // not a time stamp: the pickers keep what they show
@@ -40,7 +29,8 @@ void SetPickers(const std::string& text, QDateEdit* date, QTimeEdit* time) {
 
 }  // namespace
 
-TFrmselect::TFrmselect(CurveChart* chart, QWidget* parent) : QDialog(parent), chart_(chart) {
+TFrmselect::TFrmselect(Database& db, CurveChart* chart, QWidget* parent)
+    : QDialog(parent), db_(db), chart_(chart) {
   setObjectName("TFrmselect");
   setWindowTitle(QStringLiteral("历史记录查询"));
   const QDateTime now = QDateTime::currentDateTime();
@@ -87,14 +77,14 @@ TFrmselect::TFrmselect(CurveChart* chart, QWidget* parent) : QDialog(parent), ch
 
 void TFrmselect::Prefill() {
   std::string first;
-  if (!ReadBound("min", &first)) return;
+  if (!ReadHistoryBound(db_, false, &first)) return;
   if (first.empty()) {
     btn1_->setEnabled(false);
     return;
   }
   SetPickers(first, dtp1_, dtp2_);
   std::string last;
-  if (ReadBound("max", &last)) SetPickers(last, dtp3_, dtp4_);
+  if (ReadHistoryBound(db_, true, &last)) SetPickers(last, dtp3_, dtp4_);
 }
 
 QString TFrmselect::StartText() const {

@@ -9,6 +9,10 @@ class QDateEdit;
 class QPushButton;
 class QTimeEdit;
 
+namespace tcs {
+class Database;
+}  // namespace tcs
+
 namespace tcs::ui {
 
 class CurveChart;
@@ -17,7 +21,8 @@ class TFrmselect : public QDialog {
   Q_OBJECT
 
  public:
-  explicit TFrmselect(CurveChart* chart, QWidget* parent = nullptr);
+  // The history is read from the folder's database db.
+  TFrmselect(Database& db, CurveChart* chart, QWidget* parent = nullptr);
 
   // Sets the start pickers to the earliest and the end pickers to the latest time of the
   // history; an empty history disables "查询". A failed statement leaves the pickers as they
@@ -39,6 +44,7 @@ class TFrmselect : public QDialog {
   void btn1Click();
 
  private:
+  Database& db_;
   CurveChart* chart_;
   QDateEdit* dtp1_;
   QTimeEdit* dtp2_;

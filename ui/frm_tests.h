@@ -15,6 +15,10 @@ class QPushButton;
 class QStandardItemModel;
 class QTableView;
 
+namespace tcs {
+class Database;
+}  // namespace tcs
+
 namespace tcs::ui {
 
 // Keeps the rows whose report fields contain the filter text (any field, case ignored).
@@ -49,7 +53,8 @@ class TFrmTests : public QDialog {
   // Told the ids about to be deleted (the main window lets go of an opened one).
   using BeforeDelete = std::function<void(const std::vector<long long>& ids)>;
 
-  explicit TFrmTests(QWidget* parent = nullptr);
+  // Lists and deletes the tests of the folder's database db.
+  explicit TFrmTests(Database& db, QWidget* parent = nullptr);
   void SetOpener(Opener opener) { opener_ = std::move(opener); }
   void SetBeforeDelete(BeforeDelete before) { before_delete_ = std::move(before); }
 
@@ -73,6 +78,7 @@ class TFrmTests : public QDialog {
   static QString DurationText(long long seconds);
 
  private:
+  Database& db_;
   void UpdateButtons();
 
   Opener opener_;

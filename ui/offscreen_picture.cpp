@@ -35,7 +35,7 @@ std::unique_ptr<QApplication> OffscreenApplication() {
 
 }  // namespace
 
-bool SaveArchivedTestPicture(const ArchivedTest& test, const ChannelTable& table,
+bool SaveArchivedTestPicture(const Database& db, const ArchivedTest& test, const ChannelTable& table,
                              const std::string& path, std::string* error) {
   const auto application = OffscreenApplication();
   QString picture_error;
@@ -44,7 +44,7 @@ bool SaveArchivedTestPicture(const ArchivedTest& test, const ChannelTable& table
     channels[k].name = QString::fromStdString(table.DisplayName(static_cast<int>(k) + 1));
     channels[k].shown = table.Row(static_cast<int>(k) + 1).shown;
   }
-  if (!SaveReportPictureOf(TestChartSource(test), channels,
+  if (!SaveReportPictureOf(TestChartSource(db, test), channels,
                            QString::fromStdString(path), &picture_error)) {
     *error = picture_error.toStdString();
     return false;

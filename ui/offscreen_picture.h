@@ -5,13 +5,14 @@
 #include <string>
 
 #include "archive/archive_types.h"
+#include "store/database.h"
 
 namespace tcs::ui {
 
 // Draws the curves of the channels the table shows off screen at the report's fixed size, from
 // the test's own rows, and writes the picture to path. Starts Qt on its offscreen platform for the call when no Qt
 // application runs. False with *error set when the rows cannot be read or the file written.
-bool SaveArchivedTestPicture(const ArchivedTest& test, const ChannelTable& table,
+bool SaveArchivedTestPicture(const Database& db, const ArchivedTest& test, const ChannelTable& table,
                              const std::string& path, std::string* error);
 
 }  // namespace tcs::ui

@@ -175,8 +175,8 @@ void WindowView::ApplyOne(const ViewChange& change) {
       // A test ended by a deleted log: the charts' old connections let go first.
       ReleaseLostChartConnections();
       std::string error;
-      if (!KeepLatestReportFields(ReportFieldsFrom(window_->ChannelListGrid()), change.a != 0,
-                                  &error)) {
+      if (!KeepLatestReportFields(window_->Db(), ReportFieldsFrom(window_->ChannelListGrid()),
+                                  change.a != 0, &error)) {
         ShowMessage(window_, QStringLiteral("测试的报告信息未能存入测试档案：") +
                                  QString::fromStdString(error));
       }
