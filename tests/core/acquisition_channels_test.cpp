@@ -34,13 +34,14 @@ class ChannelRecorderView : public RecorderView {
     for (const ViewChange& c : changes) {
       if (c.kind == ViewChange::kDataRowsAtLeast && c.a == publish_after_ + 1) {
         if (!sql_before_.empty()) {
-          EXPECT_TRUE(ExecSql(sql_before_));
+          EXPECT_TRUE(ExecSql(*db, sql_before_));
         }
         box.Publish(edited_, HeatRunSettings{});
       }
     }
   }
   ChannelConfigBox box;
+  Database* db = nullptr;  // where sql_before runs
 
  private:
   int publish_after_ = -1;
@@ -59,8 +60,9 @@ class AcquisitionChannelsTest : public AcquisitionFixture {
     owner_.reset();
     auto view = std::make_unique<ChannelRecorderView>();
     channel_view_ = view.get();
+    view->db = &db();
     view_ = std::move(view);
-    owner_ = std::make_unique<AcquisitionOwner>(view_.get(), [] {});
+    owner_ = std::make_unique<AcquisitionOwner>(db(), view_.get(), [] {});
   }
   std::vector<AlarmEvent> Lines() const { return view_->AlarmLines(); }
   std::vector<std::string> Texts(ViewChange::Kind kind) const {
@@ -121,7 +123,7 @@ TEST_F(AcquisitionChannelsTest, CrossingAndReturnAddOneLineEachMarkCellsAndAreSt
 
   std::vector<AlarmEvent> stored;
   std::string error;
-  ASSERT_TRUE(LoadAlarmEvents(0, &stored, &error)) << error;
+  ASSERT_TRUE(LoadAlarmEvents(db(), 0, &stored, &error)) << error;
   EXPECT_EQ(stored, lines);
 }
 
@@ -129,7 +131,7 @@ TEST_F(AcquisitionChannelsTest, CrossingAndReturnAddOneLineEachMarkCellsAndAreSt
 // stored, the lines stay on the page, and the user is told once in a box the test does not wait
 // for.
 TEST_F(AcquisitionChannelsTest, WhatCannotBeKeptWithTheTestIsToldOnceAndTheTestGoesOn) {
-  ASSERT_TRUE(ExecSql("CREATE TRIGGER refuse_alarms BEFORE INSERT ON alarm_event BEGIN "
+  ASSERT_TRUE(ExecSql(db(), "CREATE TRIGGER refuse_alarms BEFORE INSERT ON alarm_event BEGIN "
                       "SELECT RAISE(ABORT, 'disk full'); END"));
   ChannelTable edited = Limits();
   edited.MutableRow(1).name = "绕组";
@@ -157,12 +159,12 @@ TEST_F(AcquisitionChannelsTest, WhatCannotBeKeptWithTheTestIsToldOnceAndTheTestG
   EXPECT_NE(notices[0].find("disk full"), std::string::npos);
   EXPECT_EQ(notices[1].rfind("修改后的通道设置未能随测试保存", 0), 0u) << notices[1];
   ResultSet rs;
-  ASSERT_TRUE(OpenQuery("SELECT COUNT(*) AS n FROM newdata", rs));
+  ASSERT_TRUE(OpenQuery(db(), "SELECT COUNT(*) AS n FROM newdata", rs));
   EXPECT_EQ(rs.AsInt("n"), 6);
   // The table of the test's start stays with it.
   ChannelTable kept;
   std::string error;
-  ASSERT_TRUE(LoadTestChannels(TestRow(0, true), ChannelTable(), &kept, &error)) << error;
+  ASSERT_TRUE(LoadTestChannels(db(), TestRow(0, true), ChannelTable(), &kept, &error)) << error;
   EXPECT_TRUE(kept == Limits());
 }
 
@@ -299,7 +301,7 @@ TEST_F(AcquisitionChannelsTest, TheReportPrintsTheFiguresTheChannelListShowedLas
   const auto sheet_texts = [&](const ArchivedTest& test, bool* recomputed) {
     std::vector<std::vector<std::string>> rows;
     std::string error;
-    EXPECT_TRUE(ChannelSheetRows(test, table, HeatRunSettings{}, &rows, &error, recomputed))
+    EXPECT_TRUE(ChannelSheetRows(db(), test, table, HeatRunSettings{}, &rows, &error, recomputed))
         << error;
     std::map<int, std::string> texts;
     for (const std::vector<std::string>& row : rows) {
@@ -316,19 +318,19 @@ TEST_F(AcquisitionChannelsTest, TheReportPrintsTheFiguresTheChannelListShowedLas
 
   // The stored rows alone give other figures: working them out again is not the same
   // computation (the times to the second, the settings of the report, not of each cycle).
-  ASSERT_TRUE(ExecSql("UPDATE archived_heat SET time = 'before'"));
+  ASSERT_TRUE(ExecSql(db(), "UPDATE archived_heat SET time = 'before'"));
   EXPECT_NE(sheet_texts(current, &recomputed), shown);
   EXPECT_TRUE(recomputed);
   ASSERT_TRUE(
-      ExecSql("UPDATE archived_heat SET time = (SELECT dtime2 FROM newdata ORDER BY ID "
+      ExecSql(db(), "UPDATE archived_heat SET time = (SELECT dtime2 FROM newdata ORDER BY ID "
               "DESC LIMIT 1)"));
 
   // Archived by the next test's start: the same figures.
-  const TestStartResult next = StartNewTest(TestStart{"2024-05-01 11:00:00", 1, 2, {}, "", ""});
+  const TestStartResult next = StartNewTest(db(), TestStart{"2024-05-01 11:00:00", 1, 2, {}, "", ""});
   ASSERT_TRUE(next.started) << next.message;
   ArchivedTest archived;
   std::string error;
-  ASSERT_TRUE(ReadTest(next.archived_id, &archived, &error)) << error;
+  ASSERT_TRUE(ReadTest(db(), next.archived_id, &archived, &error)) << error;
   EXPECT_EQ(sheet_texts(archived, &recomputed), shown);
   EXPECT_FALSE(recomputed);
 }
@@ -337,7 +339,7 @@ TEST_F(AcquisitionChannelsTest, TheReportPrintsTheFiguresTheChannelListShowedLas
 // stored, and the report's sheet works them out again and says so.
 TEST_F(AcquisitionChannelsTest, FiguresThatCannotBeKeptAreToldOnceAndTheReportSaysSo) {
   ASSERT_TRUE(
-      ExecSql("CREATE TRIGGER refuse_figures BEFORE INSERT ON archived_heat BEGIN "
+      ExecSql(db(), "CREATE TRIGGER refuse_figures BEFORE INSERT ON archived_heat BEGIN "
               "SELECT RAISE(ABORT, 'disk full'); END"));
   channel_view_->box.Publish(ChannelTable(), HeatRunSettings{});
   sim::SimOptions options;
@@ -352,12 +354,12 @@ TEST_F(AcquisitionChannelsTest, FiguresThatCannotBeKeptAreToldOnceAndTheReportSa
   EXPECT_EQ(notices[0].rfind("温升、速率和稳定时间未能随测试保存", 0), 0u) << notices[0];
   EXPECT_NE(notices[0].find("disk full"), std::string::npos);
   ResultSet rs;
-  ASSERT_TRUE(OpenQuery("SELECT COUNT(*) AS n FROM newdata", rs));
+  ASSERT_TRUE(OpenQuery(db(), "SELECT COUNT(*) AS n FROM newdata", rs));
   EXPECT_EQ(rs.AsInt("n"), 4);
   std::vector<std::vector<std::string>> rows;
   std::string error;
   bool recomputed = false;
-  ASSERT_TRUE(ChannelSheetRows(TestRow(0, true), ChannelTable(), HeatRunSettings{}, &rows, &error,
+  ASSERT_TRUE(ChannelSheetRows(db(), TestRow(0, true), ChannelTable(), HeatRunSettings{}, &rows, &error,
                                &recomputed))
       << error;
   EXPECT_EQ(rows.size(), 8u);
@@ -367,7 +369,7 @@ TEST_F(AcquisitionChannelsTest, FiguresThatCannotBeKeptAreToldOnceAndTheReportSa
 TEST_F(AcquisitionChannelsTest, StartingTheNextTestKeepsTheLinesWithTheArchivedOne) {
   channel_view_->box.Publish(Limits(), HeatRunSettings{});
   std::string error;
-  ASSERT_TRUE(SaveChannelTable(Limits(), &error)) << error;
+  ASSERT_TRUE(SaveChannelTable(db(), Limits(), &error)) << error;
   sim::SimOptions options;
   options.modules = 1;
   options.value_fn = [](int channel, int) { return channel == 0 ? 40.0 : 20.0; };
@@ -376,12 +378,12 @@ TEST_F(AcquisitionChannelsTest, StartingTheNextTestKeepsTheLinesWithTheArchivedO
   ASSERT_TRUE(RunCycles(1, 1000));
   ASSERT_EQ(Lines().size(), 1u);
 
-  const TestStartResult next = StartNewTest(TestStart{"2024-05-01 11:00:00", 1, 1, {}, "", ""});
+  const TestStartResult next = StartNewTest(db(), TestStart{"2024-05-01 11:00:00", 1, 1, {}, "", ""});
   ASSERT_TRUE(next.started) << next.message;
   ASSERT_GT(next.archived_id, 0);
   std::vector<AlarmEvent> current, kept;
-  ASSERT_TRUE(LoadAlarmEvents(0, &current, &error)) << error;
-  ASSERT_TRUE(LoadAlarmEvents(next.archived_id, &kept, &error)) << error;
+  ASSERT_TRUE(LoadAlarmEvents(db(), 0, &current, &error)) << error;
+  ASSERT_TRUE(LoadAlarmEvents(db(), next.archived_id, &kept, &error)) << error;
   EXPECT_TRUE(current.empty());
   EXPECT_EQ(kept, Lines());
   const DbRows names =
@@ -396,7 +398,7 @@ TEST_F(AcquisitionChannelsTest, StartingTheNextTestKeepsTheLinesWithTheArchivedO
 TEST_F(AcquisitionChannelsTest, EachTestKeepsTheTableItRanWith) {
   ChannelTable at_start = Limits();
   std::string error;
-  ASSERT_TRUE(SaveChannelTable(at_start, &error)) << error;
+  ASSERT_TRUE(SaveChannelTable(db(), at_start, &error)) << error;
   channel_view_->box.Publish(at_start, HeatRunSettings{});
   sim::SimOptions options;
   options.modules = 1;
@@ -406,7 +408,7 @@ TEST_F(AcquisitionChannelsTest, EachTestKeepsTheTableItRanWith) {
   // A test that ends before an edit keeps the table it started with, whatever is stored.
   ASSERT_TRUE(RunCycles(2, 1000));
   ChannelTable table;
-  ASSERT_TRUE(LoadTestChannels(TestRow(0, true), ChannelTable(), &table, &error)) << error;
+  ASSERT_TRUE(LoadTestChannels(db(), TestRow(0, true), ChannelTable(), &table, &error)) << error;
   EXPECT_TRUE(table == at_start);
 
   ChannelTable during = at_start;
@@ -417,24 +419,24 @@ TEST_F(AcquisitionChannelsTest, EachTestKeepsTheTableItRanWith) {
   channel_view_->box.Publish(at_start, HeatRunSettings{});
   channel_view_->PublishAfterCycle(2, during);
   ASSERT_TRUE(RunCycles(4, 1000));
-  ASSERT_TRUE(LoadTestChannels(TestRow(0, true), ChannelTable(), &table, &error)) << error;
+  ASSERT_TRUE(LoadTestChannels(db(), TestRow(0, true), ChannelTable(), &table, &error)) << error;
   EXPECT_TRUE(table == during);
 
   // Edited after the test ended; the next test starts with that table.
   ChannelTable after;
   after.MutableRow(1).name = "改后";
   after.MutableRow(3).ambient = true;
-  ASSERT_TRUE(SaveChannelTable(after, &error)) << error;
+  ASSERT_TRUE(SaveChannelTable(db(), after, &error)) << error;
   TestStart start{"2024-05-01 11:00:00", 1, 1, {}, "", ""};
   start.channels = after;
-  const TestStartResult next = StartNewTest(start);
+  const TestStartResult next = StartNewTest(db(), start);
   ASSERT_TRUE(next.started) << next.message;
   ASSERT_GT(next.archived_id, 0);
   bool found = false;
-  ASSERT_TRUE(LoadArchivedChannels(next.archived_id, &table, &found, &error)) << error;
+  ASSERT_TRUE(LoadArchivedChannels(db(), next.archived_id, &table, &found, &error)) << error;
   EXPECT_TRUE(found);
   EXPECT_TRUE(table == during);
-  ASSERT_TRUE(LoadArchivedChannels(next.test_id, &table, &found, &error)) << error;
+  ASSERT_TRUE(LoadArchivedChannels(db(), next.test_id, &table, &found, &error)) << error;
   EXPECT_TRUE(table == after);
 }
 
@@ -442,29 +444,29 @@ TEST_F(AcquisitionChannelsTest, EachTestKeepsTheTableItRanWith) {
 // goes with it when it is archived.
 TEST_F(AcquisitionChannelsTest, ALatestTestKeptWithoutATableTakesTheStoredOne) {
   std::string error;
-  ASSERT_TRUE(SaveChannelTable(Limits(), &error)) << error;
-  const TestStartResult first = StartNewTest(TestStart{"2024-05-01 10:00:00", 1, 1, {}, "", ""});
+  ASSERT_TRUE(SaveChannelTable(db(), Limits(), &error)) << error;
+  const TestStartResult first = StartNewTest(db(), TestStart{"2024-05-01 10:00:00", 1, 1, {}, "", ""});
   ASSERT_TRUE(first.started) << first.message;
   ChannelTable table;
   bool found = false;
-  ASSERT_TRUE(LoadArchivedChannels(first.test_id, &table, &found, &error)) << error;
+  ASSERT_TRUE(LoadArchivedChannels(db(), first.test_id, &table, &found, &error)) << error;
   EXPECT_TRUE(table == Limits());  // without a table handed in: the stored one
-  ASSERT_TRUE(ExecSql("delete from archived_channel"));
-  ASSERT_TRUE(ExecSql("insert into newdata(dtime2, val1) values ('2024-05-01 10:00:01', 20)"));
+  ASSERT_TRUE(ExecSql(db(), "delete from archived_channel"));
+  ASSERT_TRUE(ExecSql(db(), "insert into newdata(dtime2, val1) values ('2024-05-01 10:00:01', 20)"));
 
   ChannelTable current;
   current.MutableRow(5).name = "现在";
   const ArchivedTest latest = TestRow(first.test_id, true);
-  ASSERT_TRUE(LoadTestChannels(latest, current, &table, &error)) << error;
+  ASSERT_TRUE(LoadTestChannels(db(), latest, current, &table, &error)) << error;
   EXPECT_TRUE(table == current);
   const ArchivedTest older = TestRow(first.test_id, false);
-  ASSERT_TRUE(LoadTestChannels(older, current, &table, &error)) << error;
+  ASSERT_TRUE(LoadTestChannels(db(), older, current, &table, &error)) << error;
   EXPECT_TRUE(table == ChannelTable());  // kept before channels had names: unnamed
 
-  const TestStartResult next = StartNewTest(TestStart{"2024-05-01 11:00:00", 1, 1, {}, "", ""});
+  const TestStartResult next = StartNewTest(db(), TestStart{"2024-05-01 11:00:00", 1, 1, {}, "", ""});
   ASSERT_TRUE(next.started) << next.message;
   ASSERT_EQ(next.archived_id, first.test_id);
-  ASSERT_TRUE(LoadArchivedChannels(next.archived_id, &table, &found, &error)) << error;
+  ASSERT_TRUE(LoadArchivedChannels(db(), next.archived_id, &table, &found, &error)) << error;
   EXPECT_TRUE(found);
   EXPECT_TRUE(table == Limits());
 }

@@ -22,6 +22,7 @@
 #include "acquisition/test_state.h"
 #include "sim/simulator.h"
 #include "store/database.h"
+#include "tests/core/db_helpers.h"
 #include "support/clock.h"
 #include "support/codepage.h"
 #include "tests/core/log_fixture.h"
@@ -246,10 +247,10 @@ class AcquisitionFixture : public LogFixture {
   void SetUp() override {
     LogFixture::SetUp();
     PinClock(kPinned);
-    CreateTables();
-    ASSERT_TRUE(ConnectDatabase());
+    db_ = std::make_unique<Database>(DatabaseFileIn(AppDir()));
+    CreateTables(*db_);
     ResetTestStateForTest();
-    ASSERT_TRUE(LoadConfigCache());
+    ASSERT_TRUE(LoadConfigCache(*db_));
     SetFastReceive(true);
     NewView();
   }
@@ -264,8 +265,7 @@ class AcquisitionFixture : public LogFixture {
     owner_.reset();  // joins and frees the ended thread
     SetFastReceive(false);
     SetPortListRootsForTest("", "");
-    CloseSharedConnection();
-    SetBusyTimeoutMs(5000);
+    db_.reset();
     LogFixture::TearDown();
   }
 
@@ -273,7 +273,7 @@ class AcquisitionFixture : public LogFixture {
   void NewView() {
     owner_.reset();
     view_ = std::make_unique<RecorderView>();
-    owner_ = std::make_unique<AcquisitionOwner>(view_.get(), [this] { ++finished_; });
+    owner_ = std::make_unique<AcquisitionOwner>(*db_, view_.get(), [this] { ++finished_; });
   }
 
   // What the start button does.
@@ -333,9 +333,11 @@ class AcquisitionFixture : public LogFixture {
     return n;
   }
 
-  static DbRows Query(const std::string& sql) {
+  Database& db() { return *db_; }
+
+  DbRows Query(const std::string& sql) {
     ResultSet rs;
-    EXPECT_TRUE(OpenQuery(sql, rs)) << sql;
+    EXPECT_TRUE(OpenQuery(*db_, sql, rs)) << sql;
     return rs.Data();
   }
   static DbValue Value(const DbRows& rows, size_t row, const std::string& column) {
@@ -361,6 +363,7 @@ class AcquisitionFixture : public LogFixture {
     EXPECT_EQ(AcquisitionThread.load(), nullptr);
   }
 
+  std::unique_ptr<Database> db_;  // the folder's; goes after the thread
   std::unique_ptr<RecorderView> view_;
   std::unique_ptr<AcquisitionOwner> owner_;
   std::atomic<int> finished_{0};

@@ -57,7 +57,7 @@ class AcquisitionOutageTest : public AcquisitionFixture {
     auto view = std::make_unique<OutageView>();
     outage_view_ = view.get();
     view_ = std::move(view);
-    owner_ = std::make_unique<AcquisitionOwner>(view_.get(), [] {});
+    owner_ = std::make_unique<AcquisitionOwner>(db(), view_.get(), [] {});
   }
 
   std::vector<AlarmEvent> Lines() const { return view_->AlarmLines(); }
@@ -188,18 +188,18 @@ TEST_F(AcquisitionOutageTest, ALossAndReturnAreToldKeptWithTheTestAndLeaveNoEmpt
   // starts; its data table and detail export have the same rows.
   std::vector<AlarmEvent> stored;
   std::string error;
-  ASSERT_TRUE(LoadAlarmEvents(0, &stored, &error)) << error;
+  ASSERT_TRUE(LoadAlarmEvents(db(), 0, &stored, &error)) << error;
   EXPECT_EQ(stored, lines);
-  const TestStartResult next = StartNewTest(TestStart{"2024-05-01 11:00:00", 1, 1, {}, "", ""});
+  const TestStartResult next = StartNewTest(db(), TestStart{"2024-05-01 11:00:00", 1, 1, {}, "", ""});
   ASSERT_TRUE(next.started) << next.message;
   ASSERT_GT(next.archived_id, 0);
   EXPECT_EQ(next.archived_rows, 6);
   std::vector<AlarmEvent> kept;
-  ASSERT_TRUE(LoadAlarmEvents(next.archived_id, &kept, &error)) << error;
+  ASSERT_TRUE(LoadAlarmEvents(db(), next.archived_id, &kept, &error)) << error;
   EXPECT_EQ(kept, lines);
   ArchivedTest archived;
-  ASSERT_TRUE(ReadTest(next.archived_id, &archived, &error)) << error;
-  TestGridRows grid(archived);
+  ASSERT_TRUE(ReadTest(db(), next.archived_id, &archived, &error)) << error;
+  TestGridRows grid(db(), archived);
   EXPECT_EQ(grid.RowCount(), 7);
   ExpectReadingRows(Exported(grid), 6);
   EXPECT_EQ(grid.Error(), "");
@@ -220,7 +220,7 @@ TEST_F(AcquisitionOutageTest, ALossThatLastsUntilTheStopIsKeptAlone) {
   EXPECT_EQ(lines[0].kind, AlarmEvent::kInstrumentLost);
   std::vector<AlarmEvent> stored;
   std::string error;
-  ASSERT_TRUE(LoadAlarmEvents(0, &stored, &error)) << error;
+  ASSERT_TRUE(LoadAlarmEvents(db(), 0, &stored, &error)) << error;
   EXPECT_EQ(stored, lines);
   EXPECT_TRUE(view_->OfKind(ViewChange::kDataGap).empty());
   const std::vector<ViewChange> states = view_->OfKind(ViewChange::kInstrumentLost);

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,6 +23,7 @@
 #include "acquisition/test_state.h"
 #include "sim/simulator.h"
 #include "store/database.h"
+#include "tests/core/db_helpers.h"
 #include "support/app_dir.h"
 #include "support/clock.h"
 #include "support/codepage.h"
@@ -141,7 +143,7 @@ TEST_F(AcquisitionStateTest, AFailedStatementEndsTheTestWithSQLitesText) {
   for (const Case& c : {Case{"log written", true}, Case{"log folder blocked", false}}) {
     SCOPED_TRACE(c.name);
     NewView();
-    CreateTables();  // newdata again after the case before
+    CreateTables(db());  // newdata again after the case before
     if (!c.log_writable) {
       // A file where the log folder would go: no log line can be written (as in a read-only
       // program folder), so the message is the only trace.
@@ -155,7 +157,7 @@ TEST_F(AcquisitionStateTest, AFailedStatementEndsTheTestWithSQLitesText) {
     ASSERT_TRUE(sim);
     Start(1000);
     ASSERT_TRUE(WaitUntil([] { return TestCycle.load() > 2; }));
-    ASSERT_TRUE(ExecSql("drop table newdata"));
+    ASSERT_TRUE(ExecSql(db(), "drop table newdata"));
     ASSERT_TRUE(Ended());  // without a stop request
     EXPECT_FALSE(StopRequested.load());
 
@@ -176,7 +178,7 @@ TEST_F(AcquisitionStateTest, AFailedStatementEndsTheTestWithSQLitesText) {
 }
 
 TEST_F(AcquisitionStateTest, AFailedConfigurationStatementSaysWhy) {
-  ASSERT_TRUE(ExecSql("drop table config"));
+  ASSERT_TRUE(ExecSql(db(), "drop table config"));
   ModuleCount = 0;  // differs from the instrument's 1: the update runs, and fails
   sim::SimOptions options;
   options.modules = 1;
@@ -194,13 +196,13 @@ TEST_F(AcquisitionStateTest, AFailedConfigurationStatementSaysWhy) {
 // writes a file.
 class OtherConnection {
  public:
-  OtherConnection() { db_.Open(DatabasePath()); }
+  OtherConnection() : db_(DatabaseFileIn(AppDir()), Database::Use::kOperation) {}
   void Lock() { db_.Exec("BEGIN EXCLUSIVE"); }
   void Exec(const std::string& sql) { db_.Exec(sql); }
   void Unlock() { db_.Commit(); }
 
  private:
-  DirectConnection db_;
+  Database db_;
 };
 
 // A clock that moves on a second at every reading of it, so that each cycle has a time of its own.
@@ -291,7 +293,7 @@ TEST_F(AcquisitionStateTest, ALockHeldElsewhereMidTestDelaysRowsButLosesNone) {
   const bool spanned = WaitUntil(
       [&] {
         return TestCycle.load() > locked_at + 5 &&
-               Clock::now() - held_since > milliseconds(BusyTimeoutMs() + 1000);
+               Clock::now() - held_since > milliseconds(db().BusyTimeoutMs() + 1000);
       },
       milliseconds(120000));
   const int running_while_held = TestRunning.load();
@@ -370,11 +372,10 @@ TEST_F(AcquisitionStateTest, RowsStillLockedOutAtTheEndGoToAFileBesideTheDatabas
   for (const Case& c : {Case{"file written", true}, Case{"file blocked", false}}) {
     SCOPED_TRACE(c.name);
     NewView();
-    ASSERT_TRUE(ExecSql("delete from newdata"));
+    ASSERT_TRUE(ExecSql(db(), "delete from newdata"));
     // A short busy timeout: the end of the test gives up on the lock after four of them.
-    SetBusyTimeoutMs(100);
-    ASSERT_TRUE(ConnectDatabase());
-    const std::string path = PendingRowsPath(DatabasePath(), "20240501100000");
+    db().SetBusyTimeoutMs(100);
+    const std::string path = PendingRowsPath(DatabaseFileIn(AppDir()), "20240501100000");
     std::error_code ec;
     std::filesystem::remove_all(dir_ + "Log", ec);
     std::filesystem::remove_all(path, ec);
@@ -419,7 +420,7 @@ TEST_F(AcquisitionStateTest, RowsStillLockedOutAtTheEndGoToAFileBesideTheDatabas
     ASSERT_EQ(statements.size(), left);
     for (const std::string& statement : statements) {
       ASSERT_EQ(statement.back(), ';');
-      ASSERT_TRUE(ExecSql(statement.substr(0, statement.size() - 1))) << statement;
+      ASSERT_TRUE(ExecSql(db(), statement.substr(0, statement.size() - 1))) << statement;
     }
     ExpectEveryReadingStoredInOrder(*view_, Query("select * from newdata order by ID"));
     EXPECT_EQ(StoreWaitTexts(*view_).back(), "");
@@ -433,7 +434,7 @@ TEST_F(AcquisitionStateTest, AFullDatabaseStillEndsTheTestWithSQLitesText) {
   // The database may not grow past its present size: soon a row finds no room.
   const DbRows pages = Query("pragma page_count");
   ASSERT_EQ(pages.rows.size(), 1u);
-  ASSERT_TRUE(ExecSql("pragma max_page_count = " + *pages.rows[0][0]));
+  ASSERT_TRUE(ExecSql(db(), "pragma max_page_count = " + *pages.rows[0][0]));
   Start(1000);
   ASSERT_TRUE(Ended(milliseconds(60000)));  // without a stop request
   EXPECT_FALSE(StopRequested.load());
@@ -461,7 +462,7 @@ TEST_F(AcquisitionStateTest, ADamagedTableWhileRowsWaitEndsTheTestAndKeepsTheRow
   EXPECT_FALSE(StopRequested.load());
 
   // The failure's box first, then where the rows went that the table could not take.
-  const std::string path = PendingRowsPath(DatabasePath(), "20240501100000");
+  const std::string path = PendingRowsPath(DatabaseFileIn(AppDir()), "20240501100000");
   const std::string left = std::to_string(TestCycle.load() - 1 - stored_before);
   EXPECT_EQ(view_->Messages(),
             (std::vector<std::string>{"数据库操作失败，测试已停止。\nno such table: newdata",
@@ -473,65 +474,75 @@ TEST_F(AcquisitionStateTest, ADamagedTableWhileRowsWaitEndsTheTestAndKeepsTheRow
   ExpectEndedCleanly();
 }
 
-TEST(LastSqlLockedTest, TellsAnotherConnectionsLockFromOtherFailures) {
+// The failure of one statement on db, or none.
+std::optional<DbError> FailureOf(const std::function<void()>& statement) {
+  try {
+    statement();
+  } catch (const DbError& e) {
+    return e;
+  }
+  return std::nullopt;
+}
+
+TEST(DbErrorLockedTest, TellsAnotherConnectionsLockFromOtherFailures) {
   char pattern[] = "/tmp/tcs_sqllock_XXXXXX";
   ASSERT_NE(mkdtemp(pattern), nullptr);
-  SetAppDir(std::string(pattern) + "/");
-  SetBusyTimeoutMs(100);
-  CreateTables();
-  ASSERT_TRUE(ConnectDatabase());
-  const std::string insert = "insert into newdata(val1, dtime2) values (1, '2024-05-01 10:00:00')";
+  const std::string folder = std::string(pattern) + "/";
   {
-    DirectConnection other;
-    other.Open(DatabasePath());
-    other.Exec("BEGIN EXCLUSIVE");
-    EXPECT_FALSE(ExecSql(insert));
-    EXPECT_TRUE(LastSqlLocked());
-    EXPECT_EQ(LastSqlError(), "database is locked");
-    // A wait that is given up returns at once, and still says why.
-    const std::atomic<bool> give_up{true};
-    EXPECT_FALSE(ExecSqlWithin(insert, 600000, &give_up));
-    EXPECT_TRUE(LastSqlLocked());
-    EXPECT_FALSE(ExecSqlWithin(insert, 50));
-    EXPECT_TRUE(LastSqlLocked());
-    // Any other failure is no lock, also while one is held.
-    EXPECT_FALSE(ExecSqlWithin("insert into nowhere values (1)", 50));
-    EXPECT_FALSE(LastSqlLocked());
-    EXPECT_FALSE(ExecSql(insert + " garbage"));
-    EXPECT_FALSE(LastSqlLocked());
-    other.Exec("COMMIT");
+    Database db(DatabaseFileIn(folder), Database::Use::kFolder, 100);
+    CreateTables(db);
+    const std::string insert =
+        "insert into newdata(val1, dtime2) values (1, '2024-05-01 10:00:00')";
+    {
+      Database other = db.OpenOperation();
+      other.Exec("BEGIN EXCLUSIVE");
+      std::optional<DbError> e = FailureOf([&] { db.Exec(insert); });
+      ASSERT_TRUE(e);
+      EXPECT_TRUE(e->Locked());
+      EXPECT_STREQ(e->what(), "database is locked");
+      EXPECT_EQ(e->Sql(), insert);
+      // A wait that is given up returns at once, and still says why.
+      const std::atomic<bool> give_up{true};
+      e = FailureOf([&] { db.ExecWithin(insert, 600000, &give_up); });
+      ASSERT_TRUE(e);
+      EXPECT_TRUE(e->Locked());
+      e = FailureOf([&] { db.ExecWithin(insert, 50); });
+      ASSERT_TRUE(e);
+      EXPECT_TRUE(e->Locked());
+      // Any other failure is no lock, also while one is held.
+      e = FailureOf([&] { db.ExecWithin("insert into nowhere values (1)", 50); });
+      ASSERT_TRUE(e);
+      EXPECT_FALSE(e->Locked());
+      e = FailureOf([&] { db.Exec(insert + " garbage"); });
+      ASSERT_TRUE(e);
+      EXPECT_FALSE(e->Locked());
+      other.Exec("COMMIT");
+    }
+    EXPECT_FALSE(FailureOf([&] { db.ExecWithin(insert, 50); }));
+    EXPECT_EQ(db.Query("select count(*) as n from newdata").AsInt("n"), 1);
   }
-  EXPECT_TRUE(ExecSqlWithin(insert, 50));
-  EXPECT_FALSE(LastSqlLocked());  // the last failure's, until the next one
-  ResultSet rs;
-  ASSERT_TRUE(OpenQuery("select count(*) as n from newdata", rs));
-  EXPECT_EQ(rs.AsInt("n"), 1);
-  CloseSharedConnection();
-  SetBusyTimeoutMs(5000);
-  SetAppDir("");
   std::filesystem::remove_all(pattern);
 }
 
-TEST(LastSqlErrorTest, IsTheTextOfThisThreadsLastFailure) {
+TEST(DbErrorTextTest, IsSqlitesTextWithTheStatementAndWhetherItWasAQuery) {
   char pattern[] = "/tmp/tcs_sqlerr_XXXXXX";
   ASSERT_NE(mkdtemp(pattern), nullptr);
-  SetAppDir(std::string(pattern) + "/");
-  CreateTables();
-  ASSERT_TRUE(ConnectDatabase());
-  EXPECT_FALSE(ExecSql("select * from nowhere"));
-  EXPECT_EQ(LastSqlError(), "no such table: nowhere");
-  // Success leaves it; another thread's failure is that thread's.
-  EXPECT_TRUE(ExecSql("select * from config"));
-  std::string other;
-  std::thread([&other] {
-    ResultSet rs;
-    EXPECT_FALSE(OpenQuery("select nosuch from config", rs));
-    other = LastSqlError();
-  }).join();
-  EXPECT_EQ(other, "no such column: nosuch");
-  EXPECT_EQ(LastSqlError(), "no such table: nowhere");
-  CloseSharedConnection();
-  SetAppDir("");
+  {
+    Database db(DatabaseFileIn(std::string(pattern) + "/"));
+    CreateTables(db);
+    std::optional<DbError> e = FailureOf([&] { db.Exec("select * from nowhere"); });
+    ASSERT_TRUE(e);
+    EXPECT_STREQ(e->what(), "no such table: nowhere");
+    EXPECT_EQ(e->Sql(), "select * from nowhere");
+    EXPECT_FALSE(e->Query());
+    // Another thread's failure on the same connection is that thread's own.
+    std::optional<DbError> other;
+    std::thread([&] { other = FailureOf([&] { db.Query("select nosuch from config"); }); }).join();
+    ASSERT_TRUE(other);
+    EXPECT_STREQ(other->what(), "no such column: nosuch");
+    EXPECT_TRUE(other->Query());
+    EXPECT_FALSE(other->LogLost());
+  }
   std::filesystem::remove_all(pattern);
 }
 

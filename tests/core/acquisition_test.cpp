@@ -32,6 +32,7 @@
 #include "sim/silent_port.h"
 #include "sim/simulator.h"
 #include "store/database.h"
+#include "tests/core/db_helpers.h"
 #include "support/app_dir.h"
 #include "support/clock.h"
 #include "support/codepage.h"
@@ -223,7 +224,7 @@ TEST_F(AcquisitionTest, OneThreadAtATimeJoinedAndFreedByItsOwner) {
 TEST_F(AcquisitionTest, ConnectsReadsTheConfigurationAndMeasures) {
   // The cache already says 2 modules while the table says 1: no module statement runs.
   // The cache's 0 decimals differ from what the instrument reports: the table gets 1.
-  ASSERT_TRUE(ExecSql("update config set pointcnt='5', mode2type='X'"));
+  ASSERT_TRUE(ExecSql(db(), "update config set pointcnt='5', mode2type='X'"));
   ModuleCount = 2;
   PointCount = 0;
   sim::SimOptions options;
@@ -642,7 +643,7 @@ TEST_F(AcquisitionTest, AFailedStatementEndsTheTest) {
   ASSERT_TRUE(sim);
   Start(1000);
   ASSERT_TRUE(CyclesDone(3));
-  ASSERT_TRUE(ExecSql("drop table newdata"));
+  ASSERT_TRUE(ExecSql(db(), "drop table newdata"));
   ASSERT_TRUE(Ended());  // without a stop request
   EXPECT_FALSE(StopRequested.load());
   bool insert_logged = false;
@@ -656,7 +657,7 @@ TEST_F(AcquisitionTest, AFailedStatementEndsTheTest) {
 }
 
 TEST_F(AcquisitionTest, AFailedConfigurationUpdateEndsTheConnectPhase) {
-  ASSERT_TRUE(ExecSql("drop table config"));
+  ASSERT_TRUE(ExecSql(db(), "drop table config"));
   ModuleCount = 0;  // differs from the instrument's 1: the update runs, and fails
   sim::SimOptions options;
   options.modules = 1;

@@ -35,7 +35,7 @@ class FieldsView : public AcquisitionView {
       if (c.kind == ViewChange::kTestReportFields) {
         list.SetCell(1, 0, "R-" + std::to_string(++kept));  // what the user typed by then
         std::string error;
-        EXPECT_TRUE(KeepLatestReportFields(ReportFieldsFrom(list), c.a != 0, &error)) << error;
+        EXPECT_TRUE(KeepLatestReportFields(*db, ReportFieldsFrom(list), c.a != 0, &error)) << error;
         events.push_back(c.a != 0 ? "end" : "start");
       }
       if (c.kind == ViewChange::kDataRowsAtLeast) events.push_back("row");
@@ -43,6 +43,7 @@ class FieldsView : public AcquisitionView {
       if (c.kind == ViewChange::kDataRowsAtLeast && c.a == stop_after + 1) RequestStop();
     }
   }
+  Database* db = nullptr;
   std::mutex mutex;
   ChannelList list;
   std::vector<std::string> events;
@@ -66,7 +67,7 @@ class ArchiveAcquisitionTest : public StoreTest {
     ResetArchiveStateForTest();
     StartDatabase();
     ResetTestStateForTest();
-    ASSERT_TRUE(LoadConfigCache());
+    ASSERT_TRUE(LoadConfigCache(db()));
     SetFastReceive(true);
   }
   void TearDown() override {
@@ -77,7 +78,8 @@ class ArchiveAcquisitionTest : public StoreTest {
 
   // One test until the view stops it; false when it did not end in time.
   bool RunTest(FieldsView* view) {
-    AcquisitionOwner owner(view);
+    view->db = &db();
+    AcquisitionOwner owner(db(), view);
     StopRequested = false;
     TsmThread_gz* thread = owner.Create();
     if (thread == nullptr) return false;
@@ -107,7 +109,7 @@ TEST_F(ArchiveAcquisitionTest, TheNextStartKeepsThePreviousTestWithItsIdentity) 
   EXPECT_EQ(first.events.back(), "end");
   std::vector<ArchivedTest> tests;
   std::string error;
-  ASSERT_TRUE(ListTests(&tests, &error)) << error;
+  ASSERT_TRUE(ListTests(db(), &tests, &error)) << error;
   ASSERT_EQ(tests.size(), 1u);
   EXPECT_TRUE(tests[0].latest);
   EXPECT_EQ(tests[0].rows, 2);
@@ -115,7 +117,7 @@ TEST_F(ArchiveAcquisitionTest, TheNextStartKeepsThePreviousTestWithItsIdentity) 
   FieldsView second;
   second.stop_after = 1;
   ASSERT_TRUE(RunTest(&second));
-  ASSERT_TRUE(ListTests(&tests, &error)) << error;
+  ASSERT_TRUE(ListTests(db(), &tests, &error)) << error;
   ASSERT_EQ(tests.size(), 2u);
   EXPECT_TRUE(tests[0].latest);
   EXPECT_EQ(tests[0].rows, 1);
