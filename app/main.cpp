@@ -44,6 +44,7 @@ int main(int argc, char** argv) {
   try {
     database = std::make_unique<tcs::Database>(tcs::DatabaseFileIn(tcs::AppDir()));
     tcs::CreateTables(*database);
+    database->Connect();
   } catch (const tcs::DbError& error) {
     tcs::ui::ShowMessage(nullptr, QString::fromUtf8(error.what()));
     return 1;

@@ -38,6 +38,7 @@ std::unique_ptr<Database> StartProgram(const Invocation& invocation, std::string
     // Closed when the command's holder lets it go, after its log has gone into ZEB_DATA.db.
     db = std::make_unique<Database>(path);
     CreateTables(*db);
+    db->Connect();
   } catch (const DbError& e) {
     *error = std::string("数据库出错：") + e.what();
     return nullptr;

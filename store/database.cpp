@@ -193,11 +193,18 @@ Database::Database(const std::string& path, Use use, int busy_timeout_ms)
   state_->path = path;
   state_->use = use;
   state_->busy_timeout_ms = std::max(0, busy_timeout_ms);
+  // The folder's connection opens at its first statement (or Connect): CreateTables first gives
+  // a new file its settings on a connection of its own, before this one puts it in WAL mode.
+  if (use != Use::kFolder) Connect();
+}
+
+void Database::Connect() {
   std::lock_guard<std::mutex> lock(state_->lock);
   try {
     state_->OpenLocked();
   } catch (const DbError& e) {
-    throw DbError(std::string(e.what()) + " (" + path + ")", e.Code(), "", false, e.LogLost());
+    throw DbError(std::string(e.what()) + " (" + state_->path + ")", e.Code(), "", false,
+                  e.LogLost());
   }
 }
 

@@ -170,7 +170,9 @@ class Database {
  public:
   enum class Use { kFolder, kOperation, kReader };
 
-  // Opens the file (creating it, except for a reader). busy_timeout_ms: how long a statement
+  // A connection on the file at path. One of one operation or a reader opens at once (a reader
+  // never creates the file); the folder's opens at its first statement or at Connect, so that
+  // CreateTables can give a new file its settings first. busy_timeout_ms: how long a statement
   // waits while another connection holds the file, before SQLite's "database is locked".
   explicit Database(const std::string& path, Use use = Use::kFolder, int busy_timeout_ms = 5000);
   ~Database();  // closes: rolls back an open transaction; the folder's connection checkpoints
@@ -179,6 +181,8 @@ class Database {
   Database(const Database&) = delete;
   Database& operator=(const Database&) = delete;
 
+  // Opens the connection now when it is closed. Raises DbError naming the file.
+  void Connect();
   const std::string& Path() const;
   Use Kind() const;
   // Another connection of its own on the same file, with the same busy timeout.

@@ -29,7 +29,7 @@ class ArchiveCliTest : public StoreTest {
   }
 
   CliRun Cli(const std::string& args) {
-    CloseSharedConnection();  // the command is another process on the same file
+    db().Close();  // the command is another process on the same file
     const std::string out = dir_ + "cli.out";
     const std::string err = dir_ + "cli.err";
     const std::string command = std::string(TCSCAN_CLI_PATH) + " " + args + " --dir '" + dir_ +
@@ -42,29 +42,29 @@ class ArchiveCliTest : public StoreTest {
     return run;
   }
 
-  static void StartTest(const std::string& at, const std::string& model) {
+  void StartTest(const std::string& at, const std::string& model) {
     TestStart s;
     s.started = at;
     s.module_count = 1;
     s.decimals = 1;
     s.instrument_model = model;
-    ASSERT_TRUE(StartNewTest(s).started);
+    ASSERT_TRUE(StartNewTest(db(), s).started);
   }
 };
 
 TEST_F(ArchiveCliTest, ListsTheLatestFirstAndExportsAnArchivedTest) {
   StartTest("2024-03-05 08:00:00", "M1");
-  ASSERT_TRUE(ExecSql("insert into newdata(dtime2,val1) values ('2024-03-05 08:00:01', 20.25)"));
-  ASSERT_TRUE(ExecSql("insert into newdata(dtime2,val2) values ('2024-03-05 09:30:00', 7)"));
+  ASSERT_TRUE(ExecSql(db(), "insert into newdata(dtime2,val1) values ('2024-03-05 08:00:01', 20.25)"));
+  ASSERT_TRUE(ExecSql(db(), "insert into newdata(dtime2,val2) values ('2024-03-05 09:30:00', 7)"));
   ChannelTable names;
   names.MutableRow(1).name = "进口";
-  ASSERT_TRUE(KeepTestChannels(1, names, 0));
+  ASSERT_NO_THROW(KeepTestChannels(db(), 1, names, 0));
   ReportFields fields;
   fields.report_number = "R\t1";  // a tab must not split the line
   std::string error;
-  ASSERT_TRUE(KeepLatestReportFields(fields, false, &error));
+  ASSERT_TRUE(KeepLatestReportFields(db(), fields, false, &error));
   StartTest("2024-03-05 10:00:00", "M2");
-  ASSERT_TRUE(ExecSql("insert into newdata(dtime2,val1) values ('2024-03-05 10:00:01', 1)"));
+  ASSERT_TRUE(ExecSql(db(), "insert into newdata(dtime2,val1) values ('2024-03-05 10:00:01', 1)"));
 
   const CliRun list = Cli("tests");
   ASSERT_EQ(list.exit_code, 0) << list.err;

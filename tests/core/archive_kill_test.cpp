@@ -36,9 +36,9 @@ class ArchiveKillTest : public StoreTest {
   void MakeTemplate() {
     ResetArchiveStateForTest();
     StartDatabase();
-    CloseSharedConnection();
+    db().Close();
     sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(DatabasePath().c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_open(DatabaseFileIn(AppDir()).c_str(), &db), SQLITE_OK);
     sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
     std::string sql = "INSERT INTO newdata(dtime2";
     std::string marks = "?";
@@ -60,20 +60,20 @@ class ArchiveKillTest : public StoreTest {
     sqlite3_exec(db, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
     sqlite3_close(db);
     template_ = dir_ + "template.db";
-    std::filesystem::copy_file(DatabasePath(), template_);
+    std::filesystem::copy_file(DatabaseFileIn(AppDir()), template_);
   }
 
   void RestoreTemplate() {
     for (const char* suffix : {"", "-wal", "-shm"}) {
-      std::filesystem::remove(DatabasePath() + suffix);
+      std::filesystem::remove(DatabaseFileIn(AppDir()) + suffix);
     }
-    std::filesystem::copy_file(template_, DatabasePath());
+    std::filesystem::copy_file(template_, DatabaseFileIn(AppDir()));
   }
 
   // What the file holds after the kill: 'o' old newdata, 'a' archived, '?' anything else.
   static char Outcome(std::string* detail) {
     sqlite3* db = nullptr;
-    sqlite3_open(DatabasePath().c_str(), &db);
+    sqlite3_open(DatabaseFileIn(AppDir()).c_str(), &db);
     const long long newdata = Count(db, "SELECT count(*) FROM newdata");
     const long long archived = Count(db, "SELECT count(*) FROM archived_reading");
     const long long sum = Count(db, "SELECT CAST(round(total(val64)) AS INTEGER) FROM archived_reading");
@@ -113,10 +113,10 @@ TEST_F(ArchiveKillTest, EitherTheOldRowsOrTheWholeArchivedTest) {
   const auto t0 = std::chrono::steady_clock::now();
   {
     ResetArchiveStateForTest();
-    CreateTables();
+    CreateTables(db());
     TestStart start;
     start.started = "2024-03-05 09:00:00";
-    ASSERT_TRUE(StartNewTest(start).started);
+    ASSERT_TRUE(StartNewTest(db(), start).started);
   }
   const auto full_us = std::chrono::duration_cast<std::chrono::microseconds>(
                            std::chrono::steady_clock::now() - t0)
@@ -133,10 +133,10 @@ TEST_F(ArchiveKillTest, EitherTheOldRowsOrTheWholeArchivedTest) {
     if (child == 0) {
       // The child starts as the program does and archives; its end is the kill, or _exit.
       ResetArchiveStateForTest();
-      CreateTables();
+      CreateTables(db());
       TestStart start;
       start.started = "2024-03-05 09:00:00";
-      const bool ok = StartNewTest(start).started;
+      const bool ok = StartNewTest(db(), start).started;
       _exit(ok ? 0 : 3);
     }
     const long long wait_us =

@@ -34,14 +34,14 @@ class ArchiveTest : public StoreTest {
   }
 
   // A reading of newdata: values of channels 1..n ("" leaves the channel missing).
-  static void AddReading(const std::string& time, const std::vector<std::string>& values) {
+  void AddReading(const std::string& time, const std::vector<std::string>& values) {
     std::string columns, list;
     for (size_t c = 0; c < values.size(); ++c) {
       if (values[c].empty()) continue;
       columns += "val" + std::to_string(c + 1) + ",";
       list += values[c] + ",";
     }
-    ASSERT_TRUE(ExecSql("insert into newdata(" + columns + "dtime2) values (" + list + "'" +
+    ASSERT_TRUE(ExecSql(db(), "insert into newdata(" + columns + "dtime2) values (" + list + "'" +
                         time + "')"));
   }
 
@@ -62,26 +62,26 @@ class ArchiveTest : public StoreTest {
     return f;
   }
 
-  static std::vector<ArchivedTest> List() {
+  std::vector<ArchivedTest> List() {
     std::vector<ArchivedTest> tests;
     std::string error;
-    EXPECT_TRUE(ListTests(&tests, &error)) << error;
+    EXPECT_TRUE(ListTests(db(), &tests, &error)) << error;
     return tests;
   }
 
-  static long long Count(const std::string& table) {
+  long long Count(const std::string& table) {
     return std::stoll(Scalar("select count(*) from " + table));
   }
 
   // Two tests: A (3 readings, channel 2 missing in the second) archived, B latest with 2.
   void TwoTests() {
-    ASSERT_TRUE(StartNewTest(Start("2024-03-05 08:00:00")).started);
+    ASSERT_TRUE(StartNewTest(db(), Start("2024-03-05 08:00:00")).started);
     AddReading("2024-03-05 08:00:01", {"20.5", "30.1"});
     AddReading("2024-03-05 08:00:02", {"21.5", ""});
     AddReading("2024-03-05 08:00:03", {"19.5", "32.3"});
     std::string error;
-    ASSERT_TRUE(KeepLatestReportFields(Fields("a"), true, &error)) << error;
-    const TestStartResult b = StartNewTest(Start("2024-03-05 09:00:00", 2, 2));
+    ASSERT_TRUE(KeepLatestReportFields(db(), Fields("a"), true, &error)) << error;
+    const TestStartResult b = StartNewTest(db(), Start("2024-03-05 09:00:00", 2, 2));
     ASSERT_TRUE(b.started) << b.message;
     EXPECT_EQ(b.archived_rows, 3);
     AddReading("2024-03-05 09:00:01", {"1.25"});
@@ -98,7 +98,7 @@ TEST_F(ArchiveTest, NewFileGetsTheTablesAndIncrementalVacuum) {
   EXPECT_EQ(Count("archived_reading"), 0);
   EXPECT_TRUE(List().empty());
   // Start-up again on the same file changes nothing.
-  CreateTables();
+  CreateTables(db());
   EXPECT_TRUE(ArchiveUsable());
   EXPECT_EQ(Count("archived_test"), 0);
 }
@@ -144,20 +144,20 @@ TEST_F(ArchiveTest, EachStartKeepsThePreviousTestWithItsRowsAndFields) {
 
   ArchivedTest read;
   std::string error;
-  ASSERT_TRUE(ReadTest(a.id, &read, &error)) << error;
+  ASSERT_TRUE(ReadTest(db(), a.id, &read, &error)) << error;
   EXPECT_EQ(read.fields, a.fields);
-  ASSERT_TRUE(ReadTest(b.id, &read, &error)) << error;
+  ASSERT_TRUE(ReadTest(db(), b.id, &read, &error)) << error;
   EXPECT_TRUE(read.latest);
   EXPECT_EQ(read.rows, 2);
-  EXPECT_FALSE(ReadTest(b.id + 100, &read, &error));
+  EXPECT_FALSE(ReadTest(db(), b.id + 100, &read, &error));
   EXPECT_NE(error.find(std::to_string(b.id + 100)), std::string::npos);
 }
 
 TEST_F(ArchiveTest, ATestWithoutReadingsIsNotKept) {
   StartDatabase();
-  ASSERT_TRUE(StartNewTest(Start("2024-03-05 08:00:00")).started);
+  ASSERT_TRUE(StartNewTest(db(), Start("2024-03-05 08:00:00")).started);
   EXPECT_TRUE(List().empty());  // the latest test has no readings yet: not listed
-  const TestStartResult second = StartNewTest(Start("2024-03-05 08:10:00"));
+  const TestStartResult second = StartNewTest(db(), Start("2024-03-05 08:10:00"));
   ASSERT_TRUE(second.started);
   EXPECT_EQ(second.archived_id, 0);
   EXPECT_EQ(Count("archived_test"), 1);  // only the new latest row
@@ -166,23 +166,23 @@ TEST_F(ArchiveTest, ATestWithoutReadingsIsNotKept) {
 
 TEST_F(ArchiveTest, ReportFieldsKeptAtStartAtTheEndAndUpdatedLater) {
   StartDatabase();
-  ASSERT_TRUE(StartNewTest(Start("2024-03-05 08:00:00")).started);
+  ASSERT_TRUE(StartNewTest(db(), Start("2024-03-05 08:00:00")).started);
   AddReading("2024-03-05 08:00:01", {"20"});
   std::string error;
-  ASSERT_TRUE(KeepLatestReportFields(Fields("start"), false, &error));
+  ASSERT_TRUE(KeepLatestReportFields(db(), Fields("start"), false, &error));
   std::vector<ArchivedTest> tests = List();
   ASSERT_EQ(tests.size(), 1u);
   EXPECT_EQ(tests[0].fields, Fields("start"));
   EXPECT_EQ(tests[0].ended, "2024-03-05 08:00:01");
-  ASSERT_TRUE(KeepLatestReportFields(Fields("end"), true, &error));
+  ASSERT_TRUE(KeepLatestReportFields(db(), Fields("end"), true, &error));
   tests = List();
   EXPECT_EQ(tests[0].fields, Fields("end"));
   EXPECT_EQ(tests[0].ended, "2024-03-05 09:07:02");
 
   // A report made afterwards with fields typed after the stop.
-  ASSERT_TRUE(UpdateReportFields(tests[0].id, Fields("later"), &error)) << error;
+  ASSERT_TRUE(UpdateReportFields(db(), tests[0].id, Fields("later"), &error)) << error;
   EXPECT_EQ(List()[0].fields, Fields("later"));
-  EXPECT_FALSE(UpdateReportFields(tests[0].id + 1, Fields("x"), &error));
+  EXPECT_FALSE(UpdateReportFields(db(), tests[0].id + 1, Fields("x"), &error));
   EXPECT_EQ(List()[0].fields, Fields("later"));
 }
 
@@ -202,10 +202,10 @@ TEST_F(ArchiveTest, ChannelListFieldsRoundTrip) {
 
 TEST_F(ArchiveTest, DatabaseOlderThanTheArchiveKeepsItsRowsAsTheLatestTest) {
   // A file as a program without the archive left it: three tables, a test in newdata.
-  CreateTables();
+  CreateTables(db());
   {
     sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(DatabasePath().c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_open(DatabaseFileIn(AppDir()).c_str(), &db), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(db, "DROP TABLE archived_test; DROP TABLE archived_reading;", nullptr,
                            nullptr, nullptr),
               SQLITE_OK);
@@ -229,7 +229,7 @@ TEST_F(ArchiveTest, DatabaseOlderThanTheArchiveKeepsItsRowsAsTheLatestTest) {
   EXPECT_EQ(tests[0].instrument_number, "");
   EXPECT_EQ(tests[0].started, "2024-03-01 10:00:01");
 
-  const TestStartResult next = StartNewTest(Start("2024-03-05 08:00:00"));
+  const TestStartResult next = StartNewTest(db(), Start("2024-03-05 08:00:00"));
   ASSERT_TRUE(next.started);
   EXPECT_EQ(next.archived_id, tests[0].id);
   EXPECT_EQ(next.archived_rows, 5);
@@ -248,7 +248,7 @@ TEST_F(ArchiveTest, FullDiskLeavesNewdataAndTheArchiveAsTheyWere) {
   }
   const long long pages = std::stoll(Scalar("pragma page_count"));
   SetArchivePageLimitForTest(pages + 2);
-  const TestStartResult r = StartNewTest(Start("2024-03-05 10:00:00"));
+  const TestStartResult r = StartNewTest(db(), Start("2024-03-05 10:00:00"));
   EXPECT_FALSE(r.started);
   EXPECT_NE(r.message.find("磁盘空间不足"), std::string::npos) << r.message;
   EXPECT_NE(r.message.find("本次测试未开始"), std::string::npos);
@@ -260,7 +260,7 @@ TEST_F(ArchiveTest, FullDiskLeavesNewdataAndTheArchiveAsTheyWere) {
   EXPECT_EQ(tests[0].rows, 302);
 
   SetArchivePageLimitForTest(0);  // room again: the next start keeps it
-  const TestStartResult again = StartNewTest(Start("2024-03-05 10:00:00"));
+  const TestStartResult again = StartNewTest(db(), Start("2024-03-05 10:00:00"));
   ASSERT_TRUE(again.started) << again.message;
   EXPECT_EQ(again.archived_rows, 302);
 }
@@ -274,10 +274,10 @@ class DamagedArchiveTest : public ArchiveTest,
                            public ::testing::WithParamInterface<DamageCase> {};
 
 TEST_P(DamagedArchiveTest, DisablesTheArchiveButNotTheProgram) {
-  CreateTables();
+  CreateTables(db());
   {
     sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(DatabasePath().c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_open(DatabaseFileIn(AppDir()).c_str(), &db), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(db, GetParam().sql, nullptr, nullptr, nullptr), SQLITE_OK)
         << sqlite3_errmsg(db);
     ASSERT_EQ(sqlite3_exec(db, "INSERT INTO newdata(dtime2, val1) VALUES ('2024-03-01', 1)",
@@ -293,15 +293,15 @@ TEST_P(DamagedArchiveTest, DisablesTheArchiveButNotTheProgram) {
 
   std::vector<ArchivedTest> tests;
   std::string error;
-  EXPECT_FALSE(ListTests(&tests, &error));
+  EXPECT_FALSE(ListTests(db(), &tests, &error));
   EXPECT_EQ(error, ArchiveProblem());
   // The test still starts and stores as without the archive.
-  const TestStartResult r = StartNewTest(Start("2024-03-05 08:00:00"));
+  const TestStartResult r = StartNewTest(db(), Start("2024-03-05 08:00:00"));
   EXPECT_TRUE(r.started) << r.message;
   EXPECT_EQ(Count("newdata"), 0);
   AddReading("2024-03-05 08:00:01", {"20"});
   EXPECT_EQ(Count("newdata"), 1);
-  EXPECT_TRUE(KeepLatestReportFields(Fields("x"), true, &error));
+  EXPECT_TRUE(KeepLatestReportFields(db(), Fields("x"), true, &error));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -326,7 +326,7 @@ TEST_F(ArchiveTest, DataTableCellsStatisticsAndReport) {
   const ArchivedTest& b = tests[0];
   const ArchivedTest& a = tests[1];
 
-  TestGridRows grid(a);
+  TestGridRows grid(db(), a);
   EXPECT_EQ(grid.ColumnCount(), 66);
   EXPECT_EQ(grid.RowCount(), 4);  // as the window's table: the headings and one row a reading
   std::vector<std::string> cells;
@@ -349,18 +349,18 @@ TEST_F(ArchiveTest, DataTableCellsStatisticsAndReport) {
   EXPECT_EQ(cells[2 * 66 + 0], "");
   EXPECT_EQ(grid.Error(), "");
 
-  TestGridRows latest(b);
+  TestGridRows latest(db(), b);
   latest.Read(1, 1, &cells);
   EXPECT_EQ(cells[2], "1.25");  // two decimals for this test
 
   std::vector<std::string> stats;
   std::string error;
-  ASSERT_TRUE(TestStatistics(a, &stats, &error)) << error;
+  ASSERT_TRUE(TestStatistics(db(), a, &stats, &error)) << error;
   ASSERT_EQ(stats.size(), 8u);
   EXPECT_EQ(stats[0], "21.50,19.50,20.50");
   EXPECT_EQ(stats[1], "32.30,30.10,31.20");  // the mean of the readings it has
   EXPECT_EQ(stats[2], "");
-  ASSERT_TRUE(TestStatistics(b, &stats, &error)) << error;
+  ASSERT_TRUE(TestStatistics(db(), b, &stats, &error)) << error;
   ASSERT_EQ(stats.size(), 16u);
   EXPECT_EQ(stats[0], "1.75,1.25,1.50");
 
@@ -381,7 +381,7 @@ TEST_F(ArchiveTest, DetailExportOfAnArchivedTestWritesItsRows) {
   StartDatabase();
   TwoTests();
   const ArchivedTest a = List()[1];
-  TestGridRows grid(a);
+  TestGridRows grid(db(), a);
   StatusRecorder status;
   const ExportResult result = ExportTestDetail(dir_, grid, status);
   ASSERT_EQ(result.end, ExportResult::kDone) << result.error;
@@ -399,7 +399,7 @@ TEST_F(ArchiveTest, ChartReadsAnArchivedTestThroughThePointSource) {
   TwoTests();
   const std::vector<ArchivedTest> tests = List();
   ChartData chart;
-  ASSERT_TRUE(chart.Start(TestChartSource(tests[1]), tests[1].ChannelCount()));
+  ASSERT_TRUE(chart.Start(TestChartSource(db(), tests[1]), tests[1].ChannelCount()));
   chart.ReadAll();
   double t1 = 0;
   ASSERT_TRUE(LocalTimeToEpoch("2024-03-05 08:00:01", &t1));
@@ -413,7 +413,7 @@ TEST_F(ArchiveTest, ChartReadsAnArchivedTestThroughThePointSource) {
   EXPECT_TRUE(chart.DetailReady());
 
   // The latest test is newdata, growing.
-  ASSERT_TRUE(chart.Start(TestChartSource(tests[0]), tests[0].ChannelCount()));
+  ASSERT_TRUE(chart.Start(TestChartSource(db(), tests[0]), tests[0].ChannelCount()));
   chart.ReadAll();
   EXPECT_EQ(chart.Curve(1).Points().size(), 2u);
   AddReading("2024-03-05 09:00:03", {"1.5"});
@@ -429,7 +429,7 @@ TEST_F(ArchiveTest, DeletingTestsRemovesTheirRowsAndGivesTheSpaceBack) {
   for (int i = 0; i < 2000; ++i) {
     AddReading("2024-03-05 09:30:00", std::vector<std::string>(64, "33.3"));
   }
-  ASSERT_TRUE(StartNewTest(Start("2024-03-05 11:00:00")).started);
+  ASSERT_TRUE(StartNewTest(db(), Start("2024-03-05 11:00:00")).started);
   AddReading("2024-03-05 11:00:01", {"5"});
   std::vector<ArchivedTest> tests = List();
   ASSERT_EQ(tests.size(), 3u);
@@ -438,12 +438,12 @@ TEST_F(ArchiveTest, DeletingTestsRemovesTheirRowsAndGivesTheSpaceBack) {
   DeleteResult result;
   std::string error;
   // The latest test and an unknown id are refused; nothing is deleted then.
-  EXPECT_FALSE(DeleteTests({tests[1].id, tests[0].id}, &result, &error));
+  EXPECT_FALSE(DeleteTests(db(), {tests[1].id, tests[0].id}, &result, &error));
   EXPECT_NE(error.find("最新的测试"), std::string::npos) << error;
-  EXPECT_FALSE(DeleteTests({tests[1].id, 999}, &result, &error));
+  EXPECT_FALSE(DeleteTests(db(), {tests[1].id, 999}, &result, &error));
   EXPECT_EQ(List().size(), 3u);
 
-  ASSERT_TRUE(DeleteTests({tests[1].id, tests[2].id}, &result, &error)) << error;
+  ASSERT_TRUE(DeleteTests(db(), {tests[1].id, tests[2].id}, &result, &error)) << error;
   EXPECT_EQ(result.tests, 2);
   EXPECT_EQ(result.readings, 2002 + 3);
   EXPECT_TRUE(result.space_returned);

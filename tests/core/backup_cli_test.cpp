@@ -33,7 +33,7 @@ class BackupCliTest : public StoreTest {
   // A second process that inserts one newdata row per commit through the shared connection, as
   // the window's acquisition does, and writes one byte on a pipe after each commit.
   void StartWriter() {
-    CloseSharedConnection();  // the child opens its own
+    db().Close();  // the child opens its own
     int fds[2];
     ASSERT_EQ(pipe(fds), 0);
     writer_ = fork();
@@ -41,7 +41,7 @@ class BackupCliTest : public StoreTest {
     if (writer_ == 0) {
       close(fds[0]);
       for (long long n = 1;; ++n) {
-        const bool stored = ExecSql("insert into newdata(dtime2, val1) values ('2024-03-05 09:00:00', " +
+        const bool stored = ExecSql(db(), "insert into newdata(dtime2, val1) values ('2024-03-05 09:00:00', " +
                                     std::to_string(n) + ")");
         if (!stored || write(fds[1], "+", 1) != 1) _exit(stored ? 0 : 1);
       }
@@ -70,8 +70,7 @@ class BackupCliTest : public StoreTest {
   }
 
   static DbRows Query(const std::string& path, const std::string& sql) {
-    DirectConnection db;
-    db.Open(path);
+    Database db(path, Database::Use::kOperation);
     return db.SelectAll(sql);
   }
 
@@ -92,7 +91,7 @@ class BackupCliTest : public StoreTest {
 TEST_F(BackupCliTest, CopyTakenWhileAnotherProcessCommitsIsWholeAndConsistent) {
   // History enough for several steps of the copy (about 12 MB), so that commits fall between
   // them.
-  ASSERT_TRUE(ExecSql(
+  ASSERT_TRUE(ExecSql(db(), 
       "with recursive n(i) as (select 1 union all select i + 1 from n where i < 20000) "
       "insert into olddata(dtime, dtime2, val1, val2, val3, val4, val5, val6, val7, val8, val64) "
       "select '2024-03-05 08:00:00', '2024-03-05 08:00:00', i, i, i, i, i, i, i, i, i from n"));
@@ -125,8 +124,8 @@ TEST_F(BackupCliTest, CopyTakenWhileAnotherProcessCommitsIsWholeAndConsistent) {
   EXPECT_EQ(Query(copy, "select count(*) from config").rows[0][0], DbValue("1"));
 
   // The folder's database lost nothing to the copy.
-  EXPECT_EQ(Query(DatabasePath(), "PRAGMA integrity_check").rows[0][0], DbValue("ok"));
-  const long long stored = std::stoll(Query(DatabasePath(), "select count(*) from newdata")
+  EXPECT_EQ(Query(DatabaseFileIn(AppDir()), "PRAGMA integrity_check").rows[0][0], DbValue("ok"));
+  const long long stored = std::stoll(Query(DatabaseFileIn(AppDir()), "select count(*) from newdata")
                                           .rows[0][0]
                                           .value_or("0"));
   EXPECT_GE(stored, committed_ - 1);  // the writer may have been killed between commit and byte
@@ -134,8 +133,8 @@ TEST_F(BackupCliTest, CopyTakenWhileAnotherProcessCommitsIsWholeAndConsistent) {
 }
 
 TEST_F(BackupCliTest, RefusalsLeaveNoFileAndReplaceNothing) {
-  ASSERT_TRUE(ExecSql("insert into olddata(dtime, dtime2, val1) values ('t', 't', 1)"));
-  CloseSharedConnection();
+  ASSERT_TRUE(ExecSql(db(), "insert into olddata(dtime, dtime2, val1) values ('t', 't', 1)"));
+  db().Close();
   const std::string taken = backups_ + "taken.db";
   std::ofstream(taken) << "yesterday's backup";
   std::filesystem::create_directories(dir_ + "empty");

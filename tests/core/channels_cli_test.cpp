@@ -28,7 +28,7 @@ class ChannelsCliTest : public StoreTest {
   }
 
   CliRun Cli(const std::string& args) {
-    CloseSharedConnection();
+    db().Close();
     const std::string out = dir_ + "cli.out";
     const std::string err = dir_ + "cli.err";
     const std::string command = std::string(TCSCAN_CLI_PATH) + " " + args + " --dir '" + dir_ +
@@ -55,7 +55,7 @@ TEST_F(ChannelsCliTest, ExportThenImportGivesTheSameTable) {
   table.MutableRow(17).high = 95.5;
   table.MutableRow(64).shown = false;
   std::string error;
-  ASSERT_TRUE(SaveChannelTable(table, &error)) << error;
+  ASSERT_TRUE(SaveChannelTable(db(), table, &error)) << error;
 
   const std::string file = dir_ + "通道.csv";
   CliRun run = Cli("channels export '" + file + "'");
@@ -63,12 +63,12 @@ TEST_F(ChannelsCliTest, ExportThenImportGivesTheSameTable) {
   EXPECT_EQ(run.out, file + "\n");
   EXPECT_EQ(ReadFile(file), ChannelTableCsvText(table));
 
-  ASSERT_TRUE(SaveChannelTable(ChannelTable(), &error));
+  ASSERT_TRUE(SaveChannelTable(db(), ChannelTable(), &error));
   run = Cli("channels import '" + file + "'");
   ASSERT_EQ(run.exit_code, 0) << run.err;
   EXPECT_EQ(run.out, "通道设置已导入：2 个通道有名称，1 个通道有上下限，环境通道 CH1\n");
   std::string problem;
-  EXPECT_EQ(LoadChannelTable(&problem), table);
+  EXPECT_EQ(LoadChannelTable(db(), &problem), table);
   EXPECT_EQ(problem, "");
 }
 
@@ -76,7 +76,7 @@ TEST_F(ChannelsCliTest, BadFileOrArgumentsChangeNothing) {
   ChannelTable table;
   table.MutableRow(2).name = "绕组";
   std::string error;
-  ASSERT_TRUE(SaveChannelTable(table, &error)) << error;
+  ASSERT_TRUE(SaveChannelTable(db(), table, &error)) << error;
 
   const std::string file = dir_ + "bad.csv";
   Write(file, "通道,名称,上限\nCH1,a,\nCH2,b,12x\n");
@@ -96,12 +96,11 @@ TEST_F(ChannelsCliTest, BadFileOrArgumentsChangeNothing) {
   EXPECT_EQ(run.exit_code, 2);
 
   std::string problem;
-  EXPECT_EQ(LoadChannelTable(&problem), table);
+  EXPECT_EQ(LoadChannelTable(db(), &problem), table);
 
   // A damaged table is not exported as if it were empty.
   {
-    DirectConnection db;
-    db.Open(DatabasePath());
+    Database db(DatabaseFileIn(AppDir()), Database::Use::kOperation);
     db.Exec("UPDATE channel_setting SET high = 'hot' WHERE channel = 2");
   }
   run = Cli("channels export '" + dir_ + "out.csv'");

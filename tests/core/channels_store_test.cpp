@@ -16,15 +16,14 @@ class ChannelStoreTest : public StoreTest {
     StartDatabase();
   }
   static void Exec(const std::string& sql) {
-    DirectConnection db;
-    db.Open(DatabasePath());
+    Database db(DatabaseFileIn(AppDir()), Database::Use::kOperation);
     db.Exec(sql);
   }
 };
 
 TEST_F(ChannelStoreTest, SavedTableReadsBackAndAFreshOneIsTheDefault) {
   std::string problem = "x";
-  EXPECT_EQ(LoadChannelTable(&problem), ChannelTable());
+  EXPECT_EQ(LoadChannelTable(db(), &problem), ChannelTable());
   EXPECT_EQ(problem, "");
 
   ChannelTable table;
@@ -35,17 +34,17 @@ TEST_F(ChannelStoreTest, SavedTableReadsBackAndAFreshOneIsTheDefault) {
   table.MutableRow(17).high = 85.5;
   table.MutableRow(40).shown = false;
   std::string error;
-  ASSERT_TRUE(SaveChannelTable(table, &error)) << error;
-  EXPECT_EQ(LoadChannelTable(&problem), table);
+  ASSERT_TRUE(SaveChannelTable(db(), table, &error)) << error;
+  EXPECT_EQ(LoadChannelTable(db(), &problem), table);
   EXPECT_EQ(problem, "");
 
   // A table that fails the checks is not saved: what was stored stays.
   ChannelTable bad = table;
   bad.MutableRow(5).low = 10;
   bad.MutableRow(5).high = 5;
-  EXPECT_FALSE(SaveChannelTable(bad, &error));
+  EXPECT_FALSE(SaveChannelTable(db(), bad, &error));
   EXPECT_EQ(error, "CH5 下限：下限 10 高于上限 5");
-  EXPECT_EQ(LoadChannelTable(&problem), table);
+  EXPECT_EQ(LoadChannelTable(db(), &problem), table);
 }
 
 TEST_F(ChannelStoreTest, DamagedTableGivesDefaultsAndOneReason) {
@@ -53,7 +52,7 @@ TEST_F(ChannelStoreTest, DamagedTableGivesDefaultsAndOneReason) {
   table.MutableRow(3).name = "绕组";
   table.MutableRow(3).high = 100;
   std::string error;
-  ASSERT_TRUE(SaveChannelTable(table, &error)) << error;
+  ASSERT_TRUE(SaveChannelTable(db(), table, &error)) << error;
   struct Case {
     std::string damage;
     std::string reason;
@@ -71,12 +70,12 @@ TEST_F(ChannelStoreTest, DamagedTableGivesDefaultsAndOneReason) {
   };
   for (const Case& c : cases) {
     Exec("DROP TABLE IF EXISTS channel_setting");
-    CloseSharedConnection();
-    CreateTables();
-    ASSERT_TRUE(SaveChannelTable(table, &error)) << error;
+    db().Close();
+    CreateTables(db());
+    ASSERT_TRUE(SaveChannelTable(db(), table, &error)) << error;
     Exec(c.damage);
     std::string problem;
-    EXPECT_EQ(LoadChannelTable(&problem), ChannelTable()) << c.damage;
+    EXPECT_EQ(LoadChannelTable(db(), &problem), ChannelTable()) << c.damage;
     EXPECT_EQ(problem.rfind("通道设置已损坏，各通道暂按未命名、无上下限显示：", 0), 0u) << problem;
     EXPECT_NE(problem.find(c.reason), std::string::npos) << problem;
   }
@@ -84,7 +83,7 @@ TEST_F(ChannelStoreTest, DamagedTableGivesDefaultsAndOneReason) {
 
 TEST_F(ChannelStoreTest, SettingsDefaultSaveAndDamage) {
   std::string problem;
-  EXPECT_EQ(LoadHeatRunSettings(&problem), HeatRunSettings());
+  EXPECT_EQ(LoadHeatRunSettings(db(), &problem), HeatRunSettings());
   EXPECT_EQ(HeatRunSettings().window_minutes, 60);
   EXPECT_EQ(HeatRunSettings().threshold_k_per_h, 1.0);
   EXPECT_FALSE(HeatRunSettings().beep);
@@ -93,14 +92,14 @@ TEST_F(ChannelStoreTest, SettingsDefaultSaveAndDamage) {
   s.threshold_k_per_h = 0.5;
   s.beep = true;
   std::string error;
-  ASSERT_TRUE(SaveHeatRunSettings(s, &error)) << error;
-  EXPECT_EQ(LoadHeatRunSettings(&problem), s);
+  ASSERT_TRUE(SaveHeatRunSettings(db(), s, &error)) << error;
+  EXPECT_EQ(LoadHeatRunSettings(db(), &problem), s);
   EXPECT_EQ(problem, "");
   s.window_minutes = 0;
-  EXPECT_FALSE(SaveHeatRunSettings(s, &error));
+  EXPECT_FALSE(SaveHeatRunSettings(db(), s, &error));
   EXPECT_EQ(error, "速率窗口应为 1 到 1440 分钟");
   Exec("UPDATE channel_option SET value = 'x' WHERE name = 'stable_threshold_k_per_h'");
-  EXPECT_EQ(LoadHeatRunSettings(&problem), HeatRunSettings());
+  EXPECT_EQ(LoadHeatRunSettings(db(), &problem), HeatRunSettings());
   EXPECT_EQ(problem, "稳定判定设置已损坏，按默认值：稳定阈值应大于 0 K/h，最多 1000 K/h");
 }
 
@@ -110,19 +109,19 @@ TEST_F(ChannelStoreTest, AlarmLinesOfTheCurrentTestAreKeptInOrder) {
       {"2024-03-05 09:00:01", 9, "", -3.25, -3, AlarmEvent::kBelowLow}};
   const std::vector<AlarmEvent> second = {
       {"2024-03-05 09:00:07", 3, "O'Brien 轴承", 99, 100, AlarmEvent::kRecovered}};
-  ASSERT_TRUE(StoreAlarmEvents(first));
-  ASSERT_TRUE(StoreAlarmEvents(second));
-  ASSERT_TRUE(StoreAlarmEvents({}));
+  ASSERT_NO_THROW(StoreAlarmEvents(db(), first));
+  ASSERT_NO_THROW(StoreAlarmEvents(db(), second));
+  ASSERT_NO_THROW(StoreAlarmEvents(db(), {}));
   // An archived test's lines (moved there by the archive) are not the current test's.
-  ASSERT_TRUE(ExecSql("UPDATE alarm_event SET test_id = 7 WHERE channel = 9"));
+  ASSERT_TRUE(ExecSql(db(), "UPDATE alarm_event SET test_id = 7 WHERE channel = 9"));
   std::vector<AlarmEvent> events;
   std::string error;
-  ASSERT_TRUE(LoadAlarmEvents(0, &events, &error)) << error;
+  ASSERT_TRUE(LoadAlarmEvents(db(), 0, &events, &error)) << error;
   EXPECT_EQ(events, (std::vector<AlarmEvent>{first[0], second[0]}));
-  ASSERT_TRUE(LoadAlarmEvents(7, &events, &error)) << error;
+  ASSERT_TRUE(LoadAlarmEvents(db(), 7, &events, &error)) << error;
   EXPECT_EQ(events, (std::vector<AlarmEvent>{first[1]}));
-  ASSERT_TRUE(ClearCurrentAlarmEvents());
-  ASSERT_TRUE(LoadAlarmEvents(0, &events, &error));
+  ASSERT_NO_THROW(ClearCurrentAlarmEvents(db()));
+  ASSERT_TRUE(LoadAlarmEvents(db(), 0, &events, &error));
   EXPECT_TRUE(events.empty());
   EXPECT_EQ(Scalar("SELECT count(*) FROM alarm_event"), "1");
 }

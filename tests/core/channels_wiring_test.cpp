@@ -14,6 +14,7 @@
 #include "acquisition/test_state.h"
 #include "reports/test_report.h"
 #include "store/database.h"
+#include "tests/core/db_helpers.h"
 #include "tests/core/store_fixture.h"
 #include "tests/core/xlsx_fixture.h"
 
@@ -288,13 +289,12 @@ class ArchivedChannelsTest : public StoreTest {
   void SetUp() override {
     StoreTest::SetUp();
     ResetArchiveStateForTest();
-    CreateTables();
-    ASSERT_TRUE(ConnectDatabase());
+    CreateTables(db());
     ASSERT_TRUE(ArchiveUsable());
   }
   static TestStart Start(const std::string& at) { return TestStart{at, 1, 1, {}, "", ""}; }
-  static void Reading(const std::string& at, double ch1) {
-    ASSERT_TRUE(ExecSql("insert into newdata(val1, val2, dtime2) values (" + FormatNumber(ch1) +
+  void Reading(const std::string& at, double ch1) {
+    ASSERT_TRUE(ExecSql(db(), "insert into newdata(val1, val2, dtime2) values (" + FormatNumber(ch1) +
                         ", 20, '" + at + "')"));
   }
 };
@@ -303,8 +303,8 @@ TEST_F(ArchivedChannelsTest, ATestKeepsItsNamesLimitsAndAlarmLinesAndLosesThemWh
   std::string error;
   ChannelTable table = Named();
   table.MutableRow(1).high = 30;
-  ASSERT_TRUE(SaveChannelTable(table, &error)) << error;
-  ASSERT_TRUE(StartNewTest(Start("2024-05-01 10:00:00")).started);
+  ASSERT_TRUE(SaveChannelTable(db(), table, &error)) << error;
+  ASSERT_TRUE(StartNewTest(db(), Start("2024-05-01 10:00:00")).started);
   Reading("2024-05-01 10:00:01", 25);
   Reading("2024-05-01 10:00:02", 31);
   AlarmEvent e;
@@ -313,29 +313,29 @@ TEST_F(ArchivedChannelsTest, ATestKeepsItsNamesLimitsAndAlarmLinesAndLosesThemWh
   e.name = "轴承";
   e.value = 31;
   e.limit = 30;
-  ASSERT_TRUE(StoreAlarmEvents({e}));
+  ASSERT_NO_THROW(StoreAlarmEvents(db(), {e}));
 
-  const TestStartResult next = StartNewTest(Start("2024-05-01 11:00:00"));
+  const TestStartResult next = StartNewTest(db(), Start("2024-05-01 11:00:00"));
   ASSERT_TRUE(next.started) << next.message;
   ASSERT_GT(next.archived_id, 0);
   // Renamed later: the archived test keeps the names it ran with.
-  ASSERT_TRUE(SaveChannelTable(ChannelTable(), &error)) << error;
+  ASSERT_TRUE(SaveChannelTable(db(), ChannelTable(), &error)) << error;
 
   ChannelTable kept;
   bool found = false;
-  ASSERT_TRUE(LoadArchivedChannels(next.archived_id, &kept, &found, &error)) << error;
+  ASSERT_TRUE(LoadArchivedChannels(db(), next.archived_id, &kept, &found, &error)) << error;
   EXPECT_TRUE(found);
   EXPECT_EQ(kept, table);
   std::vector<AlarmEvent> lines;
-  ASSERT_TRUE(LoadAlarmEvents(next.archived_id, &lines, &error)) << error;
+  ASSERT_TRUE(LoadAlarmEvents(db(), next.archived_id, &lines, &error)) << error;
   EXPECT_EQ(lines, std::vector<AlarmEvent>{e});
-  ASSERT_TRUE(LoadAlarmEvents(0, &lines, &error)) << error;
+  ASSERT_TRUE(LoadAlarmEvents(db(), 0, &lines, &error)) << error;
   EXPECT_TRUE(lines.empty());
 
   ArchivedTest test;
-  ASSERT_TRUE(ReadTest(next.archived_id, &test, &error)) << error;
+  ASSERT_TRUE(ReadTest(db(), next.archived_id, &test, &error)) << error;
   std::vector<std::vector<std::string>> rows;
-  ASSERT_TRUE(ChannelSheetRows(test, kept, HeatRunSettings{}, &rows, &error)) << error;
+  ASSERT_TRUE(ChannelSheetRows(db(), test, kept, HeatRunSettings{}, &rows, &error)) << error;
   ASSERT_GE(rows.size(), 2u);
   EXPECT_EQ(rows[0][0], "CH1 轴承");
   EXPECT_EQ(rows[0][1], "31.0");  // the last value
@@ -343,18 +343,18 @@ TEST_F(ArchivedChannelsTest, ATestKeepsItsNamesLimitsAndAlarmLinesAndLosesThemWh
   EXPECT_EQ(rows[0][4], "25.0");  // the minimum
 
   DeleteResult deleted;
-  ASSERT_TRUE(DeleteTests({next.archived_id}, &deleted, &error)) << error;
-  ASSERT_TRUE(LoadArchivedChannels(next.archived_id, &kept, &found, &error)) << error;
+  ASSERT_TRUE(DeleteTests(db(), {next.archived_id}, &deleted, &error)) << error;
+  ASSERT_TRUE(LoadArchivedChannels(db(), next.archived_id, &kept, &found, &error)) << error;
   EXPECT_FALSE(found);
   EXPECT_EQ(kept, ChannelTable());
-  ASSERT_TRUE(LoadAlarmEvents(next.archived_id, &lines, &error)) << error;
+  ASSERT_TRUE(LoadAlarmEvents(db(), next.archived_id, &lines, &error)) << error;
   EXPECT_TRUE(lines.empty());
 }
 
 // The figures kept with a test read back as the very numbers the channel list formatted, stay
 // with the archived test, and go when it is deleted or was a test without readings.
 TEST_F(ArchivedChannelsTest, KeptFiguresReadBackExactlyAndGoWithTheirTest) {
-  const TestStartResult first = StartNewTest(Start("2024-05-01 10:00:00"));
+  const TestStartResult first = StartNewTest(db(), Start("2024-05-01 10:00:00"));
   ASSERT_TRUE(first.started);
   ChannelTable table;
   table.MutableRow(1).ambient = true;
@@ -371,7 +371,7 @@ TEST_F(ArchivedChannelsTest, KeptFiguresReadBackExactlyAndGoWithTheirTest) {
   }
   ASSERT_TRUE(figures.Shown(2).rate);
   ASSERT_TRUE(figures.Shown(1).stable_since);
-  ASSERT_TRUE(KeepTestFigures(first.test_id, "2024-05-01 10:02:30", figures, 1000));
+  ASSERT_NO_THROW(KeepTestFigures(db(), first.test_id, "2024-05-01 10:02:30", figures, 1000));
   Reading("2024-05-01 10:02:30", 25);
 
   ArchivedTest latest;
@@ -379,7 +379,7 @@ TEST_F(ArchivedChannelsTest, KeptFiguresReadBackExactlyAndGoWithTheirTest) {
   KeptFigures kept;
   bool found = false;
   std::string error;
-  ASSERT_TRUE(LoadKeptFigures(latest, &kept, &found, &error)) << error;
+  ASSERT_TRUE(LoadKeptFigures(db(), latest, &kept, &found, &error)) << error;
   ASSERT_TRUE(found);
   EXPECT_EQ(kept.time, "2024-05-01 10:02:30");
   for (int c = 1; c <= 3; ++c) {
@@ -395,35 +395,35 @@ TEST_F(ArchivedChannelsTest, KeptFiguresReadBackExactlyAndGoWithTheirTest) {
   EXPECT_FALSE(kept.channels[3].kept);  // no reading at all
 
   // Archived with the test; a next test without readings leaves nothing behind.
-  const TestStartResult second = StartNewTest(Start("2024-05-01 11:00:00"));
+  const TestStartResult second = StartNewTest(db(), Start("2024-05-01 11:00:00"));
   ASSERT_EQ(second.archived_id, first.test_id);
-  ASSERT_TRUE(KeepTestFigures(second.test_id, "2024-05-01 11:00:01", figures, 1000));
-  ASSERT_TRUE(StartNewTest(Start("2024-05-01 12:00:00")).started);
+  ASSERT_NO_THROW(KeepTestFigures(db(), second.test_id, "2024-05-01 11:00:01", figures, 1000));
+  ASSERT_TRUE(StartNewTest(db(), Start("2024-05-01 12:00:00")).started);
   ArchivedTest archived;
-  ASSERT_TRUE(ReadTest(first.test_id, &archived, &error)) << error;
-  ASSERT_TRUE(LoadKeptFigures(archived, &kept, &found, &error)) << error;
+  ASSERT_TRUE(ReadTest(db(), first.test_id, &archived, &error)) << error;
+  ASSERT_TRUE(LoadKeptFigures(db(), archived, &kept, &found, &error)) << error;
   EXPECT_TRUE(found);
   EXPECT_EQ(kept.channels[1].rate, figures.Shown(2).rate);
   ResultSet rs;
-  ASSERT_TRUE(OpenQuery("SELECT COUNT(*) AS n FROM archived_heat", rs));
+  ASSERT_TRUE(OpenQuery(db(), "SELECT COUNT(*) AS n FROM archived_heat", rs));
   EXPECT_EQ(rs.AsInt("n"), 3);  // only the archived test's
 
   DeleteResult deleted;
-  ASSERT_TRUE(DeleteTests({first.test_id}, &deleted, &error)) << error;
-  ASSERT_TRUE(LoadKeptFigures(archived, &kept, &found, &error)) << error;
+  ASSERT_TRUE(DeleteTests(db(), {first.test_id}, &deleted, &error)) << error;
+  ASSERT_TRUE(LoadKeptFigures(db(), archived, &kept, &found, &error)) << error;
   EXPECT_FALSE(found);
 }
 
 TEST_F(ArchivedChannelsTest, LinesOfATestWithoutReadingsGoWithIt) {
-  ASSERT_TRUE(StartNewTest(Start("2024-05-01 10:00:00")).started);
+  ASSERT_TRUE(StartNewTest(db(), Start("2024-05-01 10:00:00")).started);
   AlarmEvent e;
   e.time = "2024-05-01 10:00:02";
   e.channel = 3;
-  ASSERT_TRUE(StoreAlarmEvents({e}));
-  ASSERT_TRUE(StartNewTest(Start("2024-05-01 11:00:00")).started);
+  ASSERT_NO_THROW(StoreAlarmEvents(db(), {e}));
+  ASSERT_TRUE(StartNewTest(db(), Start("2024-05-01 11:00:00")).started);
   std::vector<AlarmEvent> lines;
   std::string error;
-  ASSERT_TRUE(LoadAlarmEvents(0, &lines, &error)) << error;
+  ASSERT_TRUE(LoadAlarmEvents(db(), 0, &lines, &error)) << error;
   EXPECT_TRUE(lines.empty());
 }
 

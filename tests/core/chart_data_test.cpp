@@ -15,6 +15,7 @@
 #include "chart/chart_gaps.h"
 #include "chart/chart_time.h"
 #include "store/database.h"
+#include "tests/core/db_helpers.h"
 #include "tests/core/store_fixture.h"
 
 namespace tcs {
@@ -35,7 +36,7 @@ const std::nullopt_t N = std::nullopt;
 std::vector<ChartPoint> AllPoints(const std::string& sql) {
   std::vector<ChartPoint> points;
   ResultSet rs;
-  EXPECT_TRUE(OpenQuery(sql, rs));
+  EXPECT_TRUE(OpenQuery(db(), sql, rs));
   for (const auto& row : rs.Data().rows) {
     double x, y;
     if (row[0] && row[1] && LocalTimeToEpoch(*row[1], &x)) {
@@ -83,7 +84,7 @@ class ChartDataTest : public StoreTest {
         columns += ", val" + std::to_string(c + 1);
         values += ", " + (r.values[c] ? std::to_string(*r.values[c]) : std::string("NULL"));
       }
-      ASSERT_TRUE(ExecSql("INSERT INTO " + table + "(" + columns + ") VALUES (" + values + ")"));
+      ASSERT_TRUE(ExecSql(db(), "INSERT INTO " + table + "(" + columns + ") VALUES (" + values + ")"));
     }
   }
 
@@ -128,7 +129,7 @@ class ChartDataSteps : public ChartDataTest, public ::testing::WithParamInterfac
 
 TEST_P(ChartDataSteps, ReadingsAddUpToTheWholeTable) {
   ChartData data;
-  ASSERT_TRUE(data.Start(ChartSource::Live(), kChannels));  // empty table
+  ASSERT_TRUE(data.Start(ChartSource::Live(db()), kChannels));  // empty table
   ReadAll(data);
   EXPECT_TRUE(data.Curve(1).Empty());
 
@@ -161,7 +162,7 @@ TEST_P(ChartDataSteps, ReadingsAddUpToTheWholeTable) {
 TEST_P(ChartDataSteps, LiveRefreshGivesTheSameBucketsAsARebuild) {
   constexpr int kBuckets = 16;  // few buckets, so that the readings widen them several times
   ChartData live(kBuckets);
-  ASSERT_TRUE(live.Start(ChartSource::Live(), kChannels));
+  ASSERT_TRUE(live.Start(ChartSource::Live(db()), kChannels));
   int second = 0;
   for (int batch : {1, 3, 40, 200, 7, 900}) {
     Insert(Seconds("2024-05-01", second, batch));
@@ -170,7 +171,7 @@ TEST_P(ChartDataSteps, LiveRefreshGivesTheSameBucketsAsARebuild) {
     ReadAll(live);
   }
   ChartData rebuilt(kBuckets);
-  ASSERT_TRUE(rebuilt.Start(ChartSource::Live(), kChannels));
+  ASSERT_TRUE(rebuilt.Start(ChartSource::Live(db()), kChannels));
   ReadAll(rebuilt);
   for (int c = 1; c <= kChannels; ++c) {
     SCOPED_TRACE("channel " + std::to_string(c));
@@ -190,11 +191,11 @@ TEST_P(ChartDataSteps, LiveRefreshGivesTheSameBucketsAsARebuild) {
 TEST_P(ChartDataSteps, EmptiedTableStartsTheCurvesAgain) {
   ChartData data;
   Insert(Seconds("2024-01-01", 0, 3));
-  ASSERT_TRUE(data.Start(ChartSource::Live(), kChannels));
+  ASSERT_TRUE(data.Start(ChartSource::Live(db()), kChannels));
   ReadAll(data);
   ASSERT_EQ(data.Curve(1).Points().size(), 3u);
 
-  ASSERT_TRUE(ExecSql("DELETE FROM newdata"));
+  ASSERT_TRUE(ExecSql(db(), "DELETE FROM newdata"));
   ASSERT_TRUE(data.ReadNew());
   ReadAll(data);
   EXPECT_TRUE(data.Curve(1).Empty());
@@ -204,7 +205,7 @@ TEST_P(ChartDataSteps, EmptiedTableStartsTheCurvesAgain) {
   Insert(Seconds("2024-02-01", 0, 1));
   ASSERT_TRUE(data.ReadNew());
   ReadAll(data);
-  ASSERT_TRUE(ExecSql("DELETE FROM newdata"));
+  ASSERT_TRUE(ExecSql(db(), "DELETE FROM newdata"));
   Insert(Seconds("2024-02-02", 0, 3));
   ASSERT_TRUE(data.ReadNew());
   ReadAll(data);
@@ -215,18 +216,18 @@ TEST_P(ChartDataSteps, EmptiedTableStartsTheCurvesAgain) {
 TEST_P(ChartDataSteps, FailingQueryLosesNothing) {
   ChartData data;
   Insert(Seconds("2024-01-01", 0, 1));
-  ASSERT_TRUE(data.Start(ChartSource::Live(), kChannels));
+  ASSERT_TRUE(data.Start(ChartSource::Live(db()), kChannels));
   ReadAll(data);
 
   Insert(Seconds("2024-01-01", 1, 1));
-  ASSERT_TRUE(ExecSql("ALTER TABLE newdata RENAME TO parked"));
+  ASSERT_TRUE(ExecSql(db(), "ALTER TABLE newdata RENAME TO parked"));
   data.ReadNew();  // the statement may fail when prepared or at its first row
   ReadAll(data);
   const auto lines = LogLines("Except");
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_NE(lines[0].find(" sql异常.\rno such table: newdata"), std::string::npos) << lines[0];
 
-  ASSERT_TRUE(ExecSql("ALTER TABLE parked RENAME TO newdata"));
+  ASSERT_TRUE(ExecSql(db(), "ALTER TABLE parked RENAME TO newdata"));
   ASSERT_TRUE(data.ReadNew());
   ReadAll(data);
   ExpectCurvesMatchTable(data, CurveBuckets::kDefaultMaxBuckets);
@@ -237,7 +238,7 @@ TEST_P(ChartDataSteps, ZoomedRangeIsReadAtFullDetail) {
   constexpr int kBuckets = 20;
   Insert(Seconds("2024-05-01", 0, 3000));
   ChartData data(kBuckets);
-  ASSERT_TRUE(data.Start(ChartSource::Live(), kChannels));
+  ASSERT_TRUE(data.Start(ChartSource::Live(db()), kChannels));
   ReadAll(data);
   ASSERT_GE(data.WidestBucket(), 128.0);
   double t0;
@@ -316,7 +317,7 @@ TEST_F(ChartDataTest, HistoryRangeIsInclusiveAndBound) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.start) + " .. " + c.end);
     ChartData data;
-    ASSERT_TRUE(data.Start(ChartSource::History(c.start, c.end), kChannels));
+    ASSERT_TRUE(data.Start(ChartSource::History(db(), c.start, c.end), kChannels));
     data.ReadAll();
     EXPECT_EQ(data.Curve(1).Points().size(), c.points);
   }
@@ -324,7 +325,7 @@ TEST_F(ChartDataTest, HistoryRangeIsInclusiveAndBound) {
   // The whole range: every row of olddata, none of newdata.
   ChartData data;
   ASSERT_TRUE(
-      data.Start(ChartSource::History("0000-01-01 00:00:00", "9999-12-31 23:59:59"), kChannels));
+      data.Start(ChartSource::History(db(), "0000-01-01 00:00:00", "9999-12-31 23:59:59"), kChannels));
   data.ReadAll();
   ExpectCurvesMatchTable(data, CurveBuckets::kDefaultMaxBuckets, "olddata");
 }
@@ -348,7 +349,7 @@ TEST_F(ChartDataTest, LiveCurveBreaksWhereTheInstrumentWentAway) {
   double t0;
   ASSERT_TRUE(LocalTimeToEpoch("2024-05-01 00:00:00", &t0));
   ChartData data;
-  ASSERT_TRUE(data.Start(ChartSource::Live(1.0), kChannels));
+  ASSERT_TRUE(data.Start(ChartSource::Live(db(), 1.0), kChannels));
   data.ReadAll();
   EXPECT_EQ(data.Gap(), 3);
   EXPECT_EQ(BreaksOf(data, 1), std::vector<double>{t0 + 9});
@@ -363,7 +364,7 @@ TEST_F(ChartDataTest, LiveCurveBreaksWhereTheInstrumentWentAway) {
   EXPECT_EQ(BreaksOf(data, 1), (std::vector<double>{t0 + 9, t0 + 19}));
 
   // At a 10 s interval the same rows are one line.
-  ASSERT_TRUE(data.Start(ChartSource::Live(10.0), kChannels));
+  ASSERT_TRUE(data.Start(ChartSource::Live(db(), 10.0), kChannels));
   data.ReadAll();
   EXPECT_TRUE(BreaksOf(data, 1).empty());
 }
@@ -382,7 +383,7 @@ TEST_F(ChartDataTest, HistoryCurveBreaksAtThreeMedianSpacings) {
   ASSERT_TRUE(LocalTimeToEpoch("2024-06-01 00:00:00", &t0));
   ChartData data;
   ASSERT_TRUE(
-      data.Start(ChartSource::History("2024-06-01 00:00:00", "2024-06-01 23:59:59"), kChannels));
+      data.Start(ChartSource::History(db(), "2024-06-01 00:00:00", "2024-06-01 23:59:59"), kChannels));
   data.ReadAll();
   EXPECT_EQ(data.MedianSpacing(), 10);
   EXPECT_EQ(data.Gap(), 30);
@@ -392,15 +393,15 @@ TEST_F(ChartDataTest, HistoryCurveBreaksAtThreeMedianSpacings) {
 
 TEST_F(ChartDataTest, UnreadableChannelsStopTheCurvesBeforeThem) {
   // A newdata of an older program with only three reading columns.
-  ASSERT_TRUE(ExecSql("DROP TABLE newdata"));
+  ASSERT_TRUE(ExecSql(db(), "DROP TABLE newdata"));
   ASSERT_TRUE(
-      ExecSql("CREATE TABLE newdata ([ID] INTEGER PRIMARY KEY, [dtime2] TimeStamp, [val1] FLOAT, "
+      ExecSql(db(), "CREATE TABLE newdata ([ID] INTEGER PRIMARY KEY, [dtime2] TimeStamp, [val1] FLOAT, "
               "[val2] FLOAT, [val3] FLOAT)"));
   ASSERT_TRUE(
-      ExecSql("INSERT INTO newdata(dtime2, val1, val2, val3) VALUES "
+      ExecSql(db(), "INSERT INTO newdata(dtime2, val1, val2, val3) VALUES "
               "('2024-01-01 00:00:00', 1, 2, 3), ('2024-01-01 00:00:01', 4, 5, 6)"));
   ChartData data;
-  EXPECT_FALSE(data.Start(ChartSource::Live(), 8));
+  EXPECT_FALSE(data.Start(ChartSource::Live(db()), 8));
   EXPECT_EQ(data.ReadableChannels(), 3);
   data.ReadAll();
   EXPECT_EQ(data.Curve(3).Points(),

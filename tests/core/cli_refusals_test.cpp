@@ -107,7 +107,7 @@ TEST_F(CliRefusalsTest, ReadingCommandsMakeNothingWhereThereIsNoDatabase) {
 // taken for that largest one, as strtoll's clamping did.
 TEST_F(CliRefusalsTest, TestNumbersOutOfRangeAreRefusedAsSuch) {
   StartDatabase();
-  CloseSharedConnection();
+  db().Close();
   const struct {
     std::vector<std::string> args;
     int code;
@@ -139,7 +139,7 @@ TEST_F(CliRefusalsTest, TestNumbersOutOfRangeAreRefusedAsSuch) {
 // the control bytes, which a terminal would obey.
 TEST_F(CliRefusalsTest, ChannelImportEchoesPrintableTextOnly) {
   StartDatabase();
-  CloseSharedConnection();
+  db().Close();
   const std::string long_channel(300, '7');
   const char kBinary[] = "\x7F" "ELF\x02\x01\x01\x00\x1B[2J\x9B" "31m";
   const struct {

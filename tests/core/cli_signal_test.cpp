@@ -46,9 +46,8 @@ class CliSignalTest : public StoreTest, public ::testing::WithParamInterface<int
   }
 
   long long Count(const std::string& table) {
-    ConnectDatabase();
     const std::string count = Scalar("select count(*) from " + table);
-    CloseSharedConnection();
+    db().Close();
     return std::stoll(count);
   }
 };
@@ -57,12 +56,12 @@ class CliSignalTest : public StoreTest, public ::testing::WithParamInterface<int
 constexpr int kHistoryRows = 200000;
 
 TEST_P(CliSignalTest, ExportStopsAndKeepsTheRowsWrittenUnderItsName) {
-  ASSERT_TRUE(ExecSql(
+  ASSERT_TRUE(ExecSql(db(), 
       "with recursive n(i) as (select 1 union all select i + 1 from n where i < " +
       std::to_string(kHistoryRows) +
       ") insert into olddata(dtime,dtime2,val1,val2,val3,val4,val5,val6,val7,val8) "
       "select '2024-03-05 10:00:00','2024-03-05 09:00:00',i,i,i,i,i,i,i,i from n"));
-  CloseSharedConnection();  // the command is another process on the same file
+  db().Close();  // the command is another process on the same file
 
   const CliRun run = RunCli({"export-history", "--dir", dir_}, "10% (", GetParam());
   EXPECT_EQ(run.code, 130) << run.err;
@@ -81,7 +80,7 @@ TEST_P(CliSignalTest, ExportStopsAndKeepsTheRowsWrittenUnderItsName) {
 }
 
 TEST_P(CliSignalTest, ImportRollsTheFileBackAndKeepsTheFilesBefore) {
-  CloseSharedConnection();
+  db().Close();
   const std::string drive = dir_ + "drive/";
   std::filesystem::create_directories(drive);
   sim::SimOptions values;

@@ -151,14 +151,14 @@ TEST_F(ExportNamesTest, QuickSuccessiveCliExportsKeepEveryFile) {
     s.started = at;
     s.module_count = 1;
     s.decimals = 1;
-    ASSERT_TRUE(StartNewTest(s).started);
+    ASSERT_TRUE(StartNewTest(db(), s).started);
     ASSERT_TRUE(
-        ExecSql(std::string("insert into newdata(dtime2,val1) values ('") + at + "', 20.5)"));
+        ExecSql(db(), std::string("insert into newdata(dtime2,val1) values ('") + at + "', 20.5)"));
   }
   ASSERT_TRUE(
-      ExecSql("insert into olddata(dtime,dtime2,val1) values "
+      ExecSql(db(), "insert into olddata(dtime,dtime2,val1) values "
               "('2024-03-01 10:00:00','2024-03-05 09:00:00',21.5)"));
-  CloseSharedConnection();  // the commands are other processes on the same file
+  db().Close();  // the commands are other processes on the same file
   const std::string cli = std::string(TCSCAN_CLI_PATH) + " ";
   const std::string dir = " --dir '" + dir_ + "' >/dev/null 2>&1";
   ASSERT_EQ(

@@ -30,7 +30,7 @@ class HistoryCliTest : public StoreTest {
 
   // Runs tcscan-cli with the arguments (already quoted) on this program folder.
   CliRun Cli(const std::string& args) {
-    CloseSharedConnection();  // the command is another process on the same file
+    db().Close();  // the command is another process on the same file
     const std::string out = dir_ + "cli.out";
     const std::string err = dir_ + "cli.err";
     const std::string command = std::string(TCSCAN_CLI_PATH) + " " + args + " --dir '" + dir_ +
@@ -55,8 +55,8 @@ class HistoryCliTest : public StoreTest {
 };
 
 TEST_F(HistoryCliTest, ExportWritesTheSameFileAsTheWindow) {
-  ASSERT_TRUE(ExecSql("insert into olddata(dtime,dtime2,val1,val3) values ('t1','u1',1.5,3)"));
-  ASSERT_TRUE(ExecSql("insert into olddata(dtime,dtime2) values ('t2','u2')"));
+  ASSERT_TRUE(ExecSql(db(), "insert into olddata(dtime,dtime2,val1,val3) values ('t1','u1',1.5,3)"));
+  ASSERT_TRUE(ExecSql(db(), "insert into olddata(dtime,dtime2) values ('t2','u2')"));
   const CliRun run = Cli("export-history");
   EXPECT_EQ(run.exit_code, 0) << run.err;
   const std::vector<std::string> files = ExportFiles();
@@ -84,7 +84,7 @@ TEST_F(HistoryCliTest, EmptyHistoryIsNoSuccess) {
 
 // The export folder cannot be made: the folder and the reason, and no success.
 TEST_F(HistoryCliTest, FolderThatCannotBeMadeIsNoSuccess) {
-  ASSERT_TRUE(ExecSql("insert into olddata(dtime,dtime2,val1) values ('t1','u1',1)"));
+  ASSERT_TRUE(ExecSql(db(), "insert into olddata(dtime,dtime2,val1) values ('t1','u1',1)"));
   { std::ofstream(std::filesystem::u8path(dir_ + "导出数据")) << "in the way"; }
   const CliRun run = Cli("export-history");
   EXPECT_EQ(run.exit_code, 1);
@@ -93,7 +93,7 @@ TEST_F(HistoryCliTest, FolderThatCannotBeMadeIsNoSuccess) {
 }
 
 TEST_F(HistoryCliTest, DeletionNeedsYes) {
-  ASSERT_TRUE(ExecSql("insert into olddata(dtime,dtime2,val1) values ('t1','u1',1)"));
+  ASSERT_TRUE(ExecSql(db(), "insert into olddata(dtime,dtime2,val1) values ('t1','u1',1)"));
   CliRun run = Cli("delete-history");
   EXPECT_EQ(run.exit_code, 2);
   EXPECT_NE(run.err.find("--yes"), std::string::npos);

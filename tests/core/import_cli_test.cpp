@@ -49,8 +49,7 @@ class ImportCliTest : public LogFixture {
   }
   // The rows of a query on the program folder's database.
   DbRows Query(const std::string& sql) {
-    DirectConnection db;
-    db.Open(app_ + "ZEB_DATA.db");
+    Database db(app_ + "ZEB_DATA.db", Database::Use::kOperation);
     return db.SelectAll(sql);
   }
   // The lines of a log of the program folder, written today, without their time prefixes.

@@ -29,7 +29,7 @@ class ImportFolderTest : public StoreTest {
     StoreTest::SetUp();
     ResetTestStateForTest();
     StartDatabase();
-    ASSERT_TRUE(LoadConfigCache());  // the default row: 1 module, one decimal
+    ASSERT_TRUE(LoadConfigCache(db()));  // the default row: 1 module, one decimal
     ProgressStop = false;
     drive_ = dir_ + "drive/";
     fs::create_directories(drive_);
@@ -60,7 +60,7 @@ class ImportFolderTest : public StoreTest {
   }
 
   ImportOutcome Import(StatusRecorder& status, const ImportOptions& options = {}) {
-    return ImportFolder(drive_, status, options);
+    return ImportFolder(db(), drive_, status, options);
   }
 
   std::string drive_;
@@ -115,15 +115,14 @@ TEST_F(ImportFolderTest, RowsEqualThoseOfTheLiteralStatementText) {
   for (int point_count : {2, 1}) {
     PointCount = point_count;
     ModuleCount = 8;
-    ASSERT_TRUE(ExecSql("delete from olddata"));
+    ASSERT_TRUE(ExecSql(db(), "delete from olddata"));
     StatusRecorder status;
     ASSERT_TRUE(Import(status).Succeeded());
 
     // The same records through the statement text itself, into a second database.
     const std::string other = dir_ + "literal.db";
     fs::remove(other);
-    DirectConnection db;
-    db.Open(other);
+    Database db(other, Database::Use::kOperation);
     db.Exec(Scalar("select sql from sqlite_master where name = 'olddata'"));
     const std::string file = sim::MakeRecordFile(values, {2024, 1, 1, 0, 0, 0}, 7, 20);
     for (size_t at = 0; at + kRecordSize <= file.size(); at += kRecordSize) {
@@ -138,7 +137,7 @@ TEST_F(ImportFolderTest, RowsEqualThoseOfTheLiteralStatementText) {
       db.Exec(sql);
     }
     db.Close();
-    ASSERT_TRUE(ExecSql("attach database '" + other + "' as literal"));
+    ASSERT_TRUE(ExecSql(db(), "attach database '" + other + "' as literal"));
     std::string columns = "dtime,dtime2";
     for (int k = 1; k <= 64; ++k)
       columns += ",val" + std::to_string(k) + ",typeof(val" + std::to_string(k) + ")";
@@ -146,7 +145,7 @@ TEST_F(ImportFolderTest, RowsEqualThoseOfTheLiteralStatementText) {
                      " from main.olddata except select " + columns + " from literal.olddata)"),
               "0");
     EXPECT_EQ(Scalar("select count(*) from literal.olddata"), "20");
-    ASSERT_TRUE(ExecSql("detach database literal"));
+    ASSERT_TRUE(ExecSql(db(), "detach database literal"));
   }
 }
 
@@ -263,7 +262,7 @@ TEST_F(ImportFolderTest, StopDuringTheSecondFileKeepsTheFirstOnly) {
 
   // The next import clears the flag and runs normally.
   ProgressStop = false;
-  ASSERT_TRUE(ExecSql("delete from olddata"));
+  ASSERT_TRUE(ExecSql(db(), "delete from olddata"));
   StatusRecorder next;
   EXPECT_TRUE(Import(next).Succeeded());
   EXPECT_EQ(Count(), 60);
@@ -322,10 +321,10 @@ TEST_F(ImportFolderTest, AReadErrorOrAFileCutShortRollsThatFileBack) {
   ASSERT_EQ(indata.size(), 3u + 300u + 1u);
   EXPECT_EQ(indata.back(), RolledBackLine(drive_ + "0002.BIN", 300));
   // The shared connection comes back by itself.
-  EXPECT_TRUE(ExecSql("update config set pointcnt = 1"));
+  EXPECT_TRUE(ExecSql(db(), "update config set pointcnt = 1"));
 
   // The file shrinks after it was opened and counted (a drive pulled out): a short read.
-  ASSERT_TRUE(ExecSql("delete from olddata"));
+  ASSERT_TRUE(ExecSql(db(), "delete from olddata"));
   StatusRecorder cut;
   const std::string second = drive_ + "0002.BIN";
   cut.PressStopWhen([&](size_t, const std::string& line) {
@@ -436,14 +435,14 @@ TEST_F(ImportFolderTest, TheDuplicateLookupGoesThroughTheRangeIndex) {
   // On a history of millions of rows a lookup that scans the table would stall the import.
   for (int channels : {0, 8, 64}) {
     ResultSet plan;
-    ASSERT_TRUE(OpenQuery("explain query plan " + DuplicateSql(channels), plan));
+    ASSERT_TRUE(OpenQuery(db(), "explain query plan " + DuplicateSql(channels), plan));
     ASSERT_FALSE(plan.Eof());
     EXPECT_NE(plan.AsString("detail").find("USING INDEX olddata_dtime (dtime=?)"),
               std::string::npos)
         << plan.AsString("detail");
   }
   // A history that lost the index gets it back from the next import.
-  ASSERT_TRUE(ExecSql("drop index olddata_dtime"));
+  ASSERT_TRUE(ExecSql(db(), "drop index olddata_dtime"));
   Write("0001.BIN", Records(2));
   StatusRecorder status;
   ASSERT_TRUE(Import(status).Succeeded());
@@ -457,13 +456,13 @@ TEST_F(ImportFolderTest, AnInformationFileThatCannotBeAppliedFailsItsFolderOnly)
   Write("a/0001.BIN", Records(3));
   Write("b/INFORMATION.BIN", sim::MakeInformationFile(2, 0));
   Write("b/0002.BIN", Records(2, 30.0));
-  SetBusyTimeoutMs(50);
-  CloseSharedConnection();  // opened again with the short timeout
+  db().SetBusyTimeoutMs(50);
+  db().Close();  // opened again with the short timeout
   DirectConnection other;
   ImportOptions options;
   options.open = [&](const std::string& path) {
     if (path == drive_ + "a/INFORMATION.BIN") {
-      other.Open(DatabasePath());
+      other.Open(DatabaseFileIn(AppDir()));
       other.Exec("BEGIN IMMEDIATE");  // holds the file's write lock
     } else if (path == drive_ + "b/INFORMATION.BIN") {
       other.Close();
@@ -491,7 +490,7 @@ TEST_F(ImportFolderTest, AnInformationFileThatCannotBeAppliedFailsItsFolderOnly)
 
 TEST_F(ImportFolderTest, AFolderThatCannotBeListedIsAFailureWithoutABox) {
   StatusRecorder status;
-  const ImportOutcome outcome = ImportFolder(dir_ + "no-such-folder", status);
+  const ImportOutcome outcome = ImportFolder(db(), dir_ + "no-such-folder", status);
   EXPECT_FALSE(outcome.completed);
   ASSERT_EQ(outcome.failures.size(), 1u);
   EXPECT_TRUE(status.Lines().empty());
@@ -530,7 +529,7 @@ TEST_F(ImportFolderTest, ARecordWhoseTimeCannotBeOneIsNotStored) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    ASSERT_TRUE(ExecSql("delete from olddata"));
+    ASSERT_TRUE(ExecSql(db(), "delete from olddata"));
     std::filesystem::remove_all(dir_ + "Log");
     // The second of three records carries the case's time.
     Write("0001.BIN", WithTime(Records(3), 1, c.year, c.month, c.day, c.hour, c.minute, c.second));
@@ -604,10 +603,10 @@ TEST_F(ImportFolderTest, AFileOfMostlyImpossibleTimesIsRefusedWhole) {
   // Only the committed files took their time.
   EXPECT_EQ(LogLines("log").size(), 2u);
   // The shared connection is back after a refused file.
-  EXPECT_TRUE(ExecSql("update config set pointcnt = 1"));
+  EXPECT_TRUE(ExecSql(db(), "update config set pointcnt = 1"));
 
   // Only refused files: nothing imported, and the box says so first.
-  ASSERT_TRUE(ExecSql("delete from olddata"));
+  ASSERT_TRUE(ExecSql(db(), "delete from olddata"));
   for (const char* name : {"0002.BIN", "0004.BIN"}) fs::remove(drive_ + name);
   StatusRecorder refused;
   const ImportOutcome none = Import(refused);

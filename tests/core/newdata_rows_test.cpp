@@ -45,7 +45,7 @@ TEST_F(NewdataRowsTest, StoredRowsReadBackAsTheTextsTheAcquisitionShowed) {
   constexpr int kRows = 5200;
   DataTable table;
   table.LayOutHeadings(8);
-  ASSERT_TRUE(ExecSql("begin"));
+  ASSERT_TRUE(ExecSql(db(), "begin"));
   for (int row = 1; row <= kRows; ++row) {
     // One decimal in the first rows, two after (the decimals were changed during the test).
     const int places = row <= 2600 ? 1 : 2;
@@ -64,10 +64,10 @@ TEST_F(NewdataRowsTest, StoredRowsReadBackAsTheTextsTheAcquisitionShowed) {
       values += text + ",";
       columns += "val" + std::to_string(c + 1) + ",";
     }
-    ASSERT_TRUE(ExecSql(" insert into newdata(" + columns + "dtime2)" + " values (" + values +
+    ASSERT_TRUE(ExecSql(db(), " insert into newdata(" + columns + "dtime2)" + " values (" + values +
                         "'" + time + "')"));
   }
-  ASSERT_TRUE(ExecSql("commit"));
+  ASSERT_TRUE(ExecSql(db(), "commit"));
   table.SetRowCount(kRows + 1);
   std::vector<std::string> shown;
   for (int row = 1; row <= kRows; ++row) {
@@ -76,7 +76,7 @@ TEST_F(NewdataRowsTest, StoredRowsReadBackAsTheTextsTheAcquisitionShowed) {
     }
   }
 
-  table.SetRowSource(NewdataRowSource());
+  table.SetRowSource(NewdataRowSource(db()));
   table.SetStoredThrough(kRows);
   ASSERT_EQ(table.DroppedThrough(), 4 * DataTable::kChunkRows);
   size_t at = 0;
@@ -96,8 +96,8 @@ TEST_F(NewdataRowsTest, StoredRowsReadBackAsTheTextsTheAcquisitionShowed) {
 
 TEST_F(NewdataRowsTest, AFailedReadIsLoggedOnceAndReadAgainLater) {
   StartDatabase();
-  ASSERT_TRUE(ExecSql("insert into newdata(val1, dtime2) values (1.5, '2024-05-01 10:00:00')"));
-  DataTable::RowSource source = NewdataRowSource();
+  ASSERT_TRUE(ExecSql(db(), "insert into newdata(val1, dtime2) values (1.5, '2024-05-01 10:00:00')"));
+  DataTable::RowSource source = NewdataRowSource(db());
   std::vector<StoredRow> rows;
   ASSERT_TRUE(source(1, 2, &rows));
   ASSERT_EQ(rows.size(), 2u);
@@ -107,10 +107,10 @@ TEST_F(NewdataRowsTest, AFailedReadIsLoggedOnceAndReadAgainLater) {
   EXPECT_FALSE(rows[0].present[1]);
   EXPECT_FALSE(rows[1].found);  // not in newdata (yet)
 
-  ASSERT_TRUE(ExecSql("alter table newdata rename to newdata_away"));
+  ASSERT_TRUE(ExecSql(db(), "alter table newdata rename to newdata_away"));
   EXPECT_FALSE(source(1, 2, &rows));
   EXPECT_FALSE(source(1, 2, &rows));
-  ASSERT_TRUE(ExecSql("alter table newdata_away rename to newdata"));
+  ASSERT_TRUE(ExecSql(db(), "alter table newdata_away rename to newdata"));
   ASSERT_TRUE(source(1, 1, &rows));
   EXPECT_TRUE(rows[0].found);
   const std::vector<std::string> lines = LogLines("Except");
@@ -133,7 +133,7 @@ TEST_F(NewdataRowsAcquisitionTest, RowRIsCycleRAndNewdatasIdR) {
   const DataTable& table = view_->data_table;
   ASSERT_EQ(table.RowCount(), 26);
   std::vector<StoredRow> rows;
-  ASSERT_TRUE(NewdataRowSource()(1, 26, &rows));
+  ASSERT_TRUE(NewdataRowSource(db())(1, 26, &rows));
   const int places = PointCount.load() == 2 ? 2 : 1;
   for (int row = 1; row <= 25; ++row) {
     const StoredRow& stored = rows[row - 1];

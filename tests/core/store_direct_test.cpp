@@ -15,10 +15,9 @@ std::string Count(DirectConnection& db, const std::string& table) {
 }
 
 TEST_F(DirectTest, OpenTransactionIsRolledBackOnCloseAndDestruction) {
-  CreateTables();
+  CreateTables(db());
   {
-    DirectConnection db;
-    db.Open(DatabasePath());
+    Database db(DatabaseFileIn(AppDir()), Database::Use::kOperation);
     db.BeginTransaction();
     EXPECT_TRUE(db.InTransaction());
     db.Exec("INSERT INTO olddata(val1) VALUES (1)");
@@ -26,13 +25,12 @@ TEST_F(DirectTest, OpenTransactionIsRolledBackOnCloseAndDestruction) {
     EXPECT_FALSE(db.InTransaction());
     db.Close();  // closing twice is harmless
 
-    db.Open(DatabasePath());
+    db.Open(DatabaseFileIn(AppDir()));
     EXPECT_EQ(Count(db, "olddata"), "0");
     db.BeginTransaction();
     db.Exec("INSERT INTO olddata(val1) VALUES (1)");
   }  // destroyed with the transaction open
-  DirectConnection db;
-  db.Open(DatabasePath());
+  Database db(DatabaseFileIn(AppDir()), Database::Use::kOperation);
   EXPECT_EQ(Count(db, "olddata"), "0");
 
   db.BeginTransaction();
@@ -41,14 +39,13 @@ TEST_F(DirectTest, OpenTransactionIsRolledBackOnCloseAndDestruction) {
   db.Commit();
   EXPECT_FALSE(db.InTransaction());
   db.Close();
-  db.Open(DatabasePath());
+  db.Open(DatabaseFileIn(AppDir()));
   EXPECT_EQ(Count(db, "olddata"), "2");
 }
 
 TEST_F(DirectTest, SecondBeginIsAnErrorAndKeepsTheFirstTransaction) {
-  CreateTables();
-  DirectConnection db;
-  db.Open(DatabasePath());
+  CreateTables(db());
+  Database db(DatabaseFileIn(AppDir()), Database::Use::kOperation);
   db.BeginTransaction();
   db.Exec("INSERT INTO olddata(val1) VALUES (1)");
   EXPECT_EQ(DbErrorText([&] { db.BeginTransaction(); }),
@@ -59,7 +56,7 @@ TEST_F(DirectTest, SecondBeginIsAnErrorAndKeepsTheFirstTransaction) {
 }
 
 TEST_F(DirectTest, FailuresCarrySqliteText) {
-  CreateTables();
+  CreateTables(db());
   DirectConnection db;
   struct Case {
     std::string sql;
@@ -74,7 +71,7 @@ TEST_F(DirectTest, FailuresCarrySqliteText) {
   };
   EXPECT_EQ(DbErrorText([&] { db.Exec("SELECT 1"); }), "the database is not open");
   EXPECT_EQ(DbErrorText([&] { db.TableExists("config"); }), "the database is not open");
-  db.Open(DatabasePath());
+  db.Open(DatabaseFileIn(AppDir()));
   for (const Case& c : exec_cases) {
     EXPECT_EQ(DbErrorText([&] { db.Exec(c.sql); }), c.error) << c.sql;
   }
@@ -85,8 +82,7 @@ TEST_F(DirectTest, FailuresCarrySqliteText) {
 }
 
 TEST_F(DirectTest, TableExistsIgnoresCaseAndOnlyCountsTables) {
-  DirectConnection db;
-  db.Open(DatabasePath());  // creates the file
+  Database db(DatabaseFileIn(AppDir()), Database::Use::kOperation);  // creates the file
   db.Exec("CREATE TABLE Config (a)");
   db.Exec("CREATE VIEW newdata AS SELECT a FROM Config");
   db.Exec("CREATE INDEX olddata ON Config(a)");
@@ -99,9 +95,8 @@ TEST_F(DirectTest, TableExistsIgnoresCaseAndOnlyCountsTables) {
 }
 
 TEST_F(DirectTest, SelectAllGivesColumnsAndRowsWithNulls) {
-  CreateTables();
-  DirectConnection db;
-  db.Open(DatabasePath());
+  CreateTables(db());
+  Database db(DatabaseFileIn(AppDir()), Database::Use::kOperation);
   db.Exec("INSERT INTO olddata(dtime, val1, val3) VALUES ('2024-01-02 03:04:05', 1.25, -3)");
   db.Exec("INSERT INTO olddata(dtime, val2) VALUES ('2024-01-02 03:04:06', 0)");
   const DbRows rows = db.SelectAll("SELECT dtime, val1, val2, val3 FROM olddata ORDER BY ID");

@@ -1,30 +1,37 @@
 // Test fixture for the data store: the log fixture's temporary program folder and pinned
-// clock, the shared connection closed around each test, and the log read back as lines.
+// clock, the folder's database (opened at its first use, closed after each test), and the log
+// read back as lines.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "store/database.h"
+#include "tests/core/db_helpers.h"
+#include "support/app_dir.h"
 #include "support/codepage.h"
+#include "tests/core/db_helpers.h"
 #include "tests/core/log_fixture.h"
 
 namespace tcs {
 
 class StoreTest : public LogFixture {
  protected:
-  void SetUp() override {
-    LogFixture::SetUp();
-    CloseSharedConnection();
-  }
-
   void TearDown() override {
-    CloseSharedConnection();
-    SetBusyTimeoutMs(5000);
+    db_.reset();
     LogFixture::TearDown();
   }
+
+  // The program folder's database, opened as the program opens it at its first use.
+  Database& db() {
+    if (db_ == nullptr) db_ = std::make_unique<Database>(DatabaseFileIn(AppDir()));
+    return *db_;
+  }
+  // Closes it (after the checkpoint); the next db() opens it again.
+  void CloseDatabase() { db_.reset(); }
 
   // The lines of a log (texts without their time prefix), empty when the file is absent.
   std::vector<std::string> LogLines(const std::string& name) const {
@@ -43,10 +50,10 @@ class StoreTest : public LogFixture {
     return lines;
   }
 
-  // CreateTables and ConnectDatabase, as the program starts.
+  // The database opened with its tables, as the program starts.
   void StartDatabase() {
-    CreateTables();
-    ASSERT_TRUE(ConnectDatabase());
+    CreateTables(db());
+    db().Connect();
   }
 
   // The text of the DbError that f raises, or "<no error>".
@@ -60,12 +67,15 @@ class StoreTest : public LogFixture {
     return "<no error>";
   }
 
-  // One value of the first row of a query on the shared connection ("" for NULL).
-  static std::string Scalar(const std::string& sql) {
+  // One value of the first row of a query on the folder's connection ("" for NULL).
+  std::string Scalar(const std::string& sql) {
     ResultSet rs;
-    EXPECT_TRUE(OpenQuery(sql, rs)) << sql;
+    EXPECT_TRUE(OpenQuery(db(), sql, rs)) << sql;
     return rs.Eof() || rs.Data().columns.empty() ? "" : rs.AsString(rs.Data().columns[0]);
   }
+
+ private:
+  std::unique_ptr<Database> db_;
 };
 
 }  // namespace tcs

@@ -17,6 +17,7 @@
 #include "chart/chart_query.h"
 #include "sim/files.h"
 #include "store/database.h"
+#include "tests/core/db_helpers.h"
 #include "store/sqlite_util.h"
 #include "support/app_dir.h"
 #include "tests/core/acquisition_fixture.h"
@@ -93,14 +94,14 @@ using LogFilesTest = StoreTest;
 
 TEST_F(LogFilesTest, ALogDeletedUnderTheConnectionIsFoundAndNothingGoesIntoIt) {
   StartDatabase();
-  const std::string db = DatabasePath();
-  ASSERT_TRUE(ExecSql("create table t(x integer)"));
-  for (int i = 1; i <= 3; ++i) ASSERT_TRUE(ExecSql("insert into t values(" + std::to_string(i) + ")"));
-  const int losses = LogLosses();
+  const std::string db = DatabaseFileIn(AppDir());
+  ASSERT_TRUE(ExecSql(db(), "create table t(x integer)"));
+  for (int i = 1; i <= 3; ++i) ASSERT_TRUE(ExecSql(db(), "insert into t values(" + std::to_string(i) + ")"));
+  const int losses = db().LogLosses();
   // Other connections of this process, open across the loss: an operation's and the chart's.
   auto operation = std::make_unique<DirectConnection>();
   operation->Open(db);
-  ChartQuery chart;
+  ChartQuery chart(db());
   ASSERT_TRUE(chart.Prepare("select count(*) from t"));
   ASSERT_TRUE(chart.Next());
   chart.Finish();
@@ -114,20 +115,20 @@ TEST_F(LogFilesTest, ALogDeletedUnderTheConnectionIsFoundAndNothingGoesIntoIt) {
 
   // The next statement does not run into the deleted log; the connection is closed without a
   // checkpoint (nothing of the deleted log goes over the file).
-  EXPECT_FALSE(ExecSql("insert into t values(4)"));
+  EXPECT_FALSE(ExecSql(db(), "insert into t values(4)"));
   EXPECT_TRUE(LastSqlLogLost());
   EXPECT_FALSE(LastSqlLocked());
   EXPECT_NE(LastSqlError().find("日志文件"), std::string::npos) << LastSqlError();
   EXPECT_NE(LastSqlError().find(db + "-wal"), std::string::npos) << LastSqlError();
-  EXPECT_EQ(LogLosses(), losses + 1);
-  EXPECT_EQ(LogLossText().find("数据库的日志文件"), 0u) << LogLossText();
+  EXPECT_EQ(db().LogLosses(), losses + 1);
+  EXPECT_EQ(db().LogLossText().find("数据库的日志文件"), 0u) << db().LogLossText();
   const std::vector<std::string> lines = LogLines("Except");
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines.back().rfind("insert into t values(4) 异常.", 0), 0u) << lines.back();
 
   // While a connection opened before the loss is open, SQLite would give any new connection of
   // the process the lost log's memory: none opens, and statements wait as for a lock.
-  EXPECT_FALSE(ExecSql("insert into t values(4)"));
+  EXPECT_FALSE(ExecSql(db(), "insert into t values(4)"));
   EXPECT_TRUE(LastSqlLocked());
   EXPECT_EQ(LastSqlError(), store_detail::WaitForLostLogText());
   DirectConnection another;
@@ -135,16 +136,16 @@ TEST_F(LogFilesTest, ALogDeletedUnderTheConnectionIsFoundAndNothingGoesIntoIt) {
   // Once the operation's connection is closed and the idle chart's let go (as the window has
   // them do every second), fresh connections: every row is in the file.
   operation.reset();
-  EXPECT_FALSE(ExecSql("insert into t values(4)"));
+  EXPECT_FALSE(ExecSql(db(), "insert into t values(4)"));
   EXPECT_TRUE(LastSqlLocked());
   ReleaseLostChartConnections();
-  EXPECT_TRUE(ExecSql("insert into t values(4)"));
+  EXPECT_TRUE(ExecSql(db(), "insert into t values(4)"));
   EXPECT_FALSE(LastSqlLogLost());
   ASSERT_TRUE(chart.Prepare("select count(*) from t"));
   ASSERT_TRUE(chart.Next());
   EXPECT_EQ(chart.Int(0), 4);
   chart.Close();
-  EXPECT_EQ(LogLosses(), losses + 1);
+  EXPECT_EQ(db().LogLosses(), losses + 1);
   EXPECT_TRUE(DeletedDatabaseFiles().empty());
   EXPECT_EQ(Sqlite(db, "select group_concat(x) from t"), "1,2,3,4");
   EXPECT_EQ(Sqlite(db, "pragma integrity_check"), "ok");
@@ -152,22 +153,22 @@ TEST_F(LogFilesTest, ALogDeletedUnderTheConnectionIsFoundAndNothingGoesIntoIt) {
 
 TEST_F(LogFilesTest, AChartQueryOpenedBeforeALostLogLetsGoAtItsNextQuery) {
   StartDatabase();
-  const std::string db = DatabasePath();
-  ASSERT_TRUE(ExecSql("create table t(x integer)"));
-  ASSERT_TRUE(ExecSql("insert into t values(1)"));
-  ChartQuery chart;
+  const std::string db = DatabaseFileIn(AppDir());
+  ASSERT_TRUE(ExecSql(db(), "create table t(x integer)"));
+  ASSERT_TRUE(ExecSql(db(), "insert into t values(1)"));
+  ChartQuery chart(db());
   ASSERT_TRUE(chart.Prepare("select count(*) from t"));
   ASSERT_TRUE(chart.Next());
   OpenAndCloseOutsideSqlite(db);
   ASSERT_EQ(Sqlite(db, "select count(*) from t"), "1");
-  EXPECT_FALSE(ExecSql("insert into t values(2)"));
+  EXPECT_FALSE(ExecSql(db(), "insert into t values(2)"));
   EXPECT_TRUE(LastSqlLogLost());
   // Busy when the loss was found: kept until the query is finished, which lets it go.
   ReleaseLostChartConnections();
-  EXPECT_FALSE(ExecSql("insert into t values(2)"));
+  EXPECT_FALSE(ExecSql(db(), "insert into t values(2)"));
   EXPECT_TRUE(LastSqlLocked());
   chart.Finish();
-  EXPECT_TRUE(ExecSql("insert into t values(2)"));
+  EXPECT_TRUE(ExecSql(db(), "insert into t values(2)"));
   ASSERT_TRUE(chart.Prepare("select count(*) from t"));
   ASSERT_TRUE(chart.Next());
   EXPECT_EQ(chart.Int(0), 2);
@@ -178,15 +179,15 @@ TEST_F(LogFilesTest, AChartQueryOpenedBeforeALostLogLetsGoAtItsNextQuery) {
 
 TEST_F(LogFilesTest, ClosingLeavesEverythingInTheDatabaseFileBesideAnotherProcess) {
   StartDatabase();
-  const std::string db = DatabasePath();
-  ASSERT_TRUE(ExecSql("create table t(x integer)"));
+  const std::string db = DatabaseFileIn(AppDir());
+  ASSERT_TRUE(ExecSql(db(), "create table t(x integer)"));
   // Another process keeps the database open: SQLite's own close would leave the log as it is.
   OtherReader reader(db, dir_);
   ASSERT_TRUE(reader.Reading());
-  for (int i = 1; i <= 200; ++i) ASSERT_TRUE(ExecSql("insert into t values(" + std::to_string(i) + ")"));
+  for (int i = 1; i <= 200; ++i) ASSERT_TRUE(ExecSql(db(), "insert into t values(" + std::to_string(i) + ")"));
   ASSERT_GT(FileSize(db + "-wal"), 0);
 
-  CloseSharedConnection();
+  db().Close();
   EXPECT_LE(FileSize(db + "-wal"), 0);  // emptied (or gone)
   // A copy of the database file alone holds every row.
   const std::string copy = dir_ + "copy.db";
@@ -197,8 +198,8 @@ TEST_F(LogFilesTest, ClosingLeavesEverythingInTheDatabaseFileBesideAnotherProces
 
 TEST_F(LogFilesTest, TheCommandLineEndsWithEverythingInTheDatabaseFile) {
   StartDatabase();
-  const std::string db = DatabasePath();
-  CloseSharedConnection();
+  const std::string db = DatabaseFileIn(AppDir());
+  db().Close();
   OtherReader reader(db, dir_);
   ASSERT_TRUE(reader.Reading());
   // The instrument's files, imported by tcscan-cli while the other process reads.
@@ -229,7 +230,7 @@ TEST_F(LogFilesAcquisitionTest, ATestStopsWhenItsLogIsDeletedAndKeepsEveryReadin
   ASSERT_TRUE(sim);
   Start(1000);
   ASSERT_TRUE(CyclesDone(3));
-  const std::string db = DatabasePath();
+  const std::string db = DatabaseFileIn(AppDir());
   {
     // Between two statements of the test, so that none of them is half in the deleted log.
     std::lock_guard<std::mutex> between_statements(DbLock());

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "store/database.h"
+#include "tests/core/db_helpers.h"
 #include "tests/core/store_fixture.h"
 
 namespace tcs {
@@ -31,9 +32,8 @@ std::vector<std::string> ColumnNames(DirectConnection& db, const std::string& ta
 using SchemaTest = StoreTest;
 
 TEST_F(SchemaTest, NewDatabaseGetsThreeTablesAndTheDefaultConfigRow) {
-  CreateTables();
-  DirectConnection db;
-  db.Open(DatabasePath());
+  CreateTables(db());
+  Database db(DatabaseFileIn(AppDir()), Database::Use::kOperation);
 
   std::vector<std::string> data_columns = {"ID INTEGER", "dtime TimeStamp", "dtime2 TimeStamp"};
   for (int n = 1; n <= 64; ++n) data_columns.push_back("val" + std::to_string(n) + " FLOAT");
@@ -55,25 +55,22 @@ TEST_F(SchemaTest, NewDatabaseGetsThreeTablesAndTheDefaultConfigRow) {
 }
 
 TEST_F(SchemaTest, SecondStartChangesNothing) {
-  CreateTables();
+  CreateTables(db());
   {
-    DirectConnection db;
-    db.Open(DatabasePath());
+    Database db(DatabaseFileIn(AppDir()), Database::Use::kOperation);
     db.Exec("UPDATE config SET modecnt = 3, mode1type = 'T'");
     db.Exec("INSERT INTO newdata(val1) VALUES (1.5)");
   }
   const auto schema_version = [this] {
-    DirectConnection db;
-    db.Open(DatabasePath());
+    Database db(DatabaseFileIn(AppDir()), Database::Use::kOperation);
     return db.SelectAll("PRAGMA schema_version").rows[0][0];
   };
   const DbValue before = schema_version();
 
-  CreateTables();
+  CreateTables(db());
 
   EXPECT_EQ(schema_version(), before);  // no CREATE ran
-  DirectConnection db;
-  db.Open(DatabasePath());
+  Database db(DatabaseFileIn(AppDir()), Database::Use::kOperation);
   const DbRows config = db.SelectAll("SELECT modecnt, mode1type FROM config");
   EXPECT_EQ(config.rows, (std::vector<Row>{{"3", "T"}}));  // no INSERT ran
   EXPECT_EQ(db.SelectAll("SELECT count(*) FROM newdata").rows[0][0], DbValue("1"));
@@ -86,7 +83,7 @@ TEST_F(SchemaTest, StartKilledAtAnyMomentNeverLeavesConfigWithoutItsRow) {
   const auto begin = std::chrono::steady_clock::now();
   SetAppDir(dir_ + "whole/");
   std::filesystem::create_directories(dir_ + "whole/");
-  CreateTables();
+  CreateTables(db());
   const long long whole_us = std::chrono::duration_cast<std::chrono::microseconds>(
                                  std::chrono::steady_clock::now() - begin)
                                  .count();
@@ -102,7 +99,7 @@ TEST_F(SchemaTest, StartKilledAtAnyMomentNeverLeavesConfigWithoutItsRow) {
     ASSERT_GE(child, 0);
     if (child == 0) {
       try {
-        CreateTables();
+        CreateTables(db());
       } catch (...) {
         _exit(1);
       }
@@ -117,17 +114,15 @@ TEST_F(SchemaTest, StartKilledAtAnyMomentNeverLeavesConfigWithoutItsRow) {
     }
 
     {
-      DirectConnection db;
-      db.Open(DatabasePath());
+      Database db(DatabaseFileIn(AppDir()), Database::Use::kOperation);
       const bool tables = db.TableExists("config") && db.TableExists("olddata");
       if (WIFSIGNALED(status) && !tables) ++killed_half_way;
       if (db.TableExists("config")) {
         EXPECT_EQ(db.SelectAll("SELECT count(*) FROM config").rows[0][0], DbValue("1")) << round;
       }
     }
-    CreateTables();  // the next start completes what is missing
-    DirectConnection db;
-    db.Open(DatabasePath());
+    CreateTables(db());  // the next start completes what is missing
+    Database db(DatabaseFileIn(AppDir()), Database::Use::kOperation);
     EXPECT_EQ(db.SelectAll("SELECT modecnt, mode1type FROM config").rows,
               (std::vector<Row>{{"1", "J"}}))
         << round;
@@ -139,29 +134,26 @@ TEST_F(SchemaTest, StartKilledAtAnyMomentNeverLeavesConfigWithoutItsRow) {
 }
 
 TEST_F(SchemaTest, ConfigWithoutARowGetsTheDefaultRowWithOneLogLine) {
-  CreateTables();
+  CreateTables(db());
   {
-    DirectConnection db;
-    db.Open(DatabasePath());
+    Database db(DatabaseFileIn(AppDir()), Database::Use::kOperation);
     db.Exec("DELETE FROM config");
   }
-  CreateTables();
-  DirectConnection db;
-  db.Open(DatabasePath());
+  CreateTables(db());
+  Database db(DatabaseFileIn(AppDir()), Database::Use::kOperation);
   EXPECT_EQ(db.SelectAll("SELECT * FROM config").rows,
             (std::vector<Row>{{"1", "1", "1", "J", "K", "K", "K", "K", "K", "K", "K"}}));
   EXPECT_EQ(LogLines("log"),
             std::vector<std::string>{"config 表没有记录,已写入默认记录(1个模块,1位小数)"});
   EXPECT_TRUE(LogLines("Except").empty());
-  CreateTables();  // the row is there now: nothing more
+  CreateTables(db());  // the row is there now: nothing more
   EXPECT_EQ(LogLines("log").size(), 1u);
   EXPECT_EQ(db.SelectAll("SELECT count(*) FROM config").rows[0][0], DbValue("1"));
 }
 
 TEST_F(SchemaTest, OlddataWithoutDtimeStartsWithoutTheIndexAndSaysSoOnce) {
   {
-    DirectConnection db;
-    db.Open(DatabasePath());
+    Database db(DatabaseFileIn(AppDir()), Database::Use::kOperation);
     db.Exec("CREATE TABLE olddata (ID INTEGER PRIMARY KEY, t TEXT, val1 FLOAT)");
   }
   StartDatabase();
@@ -176,15 +168,13 @@ TEST_F(SchemaTest, OlddataWithoutDtimeStartsWithoutTheIndexAndSaysSoOnce) {
 
 TEST_F(SchemaTest, ExistingTablesMatchIgnoringCaseAndAreNotAltered) {
   {
-    DirectConnection db;
-    db.Open(DatabasePath());
+    Database db(DatabaseFileIn(AppDir()), Database::Use::kOperation);
     db.Exec("CREATE TABLE CONFIG (modecnt INTEGER)");  // present but empty
     db.Exec("CREATE TABLE NewData (ID INTEGER PRIMARY KEY, val1 FLOAT)");
   }
-  CreateTables();
+  CreateTables(db());
 
-  DirectConnection db;
-  db.Open(DatabasePath());
+  Database db(DatabaseFileIn(AppDir()), Database::Use::kOperation);
   // A config of other columns cannot take the default row: it stays empty, and the log says
   // why.
   EXPECT_EQ(db.SelectAll("SELECT count(*) FROM config").rows[0][0], DbValue("0"));
@@ -211,10 +201,10 @@ TEST_F(SchemaTest, InsertNamingEightChannelsLeavesTheRestNullAndStampsTheRow) {
   std::string sql = "INSERT INTO newdata(dtime2";
   for (int n = 1; n <= 8; ++n) sql += ",val" + std::to_string(n);
   sql += ") VALUES ('2024-03-05 09:00:00',1,2,3,4,5,6,7,8.25)";
-  ASSERT_TRUE(ExecSql(sql));
+  ASSERT_TRUE(ExecSql(db(), sql));
 
   ResultSet rs;
-  ASSERT_TRUE(OpenQuery("SELECT * FROM newdata", rs));
+  ASSERT_TRUE(OpenQuery(db(), "SELECT * FROM newdata", rs));
   ASSERT_EQ(rs.RowCount(), 1u);
   EXPECT_EQ(rs.AsString("dtime2"), "2024-03-05 09:00:00");
   EXPECT_EQ(rs.AsDouble("val8"), 8.25);
@@ -231,7 +221,7 @@ TEST_F(SchemaTest, FileThatCannotBeCreatedGivesAClearError) {
   // A folder below a plain file cannot exist, whoever runs the test.
   std::ofstream(dir_ + "plain") << "x";
   SetAppDir(dir_ + "plain/sub");
-  const std::string what = DbErrorText([] { CreateTables(); });
+  const std::string what = DbErrorText([] { CreateTables(db()); });
   EXPECT_NE(what.find("unable to open database file"), std::string::npos) << what;
   EXPECT_NE(what.find(dir_ + "plain/sub/ZEB_DATA.db"), std::string::npos) << what;
   EXPECT_THROW(ConnectDatabase(), DbError);
@@ -239,24 +229,22 @@ TEST_F(SchemaTest, FileThatCannotBeCreatedGivesAClearError) {
 
 TEST_F(SchemaTest, FailingCreateNamesTheFileAndSqliteText) {
   {
-    DirectConnection db;
-    db.Open(DatabasePath());
+    Database db(DatabaseFileIn(AppDir()), Database::Use::kOperation);
     db.Exec("CREATE TABLE t (a)");
     db.Exec("CREATE VIEW newdata AS SELECT a FROM t");  // not a table, but takes the name
   }
-  const std::string what = DbErrorText([] { CreateTables(); });
+  const std::string what = DbErrorText([] { CreateTables(db()); });
   EXPECT_NE(what.find("newdata already exists"), std::string::npos) << what;
-  EXPECT_NE(what.find(DatabasePath()), std::string::npos) << what;
+  EXPECT_NE(what.find(DatabaseFileIn(AppDir())), std::string::npos) << what;
   // config was created before the failure and is complete; the file is not left locked.
-  DirectConnection db;
-  db.Open(DatabasePath());
+  Database db(DatabaseFileIn(AppDir()), Database::Use::kOperation);
   EXPECT_EQ(db.SelectAll("SELECT count(*) FROM config").rows[0][0], DbValue("1"));
   EXPECT_FALSE(db.TableExists("olddata"));
 }
 
 TEST_F(SchemaTest, NonDatabaseFileIsAnError) {
-  std::ofstream(DatabasePath()) << std::string(4096, 'x');
-  EXPECT_THROW(CreateTables(), DbError);
+  std::ofstream(DatabaseFileIn(AppDir())) << std::string(4096, 'x');
+  EXPECT_THROW(CreateTables(db()), DbError);
 }
 
 }  // namespace

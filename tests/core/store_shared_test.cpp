@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "store/database.h"
+#include "tests/core/db_helpers.h"
 #include "tests/core/store_fixture.h"
 
 namespace tcs {
@@ -42,8 +43,8 @@ TEST_F(SharedTest, EachFailureIsOneLogLineAndTheConnectionStaysUsable) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.sql);
     ResultSet rs;
-    ASSERT_TRUE(OpenQuery("select modecnt from config", rs));
-    EXPECT_FALSE(c.query ? OpenQuery(c.sql, rs) : ExecSql(c.sql));
+    ASSERT_TRUE(OpenQuery(db(), "select modecnt from config", rs));
+    EXPECT_FALSE(c.query ? OpenQuery(db(), c.sql, rs) : ExecSql(db(), c.sql));
     if (c.query) {
       EXPECT_FALSE(rs.IsOpen());
       EXPECT_TRUE(rs.Eof());
@@ -54,7 +55,7 @@ TEST_F(SharedTest, EachFailureIsOneLogLineAndTheConnectionStaysUsable) {
     // The lock was released and the next statements work.
     ASSERT_TRUE(DbLock().try_lock());
     DbLock().unlock();
-    EXPECT_TRUE(ExecSql("UPDATE config SET pointcnt = 2"));
+    EXPECT_TRUE(ExecSql(db(), "UPDATE config SET pointcnt = 2"));
     EXPECT_EQ(Scalar("select pointcnt from config"), "2");
   }
   EXPECT_EQ(LogLines("Except").size(), cases.size());
@@ -63,11 +64,11 @@ TEST_F(SharedTest, EachFailureIsOneLogLineAndTheConnectionStaysUsable) {
 TEST_F(SharedTest, ResultSetReadsColumnsByNameAndWalksRows) {
   StartDatabase();
   ASSERT_TRUE(
-      ExecSql("INSERT INTO newdata(dtime2, val1, val2) VALUES ('2024-01-01 00:00:00', "
+      ExecSql(db(), "INSERT INTO newdata(dtime2, val1, val2) VALUES ('2024-01-01 00:00:00', "
               "-12.5, NULL)"));
-  ASSERT_TRUE(ExecSql("INSERT INTO newdata(dtime2, val1) VALUES ('2024-01-01 00:00:01', 7)"));
+  ASSERT_TRUE(ExecSql(db(), "INSERT INTO newdata(dtime2, val1) VALUES ('2024-01-01 00:00:01', 7)"));
   ResultSet rs;
-  ASSERT_TRUE(OpenQuery("select ID, val1, val2, dtime2 from newdata order by ID", rs));
+  ASSERT_TRUE(OpenQuery(db(), "select ID, val1, val2, dtime2 from newdata order by ID", rs));
   ASSERT_TRUE(rs.IsOpen());
   EXPECT_EQ(rs.RowCount(), 2u);
   EXPECT_EQ(rs.Sql(), "select ID, val1, val2, dtime2 from newdata order by ID");
@@ -89,7 +90,7 @@ TEST_F(SharedTest, ResultSetReadsColumnsByNameAndWalksRows) {
   EXPECT_EQ(rs.AsInt("ID"), 1);
 
   // Reopening an open result set replaces its statement, columns and rows.
-  ASSERT_TRUE(OpenQuery("select modecnt from config", rs));
+  ASSERT_TRUE(OpenQuery(db(), "select modecnt from config", rs));
   EXPECT_EQ(rs.RowCount(), 1u);
   EXPECT_EQ(rs.ColumnIndex("val1"), -1);
   EXPECT_EQ(rs.AsInt("modecnt"), 1);
@@ -103,11 +104,11 @@ TEST_F(SharedTest, ResultSetReadsColumnsByNameAndWalksRows) {
 
 TEST_F(SharedTest, AColumnNotInTheResultIsLoggedNotReadAsZero) {
   StartDatabase();
-  ASSERT_TRUE(ExecSql("INSERT INTO newdata(dtime2, val1) VALUES ('2024-01-01 00:00:00', 3)"));
-  ASSERT_TRUE(ExecSql("INSERT INTO newdata(dtime2, val1) VALUES ('2024-01-01 00:00:01', 4)"));
+  ASSERT_TRUE(ExecSql(db(), "INSERT INTO newdata(dtime2, val1) VALUES ('2024-01-01 00:00:00', 3)"));
+  ASSERT_TRUE(ExecSql(db(), "INSERT INTO newdata(dtime2, val1) VALUES ('2024-01-01 00:00:01', 4)"));
   const std::string sql = "select val1 from newdata order by ID";
   ResultSet rs;
-  ASSERT_TRUE(OpenQuery(sql, rs));
+  ASSERT_TRUE(OpenQuery(db(), sql, rs));
   EXPECT_FALSE(rs.MissingColumn());
   // A misspelt name, read row after row and by every accessor: one line per name.
   for (; !rs.Eof(); rs.Next()) {
@@ -123,10 +124,10 @@ TEST_F(SharedTest, AColumnNotInTheResultIsLoggedNotReadAsZero) {
                                       sql + " sql异常.\rno such column in the result: val2"}));
   // A new query starts clean; the rows of an empty result and a failed query read as empty
   // without a line of their own.
-  ASSERT_TRUE(OpenQuery("select val1 from newdata where ID < 0", rs));
+  ASSERT_TRUE(OpenQuery(db(), "select val1 from newdata where ID < 0", rs));
   EXPECT_FALSE(rs.MissingColumn());
   EXPECT_EQ(rs.AsString("val1"), "");
-  EXPECT_FALSE(OpenQuery("select nosuch from newdata", rs));
+  EXPECT_FALSE(OpenQuery(db(), "select nosuch from newdata", rs));
   EXPECT_EQ(rs.AsString("val1"), "");
   EXPECT_FALSE(rs.MissingColumn());
   EXPECT_EQ(LogLines("Except").size(), 3u);
@@ -151,10 +152,10 @@ TEST_F(SharedTest, TextAfterTheStatementFailsAndNothingRuns) {
   for (const bool query : {false, true}) {
     for (const Case& c : cases) {
       SCOPED_TRACE(c.sql);
-      ASSERT_TRUE(ExecSql("UPDATE config SET pointcnt = 1"));
+      ASSERT_TRUE(ExecSql(db(), "UPDATE config SET pointcnt = 1"));
       const size_t lines = LogLines("Except").size();
       ResultSet rs;
-      EXPECT_EQ(query ? OpenQuery(c.sql, rs) : ExecSql(c.sql), c.ok);
+      EXPECT_EQ(query ? OpenQuery(db(), c.sql, rs) : ExecSql(db(), c.sql), c.ok);
       // Nothing of a refused text ran, not even its first statement.
       EXPECT_EQ(Scalar("select pointcnt from config"), c.ok ? "7" : "1");
       EXPECT_EQ(Scalar("select count(*) from config"), "1");
@@ -169,22 +170,22 @@ TEST_F(SharedTest, TextAfterTheStatementFailsAndNothingRuns) {
   }
   // A query with a second statement after it returns no rows either.
   ResultSet rs;
-  EXPECT_FALSE(OpenQuery("select modecnt from config; select 1", rs));
+  EXPECT_FALSE(OpenQuery(db(), "select modecnt from config; select 1", rs));
   EXPECT_FALSE(rs.IsOpen());
 }
 
 TEST_F(SharedTest, ClosedConnectionReopensOnTheNextStatement) {
   StartDatabase();
   ResultSet rs;
-  ASSERT_TRUE(OpenQuery("select modecnt from config", rs));
+  ASSERT_TRUE(OpenQuery(db(), "select modecnt from config", rs));
 
-  CloseSharedConnection();
+  db().Close();
   // Rows already read stay readable; statements reopen the connection.
   EXPECT_EQ(rs.AsInt("modecnt"), 1);
-  EXPECT_TRUE(ExecSql("UPDATE config SET modecnt = 4"));
-  CloseSharedConnection();
-  CloseSharedConnection();  // closing twice is harmless
-  ASSERT_TRUE(OpenQuery("select modecnt from config", rs));
+  EXPECT_TRUE(ExecSql(db(), "UPDATE config SET modecnt = 4"));
+  db().Close();
+  db().Close();  // closing twice is harmless
+  ASSERT_TRUE(OpenQuery(db(), "select modecnt from config", rs));
   EXPECT_EQ(rs.AsInt("modecnt"), 4);
   // The reopened connection has the settings of the first one.
   EXPECT_EQ(Scalar("PRAGMA journal_mode"), "wal");
@@ -194,12 +195,12 @@ TEST_F(SharedTest, ClosedConnectionReopensOnTheNextStatement) {
 
 TEST_F(SharedTest, CommittedRowsSurviveACrashOfTheProgram) {
   StartDatabase();
-  CloseSharedConnection();  // a connection must not cross fork()
+  db().Close();  // a connection must not cross fork()
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
     for (int i = 0; i < 50; ++i) {
-      if (!ExecSql("INSERT INTO newdata(val1) VALUES (" + std::to_string(i) + ")")) _exit(3);
+      if (!ExecSql(db(), "INSERT INTO newdata(val1) VALUES (" + std::to_string(i) + ")")) _exit(3);
     }
     raise(SIGKILL);  // no close, no checkpoint, no destructors
   }
@@ -212,14 +213,14 @@ TEST_F(SharedTest, CommittedRowsSurviveACrashOfTheProgram) {
 
 TEST_F(SharedTest, ConnectionThatCannotReopenLogsAndRecovers) {
   StartDatabase();
-  CloseSharedConnection();
-  const std::string path = DatabasePath();
+  db().Close();
+  const std::string path = DatabaseFileIn(AppDir());
   std::filesystem::rename(path, path + ".away");
   std::filesystem::create_directory(path);  // a folder where the file should be
 
-  EXPECT_FALSE(ExecSql("UPDATE config SET modecnt = 2"));
+  EXPECT_FALSE(ExecSql(db(), "UPDATE config SET modecnt = 2"));
   ResultSet rs;
-  EXPECT_FALSE(OpenQuery("select modecnt from config", rs));
+  EXPECT_FALSE(OpenQuery(db(), "select modecnt from config", rs));
   EXPECT_EQ(LogLines("Except"),
             (std::vector<std::string>{
                 "UPDATE config SET modecnt = 2 异常.\runable to open database file",
@@ -227,7 +228,7 @@ TEST_F(SharedTest, ConnectionThatCannotReopenLogsAndRecovers) {
 
   std::filesystem::remove(path);
   std::filesystem::rename(path + ".away", path);
-  EXPECT_TRUE(ExecSql("UPDATE config SET modecnt = 2"));
+  EXPECT_TRUE(ExecSql(db(), "UPDATE config SET modecnt = 2"));
   EXPECT_EQ(Scalar("select modecnt from config"), "2");
 }
 
@@ -239,7 +240,7 @@ TEST_F(SharedTest, StatementsFromSeveralThreadsAllRun) {
 
   std::thread writer([&] {
     for (int i = 0; i < kRows; ++i) {
-      if (!ExecSql("INSERT INTO newdata(dtime2, val1) VALUES ('2024-01-01 00:00:00', " +
+      if (!ExecSql(db(), "INSERT INTO newdata(dtime2, val1) VALUES ('2024-01-01 00:00:00', " +
                    std::to_string(i) + ")")) {
         ++failures;
       }
@@ -250,7 +251,7 @@ TEST_F(SharedTest, StatementsFromSeveralThreadsAllRun) {
     long long seen = 0;
     ResultSet rs;
     while (writing) {
-      if (!OpenQuery("select count(*) as n, max(val1) as top from newdata", rs)) {
+      if (!OpenQuery(db(), "select count(*) as n, max(val1) as top from newdata", rs)) {
         ++failures;
         continue;
       }
@@ -261,7 +262,7 @@ TEST_F(SharedTest, StatementsFromSeveralThreadsAllRun) {
   });
   std::thread closer([&] {
     while (writing) {
-      CloseSharedConnection();
+      db().Close();
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
   });
@@ -276,10 +277,9 @@ TEST_F(SharedTest, StatementsFromSeveralThreadsAllRun) {
 
 TEST_F(SharedTest, WriterWaitsForAnotherConnectionsTransaction) {
   // Far longer than the commit takes even on a loaded machine: the writer must wait for it.
-  SetBusyTimeoutMs(30000);
+  db().SetBusyTimeoutMs(30000);
   StartDatabase();
-  DirectConnection other;
-  other.Open(DatabasePath());
+  Database other(DatabaseFileIn(AppDir()), Database::Use::kOperation);
   other.BeginTransaction();
   other.Exec("INSERT INTO olddata(val1) VALUES (1)");  // holds the write lock
 
@@ -287,26 +287,25 @@ TEST_F(SharedTest, WriterWaitsForAnotherConnectionsTransaction) {
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     other.Commit();
   });
-  EXPECT_TRUE(ExecSql("INSERT INTO newdata(val1) VALUES (2)"));
+  EXPECT_TRUE(ExecSql(db(), "INSERT INTO newdata(val1) VALUES (2)"));
   committer.join();
   EXPECT_EQ(Scalar("select count(*) from olddata"), "1");
   EXPECT_TRUE(LogLines("Except").empty());
 }
 
 TEST_F(SharedTest, FileLockedPastTheTimeoutGivesTheFailureLine) {
-  SetBusyTimeoutMs(100);
+  db().SetBusyTimeoutMs(100);
   StartDatabase();
-  DirectConnection other;
-  other.Open(DatabasePath());
+  Database other(DatabaseFileIn(AppDir()), Database::Use::kOperation);
   other.BeginTransaction();
   other.Exec("INSERT INTO olddata(val1) VALUES (1)");
 
-  EXPECT_FALSE(ExecSql("INSERT INTO newdata(val1) VALUES (2)"));
+  EXPECT_FALSE(ExecSql(db(), "INSERT INTO newdata(val1) VALUES (2)"));
   EXPECT_EQ(
       LogLines("Except"),
       std::vector<std::string>{"INSERT INTO newdata(val1) VALUES (2) 异常.\rdatabase is locked"});
   other.Close();  // rolls back
-  EXPECT_TRUE(ExecSql("INSERT INTO newdata(val1) VALUES (2)"));
+  EXPECT_TRUE(ExecSql(db(), "INSERT INTO newdata(val1) VALUES (2)"));
   EXPECT_EQ(Scalar("select count(*) from olddata"), "0");
 }
 

@@ -11,9 +11,8 @@ namespace {
 using StatementTest = StoreTest;
 
 TEST_F(StatementTest, OneStatementReusedForManyRowsThenReadBackRowByRow) {
-  CreateTables();
-  DirectConnection db;
-  db.Open(DatabasePath());
+  CreateTables(db());
+  Database db(DatabaseFileIn(AppDir()), Database::Use::kOperation);
   db.BeginTransaction();
   Statement insert = db.Prepare("insert into olddata(dtime,val1,val2,dtime2) values (?1,?2,?3,?4)");
   for (int i = 0; i < 3; ++i) {
@@ -46,10 +45,10 @@ TEST_F(StatementTest, OneStatementReusedForManyRowsThenReadBackRowByRow) {
 }
 
 TEST_F(StatementTest, ErrorsCarrySqliteTextAndNothingRunsPastTheFirstStatement) {
-  CreateTables();
+  CreateTables(db());
   DirectConnection db;
   EXPECT_EQ(DbErrorText([&] { db.Prepare("select 1"); }), "the database is not open");
-  db.Open(DatabasePath());
+  db.Open(DatabaseFileIn(AppDir()));
   EXPECT_EQ(DbErrorText([&] { db.Prepare("select nosuch from olddata"); }),
             "no such column: nosuch");
   EXPECT_NE(DbErrorText([&] { db.Prepare("select 1; delete from olddata"); })

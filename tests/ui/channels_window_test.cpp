@@ -37,10 +37,10 @@ class ChannelsWindowTest : public QObject {
   std::unique_ptr<QTemporaryDir> dir_;
 };
 
-void ChannelsWindowTest::init() { QVERIFY(tcs::test::StartProgramFolder(&dir_)); }
+void ChannelsWindowTest::init() { QVERIFY(tcs::test::StartProgramFolder(&dir_, &db_)); }
 
 void ChannelsWindowTest::cleanup() {
-  tcs::CloseSharedConnection();
+  db_.Close();
   dir_.reset();
 }
 
@@ -63,7 +63,7 @@ QColor CellFill(QTableView* view, int column, int row) {
 
 void ChannelsWindowTest::namesShownWhereChannelsAreAndRefreshedOnChange() {
   std::string error;
-  QVERIFY(tcs::SaveChannelTable(Named(), &error));
+  QVERIFY(tcs::SaveChannelTable(*db_, Named(), &error));
   tcs::ModuleCount = 1;
   TFrmMain w;
   w.showway(8, 1);
@@ -96,7 +96,7 @@ void ChannelsWindowTest::namesShownWhereChannelsAreAndRefreshedOnChange() {
 }
 
 void ChannelsWindowTest::damagedTableIsSaidOnceAndShownUnnamed() {
-  QVERIFY(tcs::ExecSql("insert into channel_setting(channel, name) values (99, 'x')"));
+  QVERIFY(tcs::ExecSql(*db_, "insert into channel_setting(channel, name) values (99, 'x')"));
   tcs::ui::MessageBoxRecorder boxes;
   TFrmMain w;
   QCOMPARE(boxes.Texts().size(), 1);
@@ -106,7 +106,7 @@ void ChannelsWindowTest::damagedTableIsSaidOnceAndShownUnnamed() {
 
 void ChannelsWindowTest::alarmsAndHeatFiguresOfACycleAreShown() {
   std::string error;
-  QVERIFY(tcs::SaveChannelTable(Named(), &error));
+  QVERIFY(tcs::SaveChannelTable(*db_, Named(), &error));
   tcs::ModuleCount = 1;
   TFrmMain w;
   w.show();
@@ -189,9 +189,9 @@ void ChannelsWindowTest::channelsNotShownHaveNoCurveInChartOrPicture() {
   table.MutableRow(2).shown = false;
   table.MutableRow(7).shown = false;
   std::string error;
-  QVERIFY(tcs::SaveChannelTable(table, &error));
+  QVERIFY(tcs::SaveChannelTable(*db_, table, &error));
   for (int k = 0; k < 5; ++k) {
-    QVERIFY(tcs::ExecSql("insert into newdata(dtime2, val1, val2, val3, val4, val5, val6, val7, "
+    QVERIFY(tcs::ExecSql(*db_, "insert into newdata(dtime2, val1, val2, val3, val4, val5, val6, val7, "
                          "val8) values ('2024-05-01 10:00:0" + std::to_string(k) +
                          "', 20, 21, 22, 23, 24, 25, 26, 27)"));
   }

@@ -100,14 +100,14 @@ class CliBesideWindowTest : public QObject {
 };
 
 void CliBesideWindowTest::init() {
-  QVERIFY(tcs::test::StartProgramFolder(&dir_));
+  QVERIFY(tcs::test::StartProgramFolder(&dir_, &db_));
   tcs::SetPortChoice("");
   tcs::SetFastReceive(true);
 }
 
 void CliBesideWindowTest::cleanup() {
   QTRY_VERIFY_WITH_TIMEOUT(tcs::AcquisitionThread.load() == nullptr, 10000);
-  tcs::CloseSharedConnection();
+  db_.Close();
   dir_.reset();
 }
 
@@ -250,7 +250,7 @@ void CliBesideWindowTest::dialogsAndCommandsBesideARunningTestLoseNothing() {
   // its connection has closed, as at the window's end.
   QCOMPARE(SqliteAnswer(folder, "select count(*) from newdata"), cycles);
   QCOMPARE(SqliteAnswer(folder, "pragma integrity_check"), QString("ok"));
-  tcs::CloseSharedConnection();
+  db_.Close();
   QCOMPARE(SqliteAnswer(folder, "select count(*) from newdata"), cycles);
   QCOMPARE(SqliteAnswer(folder, "pragma integrity_check"), QString("ok"));
   QVERIFY(DeletedDatabaseFiles().isEmpty());

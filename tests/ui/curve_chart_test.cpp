@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "store/database.h"
+#include "tests/core/db_helpers.h"
 #include "support/app_dir.h"
 #include "ui/curve_chart_graph.h"
 #include "ui/curve_chart_legend.h"
@@ -50,7 +51,7 @@ void Insert(const Row& row) {
     columns += ",val" + std::to_string(i + 1);
     values += "," + (row.values[i] ? QString::number(*row.values[i]).toStdString() : "NULL");
   }
-  QVERIFY(tcs::ExecSql("INSERT INTO newdata(" + columns + ") VALUES(" + values + ")"));
+  QVERIFY(tcs::ExecSql(*db_, "INSERT INTO newdata(" + columns + ") VALUES(" + values + ")"));
 }
 
 // The points channel n (1-based) should show for these rows.
@@ -179,14 +180,12 @@ class CurveChartTest : public QObject {
 void CurveChartTest::initTestCase() {
   QVERIFY(dir_.isValid());
   tcs::SetAppDir(dir_.path().toStdString());
-  tcs::CreateTables();
-  QVERIFY(tcs::ConnectDatabase());
+  tcs::CreateTables(*db_);
 }
 
 void CurveChartTest::init() {
   tcs::SetAppDir(dir_.path().toStdString());
-  QVERIFY(tcs::ConnectDatabase());
-  QVERIFY(tcs::ExecSql("DELETE FROM newdata"));
+  QVERIFY(tcs::ExecSql(*db_, "DELETE FROM newdata"));
 }
 
 void CurveChartTest::CompareAll(CurveChart& chart, const std::vector<Row>& rows, int channels) {
@@ -251,7 +250,7 @@ void CurveChartTest::RefreshAppendsExactlyTheNewRows() {
   CompareAll(chart, rows, 8);
 
   // newdata emptied and refilled behind the chart's back: the curves start again.
-  QVERIFY(tcs::ExecSql("DELETE FROM newdata"));
+  QVERIFY(tcs::ExecSql(*db_, "DELETE FROM newdata"));
   rows = MakeRows(100, 2);
   InsertAll(rows);
   chart.Refresh();
@@ -262,9 +261,8 @@ void CurveChartTest::RebuildStopsAtTheFirstUnreadableChannel() {
   // A newdata of an older program with only three reading columns.
   QTemporaryDir other;
   tcs::SetAppDir(other.path().toStdString());
-  QVERIFY(tcs::ConnectDatabase());
   QVERIFY(
-      tcs::ExecSql("CREATE TABLE newdata ([ID] INTEGER PRIMARY KEY, [dtime2] TimeStamp, "
+      tcs::ExecSql(*db_, "CREATE TABLE newdata ([ID] INTEGER PRIMARY KEY, [dtime2] TimeStamp, "
                    "[val1] FLOAT, [val2] FLOAT, [val3] FLOAT)"));
   std::vector<Row> rows = {{Time(0), {1.0, 2.0, 3.0}}, {Time(1), {1.5, 2.5, 3.5}}};
   InsertAll(rows);
@@ -450,7 +448,7 @@ void CurveChartTest::ZoomReadsTheVisibleRangeInFull() {
   for (int c = 1; c <= 8; ++c) values += ", (i % 97) * " + std::to_string(c) + " / 10.0";
   std::string columns = "dtime2";
   for (int c = 1; c <= 8; ++c) columns += ", val" + std::to_string(c);
-  QVERIFY(tcs::ExecSql(
+  QVERIFY(tcs::ExecSql(*db_, 
       "WITH RECURSIVE seq(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM seq WHERE i < 2999) "
       "INSERT INTO newdata(" +
       columns +
@@ -696,7 +694,7 @@ void CurveChartTest::HoverTipFindsAOneRowSpikeOnALongCurve() {
   // 200,000 rows a second apart reading about 20 degrees; one row of 900 in the middle. A
   // bucket holds over a hundred rows, and a pixel several buckets.
   constexpr int kRows = 200000, kSpike = 100003;
-  QVERIFY(tcs::ExecSql(
+  QVERIFY(tcs::ExecSql(*db_, 
       "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < " +
       std::to_string(kRows - 1) +
       ") INSERT INTO newdata(dtime2, val1) SELECT strftime('%Y-%m-%d %H:%M:%S', "
@@ -802,12 +800,12 @@ void CurveChartTest::LoneReadingIsDrawnAndHasATip() {
     const char* time_column;
   } cases[] = {{"live", "newdata", "dtime2"}, {"history", "olddata", "dtime"}};
   for (const Case& c : cases) {
-    QVERIFY(tcs::ExecSql(std::string("DELETE FROM ") + c.table));
+    QVERIFY(tcs::ExecSql(*db_, std::string("DELETE FROM ") + c.table));
     for (int i = 0; i < 40; ++i) {
       if (i > 9 && i < 30 && i != 20) continue;
       const std::string v1 = i == 20 ? "25" : "20";
       const std::string v2 = i == 20 ? "30" : "NULL";
-      QVERIFY(tcs::ExecSql(std::string("INSERT INTO ") + c.table + "(" + c.time_column +
+      QVERIFY(tcs::ExecSql(*db_, std::string("INSERT INTO ") + c.table + "(" + c.time_column +
                            ", val1, val2) VALUES('" + Time(i).toStdString() + "', " + v1 + ", " +
                            v2 + ")"));
     }
@@ -916,9 +914,9 @@ void CurveChartTest::EmptyChartHasNoTimeAxisAndNoLegend() {
 }
 
 void CurveChartTest::DeletedHistoryIsCleared() {
-  QVERIFY(tcs::ExecSql("DELETE FROM olddata"));
+  QVERIFY(tcs::ExecSql(*db_, "DELETE FROM olddata"));
   for (int i = 0; i < 10; ++i) {
-    QVERIFY(tcs::ExecSql("INSERT INTO olddata(dtime, val1) VALUES('" + Time(i).toStdString() +
+    QVERIFY(tcs::ExecSql(*db_, "INSERT INTO olddata(dtime, val1) VALUES('" + Time(i).toStdString() +
                          "', 20)"));
   }
   InsertAll(MakeRows(0, 10));
@@ -931,7 +929,7 @@ void CurveChartTest::DeletedHistoryIsCleared() {
   QVERIFY(chart.ShowHistory(8, Time(0).toStdString(), Time(9).toStdString()));
   QVERIFY(chart.WaitForLoad());
   QCOMPARE(chart.graph(0)->dataCount(), 10);
-  QVERIFY(tcs::ExecSql("DELETE FROM olddata"));
+  QVERIFY(tcs::ExecSql(*db_, "DELETE FROM olddata"));
   chart.HistoryDeleted();
   QCOMPARE(chart.SeriesCount(), 0);
   chart.replot();
@@ -940,9 +938,9 @@ void CurveChartTest::DeletedHistoryIsCleared() {
 }
 
 void CurveChartTest::EmptyHistoryQuerySaysSo() {
-  QVERIFY(tcs::ExecSql("DELETE FROM olddata"));
+  QVERIFY(tcs::ExecSql(*db_, "DELETE FROM olddata"));
   for (int i = 0; i < 10; ++i) {
-    QVERIFY(tcs::ExecSql("INSERT INTO olddata(dtime, val1, val2) VALUES('" +
+    QVERIFY(tcs::ExecSql(*db_, "INSERT INTO olddata(dtime, val1, val2) VALUES('" +
                          Time(i).toStdString() + "', 20, NULL)"));
   }
   InsertAll(MakeRows(0, 10));
@@ -979,7 +977,7 @@ void CurveChartTest::EmptyHistoryQuerySaysSo() {
   QVERIFY(mark->visible());
   chart.HistoryDeleted();
   QVERIFY(!mark->visible());
-  QVERIFY(tcs::ExecSql("DELETE FROM newdata"));
+  QVERIFY(tcs::ExecSql(*db_, "DELETE FROM newdata"));
   QVERIFY(chart.RebuildSeries(2));
   QVERIFY(chart.WaitForLoad());
   QVERIFY(!mark->visible());

@@ -13,6 +13,7 @@
 #include "acquisition/acquisition_view.h"
 #include "acquisition/test_state.h"
 #include "store/database.h"
+#include "tests/core/db_helpers.h"
 #include "support/app_dir.h"
 #include "support/clock.h"
 #include "support/csv_writer.h"
@@ -41,7 +42,7 @@ std::string ReadFile(const std::string& path) {
 
 long long Count(const std::string& table) {
   tcs::ResultSet rs;
-  if (!tcs::OpenQuery("select count(*) as n from " + table, rs) || rs.Eof()) return -1;
+  if (!tcs::OpenQuery(*db_, "select count(*) as n from " + table, rs) || rs.Eof()) return -1;
   return rs.AsInt("n");
 }
 
@@ -109,20 +110,20 @@ class ExportsTest : public QObject {
 };
 
 void ExportsTest::init() {
-  QVERIFY(tcs::test::StartProgramFolder(&dir_));
+  QVERIFY(tcs::test::StartProgramFolder(&dir_, &db_));
   tcs::SetClockForTest([] { return tcs::LocalTime{2024, 11, 2, 8, 15, 0, 0}; });
 }
 
 void ExportsTest::cleanup() {
   tcs::SetClockForTest({});
   tcs::TestRunning = 0;
-  tcs::CloseSharedConnection();
+  db_.Close();
   dir_.reset();
 }
 
 void ExportsTest::AddHistory(int rows) {
   for (int r = 1; r <= rows; ++r) {
-    QVERIFY(tcs::ExecSql("insert into olddata(dtime,dtime2,val1,val2) values ('2024-11-01 00:00:0" +
+    QVERIFY(tcs::ExecSql(*db_, "insert into olddata(dtime,dtime2,val1,val2) values ('2024-11-01 00:00:0" +
                          std::to_string(r) + "','2024-11-02 08:00:00'," + std::to_string(r) +
                          ".5,-" + std::to_string(r) + ")"));
   }
@@ -189,7 +190,7 @@ void ExportsTest::exportsRefuseWhileTesting() {
 
 void ExportsTest::historyDeletionAsksFirst() {
   AddHistory(3);
-  QVERIFY(tcs::ExecSql("insert into newdata(dtime2,val1) values ('2024-11-02 08:00:00',1)"));
+  QVERIFY(tcs::ExecSql(*db_, "insert into newdata(dtime2,val1) values ('2024-11-02 08:00:00',1)"));
   TFrmMain w;
   MessageBoxRecorder boxes(false);
   w.findChild<QAction*>("act6")->trigger();
@@ -207,7 +208,7 @@ void ExportsTest::historyDeletionAsksFirst() {
   QCOMPARE(Count("newdata"), 1LL);
 
   // A statement that fails shows no success box.
-  QVERIFY(tcs::ExecSql("drop table olddata"));
+  QVERIFY(tcs::ExecSql(*db_, "drop table olddata"));
   boxes.Clear();
   w.findChild<QAction*>("act6")->trigger();
   QCOMPARE(boxes.Texts(), QStringList({"您确定要清除所有的历史记录吗？清除后将不能恢复。"}));
@@ -251,7 +252,7 @@ void ExportsTest::detailExportOfStoredRowsIsTheTableAsShown() {
     changes.push_back({C::kDataHeading, c + 2, 80, "CH" + std::to_string(c + 1)});
   }
   w.View()->Apply(changes);
-  QVERIFY(tcs::ExecSql("begin"));
+  QVERIFY(tcs::ExecSql(*db_, "begin"));
   for (int r = 1; r <= kCycles; ++r) {
     changes.clear();
     const std::string time = "2024-11-02 0" + std::to_string(r / 3600 % 10) + ":" +
@@ -272,13 +273,13 @@ void ExportsTest::detailExportOfStoredRowsIsTheTableAsShown() {
     shown[r][0] = std::to_string(r);
     shown[r][1] = time;
     if (r <= kCycles - kWaiting) {
-      QVERIFY(tcs::ExecSql(" insert into newdata(" + columns + "dtime2) values (" + values + "'" +
+      QVERIFY(tcs::ExecSql(*db_, " insert into newdata(" + columns + "dtime2) values (" + values + "'" +
                            time + "')"));
     }
     changes.push_back({C::kDataRowsAtLeast, r + 1, std::min(r, kCycles - kWaiting), ""});
     w.View()->Apply(changes);
   }
-  QVERIFY(tcs::ExecSql("commit"));
+  QVERIFY(tcs::ExecSql(*db_, "commit"));
   const tcs::DataTable& table = w.DataTableGrid();
   QVERIFY(table.DroppedThrough() >= tcs::DataTable::kChunkRows);
   for (int c = 0; c < 66; ++c) shown[0][c] = table.Cell(c, 0);

@@ -94,7 +94,7 @@ void FileDialogsTest::initTestCase() {
 }
 
 void FileDialogsTest::init() {
-  QVERIFY(tcs::test::StartProgramFolder(&dir_));
+  QVERIFY(tcs::test::StartProgramFolder(&dir_, &db_));
   drive_ = dir_->path() + "/drive";
   std::filesystem::create_directories((drive_ + "/DATA").toStdString());
   std::filesystem::create_directories((drive_ + "/OLD").toStdString());
@@ -102,7 +102,7 @@ void FileDialogsTest::init() {
 }
 
 void FileDialogsTest::cleanup() {
-  tcs::CloseSharedConnection();
+  db_.Close();
   dir_.reset();
 }
 

@@ -26,9 +26,9 @@ class FrmChannelsTest : public QObject {
   Q_OBJECT
 
  private slots:
-  void init() { QVERIFY(tcs::test::StartProgramFolder(&dir_)); }
+  void init() { QVERIFY(tcs::test::StartProgramFolder(&dir_, &db_)); }
   void cleanup() {
-    tcs::CloseSharedConnection();
+    db_.Close();
     dir_.reset();
   }
 
@@ -46,7 +46,7 @@ class FrmChannelsTest : public QObject {
   }
   static tcs::ChannelTable Stored() {
     std::string problem;
-    return tcs::LoadChannelTable(&problem);
+    return tcs::LoadChannelTable(*db_, &problem);
   }
   std::unique_ptr<QTemporaryDir> dir_;
 };
@@ -56,7 +56,7 @@ void FrmChannelsTest::showsTheStoredTableAndSavesEdits() {
   table.MutableRow(17).name = "轴承";
   table.MutableRow(17).high = 95.5;
   std::string error;
-  QVERIFY(tcs::SaveChannelTable(table, &error));
+  QVERIFY(tcs::SaveChannelTable(*db_, table, &error));
 
   tcs::ui::MessageBoxRecorder boxes;
   TFrmChannels d;
@@ -88,7 +88,7 @@ void FrmChannelsTest::showsTheStoredTableAndSavesEdits() {
   table.MutableRow(17).low = 10;
   QVERIFY(Stored() == table);
   std::string problem;
-  const tcs::HeatRunSettings settings = tcs::LoadHeatRunSettings(&problem);
+  const tcs::HeatRunSettings settings = tcs::LoadHeatRunSettings(*db_, &problem);
   QCOMPARE(settings.window_minutes, 30);
   QCOMPARE(settings.threshold_k_per_h, 0.5);
   QVERIFY(settings.beep);
@@ -119,7 +119,7 @@ void FrmChannelsTest::badCellIsRefusedWithItsReasonAndNothingSaved() {
   tcs::ChannelTable table;
   table.MutableRow(17).high = 95.5;
   std::string error;
-  QVERIFY(tcs::SaveChannelTable(table, &error));
+  QVERIFY(tcs::SaveChannelTable(*db_, table, &error));
 
   tcs::ui::MessageBoxRecorder boxes;
   TFrmChannels d;
@@ -187,8 +187,8 @@ void FrmChannelsTest::damagedTableShowsOneBox() {
   std::string error;
   tcs::ChannelTable table;
   table.MutableRow(5).name = "x";
-  QVERIFY(tcs::SaveChannelTable(table, &error));
-  QVERIFY(tcs::ExecSql("UPDATE channel_setting SET low = 'cold' WHERE channel = 5"));
+  QVERIFY(tcs::SaveChannelTable(*db_, table, &error));
+  QVERIFY(tcs::ExecSql(*db_, "UPDATE channel_setting SET low = 'cold' WHERE channel = 5"));
   tcs::ui::MessageBoxRecorder boxes;
   TFrmChannels d;
   d.show();

@@ -93,7 +93,7 @@ void FrmComCheckTest::init() {
 
 void FrmComCheckTest::cleanup() {
   tcs::SetPortListRootsForTest("", "");
-  tcs::CloseSharedConnection();
+  db_.Close();
   dir_.reset();
 }
 
@@ -285,8 +285,7 @@ void FrmComCheckTest::cancelChangesNothing() {
 }
 
 void FrmComCheckTest::menuOpensModalDialogAlsoDuringATest() {
-  tcs::CreateTables();
-  QVERIFY(tcs::ConnectDatabase());
+  tcs::CreateTables(*db_);
   tcs::ui::TFrmMain window;
   window.show();
   QVERIFY(QTest::qWaitForWindowExposed(&window));

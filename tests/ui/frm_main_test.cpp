@@ -43,6 +43,7 @@
 #include "sim/silent_port.h"
 #include "sim/simulator.h"
 #include "store/database.h"
+#include "tests/core/db_helpers.h"
 #include "support/app_dir.h"
 #include "support/codepage.h"
 #include "support/format.h"
@@ -78,7 +79,7 @@ QString LogText(const QString& name) {
 
 long long CountRows(const std::string& sql) {
   tcs::ResultSet rs;
-  if (!tcs::OpenQuery(sql, rs) || rs.Eof()) return -1;
+  if (!tcs::OpenQuery(*db_, sql, rs) || rs.Eof()) return -1;
   return rs.AsInt("n");
 }
 
@@ -143,14 +144,14 @@ class FrmMainTest : public QObject {
 };
 
 void FrmMainTest::init() {
-  QVERIFY(tcs::test::StartProgramFolder(&dir_));
+  QVERIFY(tcs::test::StartProgramFolder(&dir_, &db_));
   tcs::SetPortChoice("");
   tcs::SetFastReceive(true);
 }
 
 void FrmMainTest::cleanup() {
   QTRY_VERIFY_WITH_TIMEOUT(tcs::AcquisitionThread.load() == nullptr, 10000);
-  tcs::CloseSharedConnection();
+  db_.Close();
   tcs::SetPortListRootsForTest("", "");
   dir_.reset();
 }
@@ -407,7 +408,7 @@ void FrmMainTest::gridsLaidOutFromConfig() {
 }
 
 void FrmMainTest::gridsKeepFormLayoutWithoutConfig() {
-  QVERIFY(tcs::ExecSql("drop table config"));
+  QVERIFY(tcs::ExecSql(*db_, "drop table config"));
   auto w = NewWindow();
   QCOMPARE(tcs::ModuleCount.load(), 0);
   QVERIFY(w->ChannelListGrid().Cell(0, 11).empty());
@@ -576,7 +577,7 @@ void FrmMainTest::testCyclesFillGridsAndTable() {
 
   QCOMPARE(CountRows("select count(*) as n from newdata"), static_cast<long long>(cycles));
   tcs::ResultSet rs;
-  QVERIFY(tcs::OpenQuery("select val1, val16 from newdata order by ID limit 3", rs));
+  QVERIFY(tcs::OpenQuery(*db_, "select val1, val16 from newdata order by ID limit 3", rs));
   const double first_three[] = {25.0, 26.0, 24.0};
   for (double expected : first_three) {
     QVERIFY(!rs.Eof());
@@ -588,9 +589,9 @@ void FrmMainTest::testCyclesFillGridsAndTable() {
 
 void FrmMainTest::configurationWrittenOnlyWhenChanged() {
   // Triggers count the statements that touch each column (the default row has 1 module, 1).
-  QVERIFY(tcs::ExecSql("create table touched(col text)"));
+  QVERIFY(tcs::ExecSql(*db_, "create table touched(col text)"));
   for (const std::string column : {"modecnt", "pointcnt", "mode1type"}) {
-    QVERIFY(tcs::ExecSql("create trigger t_" + column + " after update of " + column +
+    QVERIFY(tcs::ExecSql(*db_, "create trigger t_" + column + " after update of " + column +
                          " on config begin insert into touched values('" + column + "'); end"));
   }
   tcs::sim::SimOptions options;
@@ -691,7 +692,7 @@ void FrmMainTest::unplugAndReturnKeepsEveryRow() {
   // The reconnection keeps what the test stored: every cycle is in newdata, in order, with the
   // values the data table shows (each reply carries values of its own).
   tcs::ResultSet rs;
-  QVERIFY(tcs::OpenQuery("select val1 from newdata order by ID", rs));
+  QVERIFY(tcs::OpenQuery(*db_, "select val1 from newdata order by ID", rs));
   QCOMPARE(static_cast<int>(rs.RowCount()), cycles);
   for (int r = 1; r <= cycles; ++r, rs.Next()) {
     QCOMPARE(QString::number(rs.AsDouble("val1"), 'f', 2), Q(table.Cell(2, r)));
@@ -949,7 +950,7 @@ void FrmMainTest::failedStatementIsExplainedInABox() {
   MessageBoxRecorder boxes;
   Start(*w);
   QTRY_VERIFY_WITH_TIMEOUT(tcs::TestCycle.load() > 2, 30000);
-  QVERIFY(tcs::ExecSql("drop table newdata"));
+  QVERIFY(tcs::ExecSql(*db_, "drop table newdata"));
   QTRY_VERIFY_WITH_TIMEOUT(tcs::AcquisitionThread.load() == nullptr, 10000);
   QCOMPARE(boxes.Texts(), QStringList({"数据库操作失败，测试已停止。\nno such table: newdata"}));
   QVERIFY(LogText("Except").contains("no such table: newdata"));

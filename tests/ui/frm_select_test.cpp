@@ -18,6 +18,7 @@
 
 #include "acquisition/test_state.h"
 #include "store/database.h"
+#include "tests/core/db_helpers.h"
 #include "support/app_dir.h"
 #include "ui/curve_chart.h"
 #include "ui/frm_main.h"
@@ -41,7 +42,7 @@ void InsertHistory(int seconds, int first = 0) {
       sql += ",val" + std::to_string(c);
       values += "," + std::to_string(c + s / 10.0);
     }
-    QVERIFY(tcs::ExecSql(sql + ") VALUES (" + values + ")"));
+    QVERIFY(tcs::ExecSql(*db_, sql + ") VALUES (" + values + ")"));
   }
 }
 
@@ -82,9 +83,8 @@ class FrmSelectTest : public QObject {
 void FrmSelectTest::init() {
   QVERIFY(dir_.isValid());
   tcs::SetAppDir(dir_.path().toStdString());
-  tcs::CreateTables();
-  QVERIFY(tcs::ConnectDatabase());
-  QVERIFY(tcs::ExecSql("DELETE FROM olddata"));
+  tcs::CreateTables(*db_);
+  QVERIFY(tcs::ExecSql(*db_, "DELETE FROM olddata"));
   tcs::ResetTestStateForTest();
   tcs::ModuleCount = 2;
 }
@@ -124,12 +124,12 @@ void FrmSelectTest::EmptyHistoryDisablesTheButton() {
 }
 
 void FrmSelectTest::FailingPrefillKeepsThePickers() {
-  QVERIFY(tcs::ExecSql("ALTER TABLE olddata RENAME TO parked"));
+  QVERIFY(tcs::ExecSql(*db_, "ALTER TABLE olddata RENAME TO parked"));
   CurveChart chart;
   TFrmselect d(&chart);
   const QString start = d.StartText();
   d.Prefill();
-  QVERIFY(tcs::ExecSql("ALTER TABLE parked RENAME TO olddata"));
+  QVERIFY(tcs::ExecSql(*db_, "ALTER TABLE parked RENAME TO olddata"));
   QVERIFY(d.btn1()->isEnabled());
   QCOMPARE(d.StartText(), start);
 }

@@ -25,6 +25,7 @@
 #include "acquisition/test_state.h"
 #include "sim/simulator.h"
 #include "store/database.h"
+#include "tests/core/db_helpers.h"
 #include "support/clock.h"
 #include "tests/ui/program_folder.h"
 #include "ui/frm_main.h"
@@ -106,7 +107,7 @@ class HeatReportTest : public QObject {
 
 void HeatReportTest::init() {
   tcs::ResetArchiveStateForTest();
-  QVERIFY(tcs::test::StartProgramFolder(&dir_));
+  QVERIFY(tcs::test::StartProgramFolder(&dir_, &db_));
   QVERIFY(tcs::ArchiveUsable());
   tcs::SetPortChoice("");
 }
@@ -115,18 +116,17 @@ void HeatReportTest::cleanup() {
   QTRY_VERIFY_WITH_TIMEOUT(tcs::AcquisitionThread.load() == nullptr, 10000);
   tcs::SetFastReceive(false);
   tcs::SetClockForTest({});
-  tcs::CloseSharedConnection();
+  db_.Close();
   dir_.reset();
 }
 
 QString HeatReportTest::CliReport(long long test) {
-  tcs::CloseSharedConnection();  // the command is another process on the same file
+  db_.Close();  // the command is another process on the same file
   const QString out = dir_->path() + "/cli.out";
   const QString err = dir_->path() + "/cli.err";
   const QString command = QStringLiteral(TCSCAN_CLI_PATH) + QString(" report %1").arg(test) +
                           " --dir '" + dir_->path() + "' >'" + out + "' 2>'" + err + "' </dev/null";
   const int status = std::system(command.toLocal8Bit().constData());
-  tcs::ConnectDatabase();
   const bool ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
   if (!ok) qWarning("tcscan-cli report: %s", qPrintable(ReadText(err)));
   return ok ? ReadText(out).trimmed() : QString();
@@ -142,8 +142,8 @@ void HeatReportTest::reportsPrintTheFiguresTheChannelListShowed() {
   settings.window_minutes = 1;
   settings.threshold_k_per_h = 1000;  // stable within the test
   std::string error;
-  QVERIFY2(tcs::SaveChannelTable(table, &error), error.c_str());
-  QVERIFY2(tcs::SaveHeatRunSettings(settings, &error), error.c_str());
+  QVERIFY2(tcs::SaveChannelTable(*db_, table, &error), error.c_str());
+  QVERIFY2(tcs::SaveHeatRunSettings(*db_, settings, &error), error.c_str());
   tcs::sim::SimOptions options;
   options.modules = 1;
   options.decimals_code = 1;
@@ -193,7 +193,7 @@ void HeatReportTest::reportsPrintTheFiguresTheChannelListShowed() {
 
   // The command's, of the current test and of the same test once archived.
   tcs::ResultSet rs;
-  QVERIFY(tcs::OpenQuery("SELECT max(id) AS id FROM archived_test WHERE latest = 1", rs));
+  QVERIFY(tcs::OpenQuery(*db_, "SELECT max(id) AS id FROM archived_test WHERE latest = 1", rs));
   const long long id = rs.AsInt("id");
   QVERIFY(id > 0);
   QString report = CliReport(id);
@@ -203,7 +203,7 @@ void HeatReportTest::reportsPrintTheFiguresTheChannelListShowed() {
   next.started = "2024-05-02 08:00:00";
   next.module_count = 1;
   next.decimals = 2;
-  QVERIFY(tcs::StartNewTest(next).started);
+  QVERIFY(tcs::StartNewTest(*db_, next).started);
   report = CliReport(id);
   QVERIFY(!report.isEmpty());
   QCOMPARE(SheetFigures(report, shown), shown);

@@ -20,6 +20,7 @@
 #include "acquisition/test_state.h"
 #include "sim/files.h"
 #include "store/database.h"
+#include "tests/core/db_helpers.h"
 #include "support/app_dir.h"
 #include "ui/frm_main.h"
 #include "ui/long_operation.h"
@@ -62,7 +63,7 @@ class ImportWindowTest : public QObject {
 };
 
 void ImportWindowTest::init() {
-  QVERIFY(tcs::test::StartProgramFolder(&dir_));
+  QVERIFY(tcs::test::StartProgramFolder(&dir_, &db_));
   tcs::ProgressStop = false;
   drive_ = dir_->path().toStdString() + "/drive/";
   std::filesystem::create_directories(drive_);
@@ -70,7 +71,7 @@ void ImportWindowTest::init() {
 }
 
 void ImportWindowTest::cleanup() {
-  tcs::CloseSharedConnection();
+  db_.Close();
   tcs::ProgressStop = false;
   dir_.reset();
 }
@@ -110,7 +111,7 @@ std::string ImportWindowTest::Records(int count, int day) {
 
 long long ImportWindowTest::Rows() {
   tcs::ResultSet rs;
-  if (!tcs::OpenQuery("select count(*) as n from olddata", rs)) return -1;
+  if (!tcs::OpenQuery(*db_, "select count(*) as n from olddata", rs)) return -1;
   return rs.AsInt("n");
 }
 

@@ -66,14 +66,14 @@ class MainWindowLayoutTest : public QObject {
 };
 
 void MainWindowLayoutTest::init() {
-  QVERIFY(tcs::test::StartProgramFolder(&dir_));
+  QVERIFY(tcs::test::StartProgramFolder(&dir_, &db_));
   tcs::SetPortChoice("");
   tcs::SetFastReceive(true);
 }
 
 void MainWindowLayoutTest::cleanup() {
   QTRY_VERIFY_WITH_TIMEOUT(tcs::AcquisitionThread.load() == nullptr, 10000);
-  tcs::CloseSharedConnection();
+  db_.Close();
   dir_.reset();
 }
 

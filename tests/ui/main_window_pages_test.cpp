@@ -42,10 +42,10 @@ class MainWindowPagesTest : public QObject {
   std::unique_ptr<QTemporaryDir> dir_;
 };
 
-void MainWindowPagesTest::init() { QVERIFY(tcs::test::StartProgramFolder(&dir_)); }
+void MainWindowPagesTest::init() { QVERIFY(tcs::test::StartProgramFolder(&dir_, &db_)); }
 
 void MainWindowPagesTest::cleanup() {
-  tcs::CloseSharedConnection();
+  db_.Close();
   dir_.reset();
 }
 

@@ -19,6 +19,7 @@
 #include "archive/archive_start.h"
 #include "archive/archive_tests.h"
 #include "store/database.h"
+#include "tests/core/db_helpers.h"
 #include "support/app_dir.h"
 #include "tests/ui/program_folder.h"
 #include "ui/chart_picture.h"
@@ -76,17 +77,17 @@ class ReportCliTest : public QObject {
 
 void ReportCliTest::init() {
   tcs::ResetArchiveStateForTest();
-  QVERIFY(tcs::test::StartProgramFolder(&dir_));
+  QVERIFY(tcs::test::StartProgramFolder(&dir_, &db_));
   QVERIFY(tcs::ArchiveUsable());
 }
 
 void ReportCliTest::cleanup() {
-  tcs::CloseSharedConnection();
+  db_.Close();
   dir_.reset();
 }
 
 CliRun ReportCliTest::Cli(const QString& args) {
-  tcs::CloseSharedConnection();  // the command is another process on the same file
+  db_.Close();  // the command is another process on the same file
   const QString out = AppPath("cli.out");
   const QString err = AppPath("cli.err");
   const QString command = QStringLiteral(TCSCAN_CLI_PATH) + " " + args + " --dir '" +
@@ -96,13 +97,12 @@ CliRun ReportCliTest::Cli(const QString& args) {
   run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   run.out = ReadText(out);
   run.err = ReadText(err);
-  tcs::ConnectDatabase();
   return run;
 }
 
 long long ReportCliTest::ArchivedTest() {
-  if (!tcs::StartNewTest(Started("2024-03-05 08:00:00")).started) return 0;
-  tcs::ExecSql("BEGIN");
+  if (!tcs::StartNewTest(*db_, Started("2024-03-05 08:00:00")).started) return 0;
+  tcs::ExecSql(*db_, "BEGIN");
   for (int s = 0; s < 3600; s += 10) {
     if (s >= 1200 && s < 1800) continue;  // the instrument was away: a gap in every curve
     std::string columns = "dtime2", values;
@@ -115,14 +115,14 @@ long long ReportCliTest::ArchivedTest() {
       columns += ",val" + std::to_string(c);
       values += "," + std::to_string(20 + c + ((s / 10 + 7 * c) % 40) / 4.0);
     }
-    tcs::ExecSql("insert into newdata(" + columns + ") values (" + values + ")");
+    tcs::ExecSql(*db_, "insert into newdata(" + columns + ") values (" + values + ")");
   }
-  tcs::ExecSql("COMMIT");
+  tcs::ExecSql(*db_, "COMMIT");
   tcs::ReportFields fields;
   fields.report_number = "R-17";
   std::string error;
-  if (!tcs::KeepLatestReportFields(fields, true, &error)) return 0;
-  const tcs::TestStartResult next = tcs::StartNewTest(Started("2024-03-05 10:00:00"));
+  if (!tcs::KeepLatestReportFields(*db_, fields, true, &error)) return 0;
+  const tcs::TestStartResult next = tcs::StartNewTest(*db_, Started("2024-03-05 10:00:00"));
   return next.started ? next.archived_id : 0;
 }
 
@@ -136,7 +136,7 @@ void ReportCliTest::windowAndCommandDrawTheSamePicture() {
   QVERIFY(id > 0);
   tcs::ArchivedTest test;
   std::string error;
-  QVERIFY2(tcs::ReadTest(id, &test, &error), error.c_str());
+  QVERIFY2(tcs::ReadTest(*db_, id, &test, &error), error.c_str());
   QCOMPARE(test.ChannelCount(), 16);
 
   // The window, its chart at a size of its own, every curve shown.
@@ -151,7 +151,7 @@ void ReportCliTest::windowAndCommandDrawTheSamePicture() {
   const QImage window_all = Picture();
   QCOMPARE(window_all.size(), tcs::ui::kReportPictureSize);
   QCOMPARE(window_all,
-           tcs::ui::RenderReportPicture(tcs::TestChartSource(test),
+           tcs::ui::RenderReportPicture(tcs::TestChartSource(*db_, test),
                                         tcs::ui::AllReportChannels(16))
                .image);
 
@@ -163,7 +163,7 @@ void ReportCliTest::windowAndCommandDrawTheSamePicture() {
   QCOMPARE(boxes.Texts().size(), 1);
   const QImage window_hidden = Picture();
   QVERIFY(window_hidden != window_all);
-  QCOMPARE(window_hidden, tcs::ui::RenderReportPicture(tcs::TestChartSource(test),
+  QCOMPARE(window_hidden, tcs::ui::RenderReportPicture(tcs::TestChartSource(*db_, test),
                                                        tcs::ui::ReportChannelsOf(*w->dbcht1(), 16))
                               .image);
   w.reset();

@@ -11,6 +11,7 @@
 
 #include "chart/chart_source.h"
 #include "store/database.h"
+#include "tests/core/db_helpers.h"
 #include "tests/ui/program_folder.h"
 #include "ui/chart_picture.h"
 #include "ui/curve_chart.h"
@@ -41,7 +42,7 @@ void InsertRows(const char* table, const char* time_column, const QString& start
     columns += ",val" + std::to_string(c);
     values += "," + std::to_string(20 + c) + " + (i % 97) * 0.1";
   }
-  QVERIFY(tcs::ExecSql("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+  QVERIFY(tcs::ExecSql(*db_, "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < " +
                        std::to_string(count - 1) + ") INSERT INTO " + table + "(" + columns +
                        ") SELECT " + values + " FROM n"));
 }
@@ -69,7 +70,7 @@ class ReportPictureTest : public QObject {
   Q_OBJECT
 
  private slots:
-  void init() { QVERIFY(tcs::test::StartProgramFolder(&dir_)); }
+  void init() { QVERIFY(tcs::test::StartProgramFolder(&dir_, &db_)); }
   void FixedSizeIsTheChartInADefaultWindow();
   void SixtyFourChannelsLeaveThePlotTwoThirds();
   void TimeLabelsNeverOverlap();
@@ -95,7 +96,7 @@ void ReportPictureTest::FixedSizeIsTheChartInADefaultWindow() {
 void ReportPictureTest::SixtyFourChannelsLeaveThePlotTwoThirds() {
   InsertRows("newdata", "dtime2", "2024-03-05 09:00:00", 3600, 64);
   const ReportPicture picture =
-      RenderReportPicture(tcs::ChartSource::Current(1), Channels(64));
+      RenderReportPicture(tcs::ChartSource::Current(*db_, 1), Channels(64));
   QVERIFY2(!picture.image.isNull(), qPrintable(picture.error));
   SaveShot(picture.image, "report_picture_64");
   QCOMPARE(picture.image.size(), kReportPictureSize);
@@ -121,7 +122,7 @@ void ReportPictureTest::SixtyFourChannelsLeaveThePlotTwoThirds() {
   // Hidden channels are left out of the picture and its legend.
   std::vector<ReportChannel> some = Channels(64);
   for (size_t i = 8; i < some.size(); ++i) some[i].shown = false;
-  const ReportPicture eight = RenderReportPicture(tcs::ChartSource::Current(1), some);
+  const ReportPicture eight = RenderReportPicture(tcs::ChartSource::Current(*db_, 1), some);
   QVERIFY(eight.legend_area.width() < picture.legend_area.width());
   QVERIFY(eight.legend_area.height() < picture.legend_area.height());
 }
@@ -137,10 +138,10 @@ void ReportPictureTest::TimeLabelsNeverOverlap() {
       {"2024-03-05 20:00:00", 9 * 3600, ""},  // across midnight: dates on the labels
   };
   for (const Case& c : cases) {
-    QVERIFY(tcs::ExecSql("DELETE FROM newdata"));
+    QVERIFY(tcs::ExecSql(*db_, "DELETE FROM newdata"));
     InsertRows("newdata", "dtime2", c.start, c.seconds, 8);
     for (QSize size : {kReportPictureSize, QSize(640, 480)}) {
-      const ReportPicture picture = RenderReportPicture(tcs::ChartSource::Current(1), Channels(8),
+      const ReportPicture picture = RenderReportPicture(tcs::ChartSource::Current(*db_, 1), Channels(8),
                                                         size);
       QVERIFY(!picture.image.isNull());
       QCOMPARE(picture.image.size(), size);
@@ -176,7 +177,7 @@ void ReportPictureTest::PictureIsTheCurrentTestAfterAHistoryQuery() {
   QVERIFY(saved.load(path, "BMP"));
   QCOMPARE(saved.size(), kReportPictureSize);
   // The current test's rows, not the history on screen.
-  const ReportPicture picture = RenderReportPicture(tcs::ChartSource::Current(1), channels);
+  const ReportPicture picture = RenderReportPicture(tcs::ChartSource::Current(*db_, 1), channels);
   QCOMPARE(picture.time_axis_label, QString("2024-03-05"));
   QCOMPARE(saved.convertToFormat(QImage::Format_RGB32), picture.image);
 }
@@ -186,7 +187,7 @@ void ReportPictureTest::LoneReadingIsADot() {
   // test of a single reading draws a dot too.
   const QDateTime start(QDate(2024, 3, 5), QTime(9, 0, 0));
   auto insert = [&](int second, const char* v1, const char* v2) {
-    QVERIFY(tcs::ExecSql("INSERT INTO newdata(dtime2, val1, val2) VALUES('" +
+    QVERIFY(tcs::ExecSql(*db_, "INSERT INTO newdata(dtime2, val1, val2) VALUES('" +
                          start.addSecs(second).toString("yyyy-MM-dd hh:mm:ss").toStdString() +
                          "', " + v1 + ", " + v2 + ")"));
   };
@@ -199,7 +200,7 @@ void ReportPictureTest::LoneReadingIsADot() {
     double value;
   };
   auto check = [&](const char* name, const std::vector<Lone>& lone) {
-    const ReportPicture picture = RenderReportPicture(tcs::ChartSource::Current(1), Channels(2));
+    const ReportPicture picture = RenderReportPicture(tcs::ChartSource::Current(*db_, 1), Channels(2));
     QVERIFY2(!picture.image.isNull(), qPrintable(picture.error));
     SaveShot(picture.image, QString("report_lone_%1").arg(name));
     for (const Lone& l : lone) {
@@ -214,14 +215,14 @@ void ReportPictureTest::LoneReadingIsADot() {
     }
   };
   check("between_gaps", {{1, 25}, {2, 30}});
-  QVERIFY(tcs::ExecSql("DELETE FROM newdata"));
+  QVERIFY(tcs::ExecSql(*db_, "DELETE FROM newdata"));
   insert(20, "25", "30");
   check("single_reading", {{1, 25}, {2, 30}});
 }
 
 void ReportPictureTest::UnreadableSourceGivesAnError() {
-  QVERIFY(tcs::ExecSql("DROP TABLE newdata"));
-  const ReportPicture picture = RenderReportPicture(tcs::ChartSource::Current(1), Channels(8));
+  QVERIFY(tcs::ExecSql(*db_, "DROP TABLE newdata"));
+  const ReportPicture picture = RenderReportPicture(tcs::ChartSource::Current(*db_, 1), Channels(8));
   QVERIFY(picture.image.isNull());
   QVERIFY2(picture.error.contains("newdata"), qPrintable(picture.error));
 }

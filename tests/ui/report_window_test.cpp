@@ -16,6 +16,7 @@
 #include "reports/export_dir.h"
 #include "reports/test_report.h"
 #include "store/database.h"
+#include "tests/core/db_helpers.h"
 #include "support/app_dir.h"
 #include "support/clock.h"
 #include "ui/chart_picture.h"
@@ -82,14 +83,14 @@ class ReportWindowTest : public QObject {
 };
 
 void ReportWindowTest::init() {
-  QVERIFY(tcs::test::StartProgramFolder(&dir_));
+  QVERIFY(tcs::test::StartProgramFolder(&dir_, &db_));
   tcs::SetClockForTest([] { return tcs::LocalTime{2024, 3, 5, 9, 7, 2, 0}; });
 }
 
 void ReportWindowTest::cleanup() {
   tcs::SetClockForTest({});
   tcs::ResetTestStateForTest();
-  tcs::CloseSharedConnection();
+  db_.Close();
   dir_.reset();
 }
 
@@ -274,7 +275,7 @@ std::unique_ptr<TFrmMain> ReportWindowTest::WindowAfterTest() {
     sql += ") VALUES('2024-03-05 09:0" + std::to_string(i) + ":00'";
     for (int n = 1; n <= 16; ++n) sql += "," + std::to_string(20 + n + i * (n % 3));
     sql += ")";
-    if (!tcs::ExecSql(sql)) return nullptr;
+    if (!tcs::ExecSql(*db_, sql)) return nullptr;
   }
   auto w = std::make_unique<TFrmMain>();
   tcs::ModuleCount = 2;  // as the instrument reported it
@@ -309,7 +310,7 @@ void ReportWindowTest::reportWritesChartPictureAndWorkbook() {
   auto w = WindowAfterTest();
   QVERIFY(w != nullptr);
   // A row the chart has not read yet: the picture reads the test's rows itself.
-  QVERIFY(tcs::ExecSql("INSERT INTO newdata(dtime2,val1) VALUES('2024-03-05 09:10:00',99)"));
+  QVERIFY(tcs::ExecSql(*db_, "INSERT INTO newdata(dtime2,val1) VALUES('2024-03-05 09:10:00',99)"));
   MessageBoxRecorder boxes;
   w->findChild<QAction*>("act3")->trigger();
   QCOMPARE(boxes.Texts(), QStringList{"导出测试报告成功\n文件: " +
@@ -324,7 +325,7 @@ void ReportWindowTest::reportWritesChartPictureAndWorkbook() {
   QVERIFY(picture.loadFromData(bmp, "BMP"));
   QCOMPARE(picture.size(), tcs::ui::kReportPictureSize);
   QCOMPARE(picture.convertToFormat(QImage::Format_RGB32),
-           tcs::ui::RenderReportPicture(tcs::ChartSource::Current(),
+           tcs::ui::RenderReportPicture(tcs::ChartSource::Current(*db_),
                                         tcs::ui::ReportChannelsOf(*w->dbcht1(), 16))
                .image);
 

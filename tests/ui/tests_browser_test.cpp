@@ -26,6 +26,7 @@
 #include "acquisition/test_state.h"
 #include "sim/simulator.h"
 #include "store/database.h"
+#include "tests/core/db_helpers.h"
 #include "support/app_dir.h"
 #include "support/clock.h"
 #include "ui/alarm_list.h"
@@ -63,7 +64,7 @@ bool AddReading(const std::string& time, const std::vector<std::string>& values)
     columns += "val" + std::to_string(c + 1) + ",";
     list += values[c] + ",";
   }
-  return tcs::ExecSql("insert into newdata(" + columns + "dtime2) values (" + list + "'" + time +
+  return tcs::ExecSql(*db_, "insert into newdata(" + columns + "dtime2) values (" + list + "'" + time +
                       "')");
 }
 
@@ -79,7 +80,7 @@ tcs::ReportFields Fields(const std::string& report, const std::string& model,
 std::vector<tcs::ArchivedTest> List() {
   std::vector<tcs::ArchivedTest> tests;
   std::string error;
-  if (!tcs::ListTests(&tests, &error)) qWarning("%s", error.c_str());
+  if (!tcs::ListTests(*db_, &tests, &error)) qWarning("%s", error.c_str());
   return tests;
 }
 
@@ -131,7 +132,7 @@ class TestsBrowserTest : public QObject {
 
 void TestsBrowserTest::init() {
   tcs::ResetArchiveStateForTest();
-  QVERIFY(tcs::test::StartProgramFolder(&dir_));
+  QVERIFY(tcs::test::StartProgramFolder(&dir_, &db_));
   QVERIFY(tcs::ArchiveUsable());
   tcs::SetClockForTest([] { return tcs::LocalTime{2024, 11, 2, 8, 15, 0, 0}; });
 }
@@ -140,7 +141,7 @@ void TestsBrowserTest::cleanup() {
   QTRY_VERIFY_WITH_TIMEOUT(tcs::AcquisitionThread.load() == nullptr, 10000);
   tcs::SetClockForTest({});
   tcs::TestRunning = 0;
-  tcs::CloseSharedConnection();
+  db_.Close();
   tcs::SetPortListRootsForTest("", "");
   tcs::ResetArchiveStateForTest();
   dir_.reset();
@@ -148,18 +149,18 @@ void TestsBrowserTest::cleanup() {
 
 void TestsBrowserTest::ThreeTests() {
   std::string error;
-  QVERIFY(tcs::StartNewTest(Started("2024-03-05 08:00:00", 1, 1)).started);
+  QVERIFY(tcs::StartNewTest(*db_, Started("2024-03-05 08:00:00", 1, 1)).started);
   QVERIFY(AddReading("2024-03-05 08:00:01", {"20.5", "30.1"}));
   QVERIFY(AddReading("2024-03-05 08:00:02", {"21.5", ""}));
   QVERIFY(AddReading("2024-03-05 08:00:03", {"19.5", "32.3"}));
-  QVERIFY(tcs::KeepLatestReportFields(Fields("R-100", "M-A", "op-a"), false, &error));
-  QVERIFY(tcs::StartNewTest(Started("2024-03-06 09:00:00", 2, 2)).started);
+  QVERIFY(tcs::KeepLatestReportFields(*db_, Fields("R-100", "M-A", "op-a"), false, &error));
+  QVERIFY(tcs::StartNewTest(*db_, Started("2024-03-06 09:00:00", 2, 2)).started);
   QVERIFY(AddReading("2024-03-06 09:00:01", {"1.25"}));
   QVERIFY(AddReading("2024-03-06 09:00:02", {"1.75"}));
-  QVERIFY(tcs::KeepLatestReportFields(Fields("R-200", "M-B", "op-b"), false, &error));
-  QVERIFY(tcs::StartNewTest(Started("2024-03-07 10:00:00", 1, 1)).started);
+  QVERIFY(tcs::KeepLatestReportFields(*db_, Fields("R-200", "M-B", "op-b"), false, &error));
+  QVERIFY(tcs::StartNewTest(*db_, Started("2024-03-07 10:00:00", 1, 1)).started);
   QVERIFY(AddReading("2024-03-07 10:00:01", {"5.5"}));
-  QVERIFY(tcs::KeepLatestReportFields(Fields("R-300", "M-C", "op-c"), false, &error));
+  QVERIFY(tcs::KeepLatestReportFields(*db_, Fields("R-300", "M-C", "op-c"), false, &error));
 }
 
 long long TestsBrowserTest::IdOf(const std::string& started) {
@@ -208,7 +209,7 @@ void TestsBrowserTest::browserListsNewestFirstSortsAndFilters() {
   QCOMPARE(ShownCell(list, 2, TFrmTests::kDuration), QString("0:00:03"));
 
   // Sorted by number, not by text, in both directions.
-  QVERIFY(tcs::StartNewTest(Started("2024-03-08 10:00:00", 1, 1)).started);
+  QVERIFY(tcs::StartNewTest(*db_, Started("2024-03-08 10:00:00", 1, 1)).started);
   for (int i = 0; i < 10; ++i) QVERIFY(AddReading("2024-03-08 10:00:01", {"1"}));
   QVERIFY(dialog.Reload(&error));
   list->horizontalHeader()->setSortIndicator(TFrmTests::kRows, Qt::AscendingOrder);
@@ -332,11 +333,11 @@ void TestsBrowserTest::openedTestIsHeadedWithTheNamesItRanWith() {
   tcs::ChannelTable ran;
   ran.MutableRow(1).name = "进口";
   ran.MutableRow(2).name = "出口";
-  QVERIFY(tcs::KeepTestChannels(a, ran, 1000));
+  QVERIFY(tcs::KeepTestChannels(*db_, a, ran, 1000));
   tcs::ChannelTable now;
   now.MutableRow(1).name = "轴承";
   std::string error;
-  QVERIFY(tcs::SaveChannelTable(now, &error));
+  QVERIFY(tcs::SaveChannelTable(*db_, now, &error));
   TFrmMain w;
   MessageBoxRecorder boxes;
   auto heading = [&w](int column) {
@@ -368,11 +369,11 @@ void TestsBrowserTest::openedTestIsHeadedWithTheNamesItRanWith() {
 }
 
 void TestsBrowserTest::longTestIsReadInBlocksAsShown() {
-  QVERIFY(tcs::StartNewTest(Started("2024-03-05 08:00:00", 1, 1)).started);
-  QVERIFY(tcs::ExecSql(
+  QVERIFY(tcs::StartNewTest(*db_, Started("2024-03-05 08:00:00", 1, 1)).started);
+  QVERIFY(tcs::ExecSql(*db_, 
       "with recursive k(n) as (select 1 union all select n + 1 from k where n < 5000) "
       "insert into newdata(val1, dtime2) select n / 10.0, '2024-03-05 08:00:00' from k"));
-  QVERIFY(tcs::StartNewTest(Started("2024-03-06 08:00:00", 1, 1)).started);
+  QVERIFY(tcs::StartNewTest(*db_, Started("2024-03-06 08:00:00", 1, 1)).started);
   TFrmMain w;
   std::string error;
   QVERIFY2(w.OpenArchivedTest(IdOf("2024-03-05 08:00:00"), &error), error.c_str());
@@ -465,11 +466,11 @@ void TestsBrowserTest::deletionAsksHowManyAndLetsGoOfTheOpenedTest() {
 
 void TestsBrowserTest::disabledArchiveExplainsItselfInABox() {
   // A foreign table under the archive's name disables the archive, not the program.
-  QVERIFY(tcs::ExecSql("drop table archived_reading"));
-  QVERIFY(tcs::ExecSql("drop table archived_test"));
-  QVERIFY(tcs::ExecSql("create table archived_test(something_else text)"));
+  QVERIFY(tcs::ExecSql(*db_, "drop table archived_reading"));
+  QVERIFY(tcs::ExecSql(*db_, "drop table archived_test"));
+  QVERIFY(tcs::ExecSql(*db_, "create table archived_test(something_else text)"));
   tcs::ResetArchiveStateForTest();
-  tcs::CreateTables();
+  tcs::CreateTables(*db_);
   QVERIFY(!tcs::ArchiveUsable());
   QVERIFY(!tcs::ArchiveProblem().empty());
   TFrmMain w;
@@ -502,7 +503,7 @@ void TestsBrowserTest::reportAndExportOfAnOpenedTestKeepTheFieldsTypedSince() {
   QVERIFY(lines[1].startsWith("\"1\",\"2024-03-05 08:00:01\",\"20.5\",\"30.1\"") ||
           lines[1].startsWith("1,2024-03-05 08:00:01,20.5,30.1,"));
   tcs::ArchivedTest kept;
-  QVERIFY(tcs::ReadTest(a, &kept, &error));
+  QVERIFY(tcs::ReadTest(*db_, a, &kept, &error));
   QCOMPARE(Q(kept.fields.report_number), QString("R-100 rev"));
   QCOMPARE(Q(kept.fields.product_model), QString("M-A"));
 
@@ -510,10 +511,10 @@ void TestsBrowserTest::reportAndExportOfAnOpenedTestKeepTheFieldsTypedSince() {
   QVERIFY(w.std1()->model()->setData(w.std1()->model()->index(2, 1), "M-A2", Qt::EditRole));
   w.findChild<QAction*>("act3")->trigger();
   QVERIFY(QFile::exists(Q(ExportFile("_测试报告.xls"))));
-  QVERIFY(tcs::ReadTest(a, &kept, &error));
+  QVERIFY(tcs::ReadTest(*db_, a, &kept, &error));
   QCOMPARE(Q(kept.fields.product_model), QString("M-A2"));
   // The other tests keep theirs.
-  QVERIFY(tcs::ReadTest(IdOf("2024-03-06 09:00:00"), &kept, &error));
+  QVERIFY(tcs::ReadTest(*db_, IdOf("2024-03-06 09:00:00"), &kept, &error));
   QCOMPARE(Q(kept.fields.report_number), QString("R-200"));
 }
 
@@ -523,7 +524,7 @@ void TestsBrowserTest::reportAndExportOfAnOpenedTestKeepTheFieldsTypedSince() {
 void TestsBrowserTest::anOpenedTestWithoutReadingsSaysSo() {
   ThreeTests();
   const long long empty = IdOf("2024-03-05 08:00:00");
-  QVERIFY(tcs::ExecSql("update archived_test set row_count = 0 where id = " +
+  QVERIFY(tcs::ExecSql(*db_, "update archived_test set row_count = 0 where id = " +
                        std::to_string(empty)));
   TFrmMain w;
   MessageBoxRecorder boxes;
@@ -581,16 +582,16 @@ QTEST_MAIN(TestsBrowserTest)
 // A test during which the instrument was away: opened, its alarm list has the two lines and its
 // data table marks the first reading after the gap (with the tip), as the running test did.
 void TestsBrowserTest::anOpenedTestMarksTheReadingAfterAnInstrumentLoss() {
-  QVERIFY(tcs::StartNewTest(Started("2024-03-05 08:00:00", 1, 1)).started);
+  QVERIFY(tcs::StartNewTest(*db_, Started("2024-03-05 08:00:00", 1, 1)).started);
   QVERIFY(AddReading("2024-03-05 08:00:01", {"20.5", "30.1"}));
   QVERIFY(AddReading("2024-03-05 08:00:02", {"21.5", "30.2"}));
-  QVERIFY(tcs::StoreAlarmEvents(
+  QVERIFY(tcs::StoreAlarmEvents(*db_, 
       {tcs::InstrumentLine(tcs::AlarmEvent::kInstrumentLost, "2024-03-05 08:00:03")}));
   QVERIFY(AddReading("2024-03-05 08:00:30", {"22.5", "30.3"}));
-  QVERIFY(tcs::StoreAlarmEvents(
+  QVERIFY(tcs::StoreAlarmEvents(*db_, 
       {tcs::InstrumentLine(tcs::AlarmEvent::kInstrumentBack, "2024-03-05 08:00:30")}));
   QVERIFY(AddReading("2024-03-05 08:00:31", {"23.5", "30.4"}));
-  QVERIFY(tcs::StartNewTest(Started("2024-03-06 09:00:00", 1, 1)).started);
+  QVERIFY(tcs::StartNewTest(*db_, Started("2024-03-06 09:00:00", 1, 1)).started);
 
   TFrmMain w;
   w.resize(1200, 800);
