@@ -32,11 +32,11 @@ struct Reading {
 
 const std::nullopt_t N = std::nullopt;
 
-// Every point of one channel, read on the shared connection as plainly as possible.
-std::vector<ChartPoint> AllPoints(const std::string& sql) {
+// Every point of one channel, read on the folder's connection as plainly as possible.
+std::vector<ChartPoint> AllPoints(Database& db, const std::string& sql) {
   std::vector<ChartPoint> points;
   ResultSet rs;
-  EXPECT_TRUE(OpenQuery(db(), sql, rs));
+  EXPECT_TRUE(OpenQuery(db, sql, rs));
   for (const auto& row : rs.Data().rows) {
     double x, y;
     if (row[0] && row[1] && LocalTimeToEpoch(*row[1], &x)) {
@@ -75,7 +75,7 @@ class ChartDataTest : public StoreTest {
 
   // Inserts the readings as the acquisition does (or as the import does, into olddata), with
   // one more channel the chart is not asked for.
-  static void Insert(const std::vector<Reading>& readings, const std::string& table = "newdata") {
+  void Insert(const std::vector<Reading>& readings, const std::string& table = "newdata") {
     const std::string time_column = table == "newdata" ? "dtime2" : "dtime";
     for (const Reading& r : readings) {
       std::string columns = time_column + ", val" + std::to_string(kChannels + 1);
@@ -103,12 +103,12 @@ class ChartDataTest : public StoreTest {
   }
 
   // The curves equal bucketing every row of newdata.
-  static void ExpectCurvesMatchTable(const ChartData& data, int max_buckets,
+  void ExpectCurvesMatchTable(const ChartData& data, int max_buckets,
                                      const std::string& table = "newdata") {
     const std::string t = table == "newdata" ? "dtime2" : "dtime";
     for (int c = 1; c <= kChannels; ++c) {
       SCOPED_TRACE("channel " + std::to_string(c));
-      const auto all = AllPoints("select val" + std::to_string(c) + "," + t + " from " + table +
+      const auto all = AllPoints(db(), "select val" + std::to_string(c) + "," + t + " from " + table +
                                  " order by " + (table == "newdata" ? "ID" : "dtime"));
       EXPECT_EQ(data.Curve(c).Points(), Bucketed(all, max_buckets));
     }
@@ -259,7 +259,7 @@ TEST_P(ChartDataSteps, ZoomedRangeIsReadAtFullDetail) {
     const double lo = t0 + k.lo - half, hi = t0 + k.hi + half;
     for (int c : {1, 2, 6}) {
       SCOPED_TRACE("channel " + std::to_string(c));
-      const auto all = AllPoints("select val" + std::to_string(c) + ",dtime2 from newdata");
+      const auto all = AllPoints(db(), "select val" + std::to_string(c) + ",dtime2 from newdata");
       std::vector<ChartPoint> inside;
       for (const ChartPoint& p : all) {
         if (p.x >= lo && p.x < hi) inside.push_back(p);

@@ -32,7 +32,7 @@ class HistoryExportTest : public StoreTest {
   }
 
   // One history row with dtime, dtime2 and the values "val1=..,val5=.." as given.
-  static void AddRow(const std::string& dtime, const std::string& dtime2,
+  void AddRow(const std::string& dtime, const std::string& dtime2,
                      const std::vector<std::pair<int, std::string>>& values) {
     std::string columns = "dtime,dtime2";
     std::string texts = "'" + dtime + "','" + dtime2 + "'";
@@ -44,7 +44,7 @@ class HistoryExportTest : public StoreTest {
   }
 
   // Rows 1..3 with val1..val8 filled: 20.5 + row + channel / 10.
-  static void AddThreeRows() {
+  void AddThreeRows() {
     for (int r = 1; r <= 3; ++r) {
       std::vector<std::pair<int, std::string>> values;
       for (int n = 1; n <= 8; ++n)
@@ -286,7 +286,8 @@ TEST_F(HistoryExportTest, KillInTheMiddleLeavesNoFileUnderTheName) {
 TEST_F(HistoryExportTest, UnreadableDatabaseShowsTheError) {
   const std::string other = dir_ + "elsewhere/";
   std::filesystem::create_directories(other + "ZEB_DATA.db");  // a folder, not a database
-  const ExportResult result = ExportHistory(db(), other, status_);
+  Database elsewhere(DatabaseFileIn(other));
+  const ExportResult result = ExportHistory(elsewhere, other, status_);
   EXPECT_EQ(result.end, ExportResult::kFailed);
   EXPECT_FALSE(result.error.empty());
   EXPECT_EQ(status_.Lines(), std::vector<std::string>({"message:" + result.error}));

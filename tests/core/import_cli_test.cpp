@@ -124,8 +124,8 @@ TEST_F(ImportCliTest, AnInformationFileThatCannotBeAppliedFailsTheCommand) {
   ASSERT_EQ(RunCli({"import", drive_, "--dir", app_}).code, 1);
   Write(drive_ + "INFORMATION.BIN", sim::MakeInformationFile(8, 1));
   Write(drive_ + "0001.BIN", Records(3));
-  DirectConnection other;  // another program holds the write lock past the timeout
-  other.Open(app_ + "ZEB_DATA.db");
+  // another program holds the write lock past the timeout
+  Database other(app_ + "ZEB_DATA.db", Database::Use::kOperation);
   other.Exec("BEGIN IMMEDIATE");
   const CliRun run = RunCli({"import", drive_, "--dir", app_});
   other.Close();

@@ -55,7 +55,7 @@ class ImportFolderTest : public StoreTest {
     std::string error;
     ASSERT_TRUE(sim::WriteBytes(path.string(), bytes, &error)) << error;
   }
-  static long long Count(const std::string& where = "") {
+  long long Count(const std::string& where = "") {
     return std::stoll(Scalar("select count(*) from olddata " + where));
   }
 
@@ -122,8 +122,8 @@ TEST_F(ImportFolderTest, RowsEqualThoseOfTheLiteralStatementText) {
     // The same records through the statement text itself, into a second database.
     const std::string other = dir_ + "literal.db";
     fs::remove(other);
-    Database db(other, Database::Use::kOperation);
-    db.Exec(Scalar("select sql from sqlite_master where name = 'olddata'"));
+    Database literal(other, Database::Use::kOperation);
+    literal.Exec(Scalar("select sql from sqlite_master where name = 'olddata'"));
     const std::string file = sim::MakeRecordFile(values, {2024, 1, 1, 0, 0, 0}, 7, 20);
     for (size_t at = 0; at + kRecordSize <= file.size(); at += kRecordSize) {
       DecodedRecord r;
@@ -134,9 +134,9 @@ TEST_F(ImportFolderTest, RowsEqualThoseOfTheLiteralStatementText) {
       sql += "dtime2) values ('" + r.time + "',";
       for (const std::string& reading : r.readings) sql += reading + ",";
       sql += "'2024-03-05 09:07:02')";
-      db.Exec(sql);
+      literal.Exec(sql);
     }
-    db.Close();
+    literal.Close();
     ASSERT_TRUE(ExecSql(db(), "attach database '" + other + "' as literal"));
     std::string columns = "dtime,dtime2";
     for (int k = 1; k <= 64; ++k)
@@ -458,14 +458,14 @@ TEST_F(ImportFolderTest, AnInformationFileThatCannotBeAppliedFailsItsFolderOnly)
   Write("b/0002.BIN", Records(2, 30.0));
   db().SetBusyTimeoutMs(50);
   db().Close();  // opened again with the short timeout
-  DirectConnection other;
+  std::unique_ptr<Database> other;
   ImportOptions options;
   options.open = [&](const std::string& path) {
     if (path == drive_ + "a/INFORMATION.BIN") {
-      other.Open(DatabaseFileIn(AppDir()));
-      other.Exec("BEGIN IMMEDIATE");  // holds the file's write lock
+      other = std::make_unique<Database>(DatabaseFileIn(AppDir()), Database::Use::kOperation);
+      other->Exec("BEGIN IMMEDIATE");  // holds the file's write lock
     } else if (path == drive_ + "b/INFORMATION.BIN") {
-      other.Close();
+      other.reset();
     }
     return OpenFileSource(path);
   };
