@@ -394,6 +394,20 @@ class DuplicateCheck {
 
 }  // namespace
 
+namespace {
+
+// The folder's connection, closed while a file is imported, open again: it empties the log into
+// the database file when it closes at the end. A failure here is no failure of the import: its
+// next statement tries again.
+void ReconnectFolder(Database& folder_db) {
+  try {
+    folder_db.Connect();
+  } catch (const DbError&) {
+  }
+}
+
+}  // namespace
+
 bool Filein(Database& folder_db, const std::string& path, StatusRequests& status,
             const ImportOptions& options, FileCounts* counts) {
   LogBatch indata("indata");
@@ -483,6 +497,7 @@ bool Filein(Database& folder_db, const std::string& path, StatusRequests& status
       begun = false;
       indata.Add(RefusedLine(path, written.records, logged));
       indata.Flush();
+      ReconnectFolder(folder_db);
       if (counts != nullptr) *counts = written;
       return true;
     }
@@ -498,7 +513,7 @@ bool Filein(Database& folder_db, const std::string& path, StatusRequests& status
     indata.Flush();  // the lines before the rows they tell of
     db.Commit();
     begun = false;
-    // The folder's connection opens again at its next statement.
+    ReconnectFolder(folder_db);
     db.Close();
     const long long elapsed = SteadyMs() - started;
     WriteLog("花费时间秒：" + FormatUpTo4(static_cast<double>(elapsed) / 1000.0), "log");

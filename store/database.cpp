@@ -203,8 +203,8 @@ void Database::Connect() {
   try {
     state_->OpenLocked();
   } catch (const DbError& e) {
-    throw DbError(std::string(e.what()) + " (" + state_->path + ")", e.Code(), "", false,
-                  e.LogLost());
+    if (e.LogLost()) throw;  // says why already, whatever the file
+    throw DbError(std::string(e.what()) + " (" + state_->path + ")", e.Code());
   }
 }
 
@@ -291,6 +291,11 @@ void Database::Commit() { Exec("COMMIT"); }
 bool Database::InTransaction() const {
   std::lock_guard<std::mutex> lock(state_->lock);
   return state_->db != nullptr && sqlite3_get_autocommit(state_->db) == 0;
+}
+
+void Database::BetweenStatements(const std::function<void()>& f) {
+  std::lock_guard<std::mutex> lock(state_->lock);
+  f();
 }
 
 void Database::Close() {

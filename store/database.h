@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -207,6 +208,9 @@ class Database {
   bool InTransaction() const;
   // Prepares one statement on a connection of one operation or a reader.
   Statement Prepare(const std::string& sql);
+
+  // Runs f while no statement of this connection runs (under the lock every statement takes).
+  void BetweenStatements(const std::function<void()>& f);
 
   // Closes the connection (the folder's after a checkpoint); the folder's opens again at its next
   // statement, the others are closed for good.

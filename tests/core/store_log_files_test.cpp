@@ -1,5 +1,5 @@
 // The database's write-ahead log and its shared memory beside other processes. A file of them
-// deleted under the shared connection (which happens when this process has lost SQLite's locks
+// deleted under the folder's connection (which happens when this process has lost SQLite's locks
 // and another process closes its last connection) is found before the next statement, which does
 // not run; a running test then stops with a box and keeps every reading. And every ordinary end
 // leaves ZEB_DATA.db holding everything, so that a copy of that file alone is a whole database.
@@ -27,8 +27,8 @@ namespace tcs {
 namespace {
 
 // What another process answers: the sqlite3 shell's output for the statements, trimmed.
-std::string Sqlite(const std::string& db, const std::string& sql) {
-  const std::string command = "sqlite3 '" + db + "' \"" + sql + "\" 2>&1";
+std::string Sqlite(const std::string& file, const std::string& sql) {
+  const std::string command = "sqlite3 '" + file + "' \"" + sql + "\" 2>&1";
   FILE* pipe = popen(command.c_str(), "r");
   if (pipe == nullptr) return "<popen failed>";
   std::string out;
@@ -73,8 +73,8 @@ long long FileSize(const std::string& path) {
 // until it is destroyed: SQLite's own close then cannot checkpoint and delete the log.
 class OtherReader {
  public:
-  explicit OtherReader(const std::string& db, const std::string& dir) : out_(dir + "reader.out") {
-    pipe_ = popen(("sqlite3 '" + db + "' > '" + out_ + "' 2>&1").c_str(), "w");
+  explicit OtherReader(const std::string& file, const std::string& dir) : out_(dir + "reader.out") {
+    pipe_ = popen(("sqlite3 '" + file + "' > '" + out_ + "' 2>&1").c_str(), "w");
     if (pipe_ == nullptr) return;
     std::fputs("select count(*) from sqlite_master;\n", pipe_);
     std::fflush(pipe_);
@@ -94,13 +94,12 @@ using LogFilesTest = StoreTest;
 
 TEST_F(LogFilesTest, ALogDeletedUnderTheConnectionIsFoundAndNothingGoesIntoIt) {
   StartDatabase();
-  const std::string db = DatabaseFileIn(AppDir());
+  const std::string file = DatabaseFileIn(AppDir());
   ASSERT_TRUE(ExecSql(db(), "create table t(x integer)"));
   for (int i = 1; i <= 3; ++i) ASSERT_TRUE(ExecSql(db(), "insert into t values(" + std::to_string(i) + ")"));
   const int losses = db().LogLosses();
   // Other connections of this process, open across the loss: an operation's and the chart's.
-  auto operation = std::make_unique<DirectConnection>();
-  operation->Open(db);
+  auto operation = std::make_unique<Database>(file, Database::Use::kOperation);
   ChartQuery chart(db());
   ASSERT_TRUE(chart.Prepare("select count(*) from t"));
   ASSERT_TRUE(chart.Next());
@@ -108,9 +107,9 @@ TEST_F(LogFilesTest, ALogDeletedUnderTheConnectionIsFoundAndNothingGoesIntoIt) {
 
   // The fault: this process loses its locks; another one, closing, takes itself for the only
   // user, checkpoints and deletes the log and its memory under the open connection.
-  OpenAndCloseOutsideSqlite(db);
-  ASSERT_EQ(Sqlite(db, "select count(*) from t"), "3");
-  ASSERT_FALSE(std::filesystem::exists(db + "-wal"));
+  OpenAndCloseOutsideSqlite(file);
+  ASSERT_EQ(Sqlite(file, "select count(*) from t"), "3");
+  ASSERT_FALSE(std::filesystem::exists(file + "-wal"));
   ASSERT_FALSE(DeletedDatabaseFiles().empty());
 
   // The next statement does not run into the deleted log; the connection is closed without a
@@ -119,7 +118,7 @@ TEST_F(LogFilesTest, ALogDeletedUnderTheConnectionIsFoundAndNothingGoesIntoIt) {
   EXPECT_TRUE(LastSqlLogLost());
   EXPECT_FALSE(LastSqlLocked());
   EXPECT_NE(LastSqlError().find("日志文件"), std::string::npos) << LastSqlError();
-  EXPECT_NE(LastSqlError().find(db + "-wal"), std::string::npos) << LastSqlError();
+  EXPECT_NE(LastSqlError().find(file + "-wal"), std::string::npos) << LastSqlError();
   EXPECT_EQ(db().LogLosses(), losses + 1);
   EXPECT_EQ(db().LogLossText().find("数据库的日志文件"), 0u) << db().LogLossText();
   const std::vector<std::string> lines = LogLines("Except");
@@ -131,36 +130,36 @@ TEST_F(LogFilesTest, ALogDeletedUnderTheConnectionIsFoundAndNothingGoesIntoIt) {
   EXPECT_FALSE(ExecSql(db(), "insert into t values(4)"));
   EXPECT_TRUE(LastSqlLocked());
   EXPECT_EQ(LastSqlError(), store_detail::WaitForLostLogText());
-  DirectConnection another;
-  EXPECT_EQ(DbErrorText([&] { another.Open(db); }), store_detail::WaitForLostLogText());
+  EXPECT_EQ(DbErrorText([&] { Database another(file, Database::Use::kOperation); }),
+            store_detail::WaitForLostLogText());
+  EXPECT_EQ(DbErrorText([&] { db().OpenReader(); }), store_detail::WaitForLostLogText());
   // Once the operation's connection is closed and the idle chart's let go (as the window has
   // them do every second), fresh connections: every row is in the file.
   operation.reset();
   EXPECT_FALSE(ExecSql(db(), "insert into t values(4)"));
   EXPECT_TRUE(LastSqlLocked());
   ReleaseLostChartConnections();
-  EXPECT_TRUE(ExecSql(db(), "insert into t values(4)"));
-  EXPECT_FALSE(LastSqlLogLost());
+  EXPECT_NO_THROW(db().Exec("insert into t values(4)"));
   ASSERT_TRUE(chart.Prepare("select count(*) from t"));
   ASSERT_TRUE(chart.Next());
   EXPECT_EQ(chart.Int(0), 4);
   chart.Close();
   EXPECT_EQ(db().LogLosses(), losses + 1);
   EXPECT_TRUE(DeletedDatabaseFiles().empty());
-  EXPECT_EQ(Sqlite(db, "select group_concat(x) from t"), "1,2,3,4");
-  EXPECT_EQ(Sqlite(db, "pragma integrity_check"), "ok");
+  EXPECT_EQ(Sqlite(file, "select group_concat(x) from t"), "1,2,3,4");
+  EXPECT_EQ(Sqlite(file, "pragma integrity_check"), "ok");
 }
 
 TEST_F(LogFilesTest, AChartQueryOpenedBeforeALostLogLetsGoAtItsNextQuery) {
   StartDatabase();
-  const std::string db = DatabaseFileIn(AppDir());
+  const std::string file = DatabaseFileIn(AppDir());
   ASSERT_TRUE(ExecSql(db(), "create table t(x integer)"));
   ASSERT_TRUE(ExecSql(db(), "insert into t values(1)"));
   ChartQuery chart(db());
   ASSERT_TRUE(chart.Prepare("select count(*) from t"));
   ASSERT_TRUE(chart.Next());
-  OpenAndCloseOutsideSqlite(db);
-  ASSERT_EQ(Sqlite(db, "select count(*) from t"), "1");
+  OpenAndCloseOutsideSqlite(file);
+  ASSERT_EQ(Sqlite(file, "select count(*) from t"), "1");
   EXPECT_FALSE(ExecSql(db(), "insert into t values(2)"));
   EXPECT_TRUE(LastSqlLogLost());
   // Busy when the loss was found: kept until the query is finished, which lets it go.
@@ -173,34 +172,34 @@ TEST_F(LogFilesTest, AChartQueryOpenedBeforeALostLogLetsGoAtItsNextQuery) {
   ASSERT_TRUE(chart.Next());
   EXPECT_EQ(chart.Int(0), 2);
   chart.Close();
-  EXPECT_EQ(Sqlite(db, "pragma integrity_check"), "ok");
+  EXPECT_EQ(Sqlite(file, "pragma integrity_check"), "ok");
   EXPECT_TRUE(DeletedDatabaseFiles().empty());
 }
 
 TEST_F(LogFilesTest, ClosingLeavesEverythingInTheDatabaseFileBesideAnotherProcess) {
   StartDatabase();
-  const std::string db = DatabaseFileIn(AppDir());
+  const std::string file = DatabaseFileIn(AppDir());
   ASSERT_TRUE(ExecSql(db(), "create table t(x integer)"));
   // Another process keeps the database open: SQLite's own close would leave the log as it is.
-  OtherReader reader(db, dir_);
+  OtherReader reader(file, dir_);
   ASSERT_TRUE(reader.Reading());
   for (int i = 1; i <= 200; ++i) ASSERT_TRUE(ExecSql(db(), "insert into t values(" + std::to_string(i) + ")"));
-  ASSERT_GT(FileSize(db + "-wal"), 0);
+  ASSERT_GT(FileSize(file + "-wal"), 0);
 
   db().Close();
-  EXPECT_LE(FileSize(db + "-wal"), 0);  // emptied (or gone)
+  EXPECT_LE(FileSize(file + "-wal"), 0);  // emptied (or gone)
   // A copy of the database file alone holds every row.
   const std::string copy = dir_ + "copy.db";
-  std::filesystem::copy_file(db, copy);
+  std::filesystem::copy_file(file, copy);
   EXPECT_EQ(Sqlite(copy, "select count(*) from t"), "200");
   EXPECT_EQ(Sqlite(copy, "pragma integrity_check"), "ok");
 }
 
 TEST_F(LogFilesTest, TheCommandLineEndsWithEverythingInTheDatabaseFile) {
   StartDatabase();
-  const std::string db = DatabaseFileIn(AppDir());
+  const std::string file = DatabaseFileIn(AppDir());
   db().Close();
-  OtherReader reader(db, dir_);
+  OtherReader reader(file, dir_);
   ASSERT_TRUE(reader.Reading());
   // The instrument's files, imported by tcscan-cli while the other process reads.
   std::filesystem::create_directories(dir_ + "drive");
@@ -214,9 +213,9 @@ TEST_F(LogFilesTest, TheCommandLineEndsWithEverythingInTheDatabaseFile) {
                               dir_ + "' > /dev/null 2>&1";
   ASSERT_EQ(std::system(command.c_str()), 0);
 
-  EXPECT_LE(FileSize(db + "-wal"), 0);
+  EXPECT_LE(FileSize(file + "-wal"), 0);
   const std::string copy = dir_ + "copy.db";
-  std::filesystem::copy_file(db, copy);
+  std::filesystem::copy_file(file, copy);
   EXPECT_EQ(Sqlite(copy, "select count(*) from olddata"), "300");
   EXPECT_EQ(Sqlite(copy, "pragma integrity_check"), "ok");
 }
@@ -230,14 +229,13 @@ TEST_F(LogFilesAcquisitionTest, ATestStopsWhenItsLogIsDeletedAndKeepsEveryReadin
   ASSERT_TRUE(sim);
   Start(1000);
   ASSERT_TRUE(CyclesDone(3));
-  const std::string db = DatabaseFileIn(AppDir());
-  {
-    // Between two statements of the test, so that none of them is half in the deleted log.
-    std::lock_guard<std::mutex> between_statements(DbLock());
-    OpenAndCloseOutsideSqlite(db);
-    ASSERT_NE(Sqlite(db, "select count(*) from newdata"), "");
-    ASSERT_FALSE(std::filesystem::exists(db + "-wal"));
-  }
+  const std::string file = DatabaseFileIn(AppDir());
+  // Between two statements of the test, so that none of them is half in the deleted log.
+  db().BetweenStatements([&] {
+    OpenAndCloseOutsideSqlite(file);
+    ASSERT_NE(Sqlite(file, "select count(*) from newdata"), "");
+    ASSERT_FALSE(std::filesystem::exists(file + "-wal"));
+  });
   ASSERT_TRUE(Ended());  // without a stop request
   EXPECT_FALSE(StopRequested.load());
   const std::vector<std::string> messages = view_->Messages();
@@ -248,8 +246,8 @@ TEST_F(LogFilesAcquisitionTest, ATestStopsWhenItsLogIsDeletedAndKeepsEveryReadin
   // Every reading the test took is in the file (the ones after the loss through a connection
   // opened afresh), the file is whole, and nothing deleted stays open.
   const int cycles = TestCycle.load() - 1;
-  EXPECT_EQ(Sqlite(db, "select count(*) from newdata"), std::to_string(cycles));
-  EXPECT_EQ(Sqlite(db, "pragma integrity_check"), "ok");
+  EXPECT_EQ(Sqlite(file, "select count(*) from newdata"), std::to_string(cycles));
+  EXPECT_EQ(Sqlite(file, "pragma integrity_check"), "ok");
   EXPECT_TRUE(DeletedDatabaseFiles().empty());
   for (const auto& entry : std::filesystem::directory_iterator(AppDir())) {
     EXPECT_EQ(entry.path().filename().string().find("未写入读数"), std::string::npos)

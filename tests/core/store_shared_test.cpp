@@ -1,5 +1,5 @@
-// The shared connection: OpenQuery and ExecSql, their log lines, reopening, result sets, and
-// use from several threads.
+// The folder's connection: its statements and queries, their log lines (LogSqlFailure),
+// reopening, result sets, and use from several threads.
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -52,9 +52,9 @@ TEST_F(SharedTest, EachFailureIsOneLogLineAndTheConnectionStaysUsable) {
     }
     expected.push_back(c.line);
     EXPECT_EQ(LogLines("Except"), expected);
-    // The lock was released and the next statements work.
-    ASSERT_TRUE(DbLock().try_lock());
-    DbLock().unlock();
+    // The lock was released (another thread's statement would wait for ever) and the next
+    // statements work.
+    std::thread([this] { EXPECT_TRUE(ExecSql(db(), "UPDATE config SET modecnt = 1")); }).join();
     EXPECT_TRUE(ExecSql(db(), "UPDATE config SET pointcnt = 2"));
     EXPECT_EQ(Scalar("select pointcnt from config"), "2");
   }
