@@ -172,7 +172,10 @@ struct Database::State {
     if (wait != nullptr) sqlite3_busy_handler(db, WaitWhileBusy, wait);
     std::string error;
     int code = SQLITE_OK;
-    const bool ok = store_detail::RunStatement(db, sql, rows, true, &error, &code);
+    // A statement run for its effect on a connection of one operation must not give rows (a
+    // query there goes through SelectAll); the folder's runs what it is given, as SQLite's exec.
+    const bool ok =
+        store_detail::RunStatement(db, sql, rows, use == Use::kFolder, &error, &code);
     if (wait != nullptr) sqlite3_busy_timeout(db, db_busy_ms);  // the connection's own wait
     if (!LogFilesIntact()) {
       const std::string text = LogLostText(ok ? "本次写入可能未保存" : "本次操作失败：" + error);

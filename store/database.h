@@ -194,7 +194,8 @@ class Database {
   int BusyTimeoutMs() const;
   void SetBusyTimeoutMs(int ms);
 
-  // One statement (anything but blanks after it is an error): its rows, or nothing.
+  // One statement (anything but blanks after it is an error): its rows, or nothing. On a
+  // connection of one operation, Exec refuses a statement that gives a row.
   ResultSet Query(const std::string& sql);
   DbRows SelectAll(const std::string& sql);
   void Exec(const std::string& sql);

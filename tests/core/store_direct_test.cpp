@@ -1,4 +1,5 @@
-// DirectConnection: transactions, statements, table look-up and its errors.
+// A connection of one operation: transactions, statements, table look-up and its errors.
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -10,14 +11,16 @@ namespace {
 
 using DirectTest = StoreTest;
 
-std::string Count(DirectConnection& db, const std::string& table) {
+std::string Count(Database& db, const std::string& table) {
   return db.SelectAll("SELECT count(*) FROM " + table).rows[0][0].value_or("NULL");
 }
+
+Database Operation() { return Database(DatabaseFileIn(AppDir()), Database::Use::kOperation); }
 
 TEST_F(DirectTest, OpenTransactionIsRolledBackOnCloseAndDestruction) {
   CreateTables(db());
   {
-    Database db(DatabaseFileIn(AppDir()), Database::Use::kOperation);
+    Database db = Operation();
     db.BeginTransaction();
     EXPECT_TRUE(db.InTransaction());
     db.Exec("INSERT INTO olddata(val1) VALUES (1)");
@@ -25,12 +28,12 @@ TEST_F(DirectTest, OpenTransactionIsRolledBackOnCloseAndDestruction) {
     EXPECT_FALSE(db.InTransaction());
     db.Close();  // closing twice is harmless
 
-    db.Open(DatabaseFileIn(AppDir()));
+    db = Operation();
     EXPECT_EQ(Count(db, "olddata"), "0");
     db.BeginTransaction();
     db.Exec("INSERT INTO olddata(val1) VALUES (1)");
   }  // destroyed with the transaction open
-  Database db(DatabaseFileIn(AppDir()), Database::Use::kOperation);
+  Database db = Operation();
   EXPECT_EQ(Count(db, "olddata"), "0");
 
   db.BeginTransaction();
@@ -39,13 +42,13 @@ TEST_F(DirectTest, OpenTransactionIsRolledBackOnCloseAndDestruction) {
   db.Commit();
   EXPECT_FALSE(db.InTransaction());
   db.Close();
-  db.Open(DatabaseFileIn(AppDir()));
+  db = Operation();
   EXPECT_EQ(Count(db, "olddata"), "2");
 }
 
 TEST_F(DirectTest, SecondBeginIsAnErrorAndKeepsTheFirstTransaction) {
   CreateTables(db());
-  Database db(DatabaseFileIn(AppDir()), Database::Use::kOperation);
+  Database db = Operation();
   db.BeginTransaction();
   db.Exec("INSERT INTO olddata(val1) VALUES (1)");
   EXPECT_EQ(DbErrorText([&] { db.BeginTransaction(); }),
@@ -57,7 +60,6 @@ TEST_F(DirectTest, SecondBeginIsAnErrorAndKeepsTheFirstTransaction) {
 
 TEST_F(DirectTest, FailuresCarrySqliteText) {
   CreateTables(db());
-  DirectConnection db;
   struct Case {
     std::string sql;
     std::string error;
@@ -69,9 +71,12 @@ TEST_F(DirectTest, FailuresCarrySqliteText) {
       {"COMMIT", "cannot commit - no transaction is active"},
       {"SELECT 1", "another row available"},  // exec wants a statement that completes
   };
+  Database db = Operation();
+  db.Close();  // closed for good: it does not open again by itself
   EXPECT_EQ(DbErrorText([&] { db.Exec("SELECT 1"); }), "the database is not open");
   EXPECT_EQ(DbErrorText([&] { db.TableExists("config"); }), "the database is not open");
-  db.Open(DatabaseFileIn(AppDir()));
+  EXPECT_EQ(DbErrorText([&] { db.Prepare("SELECT 1"); }), "the database is not open");
+  db = Operation();
   for (const Case& c : exec_cases) {
     EXPECT_EQ(DbErrorText([&] { db.Exec(c.sql); }), c.error) << c.sql;
   }
@@ -79,10 +84,17 @@ TEST_F(DirectTest, FailuresCarrySqliteText) {
             "no such column: nosuch");
   // The connection is still usable after its errors.
   EXPECT_EQ(Count(db, "config"), "1");
+  // A file that cannot be opened is named.
+  EXPECT_EQ(DbErrorText([&] { Database(dir_ + "no/such/folder/x.db", Database::Use::kOperation); }),
+            "unable to open database file (" + dir_ + "no/such/folder/x.db)");
+  // The folder's connection runs its statements one at a time; prepared statements, which
+  // would run outside its lock, are for connections of one operation.
+  EXPECT_EQ(DbErrorText([&] { this->db().Prepare("SELECT 1"); }),
+            "prepared statements run on a connection of one operation");
 }
 
 TEST_F(DirectTest, TableExistsIgnoresCaseAndOnlyCountsTables) {
-  Database db(DatabaseFileIn(AppDir()), Database::Use::kOperation);  // creates the file
+  Database db = Operation();  // creates the file
   db.Exec("CREATE TABLE Config (a)");
   db.Exec("CREATE VIEW newdata AS SELECT a FROM Config");
   db.Exec("CREATE INDEX olddata ON Config(a)");
@@ -96,7 +108,7 @@ TEST_F(DirectTest, TableExistsIgnoresCaseAndOnlyCountsTables) {
 
 TEST_F(DirectTest, SelectAllGivesColumnsAndRowsWithNulls) {
   CreateTables(db());
-  Database db(DatabaseFileIn(AppDir()), Database::Use::kOperation);
+  Database db = Operation();
   db.Exec("INSERT INTO olddata(dtime, val1, val3) VALUES ('2024-01-02 03:04:05', 1.25, -3)");
   db.Exec("INSERT INTO olddata(dtime, val2) VALUES ('2024-01-02 03:04:06', 0)");
   const DbRows rows = db.SelectAll("SELECT dtime, val1, val2, val3 FROM olddata ORDER BY ID");
@@ -106,6 +118,19 @@ TEST_F(DirectTest, SelectAllGivesColumnsAndRowsWithNulls) {
                            {"2024-01-02 03:04:06", std::nullopt, "0.0", std::nullopt}}));
   EXPECT_TRUE(db.SelectAll("SELECT * FROM newdata").rows.empty());
   EXPECT_EQ(db.SelectAll("SELECT * FROM newdata").columns.size(), 67u);
+}
+
+TEST_F(DirectTest, AReaderNeverCreatesNorWritesTheFile) {
+  const std::string path = DatabaseFileIn(AppDir());
+  EXPECT_EQ(DbErrorText([&] { Database(path, Database::Use::kReader); }),
+            "unable to open database file (" + path + ")");
+  EXPECT_FALSE(std::filesystem::exists(path));
+  CreateTables(db());
+  Database reader = db().OpenReader();
+  EXPECT_EQ(reader.SelectAll("SELECT count(*) FROM config").rows[0][0], DbValue("1"));
+  EXPECT_EQ(DbErrorText([&] { reader.Exec("DELETE FROM config"); }),
+            "attempt to write a readonly database");
+  EXPECT_EQ(Count(db(), "config"), "1");
 }
 
 }  // namespace

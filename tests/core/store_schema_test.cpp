@@ -21,9 +21,9 @@ namespace {
 
 using Row = std::vector<DbValue>;
 
-std::vector<std::string> ColumnNames(DirectConnection& db, const std::string& table) {
+std::vector<std::string> ColumnNames(Database& own, const std::string& table) {
   std::vector<std::string> names;
-  for (const auto& row : db.SelectAll("PRAGMA table_info(" + table + ")").rows) {
+  for (const auto& row : own.SelectAll("PRAGMA table_info(" + table + ")").rows) {
     names.push_back(row[1].value_or("") + " " + row[2].value_or(""));  // name and type
   }
   return names;
@@ -33,47 +33,47 @@ using SchemaTest = StoreTest;
 
 TEST_F(SchemaTest, NewDatabaseGetsThreeTablesAndTheDefaultConfigRow) {
   CreateTables(db());
-  Database db(DatabaseFileIn(AppDir()), Database::Use::kOperation);
+  Database own(DatabaseFileIn(AppDir()), Database::Use::kOperation);
 
   std::vector<std::string> data_columns = {"ID INTEGER", "dtime TimeStamp", "dtime2 TimeStamp"};
   for (int n = 1; n <= 64; ++n) data_columns.push_back("val" + std::to_string(n) + " FLOAT");
-  EXPECT_EQ(ColumnNames(db, "newdata"), data_columns);
-  EXPECT_EQ(ColumnNames(db, "olddata"), data_columns);
-  EXPECT_EQ(ColumnNames(db, "config"),
+  EXPECT_EQ(ColumnNames(own, "newdata"), data_columns);
+  EXPECT_EQ(ColumnNames(own, "olddata"), data_columns);
+  EXPECT_EQ(ColumnNames(own, "config"),
             (std::vector<std::string>{"ID INTEGER", "modecnt INTEGER", "pointcnt INTEGER",
                                       "mode1type varchar (5)", "mode2type varchar (5)",
                                       "mode3type varchar (5)", "mode4type varchar (5)",
                                       "mode5type varchar (5)", "mode6type varchar (5)",
                                       "mode7type varchar (5)", "mode8type varchar (5)"}));
 
-  const DbRows config = db.SelectAll("SELECT * FROM config");
+  const DbRows config = own.SelectAll("SELECT * FROM config");
   ASSERT_EQ(config.rows.size(), 1u);
   EXPECT_EQ(config.rows[0], (Row{"1", "1", "1", "J", "K", "K", "K", "K", "K", "K", "K"}));
   // The default row's letters are texts, not identifiers or numbers.
-  EXPECT_EQ(db.SelectAll("SELECT typeof(mode1type) FROM config").rows[0][0], DbValue("text"));
-  EXPECT_FALSE(db.InTransaction());
+  EXPECT_EQ(own.SelectAll("SELECT typeof(mode1type) FROM config").rows[0][0], DbValue("text"));
+  EXPECT_FALSE(own.InTransaction());
 }
 
 TEST_F(SchemaTest, SecondStartChangesNothing) {
   CreateTables(db());
   {
-    Database db(DatabaseFileIn(AppDir()), Database::Use::kOperation);
-    db.Exec("UPDATE config SET modecnt = 3, mode1type = 'T'");
-    db.Exec("INSERT INTO newdata(val1) VALUES (1.5)");
+    Database own(DatabaseFileIn(AppDir()), Database::Use::kOperation);
+    own.Exec("UPDATE config SET modecnt = 3, mode1type = 'T'");
+    own.Exec("INSERT INTO newdata(val1) VALUES (1.5)");
   }
   const auto schema_version = [this] {
-    Database db(DatabaseFileIn(AppDir()), Database::Use::kOperation);
-    return db.SelectAll("PRAGMA schema_version").rows[0][0];
+    Database own(DatabaseFileIn(AppDir()), Database::Use::kOperation);
+    return own.SelectAll("PRAGMA schema_version").rows[0][0];
   };
   const DbValue before = schema_version();
 
   CreateTables(db());
 
   EXPECT_EQ(schema_version(), before);  // no CREATE ran
-  Database db(DatabaseFileIn(AppDir()), Database::Use::kOperation);
-  const DbRows config = db.SelectAll("SELECT modecnt, mode1type FROM config");
+  Database own(DatabaseFileIn(AppDir()), Database::Use::kOperation);
+  const DbRows config = own.SelectAll("SELECT modecnt, mode1type FROM config");
   EXPECT_EQ(config.rows, (std::vector<Row>{{"3", "T"}}));  // no INSERT ran
-  EXPECT_EQ(db.SelectAll("SELECT count(*) FROM newdata").rows[0][0], DbValue("1"));
+  EXPECT_EQ(own.SelectAll("SELECT count(*) FROM newdata").rows[0][0], DbValue("1"));
 }
 
 TEST_F(SchemaTest, StartKilledAtAnyMomentNeverLeavesConfigWithoutItsRow) {
@@ -83,7 +83,7 @@ TEST_F(SchemaTest, StartKilledAtAnyMomentNeverLeavesConfigWithoutItsRow) {
   const auto begin = std::chrono::steady_clock::now();
   SetAppDir(dir_ + "whole/");
   std::filesystem::create_directories(dir_ + "whole/");
-  CreateTables(db());
+  CreateTables(Database(DatabaseFileIn(AppDir())));
   const long long whole_us = std::chrono::duration_cast<std::chrono::microseconds>(
                                  std::chrono::steady_clock::now() - begin)
                                  .count();
@@ -99,7 +99,7 @@ TEST_F(SchemaTest, StartKilledAtAnyMomentNeverLeavesConfigWithoutItsRow) {
     ASSERT_GE(child, 0);
     if (child == 0) {
       try {
-        CreateTables(db());
+        CreateTables(Database(DatabaseFileIn(AppDir())));
       } catch (...) {
         _exit(1);
       }
@@ -114,19 +114,19 @@ TEST_F(SchemaTest, StartKilledAtAnyMomentNeverLeavesConfigWithoutItsRow) {
     }
 
     {
-      Database db(DatabaseFileIn(AppDir()), Database::Use::kOperation);
-      const bool tables = db.TableExists("config") && db.TableExists("olddata");
+      Database own(DatabaseFileIn(AppDir()), Database::Use::kOperation);
+      const bool tables = own.TableExists("config") && own.TableExists("olddata");
       if (WIFSIGNALED(status) && !tables) ++killed_half_way;
-      if (db.TableExists("config")) {
-        EXPECT_EQ(db.SelectAll("SELECT count(*) FROM config").rows[0][0], DbValue("1")) << round;
+      if (own.TableExists("config")) {
+        EXPECT_EQ(own.SelectAll("SELECT count(*) FROM config").rows[0][0], DbValue("1")) << round;
       }
     }
-    CreateTables(db());  // the next start completes what is missing
-    Database db(DatabaseFileIn(AppDir()), Database::Use::kOperation);
-    EXPECT_EQ(db.SelectAll("SELECT modecnt, mode1type FROM config").rows,
+    CreateTables(Database(DatabaseFileIn(AppDir())));  // the next start completes what is missing
+    Database own(DatabaseFileIn(AppDir()), Database::Use::kOperation);
+    EXPECT_EQ(own.SelectAll("SELECT modecnt, mode1type FROM config").rows,
               (std::vector<Row>{{"1", "J"}}))
         << round;
-    EXPECT_TRUE(db.TableExists("newdata") && db.TableExists("olddata")) << round;
+    EXPECT_TRUE(own.TableExists("newdata") && own.TableExists("olddata")) << round;
   }
   SetAppDir(dir_);
   std::printf("starts killed before the tables were complete: %d of %d\n", killed_half_way,
@@ -136,25 +136,25 @@ TEST_F(SchemaTest, StartKilledAtAnyMomentNeverLeavesConfigWithoutItsRow) {
 TEST_F(SchemaTest, ConfigWithoutARowGetsTheDefaultRowWithOneLogLine) {
   CreateTables(db());
   {
-    Database db(DatabaseFileIn(AppDir()), Database::Use::kOperation);
-    db.Exec("DELETE FROM config");
+    Database own(DatabaseFileIn(AppDir()), Database::Use::kOperation);
+    own.Exec("DELETE FROM config");
   }
   CreateTables(db());
-  Database db(DatabaseFileIn(AppDir()), Database::Use::kOperation);
-  EXPECT_EQ(db.SelectAll("SELECT * FROM config").rows,
+  Database own(DatabaseFileIn(AppDir()), Database::Use::kOperation);
+  EXPECT_EQ(own.SelectAll("SELECT * FROM config").rows,
             (std::vector<Row>{{"1", "1", "1", "J", "K", "K", "K", "K", "K", "K", "K"}}));
   EXPECT_EQ(LogLines("log"),
             std::vector<std::string>{"config 表没有记录,已写入默认记录(1个模块,1位小数)"});
   EXPECT_TRUE(LogLines("Except").empty());
   CreateTables(db());  // the row is there now: nothing more
   EXPECT_EQ(LogLines("log").size(), 1u);
-  EXPECT_EQ(db.SelectAll("SELECT count(*) FROM config").rows[0][0], DbValue("1"));
+  EXPECT_EQ(own.SelectAll("SELECT count(*) FROM config").rows[0][0], DbValue("1"));
 }
 
 TEST_F(SchemaTest, OlddataWithoutDtimeStartsWithoutTheIndexAndSaysSoOnce) {
   {
-    Database db(DatabaseFileIn(AppDir()), Database::Use::kOperation);
-    db.Exec("CREATE TABLE olddata (ID INTEGER PRIMARY KEY, t TEXT, val1 FLOAT)");
+    Database own(DatabaseFileIn(AppDir()), Database::Use::kOperation);
+    own.Exec("CREATE TABLE olddata (ID INTEGER PRIMARY KEY, t TEXT, val1 FLOAT)");
   }
   StartDatabase();
   const std::vector<std::string> except = LogLines("Except");
@@ -168,16 +168,16 @@ TEST_F(SchemaTest, OlddataWithoutDtimeStartsWithoutTheIndexAndSaysSoOnce) {
 
 TEST_F(SchemaTest, ExistingTablesMatchIgnoringCaseAndAreNotAltered) {
   {
-    Database db(DatabaseFileIn(AppDir()), Database::Use::kOperation);
-    db.Exec("CREATE TABLE CONFIG (modecnt INTEGER)");  // present but empty
-    db.Exec("CREATE TABLE NewData (ID INTEGER PRIMARY KEY, val1 FLOAT)");
+    Database own(DatabaseFileIn(AppDir()), Database::Use::kOperation);
+    own.Exec("CREATE TABLE CONFIG (modecnt INTEGER)");  // present but empty
+    own.Exec("CREATE TABLE NewData (ID INTEGER PRIMARY KEY, val1 FLOAT)");
   }
   CreateTables(db());
 
-  Database db(DatabaseFileIn(AppDir()), Database::Use::kOperation);
+  Database own(DatabaseFileIn(AppDir()), Database::Use::kOperation);
   // A config of other columns cannot take the default row: it stays empty, and the log says
   // why.
-  EXPECT_EQ(db.SelectAll("SELECT count(*) FROM config").rows[0][0], DbValue("0"));
+  EXPECT_EQ(own.SelectAll("SELECT count(*) FROM config").rows[0][0], DbValue("0"));
   // Its line is the only one about config; the archive, which cannot copy a newdata of other
   // columns, says so in a line of its own.
   std::vector<std::string> config_lines;
@@ -187,10 +187,10 @@ TEST_F(SchemaTest, ExistingTablesMatchIgnoringCaseAndAreNotAltered) {
   ASSERT_EQ(config_lines.size(), 1u);
   EXPECT_NE(config_lines[0].find("no column named pointcnt"), std::string::npos)
       << config_lines[0];
-  EXPECT_EQ(ColumnNames(db, "config"), std::vector<std::string>{"modecnt INTEGER"});
-  EXPECT_EQ(ColumnNames(db, "newdata").size(), 2u);
-  EXPECT_EQ(ColumnNames(db, "olddata").size(), 67u);
-  const DbRows tables = db.SelectAll(
+  EXPECT_EQ(ColumnNames(own, "config"), std::vector<std::string>{"modecnt INTEGER"});
+  EXPECT_EQ(ColumnNames(own, "newdata").size(), 2u);
+  EXPECT_EQ(ColumnNames(own, "olddata").size(), 67u);
+  const DbRows tables = own.SelectAll(
       "SELECT name FROM sqlite_master WHERE type = 'table' AND lower(name) IN "
       "('config', 'newdata', 'olddata')");
   EXPECT_EQ(tables.rows.size(), 3u);  // no second table of another case
@@ -221,25 +221,25 @@ TEST_F(SchemaTest, FileThatCannotBeCreatedGivesAClearError) {
   // A folder below a plain file cannot exist, whoever runs the test.
   std::ofstream(dir_ + "plain") << "x";
   SetAppDir(dir_ + "plain/sub");
-  const std::string what = DbErrorText([] { CreateTables(db()); });
+  const std::string what = DbErrorText([this] { CreateTables(db()); });
   EXPECT_NE(what.find("unable to open database file"), std::string::npos) << what;
   EXPECT_NE(what.find(dir_ + "plain/sub/ZEB_DATA.db"), std::string::npos) << what;
-  EXPECT_THROW(ConnectDatabase(), DbError);
+  EXPECT_THROW(db().Connect(), DbError);
 }
 
 TEST_F(SchemaTest, FailingCreateNamesTheFileAndSqliteText) {
   {
-    Database db(DatabaseFileIn(AppDir()), Database::Use::kOperation);
-    db.Exec("CREATE TABLE t (a)");
-    db.Exec("CREATE VIEW newdata AS SELECT a FROM t");  // not a table, but takes the name
+    Database own(DatabaseFileIn(AppDir()), Database::Use::kOperation);
+    own.Exec("CREATE TABLE t (a)");
+    own.Exec("CREATE VIEW newdata AS SELECT a FROM t");  // not a table, but takes the name
   }
-  const std::string what = DbErrorText([] { CreateTables(db()); });
+  const std::string what = DbErrorText([this] { CreateTables(db()); });
   EXPECT_NE(what.find("newdata already exists"), std::string::npos) << what;
   EXPECT_NE(what.find(DatabaseFileIn(AppDir())), std::string::npos) << what;
   // config was created before the failure and is complete; the file is not left locked.
-  Database db(DatabaseFileIn(AppDir()), Database::Use::kOperation);
-  EXPECT_EQ(db.SelectAll("SELECT count(*) FROM config").rows[0][0], DbValue("1"));
-  EXPECT_FALSE(db.TableExists("olddata"));
+  Database own(DatabaseFileIn(AppDir()), Database::Use::kOperation);
+  EXPECT_EQ(own.SelectAll("SELECT count(*) FROM config").rows[0][0], DbValue("1"));
+  EXPECT_FALSE(own.TableExists("olddata"));
 }
 
 TEST_F(SchemaTest, NonDatabaseFileIsAnError) {

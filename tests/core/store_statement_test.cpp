@@ -1,4 +1,4 @@
-// Prepared statements of a DirectConnection: reuse with new bindings, rows one at a time, and
+// Prepared statements of a connection of one operation: reuse with new bindings, rows one at a time, and
 // the errors a caller must see.
 #include <string>
 
@@ -12,9 +12,9 @@ using StatementTest = StoreTest;
 
 TEST_F(StatementTest, OneStatementReusedForManyRowsThenReadBackRowByRow) {
   CreateTables(db());
-  Database db(DatabaseFileIn(AppDir()), Database::Use::kOperation);
-  db.BeginTransaction();
-  Statement insert = db.Prepare("insert into olddata(dtime,val1,val2,dtime2) values (?1,?2,?3,?4)");
+  Database own(DatabaseFileIn(AppDir()), Database::Use::kOperation);
+  own.BeginTransaction();
+  Statement insert = own.Prepare("insert into olddata(dtime,val1,val2,dtime2) values (?1,?2,?3,?4)");
   for (int i = 0; i < 3; ++i) {
     insert.Reset();
     insert.BindText(1, "2023-05-06 10:20:3" + std::to_string(i));
@@ -27,9 +27,9 @@ TEST_F(StatementTest, OneStatementReusedForManyRowsThenReadBackRowByRow) {
     insert.BindText(4, "2024-01-01 00:00:00");
     EXPECT_FALSE(insert.Step());
   }
-  db.Commit();
+  own.Commit();
 
-  Statement select = db.Prepare("select id, dtime, val1, val2 from olddata order by id;  ");
+  Statement select = own.Prepare("select id, dtime, val1, val2 from olddata order by id;  ");
   ASSERT_EQ(select.ColumnCount(), 4);
   EXPECT_EQ(select.ColumnName(1), "dtime");
   int rows = 0;
@@ -46,18 +46,19 @@ TEST_F(StatementTest, OneStatementReusedForManyRowsThenReadBackRowByRow) {
 
 TEST_F(StatementTest, ErrorsCarrySqliteTextAndNothingRunsPastTheFirstStatement) {
   CreateTables(db());
-  DirectConnection db;
-  EXPECT_EQ(DbErrorText([&] { db.Prepare("select 1"); }), "the database is not open");
-  db.Open(DatabaseFileIn(AppDir()));
-  EXPECT_EQ(DbErrorText([&] { db.Prepare("select nosuch from olddata"); }),
+  Database own(DatabaseFileIn(AppDir()), Database::Use::kOperation);
+  own.Close();
+  EXPECT_EQ(DbErrorText([&] { own.Prepare("select 1"); }), "the database is not open");
+  own = Database(DatabaseFileIn(AppDir()), Database::Use::kOperation);
+  EXPECT_EQ(DbErrorText([&] { own.Prepare("select nosuch from olddata"); }),
             "no such column: nosuch");
-  EXPECT_NE(DbErrorText([&] { db.Prepare("select 1; delete from olddata"); })
+  EXPECT_NE(DbErrorText([&] { own.Prepare("select 1; delete from olddata"); })
                 .find("text after the statement"),
             std::string::npos);
-  EXPECT_EQ(DbErrorText([&] { db.Prepare("  "); }), "no statement to prepare");
+  EXPECT_EQ(DbErrorText([&] { own.Prepare("  "); }), "no statement to prepare");
 
-  db.Exec("create table u(a integer primary key)");
-  Statement insert = db.Prepare("insert into u(a) values (?1)");
+  own.Exec("create table u(a integer primary key)");
+  Statement insert = own.Prepare("insert into u(a) values (?1)");
   insert.BindInt(1, 7);
   EXPECT_FALSE(insert.Step());
   insert.Reset();
@@ -66,7 +67,16 @@ TEST_F(StatementTest, ErrorsCarrySqliteTextAndNothingRunsPastTheFirstStatement) 
   insert.Reset();
   insert.BindInt(1, 8);  // usable again after a failed step
   EXPECT_FALSE(insert.Step());
-  EXPECT_EQ(db.SelectAll("select count(*) from u").rows[0][0], DbValue("2"));
+  EXPECT_EQ(own.SelectAll("select count(*) from u").rows[0][0], DbValue("2"));
+  // The failed step names its statement.
+  insert.Reset();
+  try {
+    insert.Step();
+    ADD_FAILURE() << "a second row with key 8";
+  } catch (const DbError& e) {
+    EXPECT_EQ(e.Sql(), "insert into u(a) values (?1)");
+    EXPECT_FALSE(e.Locked());
+  }
 }
 
 }  // namespace
