@@ -35,12 +35,14 @@ class ChannelsWindowTest : public QObject {
 
  private:
   std::unique_ptr<QTemporaryDir> dir_;
+  std::unique_ptr<tcs::Database> db_;  // the folder\'s, opened by StartProgramFolder
 };
 
 void ChannelsWindowTest::init() { QVERIFY(tcs::test::StartProgramFolder(&dir_, &db_)); }
 
 void ChannelsWindowTest::cleanup() {
-  db_.Close();
+  db_->Close();
+  db_.reset();
   dir_.reset();
 }
 
@@ -65,7 +67,7 @@ void ChannelsWindowTest::namesShownWhereChannelsAreAndRefreshedOnChange() {
   std::string error;
   QVERIFY(tcs::SaveChannelTable(*db_, Named(), &error));
   tcs::ModuleCount = 1;
-  TFrmMain w;
+  TFrmMain w(*db_);
   w.showway(8, 1);
   QCOMPARE(w.dbcht1()->graph(0)->name(), QStringLiteral("CH1 轴承"));
   QCOMPARE(w.dbcht1()->graph(1)->name(), QStringLiteral("CH2"));
@@ -98,7 +100,7 @@ void ChannelsWindowTest::namesShownWhereChannelsAreAndRefreshedOnChange() {
 void ChannelsWindowTest::damagedTableIsSaidOnceAndShownUnnamed() {
   QVERIFY(tcs::ExecSql(*db_, "insert into channel_setting(channel, name) values (99, 'x')"));
   tcs::ui::MessageBoxRecorder boxes;
-  TFrmMain w;
+  TFrmMain w(*db_);
   QCOMPARE(boxes.Texts().size(), 1);
   QVERIFY(boxes.Texts()[0].contains(QStringLiteral("通道设置已损坏")));
   QVERIFY(w.Channels() == tcs::ChannelTable());
@@ -108,7 +110,7 @@ void ChannelsWindowTest::alarmsAndHeatFiguresOfACycleAreShown() {
   std::string error;
   QVERIFY(tcs::SaveChannelTable(*db_, Named(), &error));
   tcs::ModuleCount = 1;
-  TFrmMain w;
+  TFrmMain w(*db_);
   w.show();
   QVERIFY(QTest::qWaitForWindowExposed(&w));
   w.showway(8, 1);
@@ -196,7 +198,7 @@ void ChannelsWindowTest::channelsNotShownHaveNoCurveInChartOrPicture() {
                          "', 20, 21, 22, 23, 24, 25, 26, 27)"));
   }
   tcs::ModuleCount = 1;
-  TFrmMain w;
+  TFrmMain w(*db_);
   w.resize(1400, 950);
   w.show();
   QVERIFY(QTest::qWaitForWindowExposed(&w));

@@ -97,6 +97,8 @@ class CliBesideWindowTest : public QObject {
   bool ShowDialogOnFolder(const std::function<void()>& trigger, QStringList* seen);
 
   std::unique_ptr<QTemporaryDir> dir_;
+
+  std::unique_ptr<tcs::Database> db_;  // the folder\'s, opened by StartProgramFolder
 };
 
 void CliBesideWindowTest::init() {
@@ -107,7 +109,8 @@ void CliBesideWindowTest::init() {
 
 void CliBesideWindowTest::cleanup() {
   QTRY_VERIFY_WITH_TIMEOUT(tcs::AcquisitionThread.load() == nullptr, 10000);
-  db_.Close();
+  db_->Close();
+  db_.reset();
   dir_.reset();
 }
 
@@ -182,7 +185,7 @@ void CliBesideWindowTest::dialogsAndCommandsBesideARunningTestLoseNothing() {
   tcs::sim::Simulator sim(options);
   QVERIFY(sim.Start());
   QVERIFY(tcs::SavePortChoice(sim.PtyPath()));
-  TFrmMain w;
+  TFrmMain w(*db_);
   w.show();
   MessageBoxRecorder boxes;
   QVERIFY(QFile::exists(folder + "/ZEB_DATA.db-wal"));
@@ -250,7 +253,7 @@ void CliBesideWindowTest::dialogsAndCommandsBesideARunningTestLoseNothing() {
   // its connection has closed, as at the window's end.
   QCOMPARE(SqliteAnswer(folder, "select count(*) from newdata"), cycles);
   QCOMPARE(SqliteAnswer(folder, "pragma integrity_check"), QString("ok"));
-  db_.Close();
+  db_->Close();
   QCOMPARE(SqliteAnswer(folder, "select count(*) from newdata"), cycles);
   QCOMPARE(SqliteAnswer(folder, "pragma integrity_check"), QString("ok"));
   QVERIFY(DeletedDatabaseFiles().isEmpty());

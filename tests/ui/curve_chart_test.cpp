@@ -44,14 +44,14 @@ double Epoch(const QString& time) {
   return static_cast<double>(QDateTime::fromString(time, "yyyy-MM-dd hh:mm:ss").toSecsSinceEpoch());
 }
 
-void Insert(const Row& row) {
+void Insert(tcs::Database& db, const Row& row) {
   std::string columns = "dtime2";
   std::string values = "'" + row.time.toStdString() + "'";
   for (size_t i = 0; i < row.values.size(); ++i) {
     columns += ",val" + std::to_string(i + 1);
     values += "," + (row.values[i] ? QString::number(*row.values[i]).toStdString() : "NULL");
   }
-  QVERIFY(tcs::ExecSql(*db_, "INSERT INTO newdata(" + columns + ") VALUES(" + values + ")"));
+  QVERIFY(tcs::ExecSql(db, "INSERT INTO newdata(" + columns + ") VALUES(" + values + ")"));
 }
 
 // The points channel n (1-based) should show for these rows.
@@ -170,16 +170,18 @@ class CurveChartTest : public QObject {
 
  private:
   void InsertAll(const std::vector<Row>& rows) {
-    for (const Row& r : rows) Insert(r);
+    for (const Row& r : rows) Insert(*db_, r);
   }
   void CompareAll(CurveChart& chart, const std::vector<Row>& rows, int channels);
 
   QTemporaryDir dir_;
+  std::unique_ptr<tcs::Database> db_;  // the folder's
 };
 
 void CurveChartTest::initTestCase() {
   QVERIFY(dir_.isValid());
   tcs::SetAppDir(dir_.path().toStdString());
+  db_ = std::make_unique<tcs::Database>(tcs::DatabaseFileIn(tcs::AppDir()));
   tcs::CreateTables(*db_);
 }
 
@@ -204,6 +206,7 @@ void CurveChartTest::RebuildMakesOneGraphPerChannel() {
   const std::vector<Row> rows = MakeRows(0, 5);
   InsertAll(rows);
   CurveChart chart;
+  chart.UseDatabase(*db_);
   QCOMPARE(chart.objectName(), QString("dbcht1"));
   QCOMPARE(chart.SeriesCount(), 0);
 
@@ -234,6 +237,7 @@ void CurveChartTest::RefreshAppendsExactlyTheNewRows() {
   std::vector<Row> rows = MakeRows(0, 3);
   InsertAll(rows);
   CurveChart chart;
+  chart.UseDatabase(*db_);
   QVERIFY(chart.RebuildSeries(8));
   CompareAll(chart, rows, 8);
 
@@ -241,7 +245,7 @@ void CurveChartTest::RefreshAppendsExactlyTheNewRows() {
   InsertAll(more);
   Row gap{Time(7), std::vector<Reading>(8, 30.0)};
   gap.values[0].reset();
-  Insert(gap);
+  Insert(*db_, gap);
   rows.insert(rows.end(), more.begin(), more.end());
   rows.push_back(gap);
   chart.Refresh();
@@ -261,13 +265,15 @@ void CurveChartTest::RebuildStopsAtTheFirstUnreadableChannel() {
   // A newdata of an older program with only three reading columns.
   QTemporaryDir other;
   tcs::SetAppDir(other.path().toStdString());
+  tcs::Database other_db(tcs::DatabaseFileIn(tcs::AppDir()));
   QVERIFY(
-      tcs::ExecSql(*db_, "CREATE TABLE newdata ([ID] INTEGER PRIMARY KEY, [dtime2] TimeStamp, "
+      tcs::ExecSql(other_db, "CREATE TABLE newdata ([ID] INTEGER PRIMARY KEY, [dtime2] TimeStamp, "
                    "[val1] FLOAT, [val2] FLOAT, [val3] FLOAT)"));
   std::vector<Row> rows = {{Time(0), {1.0, 2.0, 3.0}}, {Time(1), {1.5, 2.5, 3.5}}};
-  InsertAll(rows);
+  for (const Row& r : rows) Insert(other_db, r);
 
   CurveChart chart;
+  chart.UseDatabase(other_db);
   QVERIFY(!chart.RebuildSeries(8));
   // CH4 was made before its query failed; CH5..CH8 never were.
   QCOMPARE(chart.SeriesCount(), 4);
@@ -277,7 +283,7 @@ void CurveChartTest::RebuildStopsAtTheFirstUnreadableChannel() {
 
   // The channels that could be read keep being refreshed.
   const Row next{Time(2), {1.7, 2.7, 3.7}};
-  Insert(next);
+  Insert(other_db, next);
   rows.push_back(next);
   chart.Refresh();
   for (int n = 1; n <= 3; ++n) QVERIFY(Shown(chart, n) == Expected(rows, n));
@@ -287,6 +293,7 @@ void CurveChartTest::RebuildStopsAtTheFirstUnreadableChannel() {
 void CurveChartTest::LegendClickHidesAndShowsItsCurve() {
   InsertAll(MakeRows(0, 20));
   CurveChart chart;
+  chart.UseDatabase(*db_);
   chart.resize(900, 600);
   chart.show();
   QVERIFY(QTest::qWaitForWindowExposed(&chart));
@@ -313,6 +320,7 @@ void CurveChartTest::UserZoomIsKeptUntilResetView() {
   std::vector<Row> rows = MakeRows(0, 50);
   InsertAll(rows);
   CurveChart chart;
+  chart.UseDatabase(*db_);
   chart.resize(900, 600);
   chart.show();
   QVERIFY(QTest::qWaitForWindowExposed(&chart));
@@ -326,7 +334,7 @@ void CurveChartTest::UserZoomIsKeptUntilResetView() {
 
   // Without a zoom, a refresh follows the new points.
   const Row hot{Time(60), std::vector<Reading>(8, 100.0)};
-  Insert(hot);
+  Insert(*db_, hot);
   chart.Refresh();
   QCOMPARE(chart.xAxis->range().upper, Epoch(Time(60)));
   QVERIFY(chart.yAxis->range().upper >= 100.0);
@@ -342,7 +350,7 @@ void CurveChartTest::UserZoomIsKeptUntilResetView() {
   const QCPRange zoomed_y = chart.yAxis->range();
   QVERIFY(zoomed_x.size() < Epoch(Time(60)) - Epoch(Time(0)));
   const Row cold{Time(70), std::vector<Reading>(8, -50.0)};
-  Insert(cold);
+  Insert(*db_, cold);
   chart.Refresh();
   QCOMPARE(chart.xAxis->range(), zoomed_x);
   QCOMPARE(chart.yAxis->range(), zoomed_y);
@@ -370,6 +378,7 @@ void CurveChartTest::UserZoomIsKeptUntilResetView() {
 
 void CurveChartTest::SixtyFourCurvesLookDifferent() {
   CurveChart chart;
+  chart.UseDatabase(*db_);
   QVERIFY(chart.RebuildSeries(64));
   std::set<std::pair<QRgb, int>> looks;
   for (int i = 0; i < 64; ++i) {
@@ -396,6 +405,7 @@ int InkInBox(CurveChart& chart, CheckLegendItem* item) {
 void CurveChartTest::LegendCheckBoxShowsWhetherTheCurveIsShown() {
   InsertAll(MakeRows(0, 20));
   CurveChart chart;
+  chart.UseDatabase(*db_);
   chart.resize(900, 600);
   chart.show();
   QVERIFY(QTest::qWaitForWindowExposed(&chart));
@@ -426,6 +436,7 @@ void CurveChartTest::HoverTipNamesTheNearestCurve() {
   }
   InsertAll(rows);
   CurveChart chart;
+  chart.UseDatabase(*db_);
   chart.resize(900, 600);
   chart.show();
   QVERIFY(QTest::qWaitForWindowExposed(&chart));
@@ -456,6 +467,7 @@ void CurveChartTest::ZoomReadsTheVisibleRangeInFull() {
       "' seconds')" +
       values + " FROM seq"));
   CurveChart chart;
+  chart.UseDatabase(*db_);
   chart.SetMaxBuckets(32);
   chart.resize(900, 600);
   chart.show();
@@ -556,6 +568,7 @@ void CurveChartTest::AutomaticScaleSpansTheShownCurves() {
   const std::vector<Row> rows = MakeRows(0, 20);
   InsertAll(rows);
   CurveChart chart;
+  chart.UseDatabase(*db_);
   QVERIFY(chart.RebuildSeries(8));
   chart.graph(7)->setVisible(false);
   chart.ResetView();
@@ -577,6 +590,7 @@ void CurveChartTest::AutomaticScaleSpansTheShownCurves() {
 
 void CurveChartTest::LegendEntryFollowsItsNameAndFont() {
   CurveChart chart;
+  chart.UseDatabase(*db_);
   chart.resize(900, 600);
   QVERIFY(chart.RebuildSeries(2));
   chart.replot();
@@ -626,6 +640,7 @@ void CurveChartTest::LegendEntryIsDrawnAgainWhenItsLookChanges() {
     QVERIFY(chart.WaitForLoad());
   };
   CurveChart drawn_before;
+  drawn_before.UseDatabase(*db_);
   start(drawn_before);
   const QImage before = LegendPicture(drawn_before);
   change(drawn_before);
@@ -634,6 +649,7 @@ void CurveChartTest::LegendEntryIsDrawnAgainWhenItsLookChanges() {
   QVERIFY(after != before);
 
   CurveChart fresh;
+  fresh.UseDatabase(*db_);
   start(fresh);
   change(fresh);
   fresh.SetChannelsInTable(QVector<bool>(4, true));  // new entries, in the curves' state
@@ -652,6 +668,7 @@ void CurveChartTest::LongNamesAreCutToKeepTheLegendBesideThePlot() {
   QStringList names;
   for (int c = 1; c <= 64; ++c) names << QString("CH%1 驱动端轴承外圈温度测点第%1号").arg(c);
   CurveChart chart;
+  chart.UseDatabase(*db_);
   chart.resize(900, 600);
   chart.show();
   QVERIFY(QTest::qWaitForWindowExposed(&chart));
@@ -701,6 +718,7 @@ void CurveChartTest::HoverTipFindsAOneRowSpikeOnALongCurve() {
       "'2024-03-01 10:00:00', '+' || i || ' seconds'), CASE WHEN i = " +
       std::to_string(kSpike) + " THEN 900 ELSE 19.9 + (i % 7) * 0.01 END FROM n"));
   CurveChart chart;
+  chart.UseDatabase(*db_);
   chart.resize(900, 600);
   chart.show();
   QVERIFY(QTest::qWaitForWindowExposed(&chart));
@@ -730,6 +748,7 @@ void CurveChartTest::LiveCurveBreaksWhereReadingsAreMissing() {
   for (const Row& r : MakeRows(18, 5)) rows.push_back(r);
   InsertAll(rows);
   CurveChart chart;
+  chart.UseDatabase(*db_);
   chart.resize(900, 600);
   chart.SetLiveInterval(1);
   QVERIFY(chart.RebuildSeries(8));
@@ -810,6 +829,7 @@ void CurveChartTest::LoneReadingIsDrawnAndHasATip() {
                            v2 + ")"));
     }
     CurveChart chart;
+    chart.UseDatabase(*db_);
     chart.resize(900, 600);
     chart.show();
     QVERIFY(QTest::qWaitForWindowExposed(&chart));
@@ -857,6 +877,7 @@ void CurveChartTest::LoneReadingIsDrawnAndHasATip() {
 void CurveChartTest::ZoomAtTheNewestReadingFollowsIt() {
   InsertAll(MakeRows(0, 60));
   CurveChart chart;
+  chart.UseDatabase(*db_);
   chart.resize(900, 600);
   chart.show();
   QVERIFY(QTest::qWaitForWindowExposed(&chart));
@@ -892,6 +913,7 @@ void CurveChartTest::ZoomAtTheNewestReadingFollowsIt() {
 
 void CurveChartTest::EmptyChartHasNoTimeAxisAndNoLegend() {
   CurveChart chart;
+  chart.UseDatabase(*db_);
   chart.resize(900, 600);
   chart.replot();
   QVERIFY(chart.xAxis->tickVectorLabels().isEmpty());
@@ -921,6 +943,7 @@ void CurveChartTest::DeletedHistoryIsCleared() {
   }
   InsertAll(MakeRows(0, 10));
   CurveChart chart;
+  chart.UseDatabase(*db_);
   chart.resize(900, 600);
   // A live chart is not touched by the deletion of the history.
   QVERIFY(chart.RebuildSeries(8));
@@ -945,6 +968,7 @@ void CurveChartTest::EmptyHistoryQuerySaysSo() {
   }
   InsertAll(MakeRows(0, 10));
   CurveChart chart;
+  chart.UseDatabase(*db_);
   chart.resize(900, 600);
   chart.show();
   QVERIFY(QTest::qWaitForWindowExposed(&chart));
@@ -986,6 +1010,7 @@ void CurveChartTest::EmptyHistoryQuerySaysSo() {
 void CurveChartTest::ShowAllAndHideAll() {
   InsertAll(MakeRows(0, 10));
   CurveChart chart;
+  chart.UseDatabase(*db_);
   chart.resize(900, 600);
   QVERIFY(chart.RebuildSeries(8));
   chart.ShowAllCurves(false);
@@ -1001,6 +1026,7 @@ void CurveChartTest::ShowAllAndHideAll() {
 void CurveChartTest::ChannelsLeftOutOfTheTableHaveNoCurveNorEntry() {
   InsertAll(MakeRows(0, 10));
   CurveChart chart;
+  chart.UseDatabase(*db_);
   chart.resize(900, 600);
   QVector<bool> table(64, true);
   table[1] = false;  // CH2

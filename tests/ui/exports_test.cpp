@@ -40,9 +40,9 @@ std::string ReadFile(const std::string& path) {
   return content.str();
 }
 
-long long Count(const std::string& table) {
+long long Count(tcs::Database& db, const std::string& table) {
   tcs::ResultSet rs;
-  if (!tcs::OpenQuery(*db_, "select count(*) as n from " + table, rs) || rs.Eof()) return -1;
+  if (!tcs::OpenQuery(db, "select count(*) as n from " + table, rs) || rs.Eof()) return -1;
   return rs.AsInt("n");
 }
 
@@ -107,6 +107,8 @@ class ExportsTest : public QObject {
   }
 
   std::unique_ptr<QTemporaryDir> dir_;
+
+  std::unique_ptr<tcs::Database> db_;  // the folder\'s, opened by StartProgramFolder
 };
 
 void ExportsTest::init() {
@@ -117,7 +119,8 @@ void ExportsTest::init() {
 void ExportsTest::cleanup() {
   tcs::SetClockForTest({});
   tcs::TestRunning = 0;
-  db_.Close();
+  db_->Close();
+  db_.reset();
   dir_.reset();
 }
 
@@ -142,7 +145,7 @@ void ExportsTest::FillTable(TFrmMain& w, int cycles) {
 
 void ExportsTest::historyExportWritesTheFileAndSaysSo() {
   AddHistory(3);
-  TFrmMain w;
+  TFrmMain w(*db_);
   MessageBoxRecorder boxes;
   w.findChild<QAction*>("act9")->trigger();
   // Commands that start a test or another operation wait for the export.
@@ -166,7 +169,7 @@ void ExportsTest::historyExportWritesTheFileAndSaysSo() {
 }
 
 void ExportsTest::historyExportOfNothing() {
-  TFrmMain w;
+  TFrmMain w(*db_);
   MessageBoxRecorder boxes;
   w.findChild<QAction*>("act9")->trigger();
   QCOMPARE(boxes.Texts(), QStringList({"无历史记录可以导出."}));
@@ -176,7 +179,7 @@ void ExportsTest::historyExportOfNothing() {
 
 void ExportsTest::exportsRefuseWhileTesting() {
   AddHistory(1);
-  TFrmMain w;
+  TFrmMain w(*db_);
   FillTable(w, 2);
   MessageBoxRecorder boxes;
   tcs::TestRunning = 1;
@@ -191,11 +194,11 @@ void ExportsTest::exportsRefuseWhileTesting() {
 void ExportsTest::historyDeletionAsksFirst() {
   AddHistory(3);
   QVERIFY(tcs::ExecSql(*db_, "insert into newdata(dtime2,val1) values ('2024-11-02 08:00:00',1)"));
-  TFrmMain w;
+  TFrmMain w(*db_);
   MessageBoxRecorder boxes(false);
   w.findChild<QAction*>("act6")->trigger();
   QCOMPARE(boxes.Texts(), QStringList({"您确定要清除所有的历史记录吗？清除后将不能恢复。"}));
-  QCOMPARE(Count("olddata"), 3LL);
+  QCOMPARE(Count(*db_, "olddata"), 3LL);
 
   // Also during a test: the deletion does not look at it, and leaves the test's rows alone.
   tcs::TestRunning = 1;
@@ -204,8 +207,8 @@ void ExportsTest::historyDeletionAsksFirst() {
   w.findChild<QAction*>("act6")->trigger();
   QCOMPARE(boxes.Texts(),
            QStringList({"您确定要清除所有的历史记录吗？清除后将不能恢复。", "历史记录清除成功"}));
-  QCOMPARE(Count("olddata"), 0LL);
-  QCOMPARE(Count("newdata"), 1LL);
+  QCOMPARE(Count(*db_, "olddata"), 0LL);
+  QCOMPARE(Count(*db_, "newdata"), 1LL);
 
   // A statement that fails shows no success box.
   QVERIFY(tcs::ExecSql(*db_, "drop table olddata"));
@@ -215,7 +218,7 @@ void ExportsTest::historyDeletionAsksFirst() {
 }
 
 void ExportsTest::detailExportWritesEveryCell() {
-  TFrmMain w;
+  TFrmMain w(*db_);
   FillTable(w, 700);  // several blocks copied from the window's thread
   MessageBoxRecorder boxes;
   w.findChild<QAction*>("act4")->trigger();
@@ -242,7 +245,7 @@ void ExportsTest::detailExportWritesEveryCell() {
 // still waiting for the database: the rows that left memory come back from newdata, the
 // waiting ones from memory, and the export is the table as it was shown.
 void ExportsTest::detailExportOfStoredRowsIsTheTableAsShown() {
-  TFrmMain w;
+  TFrmMain w(*db_);
   constexpr int kCycles = 3000;
   constexpr int kWaiting = 40;  // never stored: another connection holds the database
   using C = tcs::ViewChange;
@@ -311,7 +314,7 @@ void ExportsTest::detailExportOfStoredRowsIsTheTableAsShown() {
 }
 
 void ExportsTest::detailExportWithoutReadingSaysSo() {
-  TFrmMain w;
+  TFrmMain w(*db_);
   MessageBoxRecorder boxes;
   w.findChild<QAction*>("act4")->trigger();
   QVERIFY(!w.LongOp()->Busy());
@@ -322,7 +325,7 @@ void ExportsTest::detailExportWithoutReadingSaysSo() {
 // A file named as the export folder: each export's box names the folder and the reason.
 void ExportsTest::folderThatCannotBeMadeIsSaid() {
   AddHistory(2);
-  TFrmMain w;
+  TFrmMain w(*db_);
   FillTable(w, 2);
   const QString folder = dir_->path() + "/导出数据";
   { std::ofstream(std::filesystem::u8path(folder.toStdString())) << "in the way"; }
@@ -338,7 +341,7 @@ void ExportsTest::folderThatCannotBeMadeIsSaid() {
 
 void ExportsTest::stopButtonEndsTheExportWithoutABox() {
   AddHistory(3);
-  TFrmMain w;
+  TFrmMain w(*db_);
   FillTable(w, 5);
   MessageBoxRecorder boxes;
   for (const char* action : {"act9", "act4"}) {
@@ -359,7 +362,7 @@ void ExportsTest::stopButtonEndsTheExportWithoutABox() {
 
 void ExportsTest::failureShowsTheErrorAndFreesTheWindow() {
   AddHistory(2);
-  TFrmMain w;
+  TFrmMain w(*db_);
   FillTable(w, 2);
   const std::string history = ExportFile("_历史明细记录.csv");
   const std::string detail = ExportFile("_测试明细记录.csv");

@@ -84,6 +84,8 @@ class FileDialogsTest : public QObject {
   QAction* Action(TFrmMain& w, const char* name) { return w.findChild<QAction*>(name); }
 
   std::unique_ptr<QTemporaryDir> dir_;
+
+  std::unique_ptr<tcs::Database> db_;  // the folder\'s, opened by StartProgramFolder
   QString drive_;
   int answered_ = 0;
 };
@@ -102,7 +104,8 @@ void FileDialogsTest::init() {
 }
 
 void FileDialogsTest::cleanup() {
-  db_.Close();
+  db_->Close();
+  db_.reset();
   dir_.reset();
 }
 
@@ -131,7 +134,7 @@ void FileDialogsTest::Answer(const QString& name, const QString& path,
 }
 
 void FileDialogsTest::qtWordsAreChinese() {
-  TFrmMain w;
+  TFrmMain w(*db_);
   w.show();
   QStringList texts;
   Answer("rz1", "", [this, &texts](QFileDialog* dialog) {
@@ -159,7 +162,7 @@ void FileDialogsTest::qtWordsAreChinese() {
 }
 
 void FileDialogsTest::importDialogOpensBesideTheFolderImportedLast() {
-  TFrmMain w;
+  TFrmMain w(*db_);
   w.show();
   MessageBoxRecorder boxes;  // an empty folder imports nothing and says so
   QString first_directory;
@@ -199,7 +202,7 @@ void FileDialogsTest::alarmDialogOpensAtTheFileConvertedLast() {
     QVERIFY(alarm.open(QIODevice::WriteOnly));
     alarm.write("not an alarm file");
   }
-  TFrmMain w;
+  TFrmMain w(*db_);
   w.show();
   MessageBoxRecorder boxes;
   Answer("od1", file);

@@ -28,7 +28,8 @@ class FrmChannelsTest : public QObject {
  private slots:
   void init() { QVERIFY(tcs::test::StartProgramFolder(&dir_, &db_)); }
   void cleanup() {
-    db_.Close();
+    db_->Close();
+    db_.reset();
     dir_.reset();
   }
 
@@ -44,11 +45,12 @@ class FrmChannelsTest : public QObject {
   static void SetCell(TFrmChannels& d, int row, int column, const QString& text) {
     d.Grid()->item(row, column)->setText(text);
   }
-  static tcs::ChannelTable Stored() {
+  tcs::ChannelTable Stored() {
     std::string problem;
     return tcs::LoadChannelTable(*db_, &problem);
   }
   std::unique_ptr<QTemporaryDir> dir_;
+  std::unique_ptr<tcs::Database> db_;  // the folder\'s, opened by StartProgramFolder
 };
 
 void FrmChannelsTest::showsTheStoredTableAndSavesEdits() {
@@ -59,7 +61,7 @@ void FrmChannelsTest::showsTheStoredTableAndSavesEdits() {
   QVERIFY(tcs::SaveChannelTable(*db_, table, &error));
 
   tcs::ui::MessageBoxRecorder boxes;
-  TFrmChannels d;
+  TFrmChannels d(*db_);
   QCOMPARE(d.windowTitle(), QString("通道设置"));
   QCOMPARE(d.Grid()->rowCount(), 64);
   QCOMPARE(d.Grid()->item(16, TFrmChannels::kChannel)->text(), QString("CH17"));
@@ -122,7 +124,7 @@ void FrmChannelsTest::badCellIsRefusedWithItsReasonAndNothingSaved() {
   QVERIFY(tcs::SaveChannelTable(*db_, table, &error));
 
   tcs::ui::MessageBoxRecorder boxes;
-  TFrmChannels d;
+  TFrmChannels d(*db_);
   SetCell(d, 9, TFrmChannels::kName, "改过");
   if (row >= 0) {
     SetCell(d, row, column, text);
@@ -139,7 +141,7 @@ void FrmChannelsTest::badCellIsRefusedWithItsReasonAndNothingSaved() {
 
 void FrmChannelsTest::pasteFillsDownwardOrRefusesWhole() {
   tcs::ui::MessageBoxRecorder boxes;
-  TFrmChannels d;
+  TFrmChannels d(*db_);
   d.Grid()->setCurrentCell(61, TFrmChannels::kName);
   d.PasteColumn("U 相\r\nV 相\r\n");
   QCOMPARE(d.Grid()->item(61, TFrmChannels::kName)->text(), QString("U 相"));
@@ -161,7 +163,7 @@ void FrmChannelsTest::pasteFillsDownwardOrRefusesWhole() {
 
 void FrmChannelsTest::importFillsTheGridAndABadFileChangesNothing() {
   tcs::ui::MessageBoxRecorder boxes;
-  TFrmChannels d;
+  TFrmChannels d(*db_);
   const QString good = dir_->path() + "/good.csv";
   QFile file(good);
   QVERIFY(file.open(QIODevice::WriteOnly));
@@ -190,7 +192,7 @@ void FrmChannelsTest::damagedTableShowsOneBox() {
   QVERIFY(tcs::SaveChannelTable(*db_, table, &error));
   QVERIFY(tcs::ExecSql(*db_, "UPDATE channel_setting SET low = 'cold' WHERE channel = 5"));
   tcs::ui::MessageBoxRecorder boxes;
-  TFrmChannels d;
+  TFrmChannels d(*db_);
   d.show();
   QTRY_COMPARE(boxes.Texts().size(), 1);
   QCOMPARE(boxes.Texts()[0],
@@ -199,7 +201,7 @@ void FrmChannelsTest::damagedTableShowsOneBox() {
 }
 
 void FrmChannelsTest::menuEntryOpensTheDialog() {
-  tcs::ui::TFrmMain window;
+  tcs::ui::TFrmMain window(*db_);
   window.show();
   QVERIFY(QTest::qWaitForWindowExposed(&window));
   QAction* action = window.findChild<QAction*>("actChannels");

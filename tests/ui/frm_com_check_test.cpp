@@ -70,6 +70,7 @@ class FrmComCheckTest : public QObject {
   std::unique_ptr<TFrmComCheck> ShownDialog();
 
   std::unique_ptr<QTemporaryDir> dir_;
+  std::unique_ptr<tcs::Database> db_;  // the folder's, for the test that opens the window
 };
 
 void FrmComCheckTest::init() {
@@ -93,7 +94,7 @@ void FrmComCheckTest::init() {
 
 void FrmComCheckTest::cleanup() {
   tcs::SetPortListRootsForTest("", "");
-  db_.Close();
+  db_.reset();
   dir_.reset();
 }
 
@@ -285,8 +286,9 @@ void FrmComCheckTest::cancelChangesNothing() {
 }
 
 void FrmComCheckTest::menuOpensModalDialogAlsoDuringATest() {
+  db_ = std::make_unique<tcs::Database>(tcs::DatabaseFileIn(tcs::AppDir()));
   tcs::CreateTables(*db_);
-  tcs::ui::TFrmMain window;
+  tcs::ui::TFrmMain window(*db_);
   window.show();
   QVERIFY(QTest::qWaitForWindowExposed(&window));
   tcs::SetPortChoice("ttys2");  // matches no listed entry: the entries are full paths

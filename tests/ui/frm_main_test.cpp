@@ -77,9 +77,9 @@ QString LogText(const QString& name) {
   return text;
 }
 
-long long CountRows(const std::string& sql) {
+long long CountRows(tcs::Database& db, const std::string& sql) {
   tcs::ResultSet rs;
-  if (!tcs::OpenQuery(*db_, sql, rs) || rs.Eof()) return -1;
+  if (!tcs::OpenQuery(db, sql, rs) || rs.Eof()) return -1;
   return rs.AsInt("n");
 }
 
@@ -141,6 +141,8 @@ class FrmMainTest : public QObject {
   void Stop(TFrmMain& w);
 
   std::unique_ptr<QTemporaryDir> dir_;
+
+  std::unique_ptr<tcs::Database> db_;  // the folder\'s, opened by StartProgramFolder
 };
 
 void FrmMainTest::init() {
@@ -151,12 +153,13 @@ void FrmMainTest::init() {
 
 void FrmMainTest::cleanup() {
   QTRY_VERIFY_WITH_TIMEOUT(tcs::AcquisitionThread.load() == nullptr, 10000);
-  db_.Close();
+  db_->Close();
   tcs::SetPortListRootsForTest("", "");
+  db_.reset();
   dir_.reset();
 }
 
-std::unique_ptr<TFrmMain> FrmMainTest::NewWindow() { return std::make_unique<TFrmMain>(); }
+std::unique_ptr<TFrmMain> FrmMainTest::NewWindow() { return std::make_unique<TFrmMain>(*db_); }
 
 void FrmMainTest::Start(TFrmMain& w, const QString& interval) {
   w.findChild<QLineEdit*>("edt1")->setText(interval);
@@ -575,7 +578,7 @@ void FrmMainTest::testCyclesFillGridsAndTable() {
   QCOMPARE(Q(w->ValueMapGrid().Cell(7, 3)), QString("35.00"));
   QCOMPARE(w->std3()->model()->index(3, 7).data().toString(), QString("35.00"));
 
-  QCOMPARE(CountRows("select count(*) as n from newdata"), static_cast<long long>(cycles));
+  QCOMPARE(CountRows(*db_, "select count(*) as n from newdata"), static_cast<long long>(cycles));
   tcs::ResultSet rs;
   QVERIFY(tcs::OpenQuery(*db_, "select val1, val16 from newdata order by ID limit 3", rs));
   const double first_three[] = {25.0, 26.0, 24.0};
@@ -606,13 +609,13 @@ void FrmMainTest::configurationWrittenOnlyWhenChanged() {
     QTRY_VERIFY_WITH_TIMEOUT(tcs::TestCycle.load() > 3, 30000);
     Stop(*w);
   }
-  QCOMPARE(CountRows("select count(*) as n from touched where col='modecnt'"), 1LL);
-  QCOMPARE(CountRows("select count(*) as n from touched where col='pointcnt'"), 1LL);
-  QCOMPARE(CountRows("select count(*) as n from touched where col='mode1type'"), 2LL);
+  QCOMPARE(CountRows(*db_, "select count(*) as n from touched where col='modecnt'"), 1LL);
+  QCOMPARE(CountRows(*db_, "select count(*) as n from touched where col='pointcnt'"), 1LL);
+  QCOMPARE(CountRows(*db_, "select count(*) as n from touched where col='mode1type'"), 2LL);
   QCOMPARE(tcs::ModuleCount.load(), 2);
   QCOMPARE(tcs::PointCount.load(), 2);
   // The second test's connect emptied newdata: only its own cycles are there.
-  QCOMPARE(CountRows("select count(*) as n from newdata"),
+  QCOMPARE(CountRows(*db_, "select count(*) as n from newdata"),
            static_cast<long long>(tcs::TestCycle.load() - 1));
 }
 

@@ -32,7 +32,7 @@ using tcs::ui::TFrmselect;
 namespace {
 
 // One olddata row per second from 2024-06-01 08:00:00, val_c = c + second / 10.
-void InsertHistory(int seconds, int first = 0) {
+void InsertHistory(tcs::Database& db, int seconds, int first = 0) {
   for (int s = first; s < first + seconds; ++s) {
     const QString time =
         QDateTime(QDate(2024, 6, 1), QTime(8, 0, 0)).addSecs(s).toString("yyyy-MM-dd HH:mm:ss");
@@ -42,7 +42,7 @@ void InsertHistory(int seconds, int first = 0) {
       sql += ",val" + std::to_string(c);
       values += "," + std::to_string(c + s / 10.0);
     }
-    QVERIFY(tcs::ExecSql(*db_, sql + ") VALUES (" + values + ")"));
+    QVERIFY(tcs::ExecSql(db, sql + ") VALUES (" + values + ")"));
   }
 }
 
@@ -78,11 +78,13 @@ class FrmSelectTest : public QObject {
 
  private:
   QTemporaryDir dir_;
+  std::unique_ptr<tcs::Database> db_;  // the folder's
 };
 
 void FrmSelectTest::init() {
   QVERIFY(dir_.isValid());
   tcs::SetAppDir(dir_.path().toStdString());
+  if (db_ == nullptr) db_ = std::make_unique<tcs::Database>(tcs::DatabaseFileIn(tcs::AppDir()));
   tcs::CreateTables(*db_);
   QVERIFY(tcs::ExecSql(*db_, "DELETE FROM olddata"));
   tcs::ResetTestStateForTest();
@@ -93,7 +95,8 @@ void FrmSelectTest::cleanup() { tcs::ResetTestStateForTest(); }
 
 void FrmSelectTest::DialogHasItsControls() {
   CurveChart chart;
-  TFrmselect d(&chart);
+  chart.UseDatabase(*db_);
+  TFrmselect d(*db_, &chart);
   QCOMPARE(d.windowTitle(), QString("历史记录查询"));
   QCOMPARE(d.dtp1()->displayFormat(), QString("yyyy-MM-dd"));
   QCOMPARE(d.dtp2()->displayFormat(), QString("HH:mm:ss"));
@@ -106,10 +109,11 @@ void FrmSelectTest::DialogHasItsControls() {
 }
 
 void FrmSelectTest::PrefillTakesTheRangeOfTheHistory() {
-  InsertHistory(3, 100);  // 08:01:40 .. 08:01:42
-  InsertHistory(1, 0);    // 08:00:00, inserted last
+  InsertHistory(*db_, 3, 100);  // 08:01:40 .. 08:01:42
+  InsertHistory(*db_, 1, 0);    // 08:00:00, inserted last
   CurveChart chart;
-  TFrmselect d(&chart);
+  chart.UseDatabase(*db_);
+  TFrmselect d(*db_, &chart);
   d.Prefill();
   QVERIFY(d.btn1()->isEnabled());
   QCOMPARE(d.StartText(), QString("2024-06-01 08:00:00"));
@@ -118,7 +122,8 @@ void FrmSelectTest::PrefillTakesTheRangeOfTheHistory() {
 
 void FrmSelectTest::EmptyHistoryDisablesTheButton() {
   CurveChart chart;
-  TFrmselect d(&chart);
+  chart.UseDatabase(*db_);
+  TFrmselect d(*db_, &chart);
   d.Prefill();
   QVERIFY(!d.btn1()->isEnabled());
 }
@@ -126,7 +131,8 @@ void FrmSelectTest::EmptyHistoryDisablesTheButton() {
 void FrmSelectTest::FailingPrefillKeepsThePickers() {
   QVERIFY(tcs::ExecSql(*db_, "ALTER TABLE olddata RENAME TO parked"));
   CurveChart chart;
-  TFrmselect d(&chart);
+  chart.UseDatabase(*db_);
+  TFrmselect d(*db_, &chart);
   const QString start = d.StartText();
   d.Prefill();
   QVERIFY(tcs::ExecSql(*db_, "ALTER TABLE parked RENAME TO olddata"));
@@ -135,10 +141,11 @@ void FrmSelectTest::FailingPrefillKeepsThePickers() {
 }
 
 void FrmSelectTest::EndBeforeStartLeavesTheChart() {
-  InsertHistory(5);
+  InsertHistory(*db_, 5);
   CurveChart chart;
+  chart.UseDatabase(*db_);
   QVERIFY(chart.ShowHistory(8, "2024-06-01 08:00:00", "2024-06-01 08:00:04"));
-  TFrmselect d(&chart);
+  TFrmselect d(*db_, &chart);
   SetRange(d, "2024-06-01 08:00:04", "2024-06-01 08:00:03");
   MessageBoxRecorder boxes;
   QTest::mouseClick(d.btn1(), Qt::LeftButton);
@@ -161,11 +168,12 @@ void FrmSelectTest::SeriesFollowTheModuleCount() {
   QFETCH(int, modules);
   QFETCH(QString, start);
   QFETCH(int, points);
-  InsertHistory(10);
+  InsertHistory(*db_, 10);
   tcs::ModuleCount = modules;
   CurveChart chart;
+  chart.UseDatabase(*db_);
   QVERIFY(chart.RebuildSeries(4));  // a chart with something on it before
-  TFrmselect d(&chart);
+  TFrmselect d(*db_, &chart);
   SetRange(d, start, "2024-06-01 09:00:00");
   MessageBoxRecorder boxes;
   d.btn1Click();
@@ -202,9 +210,10 @@ void FrmSelectTest::RangeIsInclusive() {
   QFETCH(QString, start);
   QFETCH(QString, end);
   QFETCH(int, points);
-  InsertHistory(10);
+  InsertHistory(*db_, 10);
   CurveChart chart;
-  TFrmselect d(&chart);
+  chart.UseDatabase(*db_);
+  TFrmselect d(*db_, &chart);
   SetRange(d, start, end);
   d.btn1Click();
   QVERIFY(chart.WaitForLoad());
@@ -212,8 +221,8 @@ void FrmSelectTest::RangeIsInclusive() {
 }
 
 void FrmSelectTest::MenuCommandPlotsAndShowsTheChartPage() {
-  InsertHistory(20);
-  tcs::ui::TFrmMain w;  // reads the module count of the config row (one module)
+  InsertHistory(*db_, 20);
+  tcs::ui::TFrmMain w(*db_);  // reads the module count of the config row (one module)
   tcs::ModuleCount = 2;
   w.show();
   QCOMPARE(w.r1()->currentIndex(), 0);
@@ -248,7 +257,8 @@ void FrmSelectTest::MenuCommandPlotsAndShowsTheChartPage() {
 void FrmSelectTest::CalendarNamesMonthsAndDaysInChinese() {
   tcs::ui::InstallQtTranslations(qApp);  // as the program's start does, before any window
   CurveChart chart;
-  TFrmselect d(&chart);
+  chart.UseDatabase(*db_);
+  TFrmselect d(*db_, &chart);
   d.dtp1()->setDate(QDate(2026, 12, 13));
   QCalendarWidget* calendar = d.dtp1()->calendarWidget();
   QVERIFY(calendar != nullptr);

@@ -103,6 +103,8 @@ class HeatReportTest : public QObject {
   QString CliReport(long long test);
 
   std::unique_ptr<QTemporaryDir> dir_;
+
+  std::unique_ptr<tcs::Database> db_;  // the folder\'s, opened by StartProgramFolder
 };
 
 void HeatReportTest::init() {
@@ -116,12 +118,13 @@ void HeatReportTest::cleanup() {
   QTRY_VERIFY_WITH_TIMEOUT(tcs::AcquisitionThread.load() == nullptr, 10000);
   tcs::SetFastReceive(false);
   tcs::SetClockForTest({});
-  db_.Close();
+  db_->Close();
+  db_.reset();
   dir_.reset();
 }
 
 QString HeatReportTest::CliReport(long long test) {
-  db_.Close();  // the command is another process on the same file
+  db_->Close();  // the command is another process on the same file
   const QString out = dir_->path() + "/cli.out";
   const QString err = dir_->path() + "/cli.err";
   const QString command = QStringLiteral(TCSCAN_CLI_PATH) + QString(" report %1").arg(test) +
@@ -165,7 +168,7 @@ void HeatReportTest::reportsPrintTheFiguresTheChannelListShowed() {
                           static_cast<int>(ms % 1000)};
   });
 
-  auto w = std::make_unique<TFrmMain>();
+  auto w = std::make_unique<TFrmMain>(*db_);
   QTest::mouseClick(w->btn6(), Qt::LeftButton);
   QTRY_VERIFY_WITH_TIMEOUT(tcs::TestCycle.load() > 400, 60000);
   QTest::mouseClick(w->btn7(), Qt::LeftButton);

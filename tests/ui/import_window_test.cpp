@@ -54,10 +54,12 @@ class ImportWindowTest : public QObject {
   void Write(const std::string& relative, const std::string& bytes);
   // `count` records from the given day of January 2024 on, one a second.
   static std::string Records(int count, int day = 1);
-  static long long Rows();
+  long long Rows();
   QAction* Action(TFrmMain& w, const char* name) { return w.findChild<QAction*>(name); }
 
   std::unique_ptr<QTemporaryDir> dir_;
+
+  std::unique_ptr<tcs::Database> db_;  // the folder\'s, opened by StartProgramFolder
   std::string drive_;
   bool dialog_seen_ = false;
 };
@@ -71,8 +73,9 @@ void ImportWindowTest::init() {
 }
 
 void ImportWindowTest::cleanup() {
-  db_.Close();
+  db_->Close();
   tcs::ProgressStop = false;
+  db_.reset();
   dir_.reset();
 }
 
@@ -119,7 +122,7 @@ void ImportWindowTest::importThroughTheMenuAndTheFolderDialog() {
   Write("INFORMATION.BIN", tcs::sim::MakeInformationFile(2, 1));
   Write("0001.BIN", Records(20));
   Write("0002.BIN", Records(30, 2));
-  TFrmMain w;
+  TFrmMain w(*db_);
   w.show();
   MessageBoxRecorder boxes;
   AnswerDialog("rz1", QStringLiteral("请选择U盘导入数据的目录"), QString::fromStdString(drive_));
@@ -155,7 +158,7 @@ void ImportWindowTest::importThroughTheMenuAndTheFolderDialog() {
 void ImportWindowTest::stopButtonKeepsTheFirstFileAndTheWindowServesMeanwhile() {
   Write("0001.BIN", Records(5));
   Write("0002.BIN", Records(150000));
-  TFrmMain w;
+  TFrmMain w(*db_);
   w.show();
   MessageBoxRecorder boxes;
   int ticks = 0;
@@ -185,7 +188,7 @@ void ImportWindowTest::stopButtonKeepsTheFirstFileAndTheWindowServesMeanwhile() 
 void ImportWindowTest::closingDuringAnImportStopsItFirst() {
   Write("0001.BIN", Records(5));
   Write("0002.BIN", Records(150000));
-  auto w = std::make_unique<TFrmMain>();
+  auto w = std::make_unique<TFrmMain>(*db_);
   w->show();
   MessageBoxRecorder boxes(true);  // "您确定退出软件吗？" answered with OK
   AnswerDialog("rz1", QStringLiteral("请选择U盘导入数据的目录"), QString::fromStdString(drive_));
@@ -205,7 +208,7 @@ void ImportWindowTest::closingDuringAnImportStopsItFirst() {
 void ImportWindowTest::aFailureClosesTheStatusWindowAndSaysWhy() {
   Write("INFORMATION.BIN", tcs::sim::MakeInformationFile(9, 0));  // no column val65
   Write("0001.BIN", Records(3));
-  TFrmMain w;
+  TFrmMain w(*db_);
   w.show();
   MessageBoxRecorder boxes;
   AnswerDialog("rz1", QStringLiteral("请选择U盘导入数据的目录"), QString::fromStdString(drive_));
@@ -221,7 +224,7 @@ void ImportWindowTest::aFailureClosesTheStatusWindowAndSaysWhy() {
 
 void ImportWindowTest::theEndBoxCountsTheRecordsAlreadyImported() {
   Write("0001.BIN", Records(20));
-  TFrmMain w;
+  TFrmMain w(*db_);
   w.show();
   MessageBoxRecorder boxes;
   for (int run = 0; run < 2; ++run) {
@@ -241,7 +244,7 @@ void ImportWindowTest::theEndBoxNamesRefusedFilesAndTheAlarmFile() {
   Write("DATA/0002.BIN", junk);
   Write("ALARM.BIN",
         tcs::sim::MakeAlarmFile(tcs::sim::SampleAlarms({2024, 1, 1, 0, 0, 0}, 1, 20, 1)));
-  TFrmMain w;
+  TFrmMain w(*db_);
   w.show();
   MessageBoxRecorder boxes;
   AnswerDialog("rz1", QStringLiteral("请选择U盘导入数据的目录"), QString::fromStdString(drive_));
@@ -263,7 +266,7 @@ void ImportWindowTest::alarmConversionThroughItsDialog() {
   const std::string file = drive_ + "ALARM.BIN";
   Write("ALARM.BIN",
         tcs::sim::MakeAlarmFile(tcs::sim::SampleAlarms({2024, 1, 1, 0, 0, 0}, 1, 4, 1)));
-  TFrmMain w;
+  TFrmMain w(*db_);
   w.show();
   MessageBoxRecorder boxes;
   QStringList filters;
@@ -300,7 +303,7 @@ void ImportWindowTest::alarmConversionThroughItsDialog() {
 void ImportWindowTest::alarmConversionRefusesARecordFile() {
   const std::string records = drive_ + "0001.bin";
   Write("0001.bin", Records(5));
-  TFrmMain w;
+  TFrmMain w(*db_);
   w.show();
   MessageBoxRecorder boxes;
   AnswerDialog("od1", QStringLiteral("请选择报警文件(.bin)"), QString::fromStdString(records));

@@ -63,6 +63,7 @@ class MainWindowLayoutTest : public QObject {
 
  private:
   std::unique_ptr<QTemporaryDir> dir_;
+  std::unique_ptr<tcs::Database> db_;  // the folder\'s, opened by StartProgramFolder
 };
 
 void MainWindowLayoutTest::init() {
@@ -73,7 +74,8 @@ void MainWindowLayoutTest::init() {
 
 void MainWindowLayoutTest::cleanup() {
   QTRY_VERIFY_WITH_TIMEOUT(tcs::AcquisitionThread.load() == nullptr, 10000);
-  db_.Close();
+  db_->Close();
+  db_.reset();
   dir_.reset();
 }
 
@@ -84,7 +86,7 @@ void MainWindowLayoutTest::panelKeepsItsWidthThroughATest() {
   tcs::sim::Simulator sim(options);
   QVERIFY(sim.Start());
   QVERIFY(tcs::SavePortChoice(sim.PtyPath()));
-  auto w = std::make_unique<TFrmMain>();
+  auto w = std::make_unique<TFrmMain>(*db_);
   w->show();
   QVERIFY(QTest::qWaitForWindowExposed(w.get()));
   const Layout before = LayoutOf(*w);

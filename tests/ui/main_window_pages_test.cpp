@@ -40,17 +40,20 @@ class MainWindowPagesTest : public QObject {
   std::unique_ptr<TFrmMain> EightModules(int rows);
 
   std::unique_ptr<QTemporaryDir> dir_;
+
+  std::unique_ptr<tcs::Database> db_;  // the folder\'s, opened by StartProgramFolder
 };
 
 void MainWindowPagesTest::init() { QVERIFY(tcs::test::StartProgramFolder(&dir_, &db_)); }
 
 void MainWindowPagesTest::cleanup() {
-  db_.Close();
+  db_->Close();
+  db_.reset();
   dir_.reset();
 }
 
 std::unique_ptr<TFrmMain> MainWindowPagesTest::EightModules(int rows) {
-  auto w = std::make_unique<TFrmMain>();
+  auto w = std::make_unique<TFrmMain>(*db_);
   const char* types = "KJTEKJTE";
   tcs::ModuleCount = 8;
   for (int m = 1; m <= 8; ++m) tcs::SetModuleType(m, std::string(1, types[m - 1]));

@@ -73,6 +73,8 @@ class ReportCliTest : public QObject {
   QImage Picture() const;
 
   std::unique_ptr<QTemporaryDir> dir_;
+
+  std::unique_ptr<tcs::Database> db_;  // the folder\'s, opened by StartProgramFolder
 };
 
 void ReportCliTest::init() {
@@ -82,12 +84,13 @@ void ReportCliTest::init() {
 }
 
 void ReportCliTest::cleanup() {
-  db_.Close();
+  db_->Close();
+  db_.reset();
   dir_.reset();
 }
 
 CliRun ReportCliTest::Cli(const QString& args) {
-  db_.Close();  // the command is another process on the same file
+  db_->Close();  // the command is another process on the same file
   const QString out = AppPath("cli.out");
   const QString err = AppPath("cli.err");
   const QString command = QStringLiteral(TCSCAN_CLI_PATH) + " " + args + " --dir '" +
@@ -140,7 +143,7 @@ void ReportCliTest::windowAndCommandDrawTheSamePicture() {
   QCOMPARE(test.ChannelCount(), 16);
 
   // The window, its chart at a size of its own, every curve shown.
-  auto w = std::make_unique<TFrmMain>();
+  auto w = std::make_unique<TFrmMain>(*db_);
   w->resize(900, 600);
   QVERIFY2(w->OpenArchivedTest(id, &error), error.c_str());
   QVERIFY(w->dbcht1()->WaitForLoad());

@@ -33,7 +33,7 @@ std::vector<ReportChannel> Channels(int count) {
 }
 
 // Rows every second from start on, channel c reading 20 + c + a slow wave.
-void InsertRows(const char* table, const char* time_column, const QString& start, int count,
+void InsertRows(tcs::Database& db, const char* table, const char* time_column, const QString& start, int count,
                 int channels) {
   std::string columns = time_column;
   std::string values = std::string("strftime('%Y-%m-%d %H:%M:%S', '") + start.toStdString() +
@@ -42,7 +42,7 @@ void InsertRows(const char* table, const char* time_column, const QString& start
     columns += ",val" + std::to_string(c);
     values += "," + std::to_string(20 + c) + " + (i % 97) * 0.1";
   }
-  QVERIFY(tcs::ExecSql(*db_, "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+  QVERIFY(tcs::ExecSql(db, "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < " +
                        std::to_string(count - 1) + ") INSERT INTO " + table + "(" + columns +
                        ") SELECT " + values + " FROM n"));
 }
@@ -80,10 +80,11 @@ class ReportPictureTest : public QObject {
 
  private:
   std::unique_ptr<QTemporaryDir> dir_;
+  std::unique_ptr<tcs::Database> db_;  // the folder\'s, opened by StartProgramFolder
 };
 
 void ReportPictureTest::FixedSizeIsTheChartInADefaultWindow() {
-  tcs::ui::TFrmMain w;
+  tcs::ui::TFrmMain w(*db_);
   w.resize(1590, 950);
   w.show();
   QVERIFY(QTest::qWaitForWindowExposed(&w));
@@ -94,7 +95,7 @@ void ReportPictureTest::FixedSizeIsTheChartInADefaultWindow() {
 }
 
 void ReportPictureTest::SixtyFourChannelsLeaveThePlotTwoThirds() {
-  InsertRows("newdata", "dtime2", "2024-03-05 09:00:00", 3600, 64);
+  InsertRows(*db_, "newdata", "dtime2", "2024-03-05 09:00:00", 3600, 64);
   const ReportPicture picture =
       RenderReportPicture(tcs::ChartSource::Current(*db_, 1), Channels(64));
   QVERIFY2(!picture.image.isNull(), qPrintable(picture.error));
@@ -108,6 +109,7 @@ void ReportPictureTest::SixtyFourChannelsLeaveThePlotTwoThirds() {
 
   // No check boxes: the chart on screen draws a framed box per entry, the picture none.
   CurveChart chart;
+  chart.UseDatabase(*db_);
   chart.resize(kReportPictureSize);
   chart.show();
   QVERIFY(QTest::qWaitForWindowExposed(&chart));
@@ -139,7 +141,7 @@ void ReportPictureTest::TimeLabelsNeverOverlap() {
   };
   for (const Case& c : cases) {
     QVERIFY(tcs::ExecSql(*db_, "DELETE FROM newdata"));
-    InsertRows("newdata", "dtime2", c.start, c.seconds, 8);
+    InsertRows(*db_, "newdata", "dtime2", c.start, c.seconds, 8);
     for (QSize size : {kReportPictureSize, QSize(640, 480)}) {
       const ReportPicture picture = RenderReportPicture(tcs::ChartSource::Current(*db_, 1), Channels(8),
                                                         size);
@@ -159,9 +161,10 @@ void ReportPictureTest::TimeLabelsNeverOverlap() {
 }
 
 void ReportPictureTest::PictureIsTheCurrentTestAfterAHistoryQuery() {
-  InsertRows("newdata", "dtime2", "2024-03-05 09:00:00", 600, 8);
-  InsertRows("olddata", "dtime", "2023-01-10 12:00:00", 600, 8);
-  CurveChart chart;  // never opened: its default size
+  InsertRows(*db_, "newdata", "dtime2", "2024-03-05 09:00:00", 600, 8);
+  InsertRows(*db_, "olddata", "dtime", "2023-01-10 12:00:00", 600, 8);
+  CurveChart chart;
+  chart.UseDatabase(*db_);  // never opened: its default size
   QVERIFY(chart.ShowHistory(8, "2023-01-10 00:00:00", "2023-01-10 23:59:59"));
   QVERIFY(chart.WaitForLoad());
   chart.graph(2)->setVisible(false);  // hidden by the user
@@ -172,7 +175,7 @@ void ReportPictureTest::PictureIsTheCurrentTestAfterAHistoryQuery() {
 
   const QString path = dir_->filePath("TmpLine.jpg");
   QString error;
-  QVERIFY(tcs::ui::SaveTestReportPicture(chart, 8, path, &error));
+  QVERIFY(tcs::ui::SaveTestReportPicture(*db_, chart, 8, path, &error));
   QImage saved;
   QVERIFY(saved.load(path, "BMP"));
   QCOMPARE(saved.size(), kReportPictureSize);

@@ -80,6 +80,8 @@ class ReportWindowTest : public QObject {
   std::unique_ptr<TFrmMain> WindowAfterTest();
 
   std::unique_ptr<QTemporaryDir> dir_;
+
+  std::unique_ptr<tcs::Database> db_;  // the folder\'s, opened by StartProgramFolder
 };
 
 void ReportWindowTest::init() {
@@ -90,20 +92,21 @@ void ReportWindowTest::init() {
 void ReportWindowTest::cleanup() {
   tcs::SetClockForTest({});
   tcs::ResetTestStateForTest();
-  db_.Close();
+  db_->Close();
+  db_.reset();
   dir_.reset();
 }
 
 void ReportWindowTest::startUpTakesTheCompanyLines() {
   {
     MessageBoxRecorder boxes;
-    TFrmMain w;  // no company.ini: empty lines, no box
+    TFrmMain w(*db_);  // no company.ini: empty lines, no box
     QVERIFY(boxes.Texts().isEmpty());
     for (const std::string& line : w.Company().lines) QCOMPARE(Q(line), QString());
   }
   WriteBytes(AppPath("company.ini"), "\xB9\xAB\xCB\xBE A \r\n addr\r\n\r\nweb\r\nmore\r\n");
   MessageBoxRecorder boxes;
-  TFrmMain w;
+  TFrmMain w(*db_);
   QVERIFY(boxes.Texts().isEmpty());
   QCOMPARE(Q(w.Company().Name()), QString("公司 A "));
   QCOMPARE(Q(w.Company().Address()), QString(" addr"));
@@ -114,7 +117,7 @@ void ReportWindowTest::startUpTakesTheCompanyLines() {
 void ReportWindowTest::startUpShowsAShortFileInABox() {
   WriteBytes(AppPath("company.ini"), "name\r\naddress\r\n");
   MessageBoxRecorder boxes;
-  TFrmMain w;
+  TFrmMain w(*db_);
   QCOMPARE(boxes.Texts().size(), 1);
   QVERIFY2(boxes.Texts()[0].contains("公司电话"), qPrintable(boxes.Texts()[0]));
   QCOMPARE(Q(w.Company().Name()), QString("name"));
@@ -128,7 +131,7 @@ void ReportWindowTest::startUpShowsAShortFileInABox() {
 
 void ReportWindowTest::dialogShowsAndSavesTheLines() {
   WriteBytes(AppPath("company.ini"), " \xB9\xAB\xCB\xBE \r\naddr\r\ntel\r\nweb\r\n");
-  TFrmMain w;
+  TFrmMain w(*db_);
   w.show();
   QVERIFY(QTest::qWaitForWindowExposed(&w));
   w.findChild<QAction*>("act1")->trigger();
@@ -179,7 +182,7 @@ void ReportWindowTest::dialogShowsAndSavesTheLines() {
 
 void ReportWindowTest::dialogCancelAndFailedSaveKeepTheLines() {
   WriteBytes(AppPath("company.ini"), "a\r\nb\r\nc\r\nd\r\n");
-  TFrmMain w;
+  TFrmMain w(*db_);
   w.show();
   QVERIFY(QTest::qWaitForWindowExposed(&w));
   w.findChild<QAction*>("act1")->trigger();
@@ -210,7 +213,7 @@ void ReportWindowTest::dialogCancelAndFailedSaveKeepTheLines() {
 
 // A missing folder is not made: a box says where it will be.
 void ReportWindowTest::exportFolderOpensWithoutBeingMade() {
-  TFrmMain w;
+  TFrmMain w(*db_);
   MessageBoxRecorder boxes;
   tcs::TestRunning = 1;  // not guarded
   w.findChild<QAction*>("act5")->trigger();
@@ -245,7 +248,7 @@ void ReportWindowTest::exportFolderOpensInTheFileManager() {
   }
   const QByteArray path = qgetenv("PATH");
   qputenv("PATH", bin.toLocal8Bit());
-  TFrmMain w;
+  TFrmMain w(*db_);
   MessageBoxRecorder boxes;
   w.findChild<QAction*>("act5")->trigger();
   qputenv("PATH", path);
@@ -277,7 +280,7 @@ std::unique_ptr<TFrmMain> ReportWindowTest::WindowAfterTest() {
     sql += ")";
     if (!tcs::ExecSql(*db_, sql)) return nullptr;
   }
-  auto w = std::make_unique<TFrmMain>();
+  auto w = std::make_unique<TFrmMain>(*db_);
   tcs::ModuleCount = 2;  // as the instrument reported it
   w->resize(1200, 806);
   w->show();

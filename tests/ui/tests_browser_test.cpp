@@ -57,14 +57,14 @@ tcs::TestStart Started(const std::string& at, int modules, int decimals) {
 }
 
 // A reading of newdata: values of channels 1..n ("" leaves the channel missing).
-bool AddReading(const std::string& time, const std::vector<std::string>& values) {
+bool AddReading(tcs::Database& db, const std::string& time, const std::vector<std::string>& values) {
   std::string columns, list;
   for (size_t c = 0; c < values.size(); ++c) {
     if (values[c].empty()) continue;
     columns += "val" + std::to_string(c + 1) + ",";
     list += values[c] + ",";
   }
-  return tcs::ExecSql(*db_, "insert into newdata(" + columns + "dtime2) values (" + list + "'" + time +
+  return tcs::ExecSql(db, "insert into newdata(" + columns + "dtime2) values (" + list + "'" + time +
                       "')");
 }
 
@@ -77,10 +77,10 @@ tcs::ReportFields Fields(const std::string& report, const std::string& model,
   return f;
 }
 
-std::vector<tcs::ArchivedTest> List() {
+std::vector<tcs::ArchivedTest> List(tcs::Database& db) {
   std::vector<tcs::ArchivedTest> tests;
   std::string error;
-  if (!tcs::ListTests(*db_, &tests, &error)) qWarning("%s", error.c_str());
+  if (!tcs::ListTests(db, &tests, &error)) qWarning("%s", error.c_str());
   return tests;
 }
 
@@ -128,6 +128,8 @@ class TestsBrowserTest : public QObject {
   }
 
   std::unique_ptr<QTemporaryDir> dir_;
+
+  std::unique_ptr<tcs::Database> db_;  // the folder\'s, opened by StartProgramFolder
 };
 
 void TestsBrowserTest::init() {
@@ -141,30 +143,31 @@ void TestsBrowserTest::cleanup() {
   QTRY_VERIFY_WITH_TIMEOUT(tcs::AcquisitionThread.load() == nullptr, 10000);
   tcs::SetClockForTest({});
   tcs::TestRunning = 0;
-  db_.Close();
+  db_->Close();
   tcs::SetPortListRootsForTest("", "");
   tcs::ResetArchiveStateForTest();
+  db_.reset();
   dir_.reset();
 }
 
 void TestsBrowserTest::ThreeTests() {
   std::string error;
   QVERIFY(tcs::StartNewTest(*db_, Started("2024-03-05 08:00:00", 1, 1)).started);
-  QVERIFY(AddReading("2024-03-05 08:00:01", {"20.5", "30.1"}));
-  QVERIFY(AddReading("2024-03-05 08:00:02", {"21.5", ""}));
-  QVERIFY(AddReading("2024-03-05 08:00:03", {"19.5", "32.3"}));
+  QVERIFY(AddReading(*db_, "2024-03-05 08:00:01", {"20.5", "30.1"}));
+  QVERIFY(AddReading(*db_, "2024-03-05 08:00:02", {"21.5", ""}));
+  QVERIFY(AddReading(*db_, "2024-03-05 08:00:03", {"19.5", "32.3"}));
   QVERIFY(tcs::KeepLatestReportFields(*db_, Fields("R-100", "M-A", "op-a"), false, &error));
   QVERIFY(tcs::StartNewTest(*db_, Started("2024-03-06 09:00:00", 2, 2)).started);
-  QVERIFY(AddReading("2024-03-06 09:00:01", {"1.25"}));
-  QVERIFY(AddReading("2024-03-06 09:00:02", {"1.75"}));
+  QVERIFY(AddReading(*db_, "2024-03-06 09:00:01", {"1.25"}));
+  QVERIFY(AddReading(*db_, "2024-03-06 09:00:02", {"1.75"}));
   QVERIFY(tcs::KeepLatestReportFields(*db_, Fields("R-200", "M-B", "op-b"), false, &error));
   QVERIFY(tcs::StartNewTest(*db_, Started("2024-03-07 10:00:00", 1, 1)).started);
-  QVERIFY(AddReading("2024-03-07 10:00:01", {"5.5"}));
+  QVERIFY(AddReading(*db_, "2024-03-07 10:00:01", {"5.5"}));
   QVERIFY(tcs::KeepLatestReportFields(*db_, Fields("R-300", "M-C", "op-c"), false, &error));
 }
 
 long long TestsBrowserTest::IdOf(const std::string& started) {
-  for (const tcs::ArchivedTest& t : List()) {
+  for (const tcs::ArchivedTest& t : List(*db_)) {
     if (t.started == started) return t.id;
   }
   return -1;
@@ -187,7 +190,7 @@ void TestsBrowserTest::durationText() {
 
 void TestsBrowserTest::browserListsNewestFirstSortsAndFilters() {
   ThreeTests();
-  TFrmTests dialog;
+  TFrmTests dialog(*db_);
   std::string error;
   QVERIFY2(dialog.Reload(&error), error.c_str());
   QTableView* list = dialog.List();
@@ -210,7 +213,7 @@ void TestsBrowserTest::browserListsNewestFirstSortsAndFilters() {
 
   // Sorted by number, not by text, in both directions.
   QVERIFY(tcs::StartNewTest(*db_, Started("2024-03-08 10:00:00", 1, 1)).started);
-  for (int i = 0; i < 10; ++i) QVERIFY(AddReading("2024-03-08 10:00:01", {"1"}));
+  for (int i = 0; i < 10; ++i) QVERIFY(AddReading(*db_, "2024-03-08 10:00:01", {"1"}));
   QVERIFY(dialog.Reload(&error));
   list->horizontalHeader()->setSortIndicator(TFrmTests::kRows, Qt::AscendingOrder);
   QCOMPARE(column(TFrmTests::kRows), QStringList({"1", "2", "3", "10"}));
@@ -237,7 +240,7 @@ void TestsBrowserTest::browserListsNewestFirstSortsAndFilters() {
 
 void TestsBrowserTest::openingFillsThePagesReadOnlyAndGoesBack() {
   ThreeTests();
-  TFrmMain w;
+  TFrmMain w(*db_);
   w.show();
   // What the window shows of the current test comes back afterwards.
   w.ChannelListGrid().SetCell(1, 0, "typed now");
@@ -333,12 +336,12 @@ void TestsBrowserTest::openedTestIsHeadedWithTheNamesItRanWith() {
   tcs::ChannelTable ran;
   ran.MutableRow(1).name = "进口";
   ran.MutableRow(2).name = "出口";
-  QVERIFY(tcs::KeepTestChannels(*db_, a, ran, 1000));
+  QVERIFY_THROWS_NO_EXCEPTION(tcs::KeepTestChannels(*db_, a, ran, 1000));
   tcs::ChannelTable now;
   now.MutableRow(1).name = "轴承";
   std::string error;
   QVERIFY(tcs::SaveChannelTable(*db_, now, &error));
-  TFrmMain w;
+  TFrmMain w(*db_);
   MessageBoxRecorder boxes;
   auto heading = [&w](int column) {
     return w.std2()->model()->headerData(column, Qt::Horizontal).toString();
@@ -374,7 +377,7 @@ void TestsBrowserTest::longTestIsReadInBlocksAsShown() {
       "with recursive k(n) as (select 1 union all select n + 1 from k where n < 5000) "
       "insert into newdata(val1, dtime2) select n / 10.0, '2024-03-05 08:00:00' from k"));
   QVERIFY(tcs::StartNewTest(*db_, Started("2024-03-06 08:00:00", 1, 1)).started);
-  TFrmMain w;
+  TFrmMain w(*db_);
   std::string error;
   QVERIFY2(w.OpenArchivedTest(IdOf("2024-03-05 08:00:00"), &error), error.c_str());
   QCOMPARE(w.std2()->model()->rowCount(), 5001);
@@ -389,7 +392,7 @@ void TestsBrowserTest::longTestIsReadInBlocksAsShown() {
 void TestsBrowserTest::startClosesTheOpenedTestAndOpeningWaitsForTheStop() {
   ThreeTests();
   // No com.set: the thread keeps searching a port that never opens, until stopped.
-  TFrmMain w;
+  TFrmMain w(*db_);
   MessageBoxRecorder boxes;
   std::string error;
   QVERIFY2(w.OpenArchivedTest(IdOf("2024-03-05 08:00:00"), &error), error.c_str());
@@ -415,7 +418,7 @@ void TestsBrowserTest::deletionAsksHowManyAndLetsGoOfTheOpenedTest() {
   const long long b = IdOf("2024-03-06 09:00:00");
   const long long c = IdOf("2024-03-07 10:00:00");
   {
-    TFrmTests dialog;
+    TFrmTests dialog(*db_);
     std::string error;
     QVERIFY(dialog.Reload(&error));
     dialog.Select({a, b});
@@ -423,7 +426,7 @@ void TestsBrowserTest::deletionAsksHowManyAndLetsGoOfTheOpenedTest() {
     MessageBoxRecorder boxes(false);
     dialog.DeleteSelected();
     QCOMPARE(boxes.Texts(), QStringList({"确定要删除选中的2个测试记录吗？"}));
-    QCOMPARE(List().size(), size_t{3});
+    QCOMPARE(List(*db_).size(), size_t{3});
 
     // The latest test's readings are the current test's: refused, with the reason.
     boxes.Clear();
@@ -432,19 +435,19 @@ void TestsBrowserTest::deletionAsksHowManyAndLetsGoOfTheOpenedTest() {
     dialog.DeleteSelected();
     QCOMPARE(boxes.Texts().size(), 2);
     QVERIFY(boxes.Texts()[1].startsWith("删除测试记录失败: "));
-    QCOMPARE(List().size(), size_t{3});
+    QCOMPARE(List(*db_).size(), size_t{3});
 
     boxes.Clear();
     dialog.Select({b});
     dialog.DeleteSelected();
     QCOMPARE(boxes.Texts(), QStringList({"确定要删除选中的1个测试记录吗？"}));
-    QCOMPARE(List().size(), size_t{2});
+    QCOMPARE(List(*db_).size(), size_t{2});
     QCOMPARE(dialog.List()->model()->rowCount(), 2);
     QVERIFY(dialog.Info()->text().startsWith("已删除1个测试记录（2行）"));
   }
 
   // From the main window's menu: the opened test is selected, and deleting it closes it first.
-  TFrmMain w;
+  TFrmMain w(*db_);
   std::string error;
   QVERIFY2(w.OpenArchivedTest(a, &error), error.c_str());
   MessageBoxRecorder boxes(true);
@@ -461,7 +464,7 @@ void TestsBrowserTest::deletionAsksHowManyAndLetsGoOfTheOpenedTest() {
   QVERIFY(seen);
   QCOMPARE(boxes.Texts(), QStringList({"确定要删除选中的1个测试记录吗？"}));
   QVERIFY(w.OpenedTest() == nullptr);
-  QCOMPARE(List().size(), size_t{1});
+  QCOMPARE(List(*db_).size(), size_t{1});
 }
 
 void TestsBrowserTest::disabledArchiveExplainsItselfInABox() {
@@ -473,7 +476,7 @@ void TestsBrowserTest::disabledArchiveExplainsItselfInABox() {
   tcs::CreateTables(*db_);
   QVERIFY(!tcs::ArchiveUsable());
   QVERIFY(!tcs::ArchiveProblem().empty());
-  TFrmMain w;
+  TFrmMain w(*db_);
   MessageBoxRecorder boxes;
   QTimer::singleShot(0, &w, [&w] {
     if (auto* dialog = w.findChild<TFrmTests*>()) dialog->reject();
@@ -486,7 +489,7 @@ void TestsBrowserTest::disabledArchiveExplainsItselfInABox() {
 void TestsBrowserTest::reportAndExportOfAnOpenedTestKeepTheFieldsTypedSince() {
   ThreeTests();
   const long long a = IdOf("2024-03-05 08:00:00");
-  TFrmMain w;
+  TFrmMain w(*db_);
   MessageBoxRecorder boxes;
   std::string error;
   QVERIFY2(w.OpenArchivedTest(a, &error), error.c_str());
@@ -526,7 +529,7 @@ void TestsBrowserTest::anOpenedTestWithoutReadingsSaysSo() {
   const long long empty = IdOf("2024-03-05 08:00:00");
   QVERIFY(tcs::ExecSql(*db_, "update archived_test set row_count = 0 where id = " +
                        std::to_string(empty)));
-  TFrmMain w;
+  TFrmMain w(*db_);
   MessageBoxRecorder boxes;
   std::string error;
   QVERIFY2(w.OpenArchivedTest(empty, &error), error.c_str());
@@ -548,7 +551,7 @@ void TestsBrowserTest::detailExportOfAnOpenedTestEqualsTheLiveOne() {
   QVERIFY(sim.Start());
   tcs::SetFastReceive(true);
   QVERIFY(tcs::SavePortChoice(sim.PtyPath()));
-  TFrmMain w;
+  TFrmMain w(*db_);
   MessageBoxRecorder boxes;
   auto run = [&w](int cycles) {
     w.findChild<QLineEdit*>("edt1")->setText("0");
@@ -565,7 +568,7 @@ void TestsBrowserTest::detailExportOfAnOpenedTestEqualsTheLiveOne() {
   QVERIFY(QFile::remove(Q(ExportFile("_测试明细记录.csv"))));
 
   run(2);  // the first test is archived at this start
-  const std::vector<tcs::ArchivedTest> tests = List();
+  const std::vector<tcs::ArchivedTest> tests = List(*db_);
   QCOMPARE(tests.size(), size_t{2});
   std::string error;
   QVERIFY2(w.OpenArchivedTest(tests[1].id, &error), error.c_str());
@@ -583,17 +586,17 @@ QTEST_MAIN(TestsBrowserTest)
 // data table marks the first reading after the gap (with the tip), as the running test did.
 void TestsBrowserTest::anOpenedTestMarksTheReadingAfterAnInstrumentLoss() {
   QVERIFY(tcs::StartNewTest(*db_, Started("2024-03-05 08:00:00", 1, 1)).started);
-  QVERIFY(AddReading("2024-03-05 08:00:01", {"20.5", "30.1"}));
-  QVERIFY(AddReading("2024-03-05 08:00:02", {"21.5", "30.2"}));
-  QVERIFY(tcs::StoreAlarmEvents(*db_, 
+  QVERIFY(AddReading(*db_, "2024-03-05 08:00:01", {"20.5", "30.1"}));
+  QVERIFY(AddReading(*db_, "2024-03-05 08:00:02", {"21.5", "30.2"}));
+  QVERIFY_THROWS_NO_EXCEPTION(tcs::StoreAlarmEvents(*db_, 
       {tcs::InstrumentLine(tcs::AlarmEvent::kInstrumentLost, "2024-03-05 08:00:03")}));
-  QVERIFY(AddReading("2024-03-05 08:00:30", {"22.5", "30.3"}));
-  QVERIFY(tcs::StoreAlarmEvents(*db_, 
+  QVERIFY(AddReading(*db_, "2024-03-05 08:00:30", {"22.5", "30.3"}));
+  QVERIFY_THROWS_NO_EXCEPTION(tcs::StoreAlarmEvents(*db_, 
       {tcs::InstrumentLine(tcs::AlarmEvent::kInstrumentBack, "2024-03-05 08:00:30")}));
-  QVERIFY(AddReading("2024-03-05 08:00:31", {"23.5", "30.4"}));
+  QVERIFY(AddReading(*db_, "2024-03-05 08:00:31", {"23.5", "30.4"}));
   QVERIFY(tcs::StartNewTest(*db_, Started("2024-03-06 09:00:00", 1, 1)).started);
 
-  TFrmMain w;
+  TFrmMain w(*db_);
   w.resize(1200, 800);
   w.show();
   w.r1()->setCurrentIndex(1);
