@@ -491,6 +491,7 @@ TEST(DbErrorLockedTest, TellsAnotherConnectionsLockFromOtherFailures) {
   {
     Database db(DatabaseFileIn(folder), Database::Use::kFolder, 100);
     CreateTables(db);
+    db.Connect();  // as the program starts: the file in WAL mode before the other connection
     const std::string insert =
         "insert into newdata(val1, dtime2) values (1, '2024-05-01 10:00:00')";
     {
