@@ -7,6 +7,7 @@
 #include <string>
 
 #include "store/database.h"
+#include "bench/bench_database.h"
 
 namespace tcs::bench {
 
@@ -21,7 +22,7 @@ inline std::string ArchiveBenchTime(long long s) {
 // newdata filled with `rows` readings of 64 channels, one per second, one decimal.
 inline void FillNewdata(long long rows) {
   sqlite3* db = nullptr;
-  sqlite3_open(DatabasePath().c_str(), &db);
+  sqlite3_open(DatabaseFileIn(AppDir()).c_str(), &db);
   sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
   std::string sql = "INSERT INTO newdata(dtime2";
   std::string marks = "?";

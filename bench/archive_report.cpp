@@ -13,6 +13,7 @@
 #include <string>
 
 #include "archive/archive_schema.h"
+#include "bench/bench_database.h"
 #include "archive/archive_start.h"
 #include "bench/archive_bench.h"
 #include "bench/bench_folder.h"
@@ -56,16 +57,16 @@ int main(int argc, char** argv) {
   using namespace tcs;
   const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
   BenchFolder folder(BenchParent(argc, argv));
-  CreateTables();
-  ConnectDatabase();
-  StartNewTest(Start("2024-01-01 00:00:00"));
+  CreateTables(tcs::BenchDb());
+  tcs::BenchDb().Connect();
+  StartNewTest(tcs::BenchDb(), Start("2024-01-01 00:00:00"));
   FillNewdata(86400);
-  const TestStartResult next = StartNewTest(Start("2024-01-02 00:00:00"));
+  const TestStartResult next = StartNewTest(tcs::BenchDb(), Start("2024-01-02 00:00:00"));
   if (!next.started || next.archived_rows != 86400) {
     std::printf("the day-long test was not archived: %s\n", next.message.c_str());
     return 1;
   }
-  CloseSharedConnection();
+  tcs::BenchDb().Close();
   const std::string command = Cli() + " report " + std::to_string(next.archived_id) +
                               " --dir '" + AppDir() + "' >/dev/null 2>&1";
   double best = 1e9;

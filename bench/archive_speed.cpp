@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "archive/archive_rows.h"
+#include "bench/bench_database.h"
 #include "archive/archive_schema.h"
 #include "archive/archive_start.h"
 #include "archive/archive_tests.h"
@@ -21,6 +22,7 @@
 #include "bench/bench_folder.h"
 #include "chart/chart_data.h"
 #include "store/database.h"
+#include "tests/core/db_helpers.h"
 
 namespace tcs {
 namespace {
@@ -36,7 +38,7 @@ using bench::FillNewdata;
 
 long long TableBytes(const std::string& table) {
   ResultSet rs;
-  if (!OpenQuery("SELECT sum(pgsize) AS b FROM dbstat WHERE name = '" + table + "'", rs)) return -1;
+  if (!OpenQuery(tcs::BenchDb(), "SELECT sum(pgsize) AS b FROM dbstat WHERE name = '" + table + "'", rs)) return -1;
   return rs.AsInt("b");
 }
 
@@ -50,7 +52,7 @@ TestStart Start() {
 
 void Archiving(long long rows) {
   FillNewdata(rows);
-  ConnectDatabase();
+  tcs::BenchDb().Connect();
   const long long newdata_bytes = TableBytes("newdata");
   // The window's thread meanwhile: a statement on the shared connection every 10 ms.
   std::atomic<bool> done{false};
@@ -59,19 +61,19 @@ void Archiving(long long rows) {
     while (!done) {
       const auto t = Clock::now();
       ResultSet rs;
-      OpenQuery("select * from config", rs);
+      OpenQuery(tcs::BenchDb(), "select * from config", rs);
       longest = std::max(longest, MsSince(t));
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
   });
   const auto t = Clock::now();
-  const TestStartResult r = StartNewTest(Start());
+  const TestStartResult r = StartNewTest(tcs::BenchDb(), Start());
   const double ms = MsSince(t);
   done = true;
   window.join();
   std::printf("archiving %lld rows x 64: %.0f ms (%s); window-side statement at most %.1f ms\n",
               r.archived_rows, ms, r.started ? "started" : r.message.c_str(), longest);
-  ConnectDatabase();
+  tcs::BenchDb().Connect();
   const long long archive_bytes = TableBytes("archived_reading");
   std::printf("bytes per reading: archive %.1f, newdata %.1f\n",
               static_cast<double>(archive_bytes) / rows,
@@ -80,15 +82,15 @@ void Archiving(long long rows) {
 
 void Listing(int tests) {
   for (int i = 0; i < tests; ++i) {
-    ExecSql("insert into newdata(dtime2, val1) values ('" + bench::ArchiveBenchTime(i) + "', 1)");
-    StartNewTest(Start());
+    ExecSql(tcs::BenchDb(), "insert into newdata(dtime2, val1) values ('" + bench::ArchiveBenchTime(i) + "', 1)");
+    StartNewTest(tcs::BenchDb(), Start());
   }
   std::vector<ArchivedTest> list;
   std::string error;
   double best = 1e9;
   for (int i = 0; i < 5; ++i) {
     const auto t = Clock::now();
-    ListTests(&list, &error);
+    ListTests(tcs::BenchDb(), &list, &error);
     best = std::min(best, MsSince(t));
   }
   std::printf("listing %zu tests: %.1f ms (best of 5)\n", list.size(), best);
@@ -96,10 +98,10 @@ void Listing(int tests) {
 
 void Chart(long long rows) {
   FillNewdata(rows);
-  StartNewTest(Start());  // the week becomes an archived test
+  StartNewTest(tcs::BenchDb(), Start());  // the week becomes an archived test
   std::vector<ArchivedTest> list;
   std::string error;
-  ListTests(&list, &error);
+  ListTests(tcs::BenchDb(), &list, &error);
   const ArchivedTest* week = nullptr;
   for (const ArchivedTest& t : list) {
     if (t.rows == rows) week = &t;
@@ -108,7 +110,7 @@ void Chart(long long rows) {
     std::printf("the week-long test is missing\n");
     return;
   }
-  CloseSharedConnection();
+  tcs::BenchDb().Close();
   // Bare scan: every column of every row read once.
   const auto t0 = Clock::now();
   {
@@ -136,7 +138,7 @@ void Chart(long long rows) {
   bench::RestartPeakResident();
   const auto t1 = Clock::now();
   ChartData chart;
-  const bool ok = chart.Start(TestChartSource(*week), week->ChannelCount());
+  const bool ok = chart.Start(TestChartSource(tcs::BenchDb(), *week), week->ChannelCount());
   chart.ReadAll();
   std::printf("chart start %s, %zu buckets in curve 1\n", ok ? "ok" : "failed",
               week->ChannelCount() > 0 ? chart.Curve(1).BucketCount() : 0);
@@ -155,17 +157,17 @@ int main(int argc, char** argv) {
   const std::string only = argc > 2 ? argv[2] : "";
   if (only.empty() || only == "archiving") {
     BenchFolder folder(BenchParent(argc, argv));
-    CreateTables();
+    CreateTables(tcs::BenchDb());
     Archiving(86400);
   }
   if (only.empty() || only == "listing") {
     BenchFolder folder(BenchParent(argc, argv));
-    CreateTables();
+    CreateTables(tcs::BenchDb());
     Listing(1000);
   }
   if (only.empty() || only == "chart") {
     BenchFolder folder(BenchParent(argc, argv));
-    CreateTables();
+    CreateTables(tcs::BenchDb());
     Chart(604800);
   }
   return 0;

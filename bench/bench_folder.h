@@ -8,6 +8,7 @@
 #include <string>
 
 #include "store/database.h"
+#include "bench/bench_database.h"
 #include "support/app_dir.h"
 
 namespace tcs {
@@ -22,7 +23,7 @@ class BenchFolder {
     SetAppDir(dir_);
   }
   ~BenchFolder() {
-    CloseSharedConnection();
+    tcs::BenchDb().Close();
     std::error_code ec;
     std::filesystem::remove_all(dir_, ec);
   }

@@ -14,7 +14,9 @@
 #include <string>
 
 #include "bench/resident_memory.h"
+#include "bench/bench_database.h"
 #include "store/database.h"
+#include "tests/core/db_helpers.h"
 #include "support/app_dir.h"
 
 namespace tcs::bench {
@@ -45,15 +47,15 @@ inline double Reading(long long s, int c) {
 inline void PrepareDatabase(const std::string& dir, const std::string& table, long long rows) {
   std::filesystem::create_directories(dir);
   SetAppDir(dir);
-  CreateTables();
-  ConnectDatabase();
+  CreateTables(tcs::BenchDb());
+  tcs::BenchDb().Connect();
   ResultSet rs;
-  OpenQuery("select count(*) as n from " + table, rs);
+  OpenQuery(tcs::BenchDb(), "select count(*) as n from " + table, rs);
   if (rs.AsInt("n") == rows) return;
-  CloseSharedConnection();
+  tcs::BenchDb().Close();
   const auto start = std::chrono::steady_clock::now();
   sqlite3* db = nullptr;
-  sqlite3_open(DatabasePath().c_str(), &db);
+  sqlite3_open(DatabaseFileIn(AppDir()).c_str(), &db);
   sqlite3_exec(db, ("DELETE FROM " + table).c_str(), nullptr, nullptr, nullptr);
   sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
   const std::string time_column = table == "olddata" ? "dtime" : "dtime2";
@@ -76,9 +78,9 @@ inline void PrepareDatabase(const std::string& dir, const std::string& table, lo
   sqlite3_finalize(stmt);
   sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
   sqlite3_close(db);
-  std::printf("made %s: %lld rows x 64 channels in %s in %.1f s\n", DatabasePath().c_str(), rows,
+  std::printf("made %s: %lld rows x 64 channels in %s in %.1f s\n", DatabaseFileIn(AppDir()).c_str(), rows,
               table.c_str(), MsSince(start) / 1000);
-  ConnectDatabase();
+  tcs::BenchDb().Connect();
 }
 
 // Fires as often as the event loop lets it; the longest gap between two firings is the

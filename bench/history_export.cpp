@@ -3,6 +3,7 @@
 // resident memory of an export of 100,000 and of 1,000,000 rows, each in a fresh process.
 // Usage: bench_history_export [parent folder] [rows, default 1000000]
 #include "history/history_export.h"
+#include "bench/bench_database.h"
 
 #include <sqlite3.h>
 #include <sys/resource.h>
@@ -37,8 +38,7 @@ class NullStatus : public tcs::StatusRequests {
 
 // Appends rows first..last (1-based) with all 64 channels, one decimal as the instrument gives.
 void AddRows(long long first, long long last) {
-  tcs::DirectConnection db;
-  db.Open(tcs::AppDir() + "ZEB_DATA.db");
+  tcs::Database db(tcs::AppDir() + "ZEB_DATA.db", tcs::Database::Use::kOperation);
   db.BeginTransaction();
   std::string sql = "insert into olddata(dtime,dtime2";
   std::string marks = "?,?";
@@ -146,7 +146,7 @@ bool SameFile(const std::string& a, const std::string& b) {
 int main(int argc, char** argv) {
   if (argc == 3 && std::strcmp(argv[1], "--export-only") == 0) {
     NullStatus status;
-    const tcs::ExportResult result = tcs::ExportHistory(argv[2], status);
+    const tcs::ExportResult result = tcs::ExportHistory(tcs::BenchDb(), argv[2], status);
     return result.end == tcs::ExportResult::kDone ? 0 : 1;
   }
   const long long rows = argc > 2 ? std::atoll(argv[2]) : 1000000;
@@ -154,9 +154,9 @@ int main(int argc, char** argv) {
   try {
     tcs::BenchFolder folder(tcs::BenchParent(argc, argv));
     const std::string dir = tcs::AppDir();
-    tcs::CreateTables();
-    tcs::ConnectDatabase();
-    tcs::CloseSharedConnection();
+    tcs::CreateTables(tcs::BenchDb());
+    tcs::BenchDb().Connect();
+    tcs::BenchDb().Close();
 
     std::printf("history export, 64 channels\n");
     AddRows(1, small);
@@ -183,7 +183,7 @@ int main(int argc, char** argv) {
       NullStatus status;
       start = Clock::now();
       cpu = CpuSeconds();
-      result = tcs::ExportHistory(dir, status);
+      result = tcs::ExportHistory(tcs::BenchDb(), dir, status);
       export_wall = std::min(export_wall, Seconds(start));
       export_cpu = std::min(export_cpu, CpuSeconds() - cpu);
       if (result.end != tcs::ExportResult::kDone) {

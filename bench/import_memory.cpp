@@ -11,12 +11,14 @@
 #include <string>
 
 #include "bench/bench_folder.h"
+#include "bench/bench_database.h"
 #include "bench/resident_memory.h"
 #include "import/record_import.h"
 #include "support/status_requests.h"
 #include "acquisition/test_state.h"
 #include "sim/files.h"
 #include "store/database.h"
+#include "tests/core/db_helpers.h"
 
 namespace {
 
@@ -63,15 +65,15 @@ int main(int argc, char** argv) {
     return 1;
   }
   // Started as the program starts: tables, shared connection, configuration.
-  tcs::CreateTables();
-  tcs::ConnectDatabase();
-  tcs::LoadConfigCache();
-  tcs::ExecSql("update config set modecnt = 8, pointcnt = 2");
+  tcs::CreateTables(tcs::BenchDb());
+  tcs::BenchDb().Connect();
+  tcs::LoadConfigCache(tcs::BenchDb());
+  tcs::ExecSql(tcs::BenchDb(), "update config set modecnt = 8, pointcnt = 2");
   tcs::ModuleCount = 8;
   tcs::PointCount = 2;
   const long idle = tcs::bench::ResidentKb();
   QuietStatus status;
-  const tcs::ImportOutcome outcome = tcs::ImportFolder(drive, status);
+  const tcs::ImportOutcome outcome = tcs::ImportFolder(tcs::BenchDb(), drive, status);
   const long peak = tcs::bench::PeakResidentKb();
   std::printf("%d records imported: %s, %lld rows\n", count, outcome.Succeeded() ? "yes" : "NO",
               outcome.rows_imported);

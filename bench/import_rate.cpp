@@ -21,12 +21,14 @@
 #include <vector>
 
 #include "bench/bench_folder.h"
+#include "bench/bench_database.h"
 #include "import/record_format.h"
 #include "import/record_import.h"
 #include "support/status_requests.h"
 #include "acquisition/test_state.h"
 #include "sim/files.h"
 #include "store/database.h"
+#include "tests/core/db_helpers.h"
 
 namespace {
 
@@ -83,7 +85,7 @@ void Must(int rc, sqlite3* db, const char* what) {
 // The plain loop: what a C programmer writes for the same rows.
 void PlainLoop(const std::vector<Row>& rows, const std::string& log_path) {
   sqlite3* db = nullptr;
-  Must(sqlite3_open_v2(tcs::DatabasePath().c_str(), &db, SQLITE_OPEN_READWRITE, nullptr), db,
+  Must(sqlite3_open_v2(tcs::DatabaseFileIn(tcs::AppDir()).c_str(), &db, SQLITE_OPEN_READWRITE, nullptr), db,
        "open");
   sqlite3_busy_timeout(db, 5000);
   std::FILE* log = log_path.empty() ? nullptr : std::fopen(log_path.c_str(), "ab");
@@ -123,7 +125,7 @@ void PlainLoop(const std::vector<Row>& rows, const std::string& log_path) {
 
 void ImportInProcess(const std::string& drive, long long expected_rows) {
   QuietStatus status;
-  const tcs::ImportOutcome outcome = tcs::ImportFolder(drive, status);
+  const tcs::ImportOutcome outcome = tcs::ImportFolder(tcs::BenchDb(), drive, status);
   if (!outcome.Succeeded() || outcome.rows_imported != expected_rows) {
     std::fprintf(stderr, "import: %lld rows, %lld skipped, %s\n", outcome.rows_imported,
                  outcome.records_skipped, outcome.Succeeded() ? "complete" : "FAILED");
@@ -146,9 +148,8 @@ void ImportCommand(const std::string& cli, const std::string& drive) {
 }
 
 void EmptyHistory() {
-  tcs::CloseSharedConnection();
-  tcs::DirectConnection db;
-  db.Open(tcs::DatabasePath());
+  tcs::BenchDb().Close();
+  tcs::Database db(tcs::DatabaseFileIn(tcs::AppDir()), tcs::Database::Use::kOperation);
   db.Exec("delete from olddata");
   db.SelectAll("PRAGMA wal_checkpoint(TRUNCATE)");
 }
@@ -168,8 +169,8 @@ int main(int argc, char** argv) {
   const std::string cli =
       std::filesystem::canonical("/proc/self/exe").parent_path().string() + "/tcscan-cli";
   tcs::BenchFolder folder(tcs::BenchParent(argc, argv));
-  tcs::CreateTables();
-  tcs::ConnectDatabase();
+  tcs::CreateTables(tcs::BenchDb());
+  tcs::BenchDb().Connect();
   tcs::ModuleCount = 1;
   tcs::PointCount = 1;
   const std::string drive = tcs::AppDir() + "drive/";
@@ -217,7 +218,7 @@ int main(int argc, char** argv) {
     const Cost again = Measure(RUSAGE_SELF, [&] { ImportInProcess(drive, 0); });
     // A history with a later row: every record is looked up, none is found.
     EmptyHistory();
-    tcs::ExecSql("insert into olddata(dtime) values ('2099-01-01 00:00:00')");
+    tcs::ExecSql(tcs::BenchDb(), "insert into olddata(dtime) values ('2099-01-01 00:00:00')");
     const Cost looked_up = Measure(RUSAGE_SELF, [&] { ImportInProcess(drive, count); });
 
     std::printf("round %d\n", round);

@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "bench/bench_folder.h"
+#include "bench/bench_database.h"
 #include "store/database.h"
+#include "tests/core/db_helpers.h"
 
 namespace {
 
@@ -45,14 +47,14 @@ int main(int argc, char** argv) {
   try {
     for (const Mode& mode : modes) {
       tcs::BenchFolder folder(tcs::BenchParent(argc, argv));
-      tcs::CreateTables();
-      tcs::ConnectDatabase();
-      for (const std::string& pragma : mode.pragmas) tcs::ExecSql(pragma);
+      tcs::CreateTables(tcs::BenchDb());
+      tcs::BenchDb().Connect();
+      for (const std::string& pragma : mode.pragmas) tcs::ExecSql(tcs::BenchDb(), pragma);
       const auto start = Clock::now();
       double seconds = 0;
       int cycles = 0;
       while (cycles < kMaxCycles && seconds < kMaxSeconds) {
-        if (!tcs::ExecSql(Cycle(cycles))) {
+        if (!tcs::ExecSql(tcs::BenchDb(), Cycle(cycles))) {
           std::fprintf(stderr, "insert failed (see the log)\n");
           return 2;
         }

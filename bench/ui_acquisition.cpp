@@ -44,6 +44,7 @@
 #include <vector>
 
 #include "bench/resident_memory.h"
+#include "bench/bench_database.h"
 #include "channels/channel_store.h"
 #include "acquisition/acquisition_view.h"
 #include "link/port_choice.h"
@@ -51,6 +52,7 @@
 #include "acquisition/test_state.h"
 #include "sim/sim_process.h"
 #include "store/database.h"
+#include "tests/core/db_helpers.h"
 #include "support/app_dir.h"
 #include "support/format.h"
 #include "ui/alarm_list.h"
@@ -97,7 +99,7 @@ bool ServeUntil(const std::function<bool()>& done, long long timeout_ms, int che
 
 long long NewdataRows() {
   tcs::ResultSet rs;
-  if (!tcs::OpenQuery("select count(*) as n from newdata", rs)) return -1;
+  if (!tcs::OpenQuery(tcs::BenchDb(), "select count(*) as n from newdata", rs)) return -1;
   return rs.AsInt("n");
 }
 
@@ -163,7 +165,7 @@ int RunThroughSim(const std::string& mode, int modules, long long amount, const 
   }
   int rc = 0;
   {
-    tcs::ui::TFrmMain w;  // loads com.set: the choice is set after it
+    tcs::ui::TFrmMain w(tcs::BenchDb());  // loads com.set: the choice is set after it
     tcs::SetPortChoice(proc.pty);
     w.show();
     w.findChild<QLineEdit*>("edt1")->setText(cpu_mode ? "1" : "0");
@@ -246,7 +248,7 @@ int RunThroughSim(const std::string& mode, int modules, long long amount, const 
 // 64-channel cycles drawn through the window's view and stored with one INSERT each, as the
 // acquisition thread does, without the serial line.
 int RunDirect(long long cycles) {
-  tcs::ui::TFrmMain w;
+  tcs::ui::TFrmMain w(tcs::BenchDb());
   w.show();
   w.r1()->setCurrentIndex(2);
   tcs::AcquisitionView* view = w.View();
@@ -276,7 +278,7 @@ int RunDirect(long long cycles) {
     }
     batch.push_back({tcs::ViewChange::kDataRowsAtLeast, int(r + 1), 0, ""});
     view->Apply(batch);
-    tcs::ExecSql(" insert into newdata(" + cols + "dtime2) values (" + values + "'" + now + "')");
+    tcs::ExecSql(tcs::BenchDb(), " insert into newdata(" + cols + "dtime2) values (" + values + "'" + now + "')");
     if (r % 1000 == 0) {
       w.timer1Timer();
       QCoreApplication::processEvents();
@@ -312,8 +314,8 @@ int main(int argc, char** argv) {
 
   QTemporaryDir dir(QDir::tempPath() + "/tcscan-bench-XXXXXX");
   tcs::SetAppDir(dir.path().toStdString());
-  tcs::CreateTables();
-  tcs::ConnectDatabase();
+  tcs::CreateTables(tcs::BenchDb());
+  tcs::BenchDb().Connect();
   if (qEnvironmentVariableIsSet("TCSCAN_BENCH_CHANNELS")) {
     // The simulator's channel c (0-based) swings 2 around 25 + 0.5 c.
     tcs::ChannelTable table;
@@ -327,7 +329,7 @@ int main(int argc, char** argv) {
     }
     table.MutableRow(1).ambient = true;
     std::string error;
-    if (!tcs::SaveChannelTable(table, &error)) {
+    if (!tcs::SaveChannelTable(tcs::BenchDb(), table, &error)) {
       std::fprintf(stderr, "cannot save the channel table: %s\n", error.c_str());
       return 1;
     }

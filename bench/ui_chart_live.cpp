@@ -23,8 +23,10 @@
 #include <vector>
 
 #include "bench/chart_bench.h"
+#include "bench/bench_database.h"
 #include "acquisition/test_state.h"
 #include "store/database.h"
+#include "tests/core/db_helpers.h"
 #include "ui/curve_chart.h"
 #include "ui/frm_main.h"
 
@@ -93,7 +95,7 @@ int Tick(tcs::ui::TFrmMain& w, long long rows) {
   std::vector<double> ticks;
   long long next = rows;
   for (int i = 0; i < 30; ++i) {
-    tcs::ExecSql(InsertRow(next++));
+    tcs::ExecSql(tcs::BenchDb(), InsertRow(next++));
     const auto t = Clock::now();
     w.timer1Timer();
     QCoreApplication::processEvents();  // the repaint of the widget
@@ -117,8 +119,7 @@ int Tick(tcs::ui::TFrmMain& w, long long rows) {
   // An hour on the data table page, then back to the curves.
   w.r1()->setCurrentIndex(1);
   {
-    tcs::DirectConnection db;
-    db.Open(tcs::DatabasePath());
+    tcs::Database db(tcs::DatabaseFileIn(tcs::AppDir()), tcs::Database::Use::kOperation);
     db.BeginTransaction();
     for (int i = 0; i < 3600; ++i) db.Exec(InsertRow(next++));
     db.Commit();
@@ -140,7 +141,7 @@ int Cpu(long long rows, int seconds) {
   long long next = rows;
   QTimer acquisition;
   acquisition.setInterval(1000);
-  QObject::connect(&acquisition, &QTimer::timeout, [&] { tcs::ExecSql(InsertRow(next++)); });
+  QObject::connect(&acquisition, &QTimer::timeout, [&] { tcs::ExecSql(tcs::BenchDb(), InsertRow(next++)); });
   Serve(2000);
   acquisition.start();
   const double cpu0 = CpuSeconds();
@@ -173,7 +174,7 @@ int main(int argc, char** argv) {
   const long rss0 = tcs::bench::ResidentKb();
   int rc = 0;
   {
-    tcs::ui::TFrmMain w;
+    tcs::ui::TFrmMain w(tcs::BenchDb());
     w.show();
     w.r1()->setCurrentIndex(2);
     QCoreApplication::processEvents();
@@ -183,7 +184,7 @@ int main(int argc, char** argv) {
     if (mode == "cpu") rc = Cpu(rows, seconds);
     if (mode == "memory") {
       for (int i = 0; i < 5; ++i) {
-        tcs::ExecSql(InsertRow(rows + i));
+        tcs::ExecSql(tcs::BenchDb(), InsertRow(rows + i));
         w.timer1Timer();
         Serve(100);
       }
@@ -195,6 +196,6 @@ int main(int argc, char** argv) {
     tcs::TestRunning = 0;
   }
   // The readings added by this run go again, so the next run starts from the same table.
-  tcs::ExecSql("delete from newdata where ID > " + std::to_string(rows));
+  tcs::ExecSql(tcs::BenchDb(), "delete from newdata where ID > " + std::to_string(rows));
   return rc;
 }

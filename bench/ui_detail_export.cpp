@@ -18,6 +18,7 @@
 #include <string>
 
 #include "bench/resident_memory.h"
+#include "bench/bench_database.h"
 #include "store/database.h"
 #include "support/app_dir.h"
 #include "ui/frm_main.h"
@@ -98,10 +99,10 @@ int main(int argc, char** argv) {
 
   QTemporaryDir dir;
   tcs::SetAppDir(dir.path().toStdString());
-  tcs::CreateTables();
-  tcs::ConnectDatabase();
+  tcs::CreateTables(tcs::BenchDb());
+  tcs::BenchDb().Connect();
   {
-    tcs::ui::TFrmMain w;
+    tcs::ui::TFrmMain w(tcs::BenchDb());
     w.show();
     tcs::DataTable& table = w.DataTableGrid();
     table.LayOutHeadings(8);
@@ -156,6 +157,6 @@ int main(int argc, char** argv) {
         probe.Paints(), probe.LongestMs(), probe.LongestCpuMs());
     app.removeEventFilter(&probe);
   }
-  tcs::CloseSharedConnection();
+  tcs::BenchDb().Close();
   return 0;
 }

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "bench/chart_bench.h"
+#include "bench/bench_database.h"
 #include "acquisition/test_state.h"
 #include "store/database.h"
 #include "ui/curve_chart.h"
@@ -30,7 +31,7 @@ using tcs::bench::MsSince;
 double BareScan(const std::string& start, const std::string& end, long long* rows) {
   const auto t = Clock::now();
   sqlite3* db = nullptr;
-  sqlite3_open_v2(tcs::DatabasePath().c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+  sqlite3_open_v2(tcs::DatabaseFileIn(tcs::AppDir()).c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
   std::string sql = "SELECT ID, dtime";
   for (int c = 1; c <= 64; ++c) sql += ", val" + std::to_string(c);
   sql += " FROM olddata WHERE dtime BETWEEN ?1 AND ?2";
@@ -60,7 +61,7 @@ struct Plot {
 // The dialog's click with the pickers on the range, until the chart is drawn.
 Plot PlotThroughDialog(tcs::ui::CurveChart& chart, const std::string& start,
                        const std::string& end) {
-  tcs::ui::TFrmselect dialog(&chart);
+  tcs::ui::TFrmselect dialog(tcs::BenchDb(), &chart);
   const QDateTime s = QDateTime::fromString(QString::fromStdString(start), "yyyy-MM-dd HH:mm:ss");
   const QDateTime e = QDateTime::fromString(QString::fromStdString(end), "yyyy-MM-dd HH:mm:ss");
   dialog.dtp1()->setDate(s.date());
@@ -95,6 +96,7 @@ int main(int argc, char** argv) {
   BareScan(first, last, &scanned);  // once to bring the file into the page cache
 
   tcs::ui::CurveChart chart;
+  chart.UseDatabase(tcs::BenchDb());
   chart.resize(1000, 700);
   chart.show();
   QCoreApplication::processEvents();

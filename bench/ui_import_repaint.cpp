@@ -15,10 +15,12 @@
 #include <filesystem>
 
 #include "bench/bench_folder.h"
+#include "bench/bench_database.h"
 #include "import/record_import.h"
 #include "acquisition/test_state.h"
 #include "sim/files.h"
 #include "store/database.h"
+#include "tests/core/db_helpers.h"
 #include "ui/frm_main.h"
 #include "ui/long_operation.h"
 #include "ui/message_box.h"
@@ -81,11 +83,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s\n", error.c_str());
     return 1;
   }
-  tcs::CreateTables();
-  tcs::ConnectDatabase();
-  tcs::ExecSql("update config set modecnt = 8, pointcnt = 2");
+  tcs::CreateTables(tcs::BenchDb());
+  tcs::BenchDb().Connect();
+  tcs::ExecSql(tcs::BenchDb(), "update config set modecnt = 8, pointcnt = 2");
 
-  tcs::ui::TFrmMain window;
+  tcs::ui::TFrmMain window(tcs::BenchDb());
   window.show();
   tcs::ui::MessageBoxRecorder boxes;  // the box at the end is recorded, not shown
   PaintWatch watch;
@@ -110,7 +112,7 @@ int main(int argc, char** argv) {
   const qint64 started_at = ticks.clock.elapsed();
   watch.armed = true;
   window.StartLongOperation([drive](tcs::StatusRequests& status) {
-    const tcs::ImportOutcome outcome = tcs::ImportFolder(drive, status);
+    const tcs::ImportOutcome outcome = tcs::ImportFolder(tcs::BenchDb(), drive, status);
     tcs::ReportImportEnd(outcome, status);
   });
   window.LongOp()->WaitForEnd();
@@ -131,10 +133,10 @@ int main(int argc, char** argv) {
 
   // The stop button pressed a third of the way: how long until the worker has rolled the file
   // back and ended, and how long until ProgressStop was seen by it.
-  tcs::ExecSql("delete from olddata");
+  tcs::ExecSql(tcs::BenchDb(), "delete from olddata");
   tcs::ProgressStop = false;
   window.StartLongOperation([drive](tcs::StatusRequests& status) {
-    const tcs::ImportOutcome outcome = tcs::ImportFolder(drive, status);
+    const tcs::ImportOutcome outcome = tcs::ImportFolder(tcs::BenchDb(), drive, status);
     tcs::ReportImportEnd(outcome, status);
   });
   QElapsedTimer since_click;
@@ -156,7 +158,7 @@ int main(int argc, char** argv) {
   loop.exec();
   const qint64 ended_ms = since_click.isValid() ? since_click.elapsed() : -1;
   tcs::ResultSet rows;
-  tcs::OpenQuery("select count(*) as n from olddata", rows);
+  tcs::OpenQuery(tcs::BenchDb(), "select count(*) as n from olddata", rows);
   std::printf(
       "stop pressed a third of the way: the operation had ended (file rolled back) %lld ms "
       "after the click; rows kept: %lld\n",
