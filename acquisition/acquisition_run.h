@@ -46,7 +46,7 @@ class AcquisitionRun {
   // Ends the thread after a failed statement, telling the user why in a message box: the log
   // line alone may be unseen, or unwritable.
   Outcome EndOnFailedStatement();
-  // Ends the thread after the database's log was found deleted under the shared connection
+  // Ends the thread after the database's log was found deleted under the folder's connection
   // (LogLosses), telling the user in a box; the rows not stored stay for StoreBeforeEnd.
   Outcome EndOnLostLog();
   // Runs a statement of the connect phase. While another connection holds the database it waits

@@ -24,7 +24,7 @@ struct TestReading {
 };
 
 // Steps through a test's readings in cycle order on a read connection of its own, so that a
-// long read never holds the shared connection.
+// long read never holds the folder's connection.
 class TestReadings {
  public:
   explicit TestReadings(const Database& folder) : query_(folder) {}

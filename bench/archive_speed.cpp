@@ -1,5 +1,5 @@
 // Benchmarks of the test archive (run by hand): archiving a day-long test at the start of the
-// next while another thread uses the shared connection as the window would; bytes per reading
+// next while another thread uses the folder's connection as the window would; bytes per reading
 // against newdata; listing 1,000 tests; the chart's full-range read of a week-long archived
 // test against a bare scan of its rows, with the resident memory it takes.
 //   bench_archive_speed [parent folder, default /var/tmp] [archiving|listing|chart, default all]
@@ -54,7 +54,7 @@ void Archiving(long long rows) {
   FillNewdata(rows);
   tcs::BenchDb().Connect();
   const long long newdata_bytes = TableBytes("newdata");
-  // The window's thread meanwhile: a statement on the shared connection every 10 ms.
+  // The window's thread meanwhile: a statement on the folder's connection every 10 ms.
   std::atomic<bool> done{false};
   double longest = 0;
   std::thread window([&] {

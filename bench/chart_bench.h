@@ -43,7 +43,7 @@ inline double Reading(long long s, int c) {
 
 // Program folder `dir` (made when missing) whose table holds `rows` rows of 64 channels, one
 // per second from 2024-01-01 00:00:00. Made once with one prepared INSERT in one transaction
-// and kept for the next run. Sets AppDir and connects the shared connection.
+// and kept for the next run. Sets AppDir and connects the folder's connection.
 inline void PrepareDatabase(const std::string& dir, const std::string& table, long long rows) {
   std::filesystem::create_directories(dir);
   SetAppDir(dir);

@@ -64,7 +64,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "cannot write the record file\n");
     return 1;
   }
-  // Started as the program starts: tables, shared connection, configuration.
+  // Started as the program starts: tables, the folder's connection, configuration.
   tcs::CreateTables(tcs::BenchDb());
   tcs::BenchDb().Connect();
   tcs::LoadConfigCache(tcs::BenchDb());

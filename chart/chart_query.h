@@ -1,5 +1,5 @@
 // One SELECT of the chart on a read connection of its own, stepped row by row, so that a long
-// read never holds the shared connection or its lock.
+// read never holds the folder's connection or its lock.
 #pragma once
 
 #include <memory>

@@ -10,7 +10,7 @@ class Database;
 
 // Reads rows by newdata's ID (the acquisition stores cycle r as ID r: newdata is emptied when a
 // test starts and takes one row per cycle, in order) on a read connection of its own, so that
-// a read never waits for the acquisition's statements on the shared connection. A failure is
+// a read never waits for the acquisition's statements on the folder's connection. A failure is
 // logged ("Except") once until a read succeeds again.
 DataTable::RowSource NewdataRowSource(const Database& folder);
 

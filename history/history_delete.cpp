@@ -1,4 +1,4 @@
-// History deletion on the shared connection.
+// History deletion on the folder's connection.
 #include "history/history_delete.h"
 
 #include "store/database.h"

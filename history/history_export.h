@@ -19,7 +19,7 @@ constexpr const char* kHistoryExportSuffix = "_历史明细记录.csv";
 // The export's first line: "ID", "记录时间", "导入时间", "CH1" .. "CH64".
 std::vector<std::string> HistoryExportHeading();
 
-// True only when the shared connection says that olddata holds no row (a failing query
+// True only when the folder's connection says that olddata holds no row (a failing query
 // counts as "maybe rows": the export itself then reports the error).
 bool HistoryIsEmpty(Database& folder);
 

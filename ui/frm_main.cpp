@@ -382,7 +382,7 @@ void TFrmMain::showEvent(QShowEvent* event) {
 
 void TFrmMain::tmr1Timer() {
   panels_[2]->setText(Q(NowText()));
-  // After the database's log was deleted under the shared connection, the idle read connections
+  // After the database's log was deleted under the folder's connection, the idle read connections
   // of the charts and tables opened before let go, so that the database can open afresh.
   ReleaseLostChartConnections();
 }

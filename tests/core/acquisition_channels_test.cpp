@@ -22,7 +22,7 @@ class ChannelRecorderView : public RecorderView {
   const ChannelConfigBox* ChannelConfig() const override { return &box; }
   // The user edits the table once the rows of this cycle are shown: on the acquisition's
   // thread, so that the next cycle is the first under it.
-  // sql_before runs first (on the shared connection), so that the table's keeping can be made
+  // sql_before runs first (on the folder's connection), so that the table's keeping can be made
   // to fail from then on.
   void PublishAfterCycle(int cycle, const ChannelTable& table, const std::string& sql_before = "") {
     publish_after_ = cycle;

@@ -30,7 +30,7 @@ class BackupCliTest : public StoreTest {
     StoreTest::TearDown();
   }
 
-  // A second process that inserts one newdata row per commit through the shared connection, as
+  // A second process that inserts one newdata row per commit through the folder's connection, as
   // the window's acquisition does, and writes one byte on a pipe after each commit.
   void StartWriter() {
     db().Close();  // the child opens its own

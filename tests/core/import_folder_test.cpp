@@ -320,7 +320,7 @@ TEST_F(ImportFolderTest, AReadErrorOrAFileCutShortRollsThatFileBack) {
   const std::vector<std::string> indata = LogLines("indata");
   ASSERT_EQ(indata.size(), 3u + 300u + 1u);
   EXPECT_EQ(indata.back(), RolledBackLine(drive_ + "0002.BIN", 300));
-  // The shared connection comes back by itself.
+  // The folder's connection comes back by itself.
   EXPECT_TRUE(ExecSql(db(), "update config set pointcnt = 1"));
 
   // The file shrinks after it was opened and counted (a drive pulled out): a short read.
@@ -602,7 +602,7 @@ TEST_F(ImportFolderTest, AFileOfMostlyImpossibleTimesIsRefusedWhole) {
             indata.end());
   // Only the committed files took their time.
   EXPECT_EQ(LogLines("log").size(), 2u);
-  // The shared connection is back after a refused file.
+  // The folder's connection is back after a refused file.
   EXPECT_TRUE(ExecSql(db(), "update config set pointcnt = 1"));
 
   // Only refused files: nothing imported, and the box says so first.
