@@ -30,7 +30,7 @@ void LogSqlFailure(const DbError& error) {
 
 std::string DatabaseFileIn(const std::string& folder) { return folder + "ZEB_DATA.db"; }
 
-namespace {
+namespace store_detail {
 
 // The identity of a file: a file deleted and made again is another file.
 struct FileId {
@@ -42,12 +42,6 @@ struct FileId {
   }
 };
 
-FileId IdOf(const std::string& path) {
-  struct stat st;
-  if (stat(path.c_str(), &st) != 0) return {};
-  return FileId{true, st.st_dev, st.st_ino};
-}
-
 // The write-ahead log and its shared memory as the folder's connection opened them.
 struct LogWatch {
   bool watching = false;
@@ -58,6 +52,20 @@ struct BusyWait {
   std::chrono::steady_clock::time_point until;
   const std::atomic<bool>* give_up;
 };
+
+}  // namespace store_detail
+
+namespace {
+
+using store_detail::BusyWait;
+using store_detail::FileId;
+using store_detail::LogWatch;
+
+FileId IdOf(const std::string& path) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) return {};
+  return FileId{true, st.st_dev, st.st_ino};
+}
 
 // SQLite's busy handler for ExecWithin: another try every few milliseconds until the time is up
 // or the caller gives up.
