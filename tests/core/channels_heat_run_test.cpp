@@ -397,6 +397,33 @@ TEST(HeatRunTest, StableOnlyOnceTheWindowIsFull) {
   }
 }
 
+// "Stable at or below the threshold": a rate of exactly 1 K/h is steady, whichever way it goes;
+// the least step above it is not. The readings are binary fractions every 225 s (16 to the
+// hour's window), so the fitted rate is exact and the comparison meets the threshold itself.
+TEST(HeatRunTest, RateExactlyAtTheThresholdIsSteady) {
+  const struct {
+    const char* name;
+    double step;  // K per reading
+    double rate;  // K/h the channel must show
+    bool stable;
+  } cases[] = {
+      {"rising 1 K/h", 0.0625, 1.0, true},
+      {"falling 1 K/h", -0.0625, -1.0, true},
+      {"rising 1.0625 K/h", 0.0625 + 0.00390625, 1.0625, false},
+  };
+  for (const auto& c : cases) {
+    HeatRun run;  // an hour's window, 1 K/h
+    ChannelTable table;
+    for (int i = 0; i <= 32; ++i) {
+      run.Feed(kStart + 225.0 * i, Readings({{1, 40.0 + c.step * i}}), 0, table);
+    }
+    ASSERT_TRUE(run.Channel(1).rate) << c.name;
+    EXPECT_EQ(*run.Channel(1).rate, c.rate) << c.name;  // exactly: the boundary itself
+    EXPECT_EQ(run.Channel(1).stable, c.stable) << c.name;
+    EXPECT_EQ(run.TestStable(), c.stable) << c.name;
+  }
+}
+
 TEST(HeatRunTest, ChannelsWithoutReadingsDoNotHoldTheTestBack) {
   HeatRunSettings settings;
   settings.window_minutes = 1;
