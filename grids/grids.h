@@ -129,7 +129,6 @@ class DataTable {
   void ClearDataRows();
   // Where rows that left memory are read back from; none (the default) keeps every row.
   void SetRowSource(RowSource source);
-  bool HasRowSource() const { return static_cast<bool>(source_); }
   // Rows 1 .. row are in the store, each as its cycle was shown: row r's cycle number is r, its
   // time and values are those of the cells. Rows shown otherwise stay in memory.
   void SetStoredThrough(int row);

@@ -101,13 +101,6 @@ void EncodeRecordHeader(const RecordHeader& h, uint8_t* p) {
   p[10] = static_cast<uint8_t>(h.second);
 }
 
-std::string TagText(const RecordHeader& header) {
-  std::string text;
-  text.reserve(8);
-  for (uint8_t byte : header.tag) AppendHex(byte, &text);
-  return text;
-}
-
 std::string RecordTimeText(const RecordHeader& h) {
   std::string text;
   RecordTimeText(h, &text);

@@ -91,7 +91,6 @@ class TFrmMain : public QMainWindow {
   // one box and shown unnamed), handed to the running test through the box, and replaced when
   // the channel dialog is closed with 确定.
   const ChannelTable& Channels() const { return channel_table_; }
-  const HeatRunSettings& HeatSettings() const { return heat_settings_; }
   ChannelConfigBox& ChannelBox() { return channel_box_; }
   // Takes a new table and settings: published to the running test, names shown at once.
   void SetChannelSettings(const ChannelTable& table, const HeatRunSettings& settings);

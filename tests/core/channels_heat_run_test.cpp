@@ -462,9 +462,13 @@ TEST(ChannelFiguresTest, EditsTakeEffectAtTheNextCycleThroughTheBox) {
   EXPECT_EQ(events[0].name, "轴承");
   EXPECT_TRUE(figures.BeepWanted());
   EXPECT_EQ(figures.AlarmCountText(), "报警 1");
-  // Taking the box again without a new publication changes nothing.
-  figures.SetTable(ChannelTable());
-  figures.TakeFrom(box);
+  // Taking the box again without a new publication changes nothing; a new one is taken once,
+  // and counts from the next cycle.
+  EXPECT_FALSE(figures.TakeFrom(box));
+  box.Publish(ChannelTable(), settings);
+  EXPECT_TRUE(figures.TakeFrom(box));
+  EXPECT_FALSE(figures.TakeFrom(box));
+  EXPECT_EQ(figures.Table().Row(3).high, 100);
   time.second = 1;
   events = figures.Feed(time, r);
   ASSERT_EQ(events.size(), 1u);  // the table without limits: recovered

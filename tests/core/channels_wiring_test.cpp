@@ -249,7 +249,8 @@ TEST_F(ChannelSheetTest, SecondSheetListsChannelsAndAlarmLines) {
 TEST_F(ChannelSheetTest, LongNamesWidenTheFirstColumn) {
   TestReportContent content;
   const std::string name = "温升试验电机轴承端盖前部测点名称很长甲乙丙丁戊己";
-  ASSERT_EQ(Utf8Length(name), 24);
+  ASSERT_EQ(NameProblem(name), "");  // the longest name a channel takes
+  ASSERT_EQ(NameProblem(name + "长"), "名称有 25 个字符，最多 24 个");
   content.channel_rows = {{"CH64 " + name, "31.0", "", "", "", "", "", ""}};
   AlarmEvent e;
   e.time = "2024-05-01 10:00:02";
