@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <exception>
@@ -24,6 +23,8 @@
 #include "support/errno_text.h"
 #include "support/format.h"
 #include "support/log.h"
+#include "support/steady_ms.h"
+#include "support/trim.h"
 
 namespace tcs {
 
@@ -33,12 +34,6 @@ std::string Upper(std::string text) {
   for (char& c : text)
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   return text;
-}
-
-std::string TrimBlanks(const std::string& text) {
-  const size_t first = text.find_first_not_of(' ');
-  if (first == std::string::npos) return std::string();
-  return text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
 struct Entry {
@@ -56,7 +51,9 @@ std::vector<Entry> ListFolder(const std::string& folder) {
   errno = 0;
   while (const dirent* entry = readdir(dir.get())) {
     const std::string name = entry->d_name;
-    const std::string trimmed = TrimBlanks(name);
+    // Only spaces are trimmed: a name with a tab or a line break beside its dots is a real
+    // entry to search, not the folder itself or its parent.
+    const std::string trimmed = TrimBlanks(name, Blanks::kSpacesOnly);
     if (trimmed != "." && trimmed != "..") names.push_back(name);
     errno = 0;
   }
@@ -182,12 +179,6 @@ class FolderSearch {
   ImportOutcome outcome_;
   std::set<std::pair<dev_t, ino_t>> searched_;
 };
-
-long long SteadyMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
 
 }  // namespace
 

@@ -9,6 +9,7 @@
 #include "support/clock.h"
 #include "support/codepage.h"
 #include "support/format.h"
+#include "support/trim.h"
 
 namespace tcs {
 namespace {
@@ -23,14 +24,6 @@ std::string PrefixText(const LocalTime& t) {
   std::string millis = std::to_string(t.millisecond);
   millis.insert(0, millis.size() < 3 ? 3 - millis.size() : 0, '0');
   return "[" + FormatDateTime(t) + ":" + millis + "] ";
-}
-
-std::string Trim(const std::string& text) {
-  size_t first = 0;
-  size_t last = text.size();
-  while (first < last && static_cast<unsigned char>(text[first]) <= ' ') ++first;
-  while (last > first && static_cast<unsigned char>(text[last - 1]) <= ' ') --last;
-  return text.substr(first, last - first);
 }
 
 bool Exists(const std::string& path) {
@@ -147,7 +140,7 @@ void LogBatch::Flush() {
 bool DeleteFolderTree(const std::string& folder) {
   try {
     if (!Exists(folder)) return true;
-    std::string path = Trim(folder);
+    std::string path = TrimBlanks(folder);
     std::error_code ec;
     // A link in place of the folder goes as a link: what it points at is not ours to delete.
     std::string link = path;

@@ -173,6 +173,20 @@ TEST_F(ImportFolderTest, NamesAndWholePathsDecideWhatAFileIs) {
                                              "close", "message:导入完成。"}));
 }
 
+// Entries whose name is "." or ".." with spaces around are passed over; other blanks beside the
+// dots make a real folder, searched like any other.
+TEST_F(ImportFolderTest, DotNamesWithSpacesAreSkippedOtherNamesSearched) {
+  Write(" .. /A.BIN", Records(1));
+  Write("  ./B.BIN", Records(1));
+  Write("\t../C.BIN", Records(2, 30.0));
+  Write(".\n/D.BIN", Records(3, 40.0));
+  StatusRecorder status;
+  const ImportOutcome outcome = Import(status);
+  EXPECT_TRUE(outcome.Succeeded());
+  EXPECT_EQ(outcome.files_imported, 2);
+  EXPECT_EQ(Count(), 5);
+}
+
 TEST_F(ImportFolderTest, PartialRecordsEmptyFilesAndModuleCounts) {
   Write("A.BIN", Records(2) + std::string(66, '\x7f'));  // 600 bytes: two rows
   Write("B.BIN", "");                                    // 0 bytes: an empty commit
