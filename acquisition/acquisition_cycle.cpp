@@ -3,7 +3,6 @@
 // before it, while another connection holds the database). And the end of a test, which stores
 // what still waits.
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <exception>
@@ -17,6 +16,7 @@
 #include "support/clock.h"
 #include "support/format.h"
 #include "support/log.h"
+#include "support/steady_ms.h"
 
 namespace tcs {
 
@@ -25,12 +25,6 @@ namespace {
 // "hh:mm:ss" of a "yyyy-mm-dd hh:mm:ss" time.
 std::string TimeOfDayText(const std::string& date_time) {
   return date_time.size() > 11 ? date_time.substr(11) : date_time;
-}
-
-int64_t SteadyMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
 }
 
 }  // namespace

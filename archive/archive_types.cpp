@@ -7,7 +7,7 @@
 namespace tcs {
 
 namespace {
-const char* const kColumns[ReportFields::kCount] = {
+const char* const kReportFieldColumns[ReportFields::kCount] = {
     "report_number", "product_number", "product_model",       "manufacturer",
     "operator_name", "test_info",      "test_time",           "test_device",
     "ambient_temperature", "ambient_humidity"};
@@ -40,7 +40,7 @@ const std::string& ReportFields::Field(int k) const {
   }
 }
 
-const char* ReportFields::Column(int k) { return k >= 0 && k < kCount ? kColumns[k] : ""; }
+const char* ReportFields::Column(int k) { return k >= 0 && k < kCount ? kReportFieldColumns[k] : ""; }
 
 bool operator==(const ReportFields& a, const ReportFields& b) {
   for (int k = 0; k < ReportFields::kCount; ++k) {

@@ -135,7 +135,6 @@ constexpr uint8_t kTimeForm = 2;    // column 1 only
 constexpr uint8_t kNumberForm = 2;  // numbers: kNumberForm + decimals
 constexpr int kMaxDecimals = 9;
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 std::string FormatScaled(int32_t value, int decimals) {
   int64_t magnitude = value < 0 ? -static_cast<int64_t>(value) : value;
@@ -168,7 +167,7 @@ bool PackNumber(const std::string& text, int32_t* value, int* decimals) {
       places = 0;
       continue;
     }
-    if (!IsDigit(c)) return false;
+    if (!IsDecimalDigit(c)) return false;
     if (++digits > 10) return false;
     scaled = scaled * 10 + (c - '0');
     if (places >= 0) ++places;
@@ -203,7 +202,7 @@ bool PackTime(const std::string& text, int64_t* packed) {
   int64_t value = 0;
   for (size_t i = 0; i < text.size(); ++i) {
     if (kPattern[i] == 'd') {
-      if (!IsDigit(text[i])) return false;
+      if (!IsDecimalDigit(text[i])) return false;
       value = value * 10 + (text[i] - '0');
     } else if (text[i] != kPattern[i]) {
       return false;

@@ -22,11 +22,6 @@ int FindColumn(const Statement& rows, const std::string& name) {
   return -1;
 }
 
-// The error's own text, naming the file when the text does not.
-std::string FileError(const std::string& file, const std::string& error) {
-  return error.find(file) == std::string::npos ? file + ": " + error : error;
-}
-
 }  // namespace
 
 std::vector<std::string> HistoryExportHeading() {
@@ -78,7 +73,7 @@ ExportResult ExportHistory(const std::string& app_dir, StatusRequests& status,
     }
     // The name of this second, or the next free one: an export never replaces a file.
     result.file = ExportFileName(app_dir, kHistoryExportSuffix);
-    if (!out.Open(result.file)) return fail(FileError(result.file, out.Error()));
+    if (!out.Open(result.file)) return fail(ExportFileError(result.file, out.Error()));
     result.file = out.Path();
 
     status.StatusText("正在导出历史记录>>>>>>[" + result.file + "]");
@@ -125,11 +120,11 @@ ExportResult ExportHistory(const std::string& app_dir, StatusRequests& status,
       }
       if (stopped) break;
       out.EndRow();
-      if (!out.Error().empty()) return fail(FileError(result.file, out.Error()));
+      if (!out.Error().empty()) return fail(ExportFileError(result.file, out.Error()));
       result.rows = r;
       status.StatusStep(1);
     }
-    if (!out.Close()) return fail(FileError(result.file, out.Error()));
+    if (!out.Close()) return fail(ExportFileError(result.file, out.Error()));
     result.file = out.Path();
     if (stopped) {
       result.end = ExportResult::kStopped;

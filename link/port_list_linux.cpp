@@ -3,10 +3,10 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <cctype>
 #include <mutex>
 
 #include "link/serial_link.h"
+#include "support/format.h"
 
 namespace tcs {
 namespace {
@@ -18,19 +18,17 @@ std::mutex g_roots_mutex;
 std::string g_sys_class_tty = kDefaultSysClassTty;
 std::string g_dev_dir = kDefaultDevDir;
 
-bool IsDigit(char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }
-
 // Compares digit runs by their value and everything else character by character, so that
 // ttyS2 comes before ttyS10; names equal in that sense fall back to plain order.
 bool NaturalLess(const std::string& a, const std::string& b) {
   size_t i = 0;
   size_t j = 0;
   while (i < a.size() && j < b.size()) {
-    if (IsDigit(a[i]) && IsDigit(b[j])) {
+    if (IsDecimalDigit(a[i]) && IsDecimalDigit(b[j])) {
       size_t ei = i;
       size_t ej = j;
-      while (ei < a.size() && IsDigit(a[ei])) ++ei;
-      while (ej < b.size() && IsDigit(b[ej])) ++ej;
+      while (ei < a.size() && IsDecimalDigit(a[ei])) ++ei;
+      while (ej < b.size() && IsDecimalDigit(b[ej])) ++ej;
       size_t si = i;
       size_t sj = j;
       while (si + 1 < ei && a[si] == '0') ++si;

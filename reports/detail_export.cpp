@@ -13,10 +13,6 @@ namespace {
 // Rows read from the grid at once: few enough that a read on the window's thread is short.
 constexpr int kBlockRows = 256;
 
-std::string FileError(const std::string& file, const std::string& error) {
-  return error.find(file) == std::string::npos ? file + ": " + error : error;
-}
-
 }  // namespace
 
 void DataTableRows::Read(int first, int count, std::vector<std::string>* cells) {
@@ -56,7 +52,7 @@ ExportResult ExportTestDetail(const std::string& app_dir, GridRows& grid, Status
   auto fail = [&](const std::string& error) {
     out.Discard();
     result.end = ExportResult::kFailed;
-    result.error = FileError(result.file, error);
+    result.error = ExportFileError(result.file, error);
     if (status_shown) status.StatusClose();
     status.Message(result.error);
     return result;

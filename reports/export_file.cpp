@@ -15,6 +15,10 @@ std::string ExportFileName(const std::string& app_dir, const std::string& suffix
   return ExportDir(app_dir) + "/" + FileTimeStamp(Now()) + suffix;
 }
 
+std::string ExportFileError(const std::string& file, const std::string& error) {
+  return error.find(file) == std::string::npos ? file + ": " + error : error;
+}
+
 bool MakeExportDirOrLog(const std::string& app_dir, std::string* message) {
   std::string reason;
   if (MakeExportDir(app_dir, &reason)) return true;

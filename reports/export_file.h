@@ -15,6 +15,9 @@ std::string ExportDoneText(const std::string& done, const std::string& file);
 // "_2", "_3" … before the extension (NumberedName, support/unique_file.h).
 std::string ExportFileName(const std::string& app_dir, const std::string& suffix);
 
+// The error's own text, naming the file when the text does not.
+std::string ExportFileError(const std::string& file, const std::string& error);
+
 // Makes the export folder when it is missing; when it cannot be made, false with the box's
 // text (NoExportDirText) in *message, after a log line naming the folder.
 bool MakeExportDirOrLog(const std::string& app_dir, std::string* message);
