@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "acquisition/program_tables.h"
 #include "archive/archive_report.h"
 #include "archive/archive_rows.h"
 #include "archive/archive_schema.h"

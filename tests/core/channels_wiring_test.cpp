@@ -5,6 +5,7 @@
 
 #include <optional>
 
+#include "acquisition/program_tables.h"
 #include "archive/archive_channels.h"
 #include "archive/archive_schema.h"
 #include "archive/archive_start.h"
