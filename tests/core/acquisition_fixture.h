@@ -135,7 +135,7 @@ class RecorderView : public AcquisitionView {
         value_map.SetCell(c.a, c.b, c.text);
         break;
       case ViewChange::kShowWay:
-        if (c.b == 1) value_map.LayOutLabels();
+        if (c.b == 1) value_map.LayOutLabels(ModuleTypes());
         break;
       case ViewChange::kInstrumentLost:
         value_map.SetStale(c.a != 0, c.text);

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "grids/report_content.h"
 #include "reports/company_info.h"
 #include "reports/export_dir.h"
 #include "reports/test_report.h"
