@@ -15,9 +15,9 @@ namespace {
 
 const std::string kEmptyText;
 
-constexpr int kModules = 8;  // of 8 channels each
+constexpr int kGridModules = 8;  // of 8 channels each
 
-int ClampModules(int module_count) { return std::clamp(module_count, 0, kModules); }
+int ClampModules(int module_count) { return std::clamp(module_count, 0, kGridModules); }
 
 // "CH" + n, or the table's display name of channel n (1-based).
 std::string ChannelLabel(int channel, const ChannelTable* names) {
@@ -107,7 +107,7 @@ ValueMap::ValueMap() : TextGrid(8, 16, 120, 30) {
 }
 
 void ValueMap::LayOutLabels(const ModuleTypes& types, const ChannelTable* names) {
-  for (int k = 0; k < kModules; ++k) {
+  for (int k = 0; k < kGridModules; ++k) {
     const std::string& type = types[k];
     for (int c = 0; c < 8; ++c) {
       SetCell(c, 2 * k, ChannelLabel(8 * k + c + 1, names) + "    " + type + "    " + "℃");
