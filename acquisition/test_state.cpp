@@ -52,6 +52,13 @@ void SetModuleType(int m, const std::string& letter) {
   TypeSlot(m) = letter;
 }
 
+std::array<std::string, 8> ModuleTypes() {
+  std::array<std::string, 8> types;
+  std::lock_guard<std::mutex> lock(TypesMutex());
+  for (int m = 1; m <= kMaxModules; ++m) types[m - 1] = TypeSlot(m);
+  return types;
+}
+
 void RequestStop() {
   {
     std::lock_guard<std::mutex> lock(StopMutex());

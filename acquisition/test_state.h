@@ -2,6 +2,7 @@
 // state flags and the configuration cache (a copy of the config row).
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <string>
 
@@ -21,6 +22,8 @@ extern std::atomic<int> PointCount;   // 2: readings "0.00", anything else "0.0"
 // Type letter of module m = 1..8 (config.mode1type..mode8type); empty for other m.
 std::string ModuleType(int m);
 void SetModuleType(int m, const std::string& letter);
+// The letters of modules 1..8 at [0..7], read at once (for the value map's labels).
+std::array<std::string, 8> ModuleTypes();
 
 // StopRequested := true, and wakes the acquisition thread while it waits for its next cycle.
 // (A plain store to StopRequested is seen too, within a few milliseconds.)

@@ -5,6 +5,7 @@
 #include <clocale>
 #include <cstring>
 
+#include "acquisition/program_tables.h"
 #include "archive/archive_schema.h"
 #include "link/serial_link.h"
 #include "store/database.h"

@@ -1,4 +1,4 @@
-// Report fields of the channel list, and the duration of an archived test.
+// The report fields by number and column, and the duration of an archived test.
 #include "archive/archive_types.h"
 
 #include "support/civil_days.h"
@@ -47,16 +47,6 @@ bool operator==(const ReportFields& a, const ReportFields& b) {
     if (a.Field(k) != b.Field(k)) return false;
   }
   return true;
-}
-
-ReportFields ReportFieldsFrom(const ChannelList& list) {
-  ReportFields f;
-  for (int k = 0; k < ReportFields::kCount; ++k) f.Field(k) = list.Cell(1, k);
-  return f;
-}
-
-void PutReportFields(const ReportFields& fields, ChannelList* list) {
-  for (int k = 0; k < ReportFields::kCount; ++k) list->SetCell(1, k, fields.Field(k));
 }
 
 long long ArchivedTest::DurationSeconds() const {

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "acquisition/program_tables.h"
 #include "archive/archive_schema.h"
 #include "archive/archive_start.h"
 #include "bench/archive_bench.h"

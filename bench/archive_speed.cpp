@@ -12,6 +12,7 @@
 #include <string>
 #include <thread>
 
+#include "acquisition/program_tables.h"
 #include "archive/archive_rows.h"
 #include "archive/archive_schema.h"
 #include "archive/archive_start.h"

@@ -2,6 +2,7 @@
 // the same rows with SQLite and writes the same CSV with stdio, in the same run; and the peak
 // resident memory of an export of 100,000 and of 1,000,000 rows, each in a fresh process.
 // Usage: bench_history_export [parent folder] [rows, default 1000000]
+#include "acquisition/program_tables.h"
 #include "history/history_export.h"
 
 #include <sqlite3.h>

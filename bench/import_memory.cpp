@@ -10,6 +10,7 @@
 #include <fstream>
 #include <string>
 
+#include "acquisition/program_tables.h"
 #include "bench/bench_folder.h"
 #include "bench/resident_memory.h"
 #include "import/record_import.h"

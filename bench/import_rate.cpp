@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "acquisition/program_tables.h"
 #include "bench/bench_folder.h"
 #include "import/record_format.h"
 #include "import/record_import.h"

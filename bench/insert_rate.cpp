@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "acquisition/program_tables.h"
 #include "bench/bench_folder.h"
 #include "store/database.h"
 

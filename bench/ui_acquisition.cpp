@@ -43,6 +43,7 @@
 #include <thread>
 #include <vector>
 
+#include "acquisition/program_tables.h"
 #include "bench/resident_memory.h"
 #include "channels/channel_store.h"
 #include "acquisition/acquisition_view.h"

@@ -17,6 +17,7 @@
 #include <fstream>
 #include <string>
 
+#include "acquisition/program_tables.h"
 #include "bench/resident_memory.h"
 #include "store/database.h"
 #include "support/app_dir.h"

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "acquisition/program_tables.h"
 #include "bench/bench_folder.h"
 #include "import/record_import.h"
 #include "acquisition/test_state.h"

@@ -1,12 +1,27 @@
 // tcscan-cli: the core's commands without the window, and what they share.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "support/status_requests.h"
 
+namespace tcs {
+struct ArchivedTest;
+class ChannelTable;
+}  // namespace tcs
+
 namespace tcs::cli {
+
+// Draws the report picture of an archived test (the curves of the channels the table shows) into
+// the file at path; false with *error set. The window's library draws it off screen; tcscan-cli's
+// main() hands that in, and a build without the window's libraries hands in none.
+using ReportPicture = std::function<bool(const ArchivedTest& test, const ChannelTable& table,
+                                         const std::string& path, std::string* error)>;
+
+// tcscan-cli's command line: the usage, the options and the commands; returns the exit code.
+int Main(int argc, char** argv, const ReportPicture& report_picture);
 
 // Arguments after the command name, with "--dir DIR" taken out.
 struct Invocation {
@@ -90,7 +105,8 @@ int RunExportHistory(const Invocation& invocation);   // export-history
 int RunDeleteHistory(const Invocation& invocation);   // delete-history --yes
 int RunTests(const Invocation& invocation);           // tests
 int RunExportTest(const Invocation& invocation);      // export-test TEST
-int RunReport(const Invocation& invocation);          // report TEST (report_command.cpp)
+// report TEST (report_command.cpp); without a picture maker it says it cannot write reports.
+int RunReport(const Invocation& invocation, const ReportPicture& report_picture);
 int RunChannels(const Invocation& invocation);        // channels export|import FILE
 int RunBackup(const Invocation& invocation);          // backup FILE (backup_command.cpp)
 

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "cli/commands.h"
+#include "acquisition/program_tables.h"
 #include "acquisition/test_state.h"
 #include "store/database.h"
 #include "support/app_dir.h"

@@ -1,12 +1,11 @@
 // tcscan-cli report: the test report of an archived test, written as the window writes it,
-// its curve picture drawn off screen at the report's fixed size.
+// its curve picture drawn by the picture maker handed in (off screen, at the report's fixed size).
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "cli/commands.h"
 
-#ifdef TCSCAN_CLI_REPORT
 #include "archive/archive_channels.h"
 #include "archive/archive_report.h"
 #include "archive/archive_rows.h"
@@ -17,14 +16,10 @@
 #include "reports/test_report.h"
 #include "support/app_dir.h"
 #include "support/clock.h"
-#include "ui/offscreen_picture.h"
-#endif
 
 namespace tcs::cli {
 
 namespace {
-
-#ifdef TCSCAN_CLI_REPORT
 
 // The table the test ran with (the stored one for a latest test kept without one).
 bool TestTable(const ArchivedTest& test, ChannelTable* table, std::string* error) {
@@ -50,7 +45,7 @@ bool AddChannelSheet(const ArchivedTest& test, const ChannelTable& table,
   return LoadAlarmEvents(test.latest ? 0 : test.id, &content->alarm_lines, error);
 }
 
-int Report(long long id) {
+int Report(long long id, const ReportPicture& report_picture) {
   if (!ArchiveUsable()) {
     Fail("report", ArchiveProblem());
     return kFailedExitCode;
@@ -77,7 +72,7 @@ int Report(long long id) {
   const bool table_read = TestTable(test, &table, &error);
   if (!table_read) Fail("report", error);
   const std::string picture = ChartPicturePath(AppDir());
-  if (!ui::SaveArchivedTestPicture(test, table, picture, &error)) {
+  if (!report_picture(test, table, picture, &error)) {
     Fail("report", error);
     return kFailedExitCode;
   }
@@ -95,21 +90,18 @@ int Report(long long id) {
   return 0;
 }
 
-#endif
-
 }  // namespace
 
-int RunReport(const Invocation& invocation) {
+int RunReport(const Invocation& invocation, const ReportPicture& report_picture) {
   long long id = 0;
   if (const int wrong = TestIdArgument(invocation, "report", &id)) return wrong;
   if (!FindDatabase(invocation, "report")) return kFailedExitCode;
-#ifdef TCSCAN_CLI_REPORT
+  if (!report_picture) {
+    Fail("report", "这个版本不能写报告（构建时没有窗口的程序库，报告的曲线图要用它们绘制）");
+    return kFailedExitCode;
+  }
   if (!StartCommand(invocation, "report", false)) return kFailedExitCode;
-  return Report(id);
-#else
-  Fail("report", "这个版本不能写报告（构建时没有窗口的程序库，报告的曲线图要用它们绘制）");
-  return kFailedExitCode;
-#endif
+  return Report(id, report_picture);
 }
 
 }  // namespace tcs::cli

@@ -7,7 +7,6 @@
 #include <utility>
 
 #include "channels/channel_table.h"
-#include "acquisition/test_state.h"
 #include "support/format.h"
 
 namespace tcs {
@@ -16,7 +15,9 @@ namespace {
 
 const std::string kEmptyText;
 
-int ClampModules(int module_count) { return std::clamp(module_count, 0, kMaxModules); }
+constexpr int kGridModules = 8;  // of 8 channels each
+
+int ClampModules(int module_count) { return std::clamp(module_count, 0, kGridModules); }
 
 // "CH" + n, or the table's display name of channel n (1-based).
 std::string ChannelLabel(int channel, const ChannelTable* names) {
@@ -105,9 +106,9 @@ ValueMap::ValueMap() : TextGrid(8, 16, 120, 30) {
   for (int k = 0; k < 8; ++k) SetRowHeight(2 * k + 1, 60);
 }
 
-void ValueMap::LayOutLabels(const ChannelTable* names) {
-  for (int k = 0; k < 8; ++k) {
-    const std::string type = ModuleType(k + 1);
+void ValueMap::LayOutLabels(const ModuleTypes& types, const ChannelTable* names) {
+  for (int k = 0; k < kGridModules; ++k) {
+    const std::string& type = types[k];
     for (int c = 0; c < 8; ++c) {
       SetCell(c, 2 * k, ChannelLabel(8 * k + c + 1, names) + "    " + type + "    " + "℃");
     }

@@ -15,16 +15,6 @@ constexpr int kBlockRows = 256;
 
 }  // namespace
 
-void DataTableRows::Read(int first, int count, std::vector<std::string>* cells) {
-  const int columns = table_.ColumnCount();
-  cells->resize(static_cast<size_t>(std::max(count, 0)) * columns);
-  for (int r = 0; r < count; ++r) {
-    for (int c = 0; c < columns; ++c) {
-      (*cells)[static_cast<size_t>(r) * columns + c] = table_.Cell(c, first + r);
-    }
-  }
-}
-
 ExportResult ExportTestDetail(const std::string& app_dir, GridRows& grid, StatusRequests& status,
                               const CellCheckHook& before_cell_check) {
   ProgressStop = false;

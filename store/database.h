@@ -70,8 +70,6 @@ class ResultSet {
   DbRows data_;
 };
 
-// Makes sure config (with its default row), newdata and olddata exist. Throws DbError.
-void CreateTables();
 // Opens the shared connection (serialized, safe for two threads). Throws DbError; true otherwise.
 bool ConnectDatabase();
 // Closes the shared connection, after a checkpoint that empties the write-ahead log into the

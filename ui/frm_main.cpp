@@ -366,7 +366,7 @@ void TFrmMain::init() {
   if (!LoadConfigCache()) return;
   const int modules = ModuleCount.load();
   channel_list_.LayOut(modules, &channel_table_);
-  value_map_.LayOutLabels(&channel_table_);
+  value_map_.LayOutLabels(ModuleTypes(), &channel_table_);
   data_table_.LayOutHeadings(modules, &channel_table_);
   std1_->RefreshAll();
   std3_->RefreshAll();
@@ -422,7 +422,7 @@ void TFrmMain::clear_std2() {
 void TFrmMain::showway(int count, int rebuild) {
   if (rebuild == 1) {
     if (!dbcht1_->RebuildSeries(count)) return;
-    value_map_.LayOutLabels(&channel_table_);
+    value_map_.LayOutLabels(ModuleTypes(), &channel_table_);
     std3_->RefreshAll();
     // The channel list is labelled for the module count read at start-up; an instrument with
     // another count would leave its statistics rows without names (or with stale ones).

@@ -129,7 +129,7 @@ void TFrmMain::ApplyChannelNames() {
       channel_list_.SetCell(0, row, channel_table_.DisplayName(row - 10));
     }
   }
-  value_map_.LayOutLabels(&channel_table_);
+  value_map_.LayOutLabels(ModuleTypes(), &channel_table_);
   for (int column = 2; column < data_table_.ColumnCount(); ++column) {
     if (!data_table_.Cell(column, 0).empty()) {
       data_table_.SetCell(column, 0, channel_table_.DisplayName(column - 1));

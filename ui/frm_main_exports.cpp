@@ -1,5 +1,6 @@
 // The main window's exports to CSV (test detail, history) and the history deletion.
 
+#include "grids/data_table_rows.h"
 #include "history/history_delete.h"
 #include "history/history_export.h"
 #include "reports/detail_export.h"

@@ -8,6 +8,7 @@
 
 #include "archive/archive_types.h"
 #include "acquisition/test_state.h"
+#include "grids/report_content.h"
 #include "reports/detail_export.h"
 #include "reports/export_dir.h"
 #include "reports/test_report.h"

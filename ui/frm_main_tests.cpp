@@ -14,6 +14,7 @@
 #include "archive/archive_schema.h"
 #include "archive/archive_tests.h"
 #include "acquisition/test_state.h"
+#include "grids/report_content.h"
 #include "reports/detail_export.h"
 #include "reports/test_report.h"
 #include "support/app_dir.h"

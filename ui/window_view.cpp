@@ -11,6 +11,7 @@
 #include "link/port_name.h"
 #include "chart/chart_query.h"
 #include "acquisition/test_state.h"
+#include "grids/report_content.h"
 #include "ui/alarm_list.h"
 #include "ui/blocking_call.h"
 #include "ui/frm_main.h"

@@ -17,6 +17,7 @@
 #include "acquisition/acquisition.h"
 #include "acquisition/acquisition_owner.h"
 #include "acquisition/acquisition_view.h"
+#include "acquisition/program_tables.h"
 #include "link/port_choice.h"
 #include "grids/grids.h"
 #include "acquisition/test_state.h"
@@ -134,7 +135,7 @@ class RecorderView : public AcquisitionView {
         value_map.SetCell(c.a, c.b, c.text);
         break;
       case ViewChange::kShowWay:
-        if (c.b == 1) value_map.LayOutLabels();
+        if (c.b == 1) value_map.LayOutLabels(ModuleTypes());
         break;
       case ViewChange::kInstrumentLost:
         value_map.SetStale(c.a != 0, c.text);

@@ -13,6 +13,7 @@
 #include "archive/archive_start.h"
 #include "archive/archive_tests.h"
 #include "channels/channel_store.h"
+#include "grids/data_table_rows.h"
 #include "support/status_recorder.h"
 #include "reports/detail_export.h"
 #include "tests/core/acquisition_fixture.h"

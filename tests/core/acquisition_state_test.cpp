@@ -17,6 +17,7 @@
 #include "acquisition/acquisition.h"
 #include "acquisition/acquisition_owner.h"
 #include "acquisition/acquisition_store.h"
+#include "acquisition/program_tables.h"
 #include "link/port_choice.h"
 #include "link/serial_link.h"
 #include "acquisition/test_state.h"

@@ -16,6 +16,7 @@
 #include "link/port_choice.h"
 #include "link/serial_link.h"
 #include "acquisition/test_state.h"
+#include "grids/report_content.h"
 #include "sim/simulator.h"
 #include "tests/core/store_fixture.h"
 

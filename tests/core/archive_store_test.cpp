@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "acquisition/program_tables.h"
 #include "archive/archive_report.h"
 #include "archive/archive_rows.h"
 #include "archive/archive_schema.h"
@@ -16,6 +17,7 @@
 #include "archive/archive_tests.h"
 #include "chart/chart_data.h"
 #include "chart/chart_time.h"
+#include "grids/report_content.h"
 #include "support/status_recorder.h"
 #include "tests/core/store_fixture.h"
 

@@ -5,12 +5,14 @@
 
 #include <optional>
 
+#include "acquisition/program_tables.h"
 #include "archive/archive_channels.h"
 #include "archive/archive_schema.h"
 #include "archive/archive_start.h"
 #include "archive/archive_tests.h"
 #include "channels/channel_store.h"
 #include "grids/grids.h"
+#include "grids/report_content.h"
 #include "acquisition/test_state.h"
 #include "reports/test_report.h"
 #include "store/database.h"
@@ -44,8 +46,8 @@ TEST(ChannelNamesTest, LabelsAndHeadingsCarryNamesAndStayAsBeforeWithoutThem) {
   }
 
   ValueMap map, plain_map;
-  map.LayOutLabels(&names);
-  plain_map.LayOutLabels();
+  map.LayOutLabels(ModuleTypes(), &names);
+  plain_map.LayOutLabels(ModuleTypes());
   EXPECT_EQ(map.Cell(0, 0), "CH1 轴承        ℃");
   EXPECT_EQ(map.Cell(1, 0), plain_map.Cell(1, 0));
   EXPECT_EQ(map.Cell(0, 4), "CH17 绕组 A        ℃");

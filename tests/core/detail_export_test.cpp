@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "grids/grids.h"
+#include "grids/data_table_rows.h"
 #include "support/status_recorder.h"
 #include "support/csv_writer.h"
 #include "tests/core/file_size_limit.h"

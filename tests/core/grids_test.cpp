@@ -335,7 +335,7 @@ TEST(ValueMapTest, LabelsShowEveryModuleWithItsTypeLetter) {
   EXPECT_EQ(map.RowHeight(14), 30);
   EXPECT_EQ(map.RowHeight(15), 60);
   map.SetCell(3, 1, "25.3");
-  map.LayOutLabels();
+  map.LayOutLabels(ModuleTypes());
   EXPECT_EQ(map.Cell(0, 0), "CH1    J    ℃");
   EXPECT_EQ(map.Cell(7, 14), "CH64    R    ℃");
   EXPECT_EQ(map.Cell(2, 6), "CH27        ℃");  // module 4 has no letter

@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "acquisition/program_tables.h"
 #include "store/database.h"
 #include "tests/core/store_fixture.h"
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "acquisition/program_tables.h"
 #include "store/database.h"
 #include "support/codepage.h"
 #include "tests/core/log_fixture.h"

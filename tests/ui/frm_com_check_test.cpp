@@ -1,4 +1,5 @@
 // The serial port dialog: its list over a fake device tree, the selection on showing, com.set.
+#include "acquisition/program_tables.h"
 #include "ui/frm_com_check.h"
 
 #include <QApplication>

@@ -1,5 +1,6 @@
 // The history query: the dialog's prefill, the range check, the plotted series for the module
 // count, the inclusive range, and the menu command from the main window.
+#include "acquisition/program_tables.h"
 #include "ui/frm_select.h"
 
 #include <QAction>

@@ -381,7 +381,7 @@ void GridViewsTest::Std1RelabelKeepsTheUsersTyping() {
 void GridViewsTest::ValueMapLayoutAndCentredText() {
   tcs::SetModuleType(1, "J");
   tcs::SetModuleType(2, "K");
-  values_.LayOutLabels();
+  values_.LayOutLabels(tcs::ModuleTypes());
   values_.SetCell(2, 1, "25.3");
   host_->resize(1700, 1000);  // room for the map at its full size
   ShowHost();
@@ -424,7 +424,7 @@ void GridViewsTest::ValueMapShrinksToItsPage() {
   QFETCH(QSize, page);
   QFETCH(bool, fits);
   tcs::SetModuleType(8, "K");
-  values_.LayOutLabels();
+  values_.LayOutLabels(tcs::ModuleTypes());
   for (int c = 0; c < 8; ++c) values_.SetCell(c, 15, "-123.45");
   ValueMapView view(&values_);
   view.resize(page + QSize(2, 2) * view.frameWidth());
@@ -726,7 +726,7 @@ void GridViewsTest::DataTableKeyboardBringsChannelColumnsOutFromUnderTheFixedOne
 // each label is cut with "…" and its tip has it whole; a label that fits has no tip.
 void GridViewsTest::LongChannelNamesAreCutNotWidened() {
   tcs::SetModuleType(1, "K");
-  values_.LayOutLabels();
+  values_.LayOutLabels(tcs::ModuleTypes());
   ValueMapView view(&values_);
   view.resize(QSize(860, 600) + QSize(2, 2) * view.frameWidth());
   view.show();
@@ -739,7 +739,7 @@ void GridViewsTest::LongChannelNamesAreCutNotWidened() {
     names.MutableRow(n).name = "温升试验轴承端盖测点名称很长的一个通道名称甲" + std::to_string(n % 10) + "号";
   }
   names.MutableRow(9).name = "";  // CH9 keeps its short label
-  values_.LayOutLabels(&names);
+  values_.LayOutLabels(tcs::ModuleTypes(), &names);
   view.RefreshAll();
   QTest::qWait(20);
   MaybeSaveShot(&view, "std3_long_names");

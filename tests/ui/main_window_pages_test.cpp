@@ -55,7 +55,7 @@ std::unique_ptr<TFrmMain> MainWindowPagesTest::EightModules(int rows) {
   tcs::ModuleCount = 8;
   for (int m = 1; m <= 8; ++m) tcs::SetModuleType(m, std::string(1, types[m - 1]));
   tcs::ValueMap& map = w->ValueMapGrid();
-  map.LayOutLabels();
+  map.LayOutLabels(tcs::ModuleTypes());
   for (int k = 0; k < 8; ++k) {
     for (int c = 0; c < 8; ++c) map.SetCell(c, 2 * k + 1, std::to_string(100 + 8 * k + c) + ".25");
   }

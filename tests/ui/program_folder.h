@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 #include <memory>
 
+#include "acquisition/program_tables.h"
 #include "acquisition/test_state.h"
 #include "store/database.h"
 #include "support/app_dir.h"

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "acquisition/program_tables.h"
 #include "archive/archive_channels.h"
 #include "archive/archive_schema.h"
 #include "archive/archive_start.h"
