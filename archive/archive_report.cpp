@@ -13,7 +13,7 @@ TestReportContent ReportContentOf(const ArchivedTest& test,
   PutReportFields(test.fields, &list);
   const int channels = std::clamp(test.ChannelCount(), 0, 64);
   for (int k = 0; k < channels && k < static_cast<int>(statistics.size()); ++k) {
-    list.SetCell(1, 11 + k, statistics[k]);
+    list.SetCell(1, ChannelList::ChannelRow(k), statistics[k]);
   }
   TestReportContent content = ReportContentFrom(list, company, test.module_count);
   content.places = test.decimals == 1 || test.decimals == 2 ? test.decimals : -1;
