@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "acquisition/acquisition_view.h"
+#include "acquisition/cycle_result.h"
 #include "grids/grids.h"
 
 namespace tcs {
