@@ -58,7 +58,7 @@ AcquisitionRun::Outcome AcquisitionRun::Scan() {
     last_reply_ = Request("000122", kConnectBudgetMs);
     if (last_reply_.empty()) {
       ClosePort(*port_);
-      Show({Connection{false}});
+      Show({ConnectionState{false}});
       WriteLog("串口不通" + name, "except");
       continue;
     }
@@ -71,14 +71,14 @@ AcquisitionRun::Outcome AcquisitionRun::Scan() {
 
 AcquisitionRun::Outcome AcquisitionRun::LostWhileConnecting() {
   ClosePort(*port_);
-  Show({Connection{false}});
+  Show({ConnectionState{false}});
   WriteLog("串口不通" + candidates_[current_], "except");
   *port_ = kInvalidPort;
   return Outcome::kGaveUp;
 }
 
 AcquisitionRun::Outcome AcquisitionRun::ReadConfiguration() {
-  Show({Connection{true}});
+  Show({ConnectionState{true}});
   shown_lost_ = false;
 
   // Identity: product number (command 21) and model (command 20) into the channel list.

@@ -207,9 +207,9 @@ void AcquisitionRun::KeepAlarmLines(std::vector<AlarmEvent> events, std::vector<
     WriteLog("报警记录未能写入数据库." + std::string("\r") + LastSqlError(), "Except");
     if (!alarm_store_failed_) {
       alarm_store_failed_ = true;
-      notices->push_back(Notice{
-          "报警记录未能写入数据库，测试继续。\n报警记录页列出全部报警，未写入的报警记录已记入日志。\n" +
-          LastSqlError()});
+      const std::string text =
+          "报警记录未能写入数据库，测试继续。\n报警记录页列出全部报警，未写入的报警记录已记入日志。\n";
+      notices->push_back(Notice{text + LastSqlError()});
     }
   }
   lines->insert(lines->end(), events.begin(), events.end());
@@ -218,7 +218,8 @@ void AcquisitionRun::KeepAlarmLines(std::vector<AlarmEvent> events, std::vector<
 void AcquisitionRun::AddInstrumentLost(std::vector<ViewEvent>* events) {
   lost_since_ = FormatDateTime(Now());
   WriteLog("仪器连接中断", "except");
-  events->push_back(StatusText{"仪器连接中断（" + TimeOfDayText(lost_since_) + "），正在重新连接......"});
+  events->push_back(
+      StatusText{"仪器连接中断（" + TimeOfDayText(lost_since_) + "），正在重新连接......"});
   events->push_back(InstrumentLost{last_read_at_});
   if (figures_.Settings().beep) events->push_back(AlarmBeep{});
   AlarmLines lines;
@@ -235,8 +236,8 @@ void AcquisitionRun::AddInstrumentBack(CycleResult* result, std::vector<ViewEven
   WriteLog("仪器已恢复", "except");
   result->back = true;
   result->gap = InstrumentGapText(lost_since_, result->time);
-  KeepAlarmLines({InstrumentLine(AlarmEvent::kInstrumentBack, result->time)},
-                 &result->alarm_lines, notices);
+  KeepAlarmLines({InstrumentLine(AlarmEvent::kInstrumentBack, result->time)}, &result->alarm_lines,
+                 notices);
   lost_since_.clear();
 }
 
@@ -249,9 +250,9 @@ void AcquisitionRun::KeepEditedChannels(std::vector<ViewEvent>* notices) {
   } else if (!LastSqlLocked()) {
     keep_channels_failed_ = true;
     WriteLog("通道设置未能随测试保存." + std::string("\r") + LastSqlError(), "Except");
-    notices->push_back(Notice{
-        "修改后的通道设置未能随测试保存，测试继续，测试档案中仍是之前的通道设置。\n" +
-        LastSqlError()});
+    notices->push_back(
+        Notice{"修改后的通道设置未能随测试保存，测试继续，测试档案中仍是之前的通道设置。\n" +
+               LastSqlError()});
   }
 }
 
@@ -262,9 +263,9 @@ void AcquisitionRun::KeepFigures(std::vector<ViewEvent>* notices, int busy_wait_
   } else if (!LastSqlLocked()) {
     keep_figures_failed_ = true;
     WriteLog("温升和速率未能随测试保存." + std::string("\r") + LastSqlError(), "Except");
-    notices->push_back(Notice{
-        "温升、速率和稳定时间未能随测试保存；这次测试的报告将按存储的读数重新计算它们。\n" +
-        LastSqlError()});
+    notices->push_back(
+        Notice{"温升、速率和稳定时间未能随测试保存；这次测试的报告将按存储的读数重新计算它们。\n" +
+               LastSqlError()});
   }
 }
 

@@ -87,7 +87,7 @@ void AcquisitionRun::LoseConnection() {
   if (!shown_lost_) {
     shown_lost_ = true;
     changes = KeepReportFields(true);
-    changes.push_back(Connection{false});
+    changes.push_back(ConnectionState{false});
   }
   // Once the test has started; a failure before its first connection is no loss.
   if (newdata_emptied_ && lost_since_.empty()) AddInstrumentLost(&changes);

@@ -23,9 +23,9 @@ struct ChannelReading {
 
 // What one measurement cycle shows.
 struct CycleResult {
-  int cycle = 0;     // 1-based
-  std::string time;  // when the readings came, "yyyy-mm-dd hh:mm:ss"
-  int places = 1;    // the readings' decimals (1 or 2)
+  int cycle = 0;                         // 1-based
+  std::string time;                      // when the readings came, "yyyy-mm-dd hh:mm:ss"
+  int places = 1;                        // the readings' decimals (1 or 2)
   std::vector<ChannelReading> readings;  // the channels that came, in channel order
 
   // The first readings after the instrument was lost: they are live again, and `gap` says what
@@ -35,7 +35,7 @@ struct CycleResult {
 
   // Alarms and heat-run figures. The marks and texts come only when they changed.
   std::vector<std::pair<int, bool>> alarm_marks;  // (channel, in alarm): its latest reading's mark
-  std::vector<int> readings_in_alarm;             // channels whose reading of this cycle is in alarm
+  std::vector<int> readings_in_alarm;  // channels whose reading of this cycle is in alarm
   std::vector<std::pair<int, std::string>> heat;  // (channel, rise, rate and "稳定" text)
   bool beep = false;                              // a channel entered an alarm
   std::vector<AlarmEvent> alarm_lines;            // lines to add, in order
@@ -51,7 +51,7 @@ struct CycleResult {
 struct PortTried {  // a candidate port opened and is asked whether the instrument answers
   std::string path;
 };
-struct Connection {  // the instrument answered, or the port failed or the connection was lost
+struct ConnectionState {  // the instrument answered, or the port failed or the connection was lost
   bool connected = false;
   const char* Text() const { return connected ? "连接成功" : "连接失败"; }
 };
@@ -86,7 +86,7 @@ struct ReportFieldsKept {  // the channel list's report fields are kept with the
 struct StoreWait {  // the status bar's text of readings waiting for the database ("" none)
   std::string text;
 };
-struct InstrumentLost {  // during a test: the value map keeps the last readings, taken then
+struct InstrumentLost {      // during a test: the value map keeps the last readings, taken then
   std::string last_read_at;  // "yyyy-mm-dd hh:mm:ss", "" when none came
 };
 struct AlarmBeep {};
@@ -95,7 +95,7 @@ struct AlarmLines {
 };
 
 using ViewEvent =
-    std::variant<CycleResult, PortTried, Connection, StatusText, ProductNumber, ProductModel,
+    std::variant<CycleResult, PortTried, ConnectionState, StatusText, ProductNumber, ProductModel,
                  ChannelHeadings, ShowWay, StopEnabled, StartEnabled, Message, Notice,
                  ReportFieldsKept, StoreWait, InstrumentLost, AlarmBeep, AlarmLines>;
 

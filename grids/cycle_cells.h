@@ -28,10 +28,10 @@ struct MainGrids {
 
 // What a cycle changed, in the order it was written.
 struct CycleCells {
-  std::vector<GridCell> channel_list;  // statistics cells
-  std::vector<int> heat_rows;          // channel list rows with a new heat text
-  std::vector<GridCell> data_table;    // the row's cells, its gap mark and its alarm marks
-  std::vector<GridCell> value_map;     // readings and alarm marks
+  std::vector<GridCell> channel_list;    // statistics cells
+  std::vector<int> heat_rows;            // channel list rows with a new heat text
+  std::vector<GridCell> data_table;      // the row's cells, its gap mark and its alarm marks
+  std::vector<GridCell> value_map;       // readings and alarm marks
   bool value_map_stale_changed = false;  // the value map's readings are live again
   bool rows_grew = false;                // the data table grew to show the row
   int new_row = 0;                       // the row taken (0: none)

@@ -11,8 +11,8 @@
 #include "link/port_name.h"
 #include "chart/chart_query.h"
 #include "acquisition/test_state.h"
-#include "ui/alarm_list.h"
 #include "grids/cycle_cells.h"
+#include "ui/alarm_list.h"
 #include "ui/blocking_call.h"
 #include "ui/frm_main.h"
 #include "ui/grid_views.h"
@@ -56,13 +56,17 @@ void WindowView::ApplyHere(const std::vector<ViewEvent>& events) {
 void WindowView::Show(const CycleResult& result) {
   const CycleCells cells = ShowCycle(
       result, {&window_->ChannelListGrid(), &window_->DataTableGrid(), &window_->ValueMapGrid()});
-  for (const GridCell& cell : cells.channel_list) window_->std1()->RefreshCell(cell.column, cell.row);
+  for (const GridCell& cell : cells.channel_list) {
+    window_->std1()->RefreshCell(cell.column, cell.row);
+  }
   for (const GridCell& cell : cells.data_table) window_->std2()->RefreshCell(cell.column, cell.row);
   if (cells.value_map_stale_changed) {
     ShowLostStatus(window_->lbl2(), false);
     window_->std3()->RefreshAll();
   } else {
-    for (const GridCell& cell : cells.value_map) window_->std3()->RefreshCell(cell.column, cell.row);
+    for (const GridCell& cell : cells.value_map) {
+      window_->std3()->RefreshCell(cell.column, cell.row);
+    }
   }
   bool heat_wider = false;
   for (int row : cells.heat_rows) heat_wider = window_->std1()->RefreshHeat(row) || heat_wider;
@@ -78,7 +82,7 @@ void WindowView::Show(const CycleResult& result) {
 
 void WindowView::Show(const PortTried& event) { ShowPort(event.path); }
 
-void WindowView::Show(const Connection& event) {
+void WindowView::Show(const ConnectionState& event) {
   ShowConnectionPanel(window_->StatusPanel(1), QString::fromUtf8(event.Text()));
 }
 
@@ -105,7 +109,9 @@ void WindowView::Show(const ChannelHeadings& event) {
   }
 }
 
-void WindowView::Show(const ShowWay& event) { window_->showway(event.channels, event.rebuild ? 1 : 0); }
+void WindowView::Show(const ShowWay& event) {
+  window_->showway(event.channels, event.rebuild ? 1 : 0);
+}
 
 void WindowView::Show(const StopEnabled&) {
   // Stop can be pressed while the thread still connects; once pressed it stays disabled.
@@ -144,8 +150,8 @@ void WindowView::Show(const ReportFieldsKept& event) {
   std::string error;
   if (!KeepLatestReportFields(ReportFieldsFrom(window_->ChannelListGrid()), event.test_ended,
                               &error)) {
-    ShowMessage(window_, QStringLiteral("测试的报告信息未能存入测试档案：") +
-                             QString::fromStdString(error));
+    ShowMessage(window_,
+                QStringLiteral("测试的报告信息未能存入测试档案：") + QString::fromStdString(error));
   }
 }
 

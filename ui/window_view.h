@@ -27,7 +27,7 @@ class WindowView : public AcquisitionView {
   void ApplyHere(const std::vector<ViewEvent>& events);
   void Show(const CycleResult& result);
   void Show(const PortTried& event);
-  void Show(const Connection& event);
+  void Show(const ConnectionState& event);
   void Show(const StatusText& event);
   void Show(const ProductNumber& event);
   void Show(const ProductModel& event);

@@ -127,12 +127,14 @@ class RecorderView : public AcquisitionView {
     std::vector<std::string> out;
     for (const Recorded& r : Changes()) {
       if (const PortTried* p = r.As<PortTried>()) out.push_back("0:" + p->path);
-      if (const Connection* c = r.As<Connection>()) out.push_back(std::string("1:") + c->Text());
+      if (const ConnectionState* c = r.As<ConnectionState>()) {
+        out.push_back(std::string("1:") + c->Text());
+      }
     }
     return out;
   }
   std::string LastPanel1() const {
-    const std::vector<Connection> states = Of<Connection>();
+    const std::vector<ConnectionState> states = Of<ConnectionState>();
     return states.empty() ? "" : states.back().Text();
   }
   std::vector<std::string> Labels() const {

@@ -141,7 +141,8 @@ TEST_F(AcquisitionOutageTest, ALossAndReturnAreToldKeptWithTheTestAndLeaveNoEmpt
     if (const InstrumentLost* loss = r.As<InstrumentLost>()) {
       ASSERT_FALSE(lost);
       lost = true;
-      EXPECT_EQ(loss->last_read_at, last_row_time);  // the value map's readings are those of that row
+      // The value map's readings are those of that row.
+      EXPECT_EQ(loss->last_read_at, last_row_time);
       lost_at = lines.at(2 * losses).time;
       EXPECT_LT(last_row_time, lost_at);
       ++losses;

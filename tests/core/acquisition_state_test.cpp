@@ -63,7 +63,7 @@ TEST_F(AcquisitionStateTest, ALostInstrumentShowsAsLostUntilItIsBack) {
   for (const Recorded& r : view_->Changes()) {
     const CycleResult* cycle = r.As<CycleResult>();
     if (cycle != nullptr && cycle->taken) between_rows.emplace_back();
-    const Connection* state = r.As<Connection>();
+    const ConnectionState* state = r.As<ConnectionState>();
     if (!between_rows.empty() && (state != nullptr || r.As<PortTried>() != nullptr)) {
       EXPECT_EQ(r.test_running, 1);
       if (state != nullptr) between_rows.back().push_back(state->Text());

@@ -267,7 +267,7 @@ TEST_F(AcquisitionTest, ConnectsReadsTheConfigurationAndMeasures) {
   EXPECT_NE(changes[showway + 1].As<StopEnabled>(), nullptr);
   // The test runs once the configuration is read: not yet while connecting.
   for (const Recorded& r : changes) {
-    const Connection* state = r.As<Connection>();
+    const ConnectionState* state = r.As<ConnectionState>();
     if (state == nullptr && r.As<PortTried>() == nullptr) continue;
     EXPECT_EQ(r.test_running, 0);
     if (state != nullptr && state->connected) break;
@@ -451,7 +451,7 @@ TEST_F(AcquisitionTest, ReconnectionKeepsTheRowsOfTheTest) {
   const std::vector<Recorded> changes = view_->Changes();
   bool running = false, lost = false, row_after_loss = false;
   for (const Recorded& r : changes) {
-    const Connection* state = r.As<Connection>();
+    const ConnectionState* state = r.As<ConnectionState>();
     if (running && (state != nullptr || r.As<PortTried>() != nullptr)) {
       EXPECT_EQ(r.test_running, 1);
       lost |= state != nullptr && !state->connected;

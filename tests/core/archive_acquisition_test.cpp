@@ -33,7 +33,9 @@ class FieldsView : public AcquisitionView {
   void Apply(const std::vector<ViewEvent>& changes) override {
     std::lock_guard<std::mutex> lock(mutex);
     for (const ViewEvent& e : changes) {
-      if (const auto* number = std::get_if<ProductNumber>(&e)) ShowProductNumber(number->text, &list);
+      if (const auto* number = std::get_if<ProductNumber>(&e)) {
+        ShowProductNumber(number->text, &list);
+      }
       if (const auto* model = std::get_if<ProductModel>(&e)) ShowProductModel(model->text, &list);
       if (const auto* fields = std::get_if<ReportFieldsKept>(&e)) {
         list.SetCell(1, 0, "R-" + std::to_string(++kept));  // what the user typed by then

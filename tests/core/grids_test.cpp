@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <map>
 #include <set>
-#include <tuple>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "acquisition/test_state.h"
@@ -433,8 +433,7 @@ TEST(CycleCellsTest, ReadingsAndStatisticsGoToTheirChannelsCellsAndNowhereElse) 
   EXPECT_EQ(Changed(before, grids.Snapshot()), expected);
   // The views are told of the same cells, in the order written.
   EXPECT_EQ(cells.channel_list, (std::vector<GridCell>{{1, 11}, {1, 20}, {1, 74}}));
-  EXPECT_EQ(cells.data_table,
-            (std::vector<GridCell>{{0, 3}, {1, 3}, {2, 3}, {11, 3}, {65, 3}}));
+  EXPECT_EQ(cells.data_table, (std::vector<GridCell>{{0, 3}, {1, 3}, {2, 3}, {11, 3}, {65, 3}}));
   EXPECT_EQ(cells.value_map, (std::vector<GridCell>{{0, 1}, {1, 3}, {7, 15}}));
   EXPECT_TRUE(cells.heat_rows.empty());
   // Not taken (its row could not be stored): no row is added for it.

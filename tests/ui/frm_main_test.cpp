@@ -792,7 +792,7 @@ void FrmMainTest::viewAdapterAppliesBatchFromOtherThread() {
   cycle.taken = true;
   const std::vector<tcs::ViewEvent> batch = {
       tcs::PortTried{"/dev/ttyS0"},
-      tcs::Connection{true},
+      tcs::ConnectionState{true},
       tcs::StatusText{"first"},
       tcs::StatusText{"正在进行第21次测试......"},
       tcs::StopEnabled{},
