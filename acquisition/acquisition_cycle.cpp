@@ -77,6 +77,7 @@ AcquisitionRun::Outcome AcquisitionRun::MeasurementCycle() {
   result.cycle = cycle;
   result.time = read_at;
   result.places = places;
+  result.readings.reserve(static_cast<size_t>(channels));
   // The boxes and the store-wait text that follow the result, in the order they arose.
   std::vector<ViewEvent> after;
   CycleReadings readings;

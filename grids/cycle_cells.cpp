@@ -11,6 +11,9 @@ CycleCells ShowCycle(const CycleResult& result, const MainGrids& grids) {
   DataTable& table = *grids.data_table;
   ValueMap& map = *grids.value_map;
   const int row = result.cycle;
+  cells.channel_list.reserve(result.readings.size());
+  cells.data_table.reserve(result.readings.size() + 2);
+  cells.value_map.reserve(result.readings.size());
   const auto data = [&](int column, const std::string& text) {
     table.SetCell(column, row, text);
     cells.data_table.push_back({column, row});
