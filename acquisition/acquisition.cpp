@@ -38,8 +38,7 @@ void TsmThread_gz::Run() {
 void TsmThread_gz::Finish() {
   ClosePort(port_);
   try {
-    view_->Apply({ViewChange{ViewChange::kStartEnabled, 1, 0, ""},
-                  ViewChange{ViewChange::kStatusLabel, 0, 0, ""}});
+    view_->Apply({StartEnabled{}, StatusText{""}});
   } catch (const std::exception& e) {
     WriteLog(std::string("acquisition end not shown: ") + e.what(), "except");
   }

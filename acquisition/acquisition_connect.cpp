@@ -14,10 +14,6 @@ namespace {
 
 constexpr uint32_t kConnectBudgetMs = 300;
 
-ViewChange Panel(int panel, const std::string& text) {
-  return ViewChange{ViewChange::kStatusPanel, panel, 0, text};
-}
-
 }  // namespace
 
 AcquisitionRun::Outcome AcquisitionRun::Configure(const std::string& sql) {
@@ -28,14 +24,14 @@ AcquisitionRun::Outcome AcquisitionRun::Configure(const std::string& sql) {
     if (!waited) {
       // Once per statement: the connection's busy timeout has passed with the lock still held.
       WriteLog(sql + " 数据库被占用，等待." + "\r" + LastSqlError(), "Except");
-      std::vector<ViewChange> changes;
+      std::vector<ViewEvent> changes;
       AddStoreWait(&changes, "数据库被占用，等待写入配置");
       Show(std::move(changes));
       waited = true;
     }
   }
   if (waited) {
-    std::vector<ViewChange> changes;
+    std::vector<ViewEvent> changes;
     AddStoreWait(&changes, pending_.Empty() ? "" : StoreWaitText(pending_.Size()));
     Show(std::move(changes));
   }
@@ -58,11 +54,11 @@ AcquisitionRun::Outcome AcquisitionRun::Scan() {
     // Skipped silently; after a lost connection panel 1 already says "连接失败", and keeps
     // saying it while the port (an unplugged adapter) does not open again.
     if (*port_ == kInvalidPort) continue;
-    Show({Panel(0, name)});
+    Show({PortTried{name}});
     last_reply_ = Request("000122", kConnectBudgetMs);
     if (last_reply_.empty()) {
       ClosePort(*port_);
-      Show({Panel(1, "连接失败")});
+      Show({ConnectionState{false}});
       WriteLog("串口不通" + name, "except");
       continue;
     }
@@ -75,25 +71,25 @@ AcquisitionRun::Outcome AcquisitionRun::Scan() {
 
 AcquisitionRun::Outcome AcquisitionRun::LostWhileConnecting() {
   ClosePort(*port_);
-  Show({Panel(1, "连接失败")});
+  Show({ConnectionState{false}});
   WriteLog("串口不通" + candidates_[current_], "except");
   *port_ = kInvalidPort;
   return Outcome::kGaveUp;
 }
 
 AcquisitionRun::Outcome AcquisitionRun::ReadConfiguration() {
-  Show({Panel(1, "连接成功")});
+  Show({ConnectionState{true}});
   shown_lost_ = false;
 
   // Identity: product number (command 21) and model (command 20) into the channel list.
   last_reply_ = Request("000121", kConnectBudgetMs);
   if (last_reply_.empty()) return LostWhileConnecting();
   instrument_number_ = ReplyDataText(last_reply_);
-  Show({ViewChange{ViewChange::kChannelListCell, 1, 1, instrument_number_}});
+  Show({ProductNumber{instrument_number_}});
   last_reply_ = Request("000120", kConnectBudgetMs);
   if (last_reply_.empty()) return LostWhileConnecting();
   instrument_model_ = ReplyDataText(last_reply_);
-  Show({ViewChange{ViewChange::kChannelListCell, 1, 2, instrument_model_}});
+  Show({ProductModel{instrument_model_}});
 
   // Module count (command 22 again). A reply too short to carry it counts as no reply.
   last_reply_ = Request("000122", kConnectBudgetMs);
@@ -110,12 +106,7 @@ AcquisitionRun::Outcome AcquisitionRun::ReadConfiguration() {
       return Outcome::kEnd;
   }
   ModuleCount = modules;
-  std::vector<ViewChange> headings;
-  for (int c = 0; c < modules * 8; ++c) {
-    headings.push_back(
-        ViewChange{ViewChange::kDataHeading, c + 2, 80, "CH" + std::to_string(c + 1)});
-  }
-  Show(std::move(headings));
+  Show({ChannelHeadings{modules * 8}});
 
   // Decimal places (command 23).
   last_reply_ = Request("000123", kConnectBudgetMs);
@@ -163,7 +154,7 @@ AcquisitionRun::Outcome AcquisitionRun::ReadConfiguration() {
     const TestStartResult start = StartNewTest(test);
     if (!start.started) {
       TestRunning = 0;
-      Show({ViewChange{ViewChange::kMessage, 0, 0, start.message}});
+      Show({Message{start.message}});
       return Outcome::kEnd;
     }
     newdata_emptied_ = true;
@@ -186,8 +177,7 @@ AcquisitionRun::Outcome AcquisitionRun::ReadConfiguration() {
   chart_built_ = true;
   chart_channels_ = channels;
   chart_types_ = types;
-  Show({ViewChange{ViewChange::kShowWay, channels, rebuild ? 1 : 0, ""},
-        ViewChange{ViewChange::kStopEnabled, 1, 0, ""}});
+  Show({ShowWay{channels, rebuild}, StopEnabled{}});
   return Outcome::kDone;
 }
 

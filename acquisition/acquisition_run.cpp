@@ -46,8 +46,8 @@ std::string AcquisitionRun::Request(const std::string& payload, uint32_t budget_
                        stoppable ? &StopRequested : nullptr);
 }
 
-void AcquisitionRun::Show(std::vector<ViewChange> changes) {
-  if (!changes.empty()) view_->Apply(changes);
+void AcquisitionRun::Show(std::vector<ViewEvent> events) {
+  if (!events.empty()) view_->Apply(events);
 }
 
 AcquisitionRun::Outcome AcquisitionRun::End() {
@@ -58,38 +58,36 @@ AcquisitionRun::Outcome AcquisitionRun::End() {
 
 AcquisitionRun::Outcome AcquisitionRun::EndOnFailedStatement() {
   TestRunning = 0;
-  std::vector<ViewChange> changes = KeepReportFields(true);
-  changes.push_back(
-      ViewChange{ViewChange::kMessage, 0, 0, "数据库操作失败，测试已停止。\n" + LastSqlError()});
+  std::vector<ViewEvent> changes = KeepReportFields(true);
+  changes.push_back(Message{"数据库操作失败，测试已停止。\n" + LastSqlError()});
   Show(std::move(changes));
   return Outcome::kEnd;
 }
 
 AcquisitionRun::Outcome AcquisitionRun::EndOnLostLog() {
   TestRunning = 0;
-  std::vector<ViewChange> changes = KeepReportFields(true);
-  changes.push_back(ViewChange{ViewChange::kMessage, 0, 0,
-                               "数据库的日志文件在测试中被删除，测试已停止。\n" + LogLossText() +
-                                   "\n测试的读数都保留着：未写入的读数在停止时写入重新打开的数据库，"
-                                   "不能写入时保存到数据库旁的文件。\n请检查数据后重新启动本程序。"});
+  std::vector<ViewEvent> changes = KeepReportFields(true);
+  changes.push_back(Message{"数据库的日志文件在测试中被删除，测试已停止。\n" + LogLossText() +
+                            "\n测试的读数都保留着：未写入的读数在停止时写入重新打开的数据库，"
+                            "不能写入时保存到数据库旁的文件。\n请检查数据后重新启动本程序。"});
   Show(std::move(changes));
   return Outcome::kEnd;
 }
 
-std::vector<ViewChange> AcquisitionRun::KeepReportFields(bool test_ended) const {
+std::vector<ViewEvent> AcquisitionRun::KeepReportFields(bool test_ended) const {
   if (!newdata_emptied_) return {};
-  return {ViewChange{ViewChange::kTestReportFields, test_ended ? 1 : 0, 0, ""}};
+  return {ReportFieldsKept{test_ended}};
 }
 
 void AcquisitionRun::LoseConnection() {
   ClosePort(*port_);
   WriteLog("通讯失败", "except");
   *port_ = kInvalidPort;
-  std::vector<ViewChange> changes;
+  std::vector<ViewEvent> changes;
   if (!shown_lost_) {
     shown_lost_ = true;
     changes = KeepReportFields(true);
-    changes.push_back(ViewChange{ViewChange::kStatusPanel, 1, 0, "连接失败"});
+    changes.push_back(ConnectionState{false});
   }
   // Once the test has started; a failure before its first connection is no loss.
   if (newdata_emptied_ && lost_since_.empty()) AddInstrumentLost(&changes);

@@ -251,32 +251,25 @@ int RunDirect(long long cycles) {
   w.show();
   w.r1()->setCurrentIndex(2);
   tcs::AcquisitionView* view = w.View();
-  std::vector<tcs::ViewChange> batch;
-  for (int c = 0; c < 64; ++c) {
-    batch.push_back({tcs::ViewChange::kDataHeading, c + 2, 80, "CH" + std::to_string(c + 1)});
-  }
-  batch.push_back({tcs::ViewChange::kShowWay, 64, 1, ""});
-  view->Apply(batch);
+  view->Apply({tcs::ChannelHeadings{64}, tcs::ShowWay{64, true}});
   tcs::TestRunning = 1;
   QElapsedTimer wall;
   wall.start();
   std::string cols;
   for (int c = 1; c <= 64; ++c) cols += "val" + std::to_string(c) + ",";
   for (long long r = 1; r <= cycles; ++r) {
-    batch.clear();
     std::string values;
     const std::string now = tcs::NowText();
-    batch.push_back({tcs::ViewChange::kDataCell, 0, int(r), std::to_string(r)});
-    batch.push_back({tcs::ViewChange::kDataCell, 1, int(r), now});
+    tcs::CycleResult cycle;
+    cycle.cycle = int(r);
+    cycle.time = now;
+    cycle.taken = true;
     for (int c = 0; c < 64; ++c) {
       const std::string v = tcs::FormatPlaces(20.0 + c * 0.5 + (r % 100) * 0.1, 1);
       values += v + ",";
-      batch.push_back({tcs::ViewChange::kDataCell, c + 2, int(r), v});
-      batch.push_back({tcs::ViewChange::kValueMapCell, c % 8, 2 * (c / 8) + 1, v});
-      batch.push_back({tcs::ViewChange::kChannelListCell, 1, 11 + c, v + "," + v + "," + v});
+      cycle.readings.push_back({c, v, v + "," + v + "," + v});
     }
-    batch.push_back({tcs::ViewChange::kDataRowsAtLeast, int(r + 1), 0, ""});
-    view->Apply(batch);
+    view->Apply({std::move(cycle)});
     tcs::ExecSql(" insert into newdata(" + cols + "dtime2) values (" + values + "'" + now + "')");
     if (r % 1000 == 0) {
       w.timer1Timer();

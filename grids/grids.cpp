@@ -69,8 +69,8 @@ void ChannelList::LayOut(int module_count, const ChannelTable* names) {
   for (int row = 0; row < 11; ++row) SetCell(0, row, kLabels[row]);
   SetCell(1, 10, " Max,Min,Ave");
   const int channels = ClampModules(module_count) * 8;
-  for (int i = 0; i < channels; ++i) SetCell(0, 11 + i, ChannelLabel(i + 1, names));
-  for (int row = 11 + channels; row < RowCount(); ++row) {
+  for (int i = 0; i < channels; ++i) SetCell(0, ChannelRow(i), ChannelLabel(i + 1, names));
+  for (int row = ChannelRow(channels); row < RowCount(); ++row) {
     SetCell(0, row, "");
     SetCell(1, row, "");
   }
@@ -123,7 +123,7 @@ void ValueMap::SetAlarm(int channel, bool alarm) {
 
 bool ValueMap::Alarm(int column, int row) const {
   if (column < 0 || column >= 8 || row < 0 || row >= 16 || row % 2 == 0) return false;
-  return (alarms_ >> (8 * (row / 2) + column)) & 1u;
+  return (alarms_ >> (8 * (row / 2) + column)) & 1u;  // the channel whose ValueRow is row
 }
 
 // ---- DataTable ------------------------------------------------------------------------------
@@ -383,10 +383,10 @@ void DataTable::LayOutHeadings(int module_count, const ChannelTable* names) {
   widths_[0] = 80;
   headings_[1] = "时间/通道";
   widths_[1] = 180;
-  for (int column = 2; column < kColumns; ++column) {
-    const bool channel = column - 2 < channels;
-    headings_[column] = channel ? ChannelLabel(column - 1, names) : "";
-    widths_[column] = channel ? 80 : kDefaultColumnWidth;
+  for (int c = 0; ChannelColumn(c) < kColumns; ++c) {
+    const bool channel = c < channels;
+    headings_[ChannelColumn(c)] = channel ? ChannelLabel(c + 1, names) : "";
+    widths_[ChannelColumn(c)] = channel ? kChannelWidth : kDefaultColumnWidth;
   }
 }
 

@@ -30,8 +30,8 @@ TestReportContent ReportContentFrom(const ChannelList& list, const CompanyInfo& 
   c.ambient_humidity = list.Cell(1, 9);
   c.module_count = std::clamp(module_count, 0, 8);
   for (int k = 0; k < 8 * c.module_count; ++k) {
-    c.statistics.push_back(list.Cell(1, 11 + k));
-    c.captions.push_back(list.Cell(0, 11 + k));
+    c.statistics.push_back(list.Cell(1, ChannelList::ChannelRow(k)));
+    c.captions.push_back(list.Cell(0, ChannelList::ChannelRow(k)));
   }
   return c;
 }

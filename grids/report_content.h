@@ -13,8 +13,8 @@ ReportFields ReportFieldsFrom(const ChannelList& list);
 void PutReportFields(const ReportFields& fields, ChannelList* list);
 
 // The report's content as the channel list shows it, column 1: row 0 for the report number,
-// rows 1 to 4 and 6 to 9 for the information, rows 11 + k for the statistics of channel k + 1;
-// column 0's rows 11 + k for the captions. The module count is held to 0..8.
+// rows 1 to 4 and 6 to 9 for the information, rows ChannelList::ChannelRow(k) for the
+// statistics of channel k + 1; column 0's rows ChannelRow(k) for the captions. The module count is held to 0..8.
 TestReportContent ReportContentFrom(const ChannelList& list, const CompanyInfo& company,
                                     int module_count);
 

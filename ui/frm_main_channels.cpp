@@ -124,15 +124,17 @@ void TFrmMain::ApplyChannelNames() {
   if (OpenedTest() != nullptr) return;
   dbcht1_->SetChannelNames(names);
   dbcht1_->SetChannelsInTable(ShownChannels(channel_table_));
-  for (int row = 11; row < channel_list_.RowCount(); ++row) {
+  for (int c = 0; ChannelList::ChannelRow(c) < channel_list_.RowCount(); ++c) {
+    const int row = ChannelList::ChannelRow(c);
     if (!channel_list_.Cell(0, row).empty()) {
-      channel_list_.SetCell(0, row, channel_table_.DisplayName(row - 10));
+      channel_list_.SetCell(0, row, channel_table_.DisplayName(c + 1));
     }
   }
   value_map_.LayOutLabels(ModuleTypes(), &channel_table_);
-  for (int column = 2; column < data_table_.ColumnCount(); ++column) {
+  for (int c = 0; DataTable::ChannelColumn(c) < data_table_.ColumnCount(); ++c) {
+    const int column = DataTable::ChannelColumn(c);
     if (!data_table_.Cell(column, 0).empty()) {
-      data_table_.SetCell(column, 0, channel_table_.DisplayName(column - 1));
+      data_table_.SetCell(column, 0, channel_table_.DisplayName(c + 1));
     }
   }
   std1_->RefreshAll();

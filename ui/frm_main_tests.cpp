@@ -158,7 +158,7 @@ bool TFrmMain::OpenArchivedTest(long long id, std::string* error) {
   channel_list_.LayOut(test.module_count, &opened_->channels);
   PutReportFields(test.fields, &channel_list_);
   for (int c = 0; c < channels && c < static_cast<int>(opened_->statistics.size()); ++c) {
-    channel_list_.SetCell(1, 11 + c, opened_->statistics[c]);
+    channel_list_.SetCell(1, ChannelList::ChannelRow(c), opened_->statistics[c]);
   }
 
   value_map_ = ValueMap();
@@ -169,7 +169,8 @@ bool TFrmMain::OpenArchivedTest(long long id, std::string* error) {
                              test.sensor_types[k] + "    " + "℃");
       const int n = 8 * k + c;
       if (has_last && n < channels && last.present[n]) {
-        value_map_.SetCell(c, 2 * k + 1, ReadingText(last.values[n], test.decimals));
+        value_map_.SetCell(ValueMap::ValueColumn(n), ValueMap::ValueRow(n),
+                           ReadingText(last.values[n], test.decimals));
       }
     }
   }

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <variant>
 #include <vector>
 
 #include "acquisition/acquisition.h"
@@ -19,6 +20,7 @@
 #include "acquisition/acquisition_view.h"
 #include "acquisition/program_tables.h"
 #include "link/port_choice.h"
+#include "grids/cycle_cells.h"
 #include "grids/grids.h"
 #include "acquisition/test_state.h"
 #include "sim/simulator.h"
@@ -42,13 +44,19 @@ inline bool WaitUntil(const std::function<bool()>& done,
 }
 
 struct Recorded {
-  ViewChange change;
+  ViewEvent event;
   Clock::time_point at;
   int test_running;
+  // The event as T; null when it is another.
+  template <class T>
+  const T* As() const {
+    return std::get_if<T>(&event);
+  }
 };
 
-// Applies every change to real grids, as the main window would, and records it. The user presses
-// stop once the cycle given to StopAfterCycle has been shown.
+// Applies every result and event to real grids through the grids' mapping, as the main window
+// would, and records it. The user presses stop once the cycle given to StopAfterCycle has been
+// shown.
 class RecorderView : public AcquisitionView {
  public:
   RecorderView() {
@@ -56,14 +64,15 @@ class RecorderView : public AcquisitionView {
     data_table.LayOutHeadings(0);
   }
 
-  void Apply(const std::vector<ViewChange>& changes) override {
+  void Apply(const std::vector<ViewEvent>& events) override {
     bool stop = false;
     {
       std::lock_guard<std::mutex> lock(mutex_);
-      for (const ViewChange& c : changes) {
-        ApplyOne(c);
-        recorded_.push_back({c, Clock::now(), TestRunning.load()});
-        if (c.kind == ViewChange::kDataRowsAtLeast && c.a == stop_after_cycle_ + 1) stop = true;
+      for (const ViewEvent& e : events) {
+        ApplyOne(e);
+        recorded_.push_back({e, Clock::now(), TestRunning.load()});
+        const CycleResult* cycle = recorded_.back().As<CycleResult>();
+        if (cycle != nullptr && cycle->taken && cycle->cycle == stop_after_cycle_) stop = true;
       }
     }
     if (stop) RequestStop();
@@ -75,39 +84,73 @@ class RecorderView : public AcquisitionView {
     std::lock_guard<std::mutex> lock(mutex_);
     return recorded_;
   }
-  std::vector<ViewChange> OfKind(ViewChange::Kind kind) const {
-    std::vector<ViewChange> out;
+  // The events of one type, in order.
+  template <class T>
+  std::vector<T> Of() const {
+    std::vector<T> out;
     for (const Recorded& r : Changes()) {
-      if (r.change.kind == kind) out.push_back(r.change);
+      if (const T* e = r.As<T>()) out.push_back(*e);
     }
     return out;
   }
-  // The alarm lines handed to the window, in order.
+  // The cycles taken (their rows shown), in order.
+  std::vector<CycleResult> Taken() const {
+    std::vector<CycleResult> out;
+    for (const CycleResult& c : Of<CycleResult>()) {
+      if (c.taken) out.push_back(c);
+    }
+    return out;
+  }
+  // The alarm lines handed to the window, in order: a cycle's and those of a loss.
   std::vector<AlarmEvent> AlarmLines() const {
     std::vector<AlarmEvent> lines;
-    for (const ViewChange& c : OfKind(ViewChange::kAlarmLines)) {
-      lines.insert(lines.end(), c.alarms.begin(), c.alarms.end());
+    for (const Recorded& r : Changes()) {
+      if (const CycleResult* c = r.As<CycleResult>()) {
+        lines.insert(lines.end(), c->alarm_lines.begin(), c->alarm_lines.end());
+      }
+      if (const tcs::AlarmLines* l = r.As<tcs::AlarmLines>()) {
+        lines.insert(lines.end(), l->lines.begin(), l->lines.end());
+      }
     }
     return lines;
+  }
+  // Beeps: of cycles and of losses.
+  int Beeps() const {
+    int beeps = 0;
+    for (const Recorded& r : Changes()) {
+      const CycleResult* c = r.As<CycleResult>();
+      beeps += (c != nullptr && c->beep) || r.As<AlarmBeep>() != nullptr;
+    }
+    return beeps;
   }
   // Panel changes as "panel:text".
   std::vector<std::string> PanelTexts() const {
     std::vector<std::string> out;
-    for (const ViewChange& c : OfKind(ViewChange::kStatusPanel)) {
-      out.push_back(std::to_string(c.a) + ":" + c.text);
+    for (const Recorded& r : Changes()) {
+      if (const PortTried* p = r.As<PortTried>()) out.push_back("0:" + p->path);
+      if (const ConnectionState* c = r.As<ConnectionState>()) {
+        out.push_back(std::string("1:") + c->Text());
+      }
     }
     return out;
   }
   std::string LastPanel1() const {
-    std::string last;
-    for (const ViewChange& c : OfKind(ViewChange::kStatusPanel)) {
-      if (c.a == 1) last = c.text;
-    }
-    return last;
+    const std::vector<ConnectionState> states = Of<ConnectionState>();
+    return states.empty() ? "" : states.back().Text();
+  }
+  std::vector<std::string> Labels() const {
+    std::vector<std::string> out;
+    for (const StatusText& s : Of<StatusText>()) out.push_back(s.text);
+    return out;
   }
   std::vector<std::string> Messages() const {
     std::vector<std::string> out;
-    for (const ViewChange& c : OfKind(ViewChange::kMessage)) out.push_back(c.text);
+    for (const Message& m : Of<Message>()) out.push_back(m.text);
+    return out;
+  }
+  std::vector<std::string> Notices() const {
+    std::vector<std::string> out;
+    for (const Notice& n : Of<Notice>()) out.push_back(n.text);
     return out;
   }
 
@@ -116,35 +159,19 @@ class RecorderView : public AcquisitionView {
   ValueMap value_map;
 
  private:
-  void ApplyOne(const ViewChange& c) {
-    switch (c.kind) {
-      case ViewChange::kChannelListCell:
-        channel_list.SetCell(c.a, c.b, c.text);
-        break;
-      case ViewChange::kDataHeading:
-        data_table.SetColumnWidth(c.a, c.b);
-        data_table.SetCell(c.a, 0, c.text);
-        break;
-      case ViewChange::kDataCell:
-        data_table.SetCell(c.a, c.b, c.text);
-        break;
-      case ViewChange::kDataRowsAtLeast:
-        if (data_table.RowCount() < c.a) data_table.SetRowCount(c.a);
-        break;
-      case ViewChange::kValueMapCell:
-        value_map.SetCell(c.a, c.b, c.text);
-        break;
-      case ViewChange::kShowWay:
-        if (c.b == 1) value_map.LayOutLabels(ModuleTypes());
-        break;
-      case ViewChange::kInstrumentLost:
-        value_map.SetStale(c.a != 0, c.text);
-        break;
-      case ViewChange::kDataGap:
-        data_table.SetGapBefore(c.b, c.text);
-        break;
-      default:
-        break;
+  void ApplyOne(const ViewEvent& e) {
+    if (const CycleResult* cycle = std::get_if<CycleResult>(&e)) {
+      ShowCycle(*cycle, {&channel_list, &data_table, &value_map});
+    } else if (const ProductNumber* number = std::get_if<ProductNumber>(&e)) {
+      ShowProductNumber(number->text, &channel_list);
+    } else if (const ProductModel* model = std::get_if<ProductModel>(&e)) {
+      ShowProductModel(model->text, &channel_list);
+    } else if (const ChannelHeadings* headings = std::get_if<ChannelHeadings>(&e)) {
+      ShowChannelHeadings(headings->channels, &data_table);
+    } else if (const ShowWay* way = std::get_if<ShowWay>(&e)) {
+      if (way->rebuild) value_map.LayOutLabels(ModuleTypes());
+    } else if (const InstrumentLost* lost = std::get_if<InstrumentLost>(&e)) {
+      value_map.SetStale(true, lost->last_read_at);
     }
   }
 
@@ -213,8 +240,9 @@ inline std::vector<CycleLabel> CycleLabels(const std::vector<Recorded>& changes)
   const std::string head = "正在进行第", tail = "次测试......";
   std::vector<CycleLabel> labels;
   for (const Recorded& r : changes) {
-    const std::string& text = r.change.text;
-    if (r.change.kind != ViewChange::kStatusLabel || text.empty()) continue;
+    const StatusText* label = r.As<StatusText>();
+    if (label == nullptr || label->text.empty()) continue;
+    const std::string& text = label->text;
     if (text.rfind("仪器连接中断", 0) == 0) continue;
     if (text.size() <= head.size() + tail.size() || text.rfind(head, 0) != 0 ||
         text.compare(text.size() - tail.size(), tail.size(), tail) != 0) {
@@ -351,12 +379,10 @@ class AcquisitionFixture : public LogFixture {
   void ExpectEndedCleanly() const {
     const std::vector<Recorded> changes = view_->Changes();
     ASSERT_GE(changes.size(), 2u);
-    const ViewChange& start = changes[changes.size() - 2].change;
-    const ViewChange& label = changes.back().change;
-    EXPECT_EQ(start.kind, ViewChange::kStartEnabled);
-    EXPECT_EQ(start.a, 1);
-    EXPECT_EQ(label.kind, ViewChange::kStatusLabel);
-    EXPECT_EQ(label.text, "");
+    EXPECT_NE(changes[changes.size() - 2].As<StartEnabled>(), nullptr);
+    const StatusText* label = changes.back().As<StatusText>();
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->text, "");
     EXPECT_EQ(changes.back().test_running, 0);
     EXPECT_EQ(TestRunning.load(), 0);
     EXPECT_EQ(AcquisitionThread.load(), nullptr);

@@ -62,10 +62,12 @@ TEST_F(AcquisitionStateTest, ALostInstrumentShowsAsLostUntilItIsBack) {
   // with the test running all the while.
   std::vector<std::vector<std::string>> between_rows;  // panel 1 texts after each row
   for (const Recorded& r : view_->Changes()) {
-    if (r.change.kind == ViewChange::kDataRowsAtLeast) between_rows.emplace_back();
-    if (!between_rows.empty() && r.change.kind == ViewChange::kStatusPanel) {
-      EXPECT_EQ(r.test_running, 1) << r.change.text;
-      if (r.change.a == 1) between_rows.back().push_back(r.change.text);
+    const CycleResult* cycle = r.As<CycleResult>();
+    if (cycle != nullptr && cycle->taken) between_rows.emplace_back();
+    const ConnectionState* state = r.As<ConnectionState>();
+    if (!between_rows.empty() && (state != nullptr || r.As<PortTried>() != nullptr)) {
+      EXPECT_EQ(r.test_running, 1);
+      if (state != nullptr) between_rows.back().push_back(state->Text());
     }
   }
   ASSERT_EQ(between_rows.size(), 4u);
@@ -165,7 +167,7 @@ TEST_F(AcquisitionStateTest, AFailedStatementEndsTheTestWithSQLitesText) {
     // The message comes before the thread's last changes (start enabled, label emptied).
     const std::vector<Recorded> changes = view_->Changes();
     ASSERT_GE(changes.size(), 3u);
-    EXPECT_EQ(changes[changes.size() - 3].change.kind, ViewChange::kMessage);
+    EXPECT_NE(changes[changes.size() - 3].As<Message>(), nullptr);
     bool logged = false;
     for (const std::string& line : LogLines("Except")) {
       logged |= line.rfind(" insert into newdata(", 0) == 0;
@@ -220,7 +222,7 @@ void UseAdvancingClock() {
 
 std::vector<std::string> StoreWaitTexts(const RecorderView& view) {
   std::vector<std::string> out;
-  for (const ViewChange& c : view.OfKind(ViewChange::kStoreWait)) out.push_back(c.text);
+  for (const StoreWait& wait : view.Of<StoreWait>()) out.push_back(wait.text);
   return out;
 }
 
@@ -312,16 +314,18 @@ TEST_F(AcquisitionStateTest, ALockHeldElsewhereMidTestDelaysRowsButLosesNone) {
   EXPECT_TRUE(view_->Messages().empty());
   ExpectEveryReadingStoredInOrder(*view_, Query("select * from newdata order by ID"), true);
   // The data table grew one row per cycle, at once, also while its row waited.
-  const std::vector<ViewChange> growth = view_->OfKind(ViewChange::kDataRowsAtLeast);
+  const std::vector<CycleResult> growth = view_->Taken();
   ASSERT_EQ(growth.size(), static_cast<size_t>(TestCycle.load() - 1));
-  for (size_t i = 0; i < growth.size(); ++i) EXPECT_EQ(growth[i].a, static_cast<int>(i) + 2);
+  for (size_t i = 0; i < growth.size(); ++i) EXPECT_EQ(growth[i].cycle, static_cast<int>(i) + 1);
   // With each row, the rows newdata holds: never one still waiting, all once the lock is free.
   ASSERT_GT(growth.size(), static_cast<size_t>(locked_at + 4));
   // Cycle locked_at + 4, lock held: at most the rows up to cycle locked_at, whose number was read
   // after the lock was taken but which may have stored its row just before.
-  EXPECT_LE(growth[locked_at + 3].b, locked_at);
-  for (size_t i = 1; i < growth.size(); ++i) EXPECT_GE(growth[i].b, growth[i - 1].b);
-  EXPECT_EQ(growth.back().b, growth.back().a - 1);
+  EXPECT_LE(growth[locked_at + 3].stored_through, locked_at);
+  for (size_t i = 1; i < growth.size(); ++i) {
+    EXPECT_GE(growth[i].stored_through, growth[i - 1].stored_through);
+  }
+  EXPECT_EQ(growth.back().stored_through, growth.back().cycle);
   // The wait counted up one row per cycle, then went away.
   const std::vector<std::string> texts = StoreWaitTexts(*view_);
   ASSERT_GE(texts.size(), 6u);
@@ -347,8 +351,8 @@ TEST_F(AcquisitionStateTest, AStopWhileTheLockLastsStoresTheRowsOnceItIsFree) {
   RequestStop();
   // The end of the test waits for the lock, and says so.
   const bool storing = WaitUntil([&] {
-    const std::vector<ViewChange> labels = view_->OfKind(ViewChange::kStatusLabel);
-    return !labels.empty() && labels.back().text == "正在写入暂存的读数......";
+    const std::vector<std::string> labels = view_->Labels();
+    return !labels.empty() && labels.back() == "正在写入暂存的读数......";
   });
   const bool still_running = AcquisitionThread.load() != nullptr;
   other.Unlock();

@@ -259,28 +259,24 @@ TEST_F(AcquisitionTest, ConnectsReadsTheConfigurationAndMeasures) {
   // showway rebuilds for 16 channels with the test running, then the stop button is enabled.
   const std::vector<Recorded> changes = view_->Changes();
   size_t showway = 0;
-  while (showway < changes.size() && changes[showway].change.kind != ViewChange::kShowWay) {
-    ++showway;
-  }
+  while (showway < changes.size() && changes[showway].As<ShowWay>() == nullptr) ++showway;
   ASSERT_LT(showway + 1, changes.size());
-  EXPECT_EQ(changes[showway].change.a, 16);
-  EXPECT_EQ(changes[showway].change.b, 1);
+  EXPECT_EQ(changes[showway].As<ShowWay>()->channels, 16);
+  EXPECT_TRUE(changes[showway].As<ShowWay>()->rebuild);
   EXPECT_EQ(changes[showway].test_running, 1);
-  EXPECT_EQ(changes[showway + 1].change.kind, ViewChange::kStopEnabled);
-  EXPECT_EQ(changes[showway + 1].change.a, 1);
+  EXPECT_NE(changes[showway + 1].As<StopEnabled>(), nullptr);
   // The test runs once the configuration is read: not yet while connecting.
   for (const Recorded& r : changes) {
-    if (r.change.kind != ViewChange::kStatusPanel) continue;
-    EXPECT_EQ(r.test_running, 0) << r.change.text;
-    if (r.change.text == "连接成功") break;
+    const ConnectionState* state = r.As<ConnectionState>();
+    if (state == nullptr && r.As<PortTried>() == nullptr) continue;
+    EXPECT_EQ(r.test_running, 0);
+    if (state != nullptr && state->connected) break;
   }
   EXPECT_EQ(view_->value_map.Cell(0, 0), "CH1        ℃");
   EXPECT_EQ(view_->value_map.Cell(7, 2), "CH16    T    ℃");
 
   // Two cycles: labels, data rows, value map, statistics.
-  std::vector<std::string> labels;
-  for (const ViewChange& c : view_->OfKind(ViewChange::kStatusLabel)) labels.push_back(c.text);
-  EXPECT_EQ(labels,
+  EXPECT_EQ(view_->Labels(),
             (std::vector<std::string>{"正在进行第1次测试......", "正在进行第2次测试......", ""}));
   EXPECT_EQ(TestCycle.load(), 3);
   for (int row = 1; row <= 2; ++row) {
@@ -295,7 +291,7 @@ TEST_F(AcquisitionTest, ConnectsReadsTheConfigurationAndMeasures) {
   EXPECT_EQ(view_->value_map.Cell(0, 5), "");
   EXPECT_FALSE(view_->channel_list.Cell(1, 26).empty());
   EXPECT_EQ(view_->channel_list.Cell(1, 27), "");
-  EXPECT_EQ(view_->OfKind(ViewChange::kStopEnabled).size(), 1u);
+  EXPECT_EQ(view_->Of<StopEnabled>().size(), 1u);
   ExpectEndedCleanly();
 }
 
@@ -343,11 +339,11 @@ TEST_F(AcquisitionTest, DataTableGrowsToShowEachNewRow) {
   ASSERT_TRUE(RunCycles(21, 1000));
   EXPECT_EQ(view_->data_table.RowCount(), 22);
   EXPECT_EQ(view_->data_table.Cell(0, 21), "21");
-  const std::vector<ViewChange> growth = view_->OfKind(ViewChange::kDataRowsAtLeast);
-  ASSERT_EQ(growth.size(), 21u);
-  EXPECT_EQ(growth.back().a, 22);
+  const std::vector<CycleResult> taken = view_->Taken();
+  ASSERT_EQ(taken.size(), 21u);
+  EXPECT_EQ(taken.back().cycle, 21);
   EXPECT_EQ(Query("select * from newdata").rows.size(), 21u);
-  EXPECT_EQ(view_->OfKind(ViewChange::kShowWay).at(0).a, 0);
+  EXPECT_EQ(view_->Of<ShowWay>().at(0).channels, 0);
 }
 
 using tcs::sim::SilentPort;
@@ -395,7 +391,7 @@ TEST_F(AcquisitionTest, ScanWithoutAnInstrumentShowsAndLogsOnlyWhatWasTried) {
       for (size_t i = 0; i < panels.size(); ++i) EXPECT_EQ(panels[i], c.panels[i % 2]);
       EXPECT_EQ(CountLog("except", c.logged), static_cast<int>(panels.size() / 2));
     }
-    EXPECT_TRUE(view_->OfKind(ViewChange::kStopEnabled).empty());
+    EXPECT_TRUE(view_->Of<StopEnabled>().empty());
     EXPECT_EQ(view_->Changes().size(), panels.size() + 2);
     ExpectEndedCleanly();
   }
@@ -455,21 +451,24 @@ TEST_F(AcquisitionTest, ReconnectionKeepsTheRowsOfTheTest) {
   const std::vector<Recorded> changes = view_->Changes();
   bool running = false, lost = false, row_after_loss = false;
   for (const Recorded& r : changes) {
-    if (running && r.change.kind == ViewChange::kStatusPanel) {
-      EXPECT_EQ(r.test_running, 1) << r.change.text;
-      lost |= r.change.text == "连接失败";
+    const ConnectionState* state = r.As<ConnectionState>();
+    if (running && (state != nullptr || r.As<PortTried>() != nullptr)) {
+      EXPECT_EQ(r.test_running, 1);
+      lost |= state != nullptr && !state->connected;
     }
-    running |= r.change.kind == ViewChange::kDataRowsAtLeast;
-    row_after_loss |= lost && r.change.kind == ViewChange::kDataRowsAtLeast;
+    const CycleResult* cycle = r.As<CycleResult>();
+    const bool row = cycle != nullptr && cycle->taken;
+    running |= row;
+    row_after_loss |= lost && row;
   }
   EXPECT_TRUE(row_after_loss);
   // The chart is built on the first connection and kept on every reconnection.
-  const std::vector<ViewChange> showway = view_->OfKind(ViewChange::kShowWay);
+  const std::vector<ShowWay> showway = view_->Of<ShowWay>();
   ASSERT_GE(showway.size(), 2u);
-  EXPECT_EQ(showway[0].b, 1);
+  EXPECT_TRUE(showway[0].rebuild);
   for (size_t i = 1; i < showway.size(); ++i) {
-    EXPECT_EQ(showway[i].b, 0) << i;
-    EXPECT_EQ(showway[i].a, 8) << i;
+    EXPECT_FALSE(showway[i].rebuild) << i;
+    EXPECT_EQ(showway[i].channels, 8) << i;
   }
 
   // Every cycle of the test is in newdata and in the table, in order.
@@ -576,18 +575,12 @@ TEST_P(TooManyModulesTest, AreTakenAsEightAndLoggedOnce) {
   EXPECT_EQ(CountLog("except", line), 1);
   EXPECT_EQ(ModuleCount.load(), 8);
   EXPECT_EQ(Value(Query("select * from config"), 0, "modecnt"), "8");
-  EXPECT_EQ(view_->OfKind(ViewChange::kShowWay).at(0).a, 64);
-  for (const Recorded& r : view_->Changes()) {
-    const ViewChange& c = r.change;
-    if (c.kind == ViewChange::kDataHeading || c.kind == ViewChange::kDataCell) {
-      EXPECT_LT(c.a, DataTable::kColumns);
-    }
-    if (c.kind == ViewChange::kChannelListCell) {
-      EXPECT_LT(c.b, 11 + 64);
-    }
-    if (c.kind == ViewChange::kValueMapCell) {
-      EXPECT_LT(c.b, 16);
-    }
+  EXPECT_EQ(view_->Of<ShowWay>().at(0).channels, 64);
+  // Nothing past the 64 channels of the grids.
+  for (const ChannelHeadings& h : view_->Of<ChannelHeadings>()) EXPECT_EQ(h.channels, 64);
+  for (const CycleResult& cycle : view_->Of<CycleResult>()) {
+    ASSERT_FALSE(cycle.readings.empty());
+    EXPECT_LT(cycle.readings.back().channel, 64);
   }
   EXPECT_EQ(view_->data_table.Cell(65, 0), "CH64");
   EXPECT_FALSE(view_->data_table.Cell(65, 2).empty());
@@ -651,7 +644,7 @@ TEST_F(AcquisitionTest, AFailedStatementEndsTheTest) {
   }
   EXPECT_TRUE(insert_logged);
   // The stop button stays enabled; pressing it then only sets the flag.
-  EXPECT_EQ(view_->OfKind(ViewChange::kStopEnabled).back().a, 1);
+  EXPECT_FALSE(view_->Of<StopEnabled>().empty());
   ExpectEndedCleanly();
 }
 
@@ -666,8 +659,8 @@ TEST_F(AcquisitionTest, AFailedConfigurationUpdateEndsTheConnectPhase) {
   ASSERT_TRUE(Ended());
   EXPECT_EQ(ModuleCount.load(), 0);  // the cache follows the table only on success
   EXPECT_FALSE(LogLines("Except").empty());
-  EXPECT_TRUE(view_->OfKind(ViewChange::kStopEnabled).empty());
-  EXPECT_TRUE(view_->OfKind(ViewChange::kShowWay).empty());
+  EXPECT_TRUE(view_->Of<StopEnabled>().empty());
+  EXPECT_TRUE(view_->Of<ShowWay>().empty());
   ExpectEndedCleanly();
 }
 

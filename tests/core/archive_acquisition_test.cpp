@@ -8,10 +8,12 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <variant>
 
 #include "archive/archive_schema.h"
 #include "archive/archive_start.h"
 #include "archive/archive_tests.h"
+#include "grids/cycle_cells.h"
 #include "acquisition/acquisition_owner.h"
 #include "link/port_choice.h"
 #include "link/serial_link.h"
@@ -29,23 +31,32 @@ using std::chrono::milliseconds;
 // order of what it was told.
 class FieldsView : public AcquisitionView {
  public:
-  void Apply(const std::vector<ViewChange>& changes) override {
+  void Apply(const std::vector<ViewEvent>& changes) override {
     std::lock_guard<std::mutex> lock(mutex);
-    for (const ViewChange& c : changes) {
-      if (c.kind == ViewChange::kChannelListCell) list.SetCell(c.a, c.b, c.text);
-      if (c.kind == ViewChange::kTestReportFields) {
+    for (const ViewEvent& e : changes) {
+      if (const auto* number = std::get_if<ProductNumber>(&e)) {
+        ShowProductNumber(number->text, &list);
+      }
+      if (const auto* model = std::get_if<ProductModel>(&e)) ShowProductModel(model->text, &list);
+      if (const auto* fields = std::get_if<ReportFieldsKept>(&e)) {
         list.SetCell(1, 0, "R-" + std::to_string(++kept));  // what the user typed by then
         std::string error;
-        EXPECT_TRUE(KeepLatestReportFields(ReportFieldsFrom(list), c.a != 0, &error)) << error;
-        events.push_back(c.a != 0 ? "end" : "start");
+        EXPECT_TRUE(KeepLatestReportFields(ReportFieldsFrom(list), fields->test_ended, &error))
+            << error;
+        events.push_back(fields->test_ended ? "end" : "start");
       }
-      if (c.kind == ViewChange::kDataRowsAtLeast) events.push_back("row");
-      if (c.kind == ViewChange::kMessage) events.push_back("box:" + c.text);
-      if (c.kind == ViewChange::kDataRowsAtLeast && c.a == stop_after + 1) RequestStop();
+      if (const auto* cycle = std::get_if<CycleResult>(&e)) {
+        ShowCycle(*cycle, {&list, &table, &map});
+        if (cycle->taken) events.push_back("row");
+        if (cycle->taken && cycle->cycle == stop_after) RequestStop();
+      }
+      if (const auto* box = std::get_if<Message>(&e)) events.push_back("box:" + box->text);
     }
   }
   std::mutex mutex;
   ChannelList list;
+  DataTable table;
+  ValueMap map;
   std::vector<std::string> events;
   int kept = 0;
   int stop_after = 2;

@@ -148,9 +148,9 @@ TEST_F(NewdataRowsAcquisitionTest, RowRIsCycleRAndNewdatasIdR) {
   }
   EXPECT_FALSE(rows[25].found);
   // The window learns with each row that newdata holds it.
-  const std::vector<ViewChange> growth = view_->OfKind(ViewChange::kDataRowsAtLeast);
+  const std::vector<CycleResult> growth = view_->Taken();
   ASSERT_EQ(growth.size(), 25u);
-  for (const ViewChange& c : growth) EXPECT_EQ(c.b, c.a - 1);
+  for (const CycleResult& c : growth) EXPECT_EQ(c.stored_through, c.cycle);
 }
 
 }  // namespace

@@ -72,8 +72,7 @@ void ChannelsWindowTest::namesShownWhereChannelsAreAndRefreshedOnChange() {
   QCOMPARE(w.ChannelListGrid().Cell(0, 11), std::string("CH1 轴承"));
   QVERIFY(w.ValueMapGrid().Cell(0, 0).rfind("CH1 轴承    ", 0) == 0);
   // The acquisition's heading "CH1" is shown with the name.
-  w.View()->Apply({{tcs::ViewChange::kDataHeading, 2, 80, "CH1"},
-                   {tcs::ViewChange::kDataHeading, 3, 80, "CH2"}});
+  w.View()->Apply({tcs::ChannelHeadings{2}});
   QCOMPARE(w.DataTableGrid().Cell(2, 0), std::string("CH1 轴承"));
   QCOMPARE(w.DataTableGrid().Cell(3, 0), std::string("CH2"));
 
@@ -115,24 +114,23 @@ void ChannelsWindowTest::alarmsAndHeatFiguresOfACycleAreShown() {
   QCOMPARE(w.r1()->count(), 4);
   QCOMPARE(w.r1()->tabText(3), QStringLiteral("报警记录"));
 
-  using C = tcs::ViewChange;
   tcs::AlarmEvent line;
   line.time = "2024-05-01 10:00:02";
   line.channel = 2;
   line.value = 31.5;
   line.limit = 30;
-  C lines{C::kAlarmLines, 0, 0, ""};
-  lines.alarms = {line};
-  w.View()->Apply({{C::kDataCell, 3, 1, "31.5"},
-                   {C::kDataRowsAtLeast, 2, 0, ""},
-                   {C::kValueMapCell, 1, 1, "31.5"},
-                   {C::kValueMapCell, 0, 1, "25.0"},
-                   {C::kValueMapAlarm, 1, 1, ""},
-                   {C::kDataAlarm, 3, 1, ""},
-                   lines,
-                   {C::kAlarmCount, 0, 0, "报警 1"},
-                   {C::kTestStable, 0, 0, "稳定于 10:00:02"},
-                   {C::kChannelHeat, 1, 11, "5.5,0.30 稳定"}});
+  tcs::CycleResult cycle;
+  cycle.cycle = 1;
+  cycle.time = line.time;
+  cycle.readings = {{0, "25.0", "25.00,25.00,25.00"}, {1, "31.5", "31.50,31.50,31.50"}};
+  cycle.alarm_marks = {{1, true}};
+  cycle.readings_in_alarm = {1};
+  cycle.alarm_lines = {line};
+  cycle.alarm_count = "报警 1";
+  cycle.test_stable = "稳定于 10:00:02";
+  cycle.heat = {{0, "5.5,0.30 稳定"}};
+  cycle.taken = true;
+  w.View()->Apply({cycle});
 
   QCOMPARE(CellFill(w.std3(), 1, 1), tcs::ui::kAlarmFill);
   QVERIFY(CellFill(w.std3(), 0, 1) != tcs::ui::kAlarmFill);
@@ -140,7 +138,13 @@ void ChannelsWindowTest::alarmsAndHeatFiguresOfACycleAreShown() {
   QCOMPARE(w.AlarmCountLabel()->text(), QStringLiteral("报警 1"));
   QCOMPARE(w.StableLabel()->text(), QStringLiteral("稳定于 10:00:02"));
   // The two labels keep one size, which holds the widest text each shows.
-  w.View()->Apply({{C::kAlarmCount, 0, 0, "报警 64"}, {C::kTestStable, 0, 0, "稳定于 23:59:58"}});
+  tcs::CycleResult next;
+  next.cycle = 2;
+  next.time = "2024-05-01 10:00:03";
+  next.alarm_count = "报警 64";
+  next.test_stable = "稳定于 23:59:58";
+  next.taken = true;
+  w.View()->Apply({next});
   for (QLabel* label : {w.AlarmCountLabel(), w.StableLabel()}) {
     QVERIFY2(label->fontMetrics().horizontalAdvance(label->text()) <=
                  label->contentsRect().width(),
@@ -149,7 +153,8 @@ void ChannelsWindowTest::alarmsAndHeatFiguresOfACycleAreShown() {
   }
   QVERIFY(w.std1()->HeatColumnShown());
   QCOMPARE(w.std1()->model()->index(11, 2).data().toString(), QStringLiteral("5.5,0.30 稳定"));
-  QCOMPARE(w.std1()->model()->index(11, 1).data().toString(), QString());  // its own cell
+  // Its own cell holds the statistics.
+  QCOMPARE(w.std1()->model()->index(11, 1).data().toString(), QStringLiteral("25.00,25.00,25.00"));
   // The heading and the figures say when a rate is shown, for the window in use (an hour).
   for (int row : {10, 11}) {
     const QString tip = w.std1()->model()->index(row, 2).data(Qt::ToolTipRole).toString();
@@ -181,6 +186,7 @@ void ChannelsWindowTest::alarmsAndHeatFiguresOfACycleAreShown() {
   w.r1()->setCurrentIndex(1);
   QTest::qWait(20);
   QCOMPARE(CellFill(w.std2(), 3, 1), tcs::ui::kAlarmFill);
+  QVERIFY(CellFill(w.std2(), 2, 1) != tcs::ui::kAlarmFill);
   QVERIFY(CellFill(w.std2(), 4, 1) != tcs::ui::kAlarmFill);
 }
 
@@ -209,7 +215,7 @@ void ChannelsWindowTest::channelsNotShownHaveNoCurveInChartOrPicture() {
   QVERIFY(chart->ChannelShown(1));
   // The readings stay: the data table's headings and the channel list keep every channel.
   QCOMPARE(chart->graph(1)->data()->size(), 5);
-  w.View()->Apply({{tcs::ViewChange::kDataHeading, 3, 80, "CH2"}});
+  w.View()->Apply({tcs::ChannelHeadings{2}});
   QCOMPARE(w.DataTableGrid().Cell(3, 0), std::string("CH2"));
   // The report's picture draws what the chart shows.
   const std::vector<tcs::ui::ReportChannel> picture = tcs::ui::ReportChannelsOf(*chart, 8);

@@ -244,27 +244,23 @@ void ExportsTest::detailExportOfStoredRowsIsTheTableAsShown() {
   TFrmMain w;
   constexpr int kCycles = 3000;
   constexpr int kWaiting = 40;  // never stored: another connection holds the database
-  using C = tcs::ViewChange;
   std::vector<std::vector<std::string>> shown(kCycles + 1, std::vector<std::string>(66));
-  std::vector<C> changes;
-  for (int c = 0; c < 16; ++c) {
-    changes.push_back({C::kDataHeading, c + 2, 80, "CH" + std::to_string(c + 1)});
-  }
-  w.View()->Apply(changes);
+  w.View()->Apply({tcs::ChannelHeadings{16}});
   QVERIFY(tcs::ExecSql("begin"));
   for (int r = 1; r <= kCycles; ++r) {
-    changes.clear();
     const std::string time = "2024-11-02 0" + std::to_string(r / 3600 % 10) + ":" +
                              std::to_string(10 + r / 60 % 50) + ":" + std::to_string(10 + r % 50);
-    changes.push_back({C::kDataCell, 0, r, std::to_string(r)});
-    changes.push_back({C::kDataCell, 1, r, time});
+    tcs::CycleResult cycle;
+    cycle.cycle = r;
+    cycle.time = time;
+    cycle.places = r < 1500 ? 1 : 2;
     std::string columns;
     std::string values;
     for (int c = 0; c < 16; ++c) {
       if ((r + c) % 53 == 0) continue;  // did not decode
       const std::string text =
           tcs::FormatPlaces(((r * 7919 + c * 104729) % 300000 - 50000) / 100.0, r < 1500 ? 1 : 2);
-      changes.push_back({C::kDataCell, c + 2, r, text});
+      cycle.readings.push_back({c, text, text + "," + text + "," + text});
       shown[r][c + 2] = text;
       columns += "val" + std::to_string(c + 1) + ",";
       values += text + ",";
@@ -275,8 +271,9 @@ void ExportsTest::detailExportOfStoredRowsIsTheTableAsShown() {
       QVERIFY(tcs::ExecSql(" insert into newdata(" + columns + "dtime2) values (" + values + "'" +
                            time + "')"));
     }
-    changes.push_back({C::kDataRowsAtLeast, r + 1, std::min(r, kCycles - kWaiting), ""});
-    w.View()->Apply(changes);
+    cycle.taken = true;
+    cycle.stored_through = std::min(r, kCycles - kWaiting);
+    w.View()->Apply({std::move(cycle)});
   }
   QVERIFY(tcs::ExecSql("commit"));
   const tcs::DataTable& table = w.DataTableGrid();

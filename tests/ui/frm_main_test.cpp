@@ -701,7 +701,7 @@ void FrmMainTest::unplugAndReturnKeepsEveryRow() {
 // An instrument that comes and goes: while the box of its last loss is open, the next loss says
 // so in it, instead of a box for each loss; other notices keep boxes of their own.
 void FrmMainTest::instrumentLossesShareOneOpenBox() {
-  using C = tcs::ViewChange;
+  using tcs::Notice;
   auto w = NewWindow();
   const auto boxes = [&w] {
     QStringList texts;
@@ -711,17 +711,17 @@ void FrmMainTest::instrumentLossesShareOneOpenBox() {
     texts.sort();
     return texts;
   };
-  w->View()->Apply({{C::kNotice, 1, 0, "仪器连接中断：10:00:05"}});
-  w->View()->Apply({{C::kNotice, 1, 0, "仪器连接中断：10:00:30"}});
+  w->View()->Apply({Notice{"仪器连接中断：10:00:05", true}});
+  w->View()->Apply({Notice{"仪器连接中断：10:00:30", true}});
   QCOMPARE(boxes(), QStringList({"仪器连接中断：10:00:30"}));
-  w->View()->Apply({{C::kNotice, 0, 0, "报警记录未能写入数据库"}});
+  w->View()->Apply({Notice{"报警记录未能写入数据库"}});
   QCOMPARE(boxes(), QStringList({"仪器连接中断：10:00:30", "报警记录未能写入数据库"}));
   // Closed by the user: the next loss has a box again.
   for (QMessageBox* box : w->findChildren<QMessageBox*>()) {
     if (box->text().startsWith("仪器")) box->button(QMessageBox::Ok)->click();
   }
   QTRY_COMPARE(boxes(), QStringList({"报警记录未能写入数据库"}));
-  w->View()->Apply({{C::kNotice, 1, 0, "仪器连接中断：10:01:00"}});
+  w->View()->Apply({Notice{"仪器连接中断：10:01:00", true}});
   QCOMPARE(boxes(), QStringList({"仪器连接中断：10:01:00", "报警记录未能写入数据库"}));
   for (QMessageBox* box : w->findChildren<QMessageBox*>()) box->close();
 }
@@ -785,23 +785,23 @@ void FrmMainTest::guardedOperationsRefuseWhileTesting() {
 void FrmMainTest::viewAdapterAppliesBatchFromOtherThread() {
   auto w = NewWindow();
   tcs::SetModuleType(2, "E");
-  using C = tcs::ViewChange;
-  const std::vector<C> batch = {
-      {C::kStatusPanel, 0, 0, "/dev/ttyS0"},
-      {C::kStatusPanel, 1, 0, "连接成功"},
-      {C::kStatusPanel, 7, 0, "ignored"},
-      {C::kStatusLabel, 0, 0, "first"},
-      {C::kStatusLabel, 0, 0, "正在进行第21次测试......"},
-      {C::kStartEnabled, 0, 0, ""},
-      {C::kStopEnabled, 1, 0, ""},
-      {C::kChannelListCell, 1, 1, "SN-1"},
-      {C::kDataHeading, 5, 80, "CH4"},
-      {C::kDataCell, 3, 21, "26.5"},
-      {C::kDataRowsAtLeast, 22, 0, ""},
-      {C::kDataRowsAtLeast, 5, 0, ""},
-      {C::kValueMapCell, 2, 3, "27.1"},
-      {C::kShowWay, 16, 1, ""},
+  tcs::CycleResult cycle;
+  cycle.cycle = 21;
+  cycle.time = "2024-05-01 10:00:21";
+  cycle.readings = {{2, "26.5", "26.50,26.50,26.50"}, {10, "27.1", "27.10,27.10,27.10"}};
+  cycle.taken = true;
+  const std::vector<tcs::ViewEvent> batch = {
+      tcs::PortTried{"/dev/ttyS0"},
+      tcs::ConnectionState{true},
+      tcs::StatusText{"first"},
+      tcs::StatusText{"正在进行第21次测试......"},
+      tcs::StopEnabled{},
+      tcs::ProductNumber{"SN-1"},
+      tcs::ChannelHeadings{4},
+      cycle,
+      tcs::ShowWay{16, true},
   };
+  w->btn6()->setEnabled(false);  // as the start button leaves it
   std::atomic<bool> returned{false};
   std::thread worker([&] {
     w->View()->Apply(batch);
@@ -825,29 +825,33 @@ void FrmMainTest::viewAdapterAppliesBatchFromOtherThread() {
   QCOMPARE(w->std2()->columnWidth(5), 80);
   QCOMPARE(w->DataTableGrid().RowCount(), 22);
   QCOMPARE(w->std2()->model()->rowCount(), 22);
-  QCOMPARE(w->std2()->model()->index(21, 3).data().toString(), QString("26.5"));
+  QCOMPARE(w->std2()->model()->index(21, 4).data().toString(), QString("26.5"));
+  QCOMPARE(w->std2()->model()->index(21, 12).data().toString(), QString("27.1"));
+  QCOMPARE(w->std2()->model()->index(21, 1).data().toString(), QString("2024-05-01 10:00:21"));
+  QCOMPARE(w->std1()->model()->index(13, 1).data().toString(), QString("26.50,26.50,26.50"));
+  QCOMPARE(w->std3()->model()->index(1, 2).data().toString(), QString("26.5"));
   QCOMPARE(w->std3()->model()->index(3, 2).data().toString(), QString("27.1"));
   QCOMPARE(w->dbcht1()->SeriesCount(), 16);
   QCOMPARE(w->std3()->model()->index(2, 0).data().toString(), QString("CH9    E    ℃"));
   QVERIFY(w->findChild<QTimer*>("timer1")->isActive());
 
   // On the window's own thread the batch is applied at once.
-  w->View()->Apply({{C::kStatusLabel, 0, 0, ""}, {C::kStartEnabled, 1, 0, ""}});
+  w->View()->Apply({tcs::StatusText{""}, tcs::StartEnabled{}});
   QVERIFY(w->lbl2()->text().isEmpty());
   QVERIFY(w->btn6()->isEnabled());
 
   // A connection completed after stop was pressed leaves stop disabled.
   w->btn7Click();
-  w->View()->Apply({{C::kStopEnabled, 1, 0, ""}});
+  w->View()->Apply({tcs::StopEnabled{}});
   QVERIFY(!w->btn7()->isEnabled());
 
   // A message is shown in a box, and a long device path only by its short name (the whole
   // path in the tooltip).
   MessageBoxRecorder boxes;
   const std::string long_path = "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0";
-  w->View()->Apply({{C::kMessage, 0, 0, "数据库操作失败，测试已停止。\nthe reason"},
-                    {C::kStatusPanel, 0, 0, long_path},
-                    {C::kNotice, 0, 0, "报警记录未能写入数据库，测试继续。"}});
+  w->View()->Apply({tcs::Message{"数据库操作失败，测试已停止。\nthe reason"},
+                    tcs::PortTried{long_path},
+                    tcs::Notice{"报警记录未能写入数据库，测试继续。"}});
   QCOMPARE(boxes.Texts(), QStringList({"数据库操作失败，测试已停止。\nthe reason",
                                        "报警记录未能写入数据库，测试继续。"}));
   const QLabel* panel = w->StatusPanel(0);
@@ -964,12 +968,13 @@ void FrmMainTest::dataTableFollowsTheNewestRow() {
   w->N9Click();
   tcs::ui::DataTableView* view = w->std2();
   QScrollBar* rows = view->verticalScrollBar();
-  using C = tcs::ViewChange;
   int cycle = 0;
   auto next_cycle = [&] {
     ++cycle;
-    w->View()->Apply(
-        {{C::kDataCell, 0, cycle, std::to_string(cycle)}, {C::kDataRowsAtLeast, cycle + 1, 0, ""}});
+    tcs::CycleResult result;
+    result.cycle = cycle;
+    result.taken = true;
+    w->View()->Apply({result});
   };
   auto on_screen = [view](int row) {
     const int top = view->rowViewportPosition(row);
