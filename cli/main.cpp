@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "acquisition/bench.h"
 #include "cli/commands.h"
 #include "support/printable.h"
 
@@ -71,6 +72,10 @@ int main(int argc, char** argv) {
       invocation.positional.push_back(arg);
     }
   }
+
+  // The one bench of the command: the folder's instrument state, clock and port choice.
+  tcs::Bench bench(invocation.dir);
+  invocation.bench = &bench;
 
   if (command == "import") return tcs::cli::RunImport(invocation);
   if (command == "alarms") return tcs::cli::RunAlarms(invocation);

@@ -16,7 +16,7 @@
 #include "reports/company_info.h"
 #include "reports/test_report.h"
 #include "support/app_dir.h"
-#include "support/clock.h"
+#include "acquisition/bench.h"
 #include "ui/offscreen_picture.h"
 #endif
 
@@ -50,7 +50,7 @@ bool AddChannelSheet(const ArchivedTest& test, const ChannelTable& table,
   return LoadAlarmEvents(test.latest ? 0 : test.id, &content->alarm_lines, error);
 }
 
-int Report(long long id) {
+int Report(const Invocation& invocation, long long id) {
   if (!ArchiveUsable()) {
     Fail("report", ArchiveProblem());
     return kFailedExitCode;
@@ -69,14 +69,14 @@ int Report(long long id) {
   // As the window reads company.ini at start-up: a file it cannot take whole is said, and the
   // lines it could read are used.
   CompanyInfo company;
-  if (!LoadCompanyInfo(AppDir(), &company, &error)) Fail("report", error);
+  if (!LoadCompanyInfo(invocation.dir, &company, &error)) Fail("report", error);
 
   // The picture and the second sheet follow the table the test ran with; one that cannot be
   // read is said, and the test's curves and figures come unnamed.
   ChannelTable table;
   const bool table_read = TestTable(test, &table, &error);
   if (!table_read) Fail("report", error);
-  const std::string picture = ChartPicturePath(AppDir());
+  const std::string picture = ChartPicturePath(invocation.dir);
   if (!ui::SaveArchivedTestPicture(test, table, picture, &error)) {
     Fail("report", error);
     return kFailedExitCode;
@@ -86,7 +86,7 @@ int Report(long long id) {
     Fail("report", "通道明细无法生成: " + error);
   }
   const TestReportResult result =
-      WriteTestReport(AppDir(), Now(), content, picture);
+      WriteTestReport(invocation.dir, invocation.bench->Time().Now(), content, picture);
   if (result.outcome != TestReportResult::kDone) {
     Fail("report", TestReportMessage(result));
     return kFailedExitCode;
@@ -104,8 +104,8 @@ int RunReport(const Invocation& invocation) {
   if (const int wrong = TestIdArgument(invocation, "report", &id)) return wrong;
   if (!FindDatabase(invocation, "report")) return kFailedExitCode;
 #ifdef TCSCAN_CLI_REPORT
-  if (!StartCommand(invocation, "report", false)) return kFailedExitCode;
-  return Report(id);
+  if (!StartCommand(invocation, "report", nullptr)) return kFailedExitCode;
+  return Report(invocation, id);
 #else
   Fail("report", "这个版本不能写报告（构建时没有窗口的程序库，报告的曲线图要用它们绘制）");
   return kFailedExitCode;

@@ -7,7 +7,6 @@
 #include <utility>
 
 #include "channels/channel_table.h"
-#include "acquisition/test_state.h"
 #include "support/format.h"
 
 namespace tcs {
@@ -16,7 +15,7 @@ namespace {
 
 const std::string kEmptyText;
 
-int ClampModules(int module_count) { return std::clamp(module_count, 0, kMaxModules); }
+int ClampModules(int module_count) { return std::clamp(module_count, 0, 8); }
 
 // "CH" + n, or the table's display name of channel n (1-based).
 std::string ChannelLabel(int channel, const ChannelTable* names) {
@@ -105,9 +104,9 @@ ValueMap::ValueMap() : TextGrid(8, 16, 120, 30) {
   for (int k = 0; k < 8; ++k) SetRowHeight(2 * k + 1, 60);
 }
 
-void ValueMap::LayOutLabels(const ChannelTable* names) {
+void ValueMap::LayOutLabels(const std::vector<std::string>& types, const ChannelTable* names) {
   for (int k = 0; k < 8; ++k) {
-    const std::string type = ModuleType(k + 1);
+    const std::string type = k < static_cast<int>(types.size()) ? types[k] : std::string();
     for (int c = 0; c < 8; ++c) {
       SetCell(c, 2 * k, ChannelLabel(8 * k + c + 1, names) + "    " + type + "    " + "℃");
     }

@@ -12,8 +12,6 @@ namespace tcs {
 std::string FormatDateTime(const LocalTime& t);
 // "yyyy-mm-dd"
 std::string FormatDate(const LocalTime& t);
-// Current local time as "yyyy-mm-dd hh:mm:ss".
-std::string NowText();
 // Parses "yyyy-mm-dd hh:mm:ss" (also "yyyy-mm-dd"); false when the text is not one.
 bool ParseDateTime(const std::string& text, LocalTime* out);
 

@@ -10,7 +10,7 @@
 #include "archive/archive_start.h"
 #include "link/port_name.h"
 #include "chart/chart_query.h"
-#include "acquisition/test_state.h"
+#include "acquisition/bench.h"
 #include "ui/alarm_list.h"
 #include "ui/blocking_call.h"
 #include "ui/frm_main.h"
@@ -75,7 +75,8 @@ void WindowView::ApplyOne(const ViewChange& change) {
       break;
     case ViewChange::kStopEnabled:
       // Stop can be pressed while the thread still connects; once pressed it stays disabled.
-      window_->btn7()->setEnabled(change.a != 0 && !StopRequested.load());
+      window_->btn7()->setEnabled(change.a != 0 &&
+                                   !window_->GetBench().Acquisition().stop_requested.load());
       break;
     case ViewChange::kChannelListCell:
       window_->ChannelListGrid().SetCell(change.a, change.b, change.text);
@@ -176,7 +177,7 @@ void WindowView::ApplyOne(const ViewChange& change) {
       ReleaseLostChartConnections();
       std::string error;
       if (!KeepLatestReportFields(ReportFieldsFrom(window_->ChannelListGrid()), change.a != 0,
-                                  &error)) {
+                                  &error, window_->GetBench().Time())) {
         ShowMessage(window_, QStringLiteral("测试的报告信息未能存入测试档案：") +
                                  QString::fromStdString(error));
       }
