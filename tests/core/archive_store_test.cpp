@@ -383,7 +383,7 @@ TEST_F(ArchiveTest, DetailExportOfAnArchivedTestWritesItsRows) {
   const ArchivedTest a = List()[1];
   TestGridRows grid(a);
   StatusRecorder status;
-  const ExportResult result = ExportTestDetail(dir_, grid, status);
+  const ExportResult result = ExportTestDetail(dir_, clock_, grid, status);
   ASSERT_EQ(result.end, ExportResult::kDone) << result.error;
   std::ifstream in(result.file, std::ios::binary);
   std::stringstream text;

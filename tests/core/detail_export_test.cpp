@@ -63,7 +63,7 @@ class DetailExportTest : public LogFixture {
 
   ExportResult Export(const CellCheckHook& hook = {}) {
     DataTableRows rows(table_);
-    return ExportTestDetail(dir_, rows, status_, hook);
+    return ExportTestDetail(dir_, clock_, rows, status_, hook);
   }
 
   DataTable table_;
@@ -145,7 +145,7 @@ TEST_F(DetailExportTest, SameSecondTakesTheNextFreeName) {
   table_.SetCell(2, 1, "99.9");
   StatusRecorder second;
   DataTableRows rows(table_);
-  const ExportResult two = ExportTestDetail(dir_, rows, second);
+  const ExportResult two = ExportTestDetail(dir_, clock_, rows, second);
   ASSERT_EQ(two.end, ExportResult::kDone);
   const std::string second_name = dir_ + "导出数据/20240305090702_测试明细记录_2.csv";
   EXPECT_EQ(two.file, second_name);
@@ -160,7 +160,7 @@ TEST_F(DetailExportTest, SameSecondTakesTheNextFreeName) {
   std::filesystem::create_directories(std::filesystem::u8path(held_by_folder) / "kept");
   { std::ofstream(std::filesystem::u8path(being_written)) << "another export's rows"; }
   StatusRecorder third;
-  EXPECT_EQ(ExportTestDetail(dir_, rows, third).file,
+  EXPECT_EQ(ExportTestDetail(dir_, clock_, rows, third).file,
             dir_ + "导出数据/20240305090702_测试明细记录_5.csv");
   EXPECT_TRUE(std::filesystem::is_directory(std::filesystem::u8path(held_by_folder) / "kept"));
   EXPECT_EQ(ReadFile(being_written), "another export's rows");
@@ -189,7 +189,7 @@ TEST_F(DetailExportTest, FailuresShowTheErrorNeverSuccess) {
   // The part file vanishes while it is written: it cannot take its name.
   StatusRecorder vanished;
   DataTableRows rows(table_);
-  result = ExportTestDetail(dir_, rows, vanished, [&](long long row, int column) {
+  result = ExportTestDetail(dir_, clock_, rows, vanished, [&](long long row, int column) {
     if (row == 2 && column == 1) std::filesystem::remove(part);
   });
   EXPECT_EQ(result.end, ExportResult::kFailed);
@@ -201,7 +201,7 @@ TEST_F(DetailExportTest, FailuresShowTheErrorNeverSuccess) {
   std::filesystem::remove_all(std::filesystem::u8path(dir_ + "导出数据"));
   std::filesystem::create_directory_symlink("/sys", std::filesystem::u8path(dir_ + "导出数据"));
   StatusRecorder denied;
-  result = ExportTestDetail(dir_, rows, denied);
+  result = ExportTestDetail(dir_, clock_, rows, denied);
   EXPECT_EQ(result.end, ExportResult::kFailed);
   EXPECT_EQ(result.error.rfind(ExpectedFile() + ": ", 0), 0u) << result.error;
   EXPECT_EQ(denied.Lines(), std::vector<std::string>{"message:" + result.error});
@@ -239,7 +239,7 @@ TEST_F(DetailExportTest, FolderThatCannotBeMadeIsSaidInABox) {
   // A folder where nothing may be made, whoever runs the program (root included).
   StatusRecorder denied;
   DataTableRows rows(table_);
-  const ExportResult refused = ExportTestDetail("/sys/", rows, denied);
+  const ExportResult refused = ExportTestDetail("/sys/", clock_, rows, denied);
   EXPECT_EQ(refused.end, ExportResult::kNoFolder);
   EXPECT_EQ(refused.error, "无法创建导出文件夹: /sys/导出数据\n原因: 没有写入权限");
   EXPECT_EQ(denied.Lines(), std::vector<std::string>({"message:" + refused.error}));
