@@ -28,7 +28,6 @@ class DetailExportTest : public LogFixture {
  protected:
   void SetUp() override {
     LogFixture::SetUp();
-    ProgressStop = false;
     table_.LayOutHeadings(1);
   }
 
@@ -113,7 +112,7 @@ TEST_F(DetailExportTest, NoReadingNoExport) {
 
 TEST_F(DetailExportTest, StopBeforeTheFirstRowLeavesAnEmptyFile) {
   Fill(3);
-  ProgressStop = true;  // an earlier stop: cleared when the export begins
+  status_.StopFlag() = true;  // an earlier stop: cleared when the export begins
   status_.PressStopWhen([](size_t, const std::string& line) { return line == "reset"; });
   const ExportResult result = Export();
   EXPECT_EQ(result.end, ExportResult::kStopped);
@@ -124,8 +123,8 @@ TEST_F(DetailExportTest, StopBeforeTheFirstRowLeavesAnEmptyFile) {
 
 TEST_F(DetailExportTest, StopInsideARowKeepsItsCellsWrittenBefore) {
   Fill(3);
-  const ExportResult result = Export([](long long row, int column) {
-    if (row == 3 && column == 5) ProgressStop = true;  // grid row 2, before column 4
+  const ExportResult result = Export([this](long long row, int column) {
+    if (row == 3 && column == 5) status_.StopFlag() = true;  // grid row 2, before column 4
   });
   EXPECT_EQ(result.end, ExportResult::kStopped);
   EXPECT_EQ(result.rows, 2);

@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "acquisition/test_state.h"
 #include "support/format.h"
 
 namespace tcs {
@@ -323,9 +322,6 @@ TEST(ChannelListTest, OnlyTheUsersFieldsAreEditable) {
 }
 
 TEST(ValueMapTest, LabelsShowEveryModuleWithItsTypeLetter) {
-  ResetTestStateForTest();
-  SetModuleType(1, "J");
-  SetModuleType(8, "R");
   ValueMap map;
   EXPECT_EQ(map.ColumnCount(), 8);
   EXPECT_EQ(map.RowCount(), 16);
@@ -335,12 +331,14 @@ TEST(ValueMapTest, LabelsShowEveryModuleWithItsTypeLetter) {
   EXPECT_EQ(map.RowHeight(14), 30);
   EXPECT_EQ(map.RowHeight(15), 60);
   map.SetCell(3, 1, "25.3");
-  map.LayOutLabels();
+  map.LayOutLabels({"J", "", "", "", "", "", "", "R"});
   EXPECT_EQ(map.Cell(0, 0), "CH1    J    ℃");
   EXPECT_EQ(map.Cell(7, 14), "CH64    R    ℃");
   EXPECT_EQ(map.Cell(2, 6), "CH27        ℃");  // module 4 has no letter
   EXPECT_EQ(map.Cell(3, 1), "25.3");           // value rows untouched
-  ResetTestStateForTest();
+  map.LayOutLabels({"K"});  // letters past the list's end are empty
+  EXPECT_EQ(map.Cell(0, 0), "CH1    K    ℃");
+  EXPECT_EQ(map.Cell(0, 2), "CH9        ℃");
 }
 
 }  // namespace

@@ -28,7 +28,6 @@ class HistoryExportTest : public StoreTest {
   void SetUp() override {
     StoreTest::SetUp();
     StartDatabase();
-    ProgressStop = false;
   }
 
   // One history row with dtime, dtime2 and the values "val1=..,val5=.." as given.
@@ -137,9 +136,9 @@ TEST_F(HistoryExportTest, EmptyHistoryShowsTheBoxAndWritesNothing) {
 
 TEST_F(HistoryExportTest, StopDuringThirdRowKeepsWhatWasWritten) {
   AddThreeRows();
-  ProgressStop = true;  // left over from an earlier stop: cleared when the export begins
-  const ExportResult result = ExportHistory(dir_, clock_, status_, [](long long row, int column) {
-    if (row == 3 && column == 3 + 5) ProgressStop = true;  // before val5 of row 3
+  status_.StopFlag() = true;  // left over from an earlier stop: cleared when the export begins
+  const ExportResult result = ExportHistory(dir_, clock_, status_, [this](long long row, int column) {
+    if (row == 3 && column == 3 + 5) status_.StopFlag() = true;  // before val5 of row 3
   });
   EXPECT_EQ(result.end, ExportResult::kStopped);
   EXPECT_EQ(result.rows, 2);
