@@ -30,6 +30,6 @@ TestStartResult StartNewTest(const TestStart& start);
 // or ended (stop, loss of the instrument, a failed statement, the window closing). True when
 // written, or when there is nothing to write to (archive disabled, no latest test).
 bool KeepLatestReportFields(const ReportFields& fields, bool test_ended, std::string* error,
-                            const Clock& clock = {});
+                            const Clock& clock);
 
 }  // namespace tcs

@@ -516,6 +516,8 @@ bool TFrmMain::WaitForThreadEnd(int max_ms) {
   return !acquisition_running_ && acquisition_->Reap();
 }
 
+TsmThread_gz* TFrmMain::CurrentAcquisition() const { return acquisition_->Current(); }
+
 bool TFrmMain::StartLongOperation(std::function<void(StatusRequests&)> work) {
   StatusReceiver* status = status_;
   return long_op_->Start([work = std::move(work), status] { work(*status); });

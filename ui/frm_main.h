@@ -34,6 +34,7 @@ struct TestReportContent;
 class AcquisitionOwner;
 class AcquisitionView;
 class Bench;
+class TsmThread_gz;
 class StatusRequests;
 }
 
@@ -73,6 +74,8 @@ class TFrmMain : public QMainWindow {
   Bench& GetBench() { return bench_; }
   // Between the start of a test's thread and its owner's notice that the thread ended.
   bool AcquisitionRunning() const { return acquisition_running_; }
+  // The acquisition's thread object, or null.
+  TsmThread_gz* CurrentAcquisition() const;
   ValueMap& ValueMapGrid() { return value_map_; }
   DataTable& DataTableGrid() { return data_table_; }
   // The company lines of the test report (CompanyInfo), read from company.ini at creation.

@@ -36,7 +36,8 @@ class FieldsView : public AcquisitionView {
       if (c.kind == ViewChange::kTestReportFields) {
         list.SetCell(1, 0, "R-" + std::to_string(++kept));  // what the user typed by then
         std::string error;
-        EXPECT_TRUE(KeepLatestReportFields(ReportFieldsFrom(list), c.a != 0, &error)) << error;
+        EXPECT_TRUE(KeepLatestReportFields(ReportFieldsFrom(list), c.a != 0, &error, Clock()))
+            << error;
         events.push_back(c.a != 0 ? "end" : "start");
       }
       if (c.kind == ViewChange::kDataRowsAtLeast) events.push_back("row");
