@@ -146,7 +146,7 @@ bool SameFile(const std::string& a, const std::string& b) {
 int main(int argc, char** argv) {
   if (argc == 3 && std::strcmp(argv[1], "--export-only") == 0) {
     NullStatus status;
-    const tcs::ExportResult result = tcs::ExportHistory(argv[2], status);
+    const tcs::ExportResult result = tcs::ExportHistory(argv[2], tcs::Clock(), status);
     return result.end == tcs::ExportResult::kDone ? 0 : 1;
   }
   const long long rows = argc > 2 ? std::atoll(argv[2]) : 1000000;
@@ -183,7 +183,7 @@ int main(int argc, char** argv) {
       NullStatus status;
       start = Clock::now();
       cpu = CpuSeconds();
-      result = tcs::ExportHistory(dir, status);
+      result = tcs::ExportHistory(dir, tcs::Clock(), status);
       export_wall = std::min(export_wall, Seconds(start));
       export_cpu = std::min(export_cpu, CpuSeconds() - cpu);
       if (result.end != tcs::ExportResult::kDone) {

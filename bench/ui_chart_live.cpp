@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "bench/chart_bench.h"
-#include "acquisition/test_state.h"
+#include "acquisition/bench.h"
 #include "store/database.h"
 #include "ui/curve_chart.h"
 #include "ui/frm_main.h"
@@ -173,11 +173,12 @@ int main(int argc, char** argv) {
   const long rss0 = tcs::bench::ResidentKb();
   int rc = 0;
   {
-    tcs::ui::TFrmMain w;
+    tcs::Bench bench(folder);
+    tcs::ui::TFrmMain w(bench);
     w.show();
     w.r1()->setCurrentIndex(2);
     QCoreApplication::processEvents();
-    tcs::TestRunning = 1;
+    bench.Acquisition().running = 1;
     Rebuild(w);
     if (mode == "tick") rc = Tick(w, rows);
     if (mode == "cpu") rc = Cpu(rows, seconds);
@@ -192,7 +193,7 @@ int main(int argc, char** argv) {
         "resident memory: %.1f MB (%.1f MB before the window; target < 350 MB with "
         "604,800 rows)\n",
         tcs::bench::ResidentKb() / 1024.0, rss0 / 1024.0);
-    tcs::TestRunning = 0;
+    bench.Acquisition().running = 0;
   }
   // The readings added by this run go again, so the next run starts from the same table.
   tcs::ExecSql("delete from newdata where ID > " + std::to_string(rows));

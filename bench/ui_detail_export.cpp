@@ -18,6 +18,7 @@
 #include <string>
 
 #include "bench/resident_memory.h"
+#include "acquisition/bench.h"
 #include "store/database.h"
 #include "support/app_dir.h"
 #include "ui/frm_main.h"
@@ -101,7 +102,8 @@ int main(int argc, char** argv) {
   tcs::CreateTables();
   tcs::ConnectDatabase();
   {
-    tcs::ui::TFrmMain w;
+    tcs::Bench bench(dir.path().toStdString());
+    tcs::ui::TFrmMain w(bench);
     w.show();
     tcs::DataTable& table = w.DataTableGrid();
     table.LayOutHeadings(8);

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "bench/chart_bench.h"
-#include "acquisition/test_state.h"
+#include "store/config_cache.h"
 #include "store/database.h"
 #include "ui/curve_chart.h"
 #include "ui/frm_select.h"
@@ -60,7 +60,9 @@ struct Plot {
 // The dialog's click with the pickers on the range, until the chart is drawn.
 Plot PlotThroughDialog(tcs::ui::CurveChart& chart, const std::string& start,
                        const std::string& end) {
-  tcs::ui::TFrmselect dialog(&chart);
+  tcs::ConfigCache config;
+  config.module_count = 8;
+  tcs::ui::TFrmselect dialog(&chart, config);
   const QDateTime s = QDateTime::fromString(QString::fromStdString(start), "yyyy-MM-dd HH:mm:ss");
   const QDateTime e = QDateTime::fromString(QString::fromStdString(end), "yyyy-MM-dd HH:mm:ss");
   dialog.dtp1()->setDate(s.date());
@@ -87,7 +89,6 @@ int main(int argc, char** argv) {
   const long long rows = argc > 1 ? std::atoll(argv[1]) : 1000000;
   const std::string folder = argc > 2 ? argv[2] : "/tmp/tcscan_bench_history";
   tcs::bench::PrepareDatabase(folder, "olddata", rows);
-  tcs::ModuleCount = 8;
 
   const std::string first = tcs::bench::TimeText(0);
   const std::string last = tcs::bench::TimeText(rows - 1);
