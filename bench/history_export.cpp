@@ -22,7 +22,7 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using SteadyClock = std::chrono::steady_clock;
 
 class NullStatus : public tcs::StatusRequests {
  public:
@@ -115,8 +115,8 @@ long long BareLoop(const std::string& db_path, const std::string& file) {
   return rows;
 }
 
-double Seconds(Clock::time_point since) {
-  return std::chrono::duration<double>(Clock::now() - since).count();
+double Seconds(SteadyClock::time_point since) {
+  return std::chrono::duration<double>(SteadyClock::now() - since).count();
 }
 
 // Runs one export in a fresh process of this program and returns its peak resident memory in
@@ -174,14 +174,14 @@ int main(int argc, char** argv) {
     long long bare_rows = 0;
     tcs::ExportResult result;
     for (int round = 0; round < 2; ++round) {
-      auto start = Clock::now();
+      auto start = SteadyClock::now();
       double cpu = CpuSeconds();
       bare_rows = BareLoop(dir + "ZEB_DATA.db", bare_file);
       bare_wall = std::min(bare_wall, Seconds(start));
       bare_cpu = std::min(bare_cpu, CpuSeconds() - cpu);
 
       NullStatus status;
-      start = Clock::now();
+      start = SteadyClock::now();
       cpu = CpuSeconds();
       result = tcs::ExportHistory(dir, tcs::Clock(), status);
       export_wall = std::min(export_wall, Seconds(start));

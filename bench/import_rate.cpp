@@ -30,7 +30,7 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using SteadyClock = std::chrono::steady_clock;
 
 class QuietStatus : public tcs::StatusRequests {
  public:
@@ -66,10 +66,10 @@ double CpuSeconds(int who) {
 template <typename F>
 Cost Measure(int who, F&& work) {
   const double cpu0 = CpuSeconds(who);
-  const auto t0 = Clock::now();
+  const auto t0 = SteadyClock::now();
   work();
   Cost cost;
-  cost.wall = std::chrono::duration<double>(Clock::now() - t0).count();
+  cost.wall = std::chrono::duration<double>(SteadyClock::now() - t0).count();
   cost.cpu = CpuSeconds(who) - cpu0;
   return cost;
 }

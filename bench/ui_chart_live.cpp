@@ -30,7 +30,7 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using SteadyClock = std::chrono::steady_clock;
 using tcs::bench::MsSince;
 
 std::string InsertRow(long long s) {
@@ -77,7 +77,7 @@ void Rebuild(tcs::ui::TFrmMain& w) {
   if (qEnvironmentVariableIsSet("TCSCAN_BENCH_NAMES")) w.dbcht1()->SetChannelNames(LongNames());
   tcs::bench::BlockProbe probe;
   probe.Start();
-  const auto t = Clock::now();
+  const auto t = SteadyClock::now();
   w.showway(64, 1);
   w.dbcht1()->WaitForLoad(600000);
   QCoreApplication::processEvents();
@@ -94,7 +94,7 @@ int Tick(tcs::ui::TFrmMain& w, long long rows) {
   long long next = rows;
   for (int i = 0; i < 30; ++i) {
     tcs::ExecSql(InsertRow(next++));
-    const auto t = Clock::now();
+    const auto t = SteadyClock::now();
     w.timer1Timer();
     QCoreApplication::processEvents();  // the repaint of the widget
     ticks.push_back(MsSince(t));
@@ -107,7 +107,7 @@ int Tick(tcs::ui::TFrmMain& w, long long rows) {
 
   std::vector<double> redraws;
   for (int i = 0; i < 10; ++i) {
-    const auto t = Clock::now();
+    const auto t = SteadyClock::now();
     w.dbcht1()->replot();
     QCoreApplication::processEvents();
     redraws.push_back(MsSince(t));
@@ -125,7 +125,7 @@ int Tick(tcs::ui::TFrmMain& w, long long rows) {
   }
   tcs::bench::BlockProbe probe;
   probe.Start();
-  const auto t = Clock::now();
+  const auto t = SteadyClock::now();
   w.r1()->setCurrentIndex(2);
   w.dbcht1()->WaitForLoad(60000);
   QCoreApplication::processEvents();

@@ -23,12 +23,12 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using SteadyClock = std::chrono::steady_clock;
 using tcs::bench::MsSince;
 
 // Every row and column the chart reads, stepped with SQLite alone: the floor for any plot.
 double BareScan(const std::string& start, const std::string& end, long long* rows) {
-  const auto t = Clock::now();
+  const auto t = SteadyClock::now();
   sqlite3* db = nullptr;
   sqlite3_open_v2(tcs::DatabasePath().c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
   std::string sql = "SELECT ID, dtime";
@@ -71,7 +71,7 @@ Plot PlotThroughDialog(tcs::ui::CurveChart& chart, const std::string& start,
   dialog.dtp4()->setTime(e.time());
   tcs::bench::BlockProbe probe;
   probe.Start();
-  const auto t = Clock::now();
+  const auto t = SteadyClock::now();
   dialog.btn1Click();
   chart.WaitForLoad(600000);
   chart.repaint();
@@ -111,7 +111,7 @@ int main(int argc, char** argv) {
   const long rss1 = tcs::bench::ResidentKb();
   std::vector<double> redraws;
   for (int i = 0; i < 10; ++i) {
-    const auto t = Clock::now();
+    const auto t = SteadyClock::now();
     chart.replot(QCustomPlot::rpImmediateRefresh);
     redraws.push_back(MsSince(t));
   }
