@@ -3,7 +3,6 @@
 #include "archive/archive_start.h"
 #include "channels/channel_store.h"
 #include "acquisition/acquisition_run.h"
-#include "acquisition/test_state.h"
 #include "store/database.h"
 #include "support/format.h"
 #include "support/log.h"
@@ -18,9 +17,9 @@ constexpr uint32_t kConnectBudgetMs = 300;
 
 AcquisitionRun::Outcome AcquisitionRun::Configure(const std::string& sql) {
   bool waited = false;
-  while (!ExecSqlWithin(sql, BusyTimeoutMs(), &StopRequested)) {
+  while (!ExecSqlWithin(sql, BusyTimeoutMs(), &bench_.Acquisition().stop_requested)) {
     if (!LastSqlLocked()) return EndOnFailedStatement();
-    if (StopRequested) return End();
+    if (bench_.Acquisition().stop_requested) return End();
     if (!waited) {
       // Once per statement: the connection's busy timeout has passed with the lock still held.
       WriteLog(sql + " 数据库被占用，等待." + "\r" + LastSqlError(), "Except");
@@ -45,9 +44,9 @@ AcquisitionRun::Outcome AcquisitionRun::ConnectPhase() {
 }
 
 AcquisitionRun::Outcome AcquisitionRun::Scan() {
-  if (candidates_.empty() && StopRequested) return End();
+  if (candidates_.empty() && bench_.Acquisition().stop_requested) return End();
   for (size_t i = 0; i < candidates_.size(); ++i) {
-    if (StopRequested) return End();
+    if (bench_.Acquisition().stop_requested) return End();
     const std::string& name = candidates_[i];
     // On Linux the whole name is the device path of the port.
     *port_ = OpenPort(name, 115200, 1, 8, 0);
@@ -78,6 +77,7 @@ AcquisitionRun::Outcome AcquisitionRun::LostWhileConnecting() {
 }
 
 AcquisitionRun::Outcome AcquisitionRun::ReadConfiguration() {
+  ConfigCache& config = bench_.Acquisition().config;
   Show({ConnectionState{true}});
   shown_lost_ = false;
 
@@ -95,17 +95,17 @@ AcquisitionRun::Outcome AcquisitionRun::ReadConfiguration() {
   last_reply_ = Request("000122", kConnectBudgetMs);
   int modules = ReplyByte(last_reply_, 9);
   if (last_reply_.empty() || modules < 0) return LostWhileConnecting();
-  TestRunning = 1;
+  bench_.Acquisition().running = 1;
   if (modules > kMaxModules) {
     // Nothing past the 64 channels of the grids, the statistics and newdata.
     WriteLog("模块数超出范围:" + std::to_string(modules) + ",按8处理", "except");
     modules = kMaxModules;
   }
-  if (modules != ModuleCount) {
+  if (modules != config.module_count) {
     if (Configure("update config set modecnt='" + std::to_string(modules) + "'") != Outcome::kDone)
       return Outcome::kEnd;
   }
-  ModuleCount = modules;
+  config.module_count = modules;
   Show({ChannelHeadings{modules * 8}});
 
   // Decimal places (command 23).
@@ -115,16 +115,16 @@ AcquisitionRun::Outcome AcquisitionRun::ReadConfiguration() {
     return Outcome::kGaveUp;
   }
   const int places = last_reply_.size() >= 10 && last_reply_.compare(8, 2, "01") == 0 ? 2 : 1;
-  if (places != PointCount) {
+  if (places != config.point_count) {
     if (Configure("update config set pointcnt='" + std::to_string(places) + "'") != Outcome::kDone)
       return Outcome::kEnd;
   }
-  PointCount = places;
+  config.point_count = places;
 
   // Sensor type of every module (command 61). A module that does not answer leaves the port
   // closed; the later ones then fail at once and the first measurement request sends the
   // thread back to the scan.
-  for (int m = 1; m <= ModuleCount; ++m) {
+  for (int m = 1; m <= config.module_count; ++m) {
     last_reply_ = Request("000261" + HexByteText(m), kConnectBudgetMs);
     if (last_reply_.empty()) {
       LoseConnection();
@@ -136,15 +136,16 @@ AcquisitionRun::Outcome AcquisitionRun::ReadConfiguration() {
         Outcome::kDone) {
       return Outcome::kEnd;
     }
-    SetModuleType(m, letter);
+    config.SetModuleType(m, letter);
   }
 
   // The test's readings: emptied when the test first connects, after the previous test's rows
   // are kept in the archive. A reconnection within the same test keeps the rows already
   // stored, as the data table and the statistics carry on.
   if (!newdata_emptied_) {
-    TestStart test{NowText(), ModuleCount, PointCount, {}, instrument_number_, instrument_model_};
-    for (int m = 0; m < kMaxModules; ++m) test.sensor_types[m] = ModuleType(m + 1);
+    TestStart test{FormatDateTime(bench_.Time().Now()), config.module_count, config.point_count,
+                   {}, instrument_number_, instrument_model_};
+    for (int m = 0; m < kMaxModules; ++m) test.sensor_types[m] = config.ModuleType(m + 1);
     // The test is kept with the table its first cycle works under.
     const ChannelConfigBox* box = view_->ChannelConfig();
     if (box != nullptr) {
@@ -153,7 +154,7 @@ AcquisitionRun::Outcome AcquisitionRun::ReadConfiguration() {
     }
     const TestStartResult start = StartNewTest(test);
     if (!start.started) {
-      TestRunning = 0;
+      bench_.Acquisition().running = 0;
       Show({Message{start.message}});
       return Outcome::kEnd;
     }
@@ -170,9 +171,9 @@ AcquisitionRun::Outcome AcquisitionRun::ReadConfiguration() {
 
   // The chart is rebuilt on the first connection, and on a reconnection only when the channels
   // or their types changed (so the user's hidden curves stay hidden).
-  const int channels = ModuleCount * 8;
+  const int channels = config.module_count * 8;
   std::vector<std::string> types;
-  for (int m = 1; m <= kMaxModules; ++m) types.push_back(ModuleType(m));
+  for (int m = 1; m <= kMaxModules; ++m) types.push_back(config.ModuleType(m));
   const bool rebuild = !chart_built_ || channels != chart_channels_ || types != chart_types_;
   chart_built_ = true;
   chart_channels_ = channels;

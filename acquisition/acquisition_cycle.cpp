@@ -11,7 +11,6 @@
 #include "channels/channel_store.h"
 #include "acquisition/acquisition_run.h"
 #include "link/device_float.h"
-#include "acquisition/test_state.h"
 #include "store/database.h"
 #include "support/clock.h"
 #include "support/format.h"
@@ -29,30 +28,22 @@ std::string TimeOfDayText(const std::string& date_time) {
 
 }  // namespace
 
-void AcquisitionRun::WaitForCycleStart() {
-  const int64_t now = SteadyMs();
-  if (FastReceive()) {
-    // Test mode: cycles follow each other as fast as the instrument answers.
-    schedule_.Started(now);
-    return;
-  }
-  const int64_t start = schedule_.NextStart(now, interval_ms_->load());
-  if (start > now) WaitForStopRequest(static_cast<int>(start - now));
-  schedule_.Started(start);
-}
-
 AcquisitionRun::Outcome AcquisitionRun::MeasurementCycle() {
-  WaitForCycleStart();
-  if (StopRequested) return End();
+  AcquisitionState& state = bench_.Acquisition();
+  const CycleClock clock{SteadyMs, [&state](int64_t ms) {
+                           return state.WaitForStopRequest(static_cast<int>(ms));
+                         }};
+  WaitForCycleStart(schedule_, clock, interval_ms_->load(), bench_.Link().fast_receive);
+  if (state.stop_requested) return End();
 
-  const int cycle = TestCycle;
+  const int cycle = state.cycle;
   Show({StatusText{"正在进行第" + std::to_string(cycle) + "次测试......"}});
-  const int channels = ModuleCount * 8;
+  const int channels = state.config.module_count * 8;
   // The measurement exchange fills most of the interval (up to hours with long intervals); a
   // stop request ends it early, so that stopping or closing never waits for it.
   std::string reply = Request("000260" + HexByteText(channels),
                               MeasurementBudgetMs(interval_ms_->load()), /*stoppable=*/true);
-  if (reply.empty() && StopRequested) return End();
+  if (reply.empty() && state.stop_requested) return End();
   if (reply.empty()) {
     LoseConnection();
     return Outcome::kGaveUp;
@@ -63,9 +54,9 @@ AcquisitionRun::Outcome AcquisitionRun::MeasurementCycle() {
   const size_t readings_end = reply.size() >= 4 ? reply.size() - 4 : 0;
 
   // The time of the reading, on screen and in its row however late the row is stored.
-  const LocalTime read_time = Now();
+  const LocalTime read_time = bench_.Time().Now();
   const std::string read_at = FormatDateTime(read_time);
-  const int places = PointCount == 2 ? 2 : 1;
+  const int places = state.config.point_count == 2 ? 2 : 1;
   const double scale = places == 2 ? 100.0 : 10.0;
   CycleResult result;
   result.cycle = cycle;
@@ -121,7 +112,7 @@ AcquisitionRun::Outcome AcquisitionRun::MeasurementCycle() {
   pending_.Add(cycle, " insert into newdata(" + columns + "dtime2)" + " values (" + values + "'" +
                           read_at + "')");
   const PendingRows::Result stored = pending_.Store(
-      InsertBusyWaitMs(interval_ms_->load(), BusyTimeoutMs(), rows_waiting), &StopRequested);
+      InsertBusyWaitMs(interval_ms_->load(), BusyTimeoutMs(), rows_waiting), &state.stop_requested);
   // The log deleted under the connection (in this statement or another, on any thread): the row
   // is kept, and the test ends with the reason.
   const bool log_lost = LogLosses() != log_losses_;
@@ -134,7 +125,7 @@ AcquisitionRun::Outcome AcquisitionRun::MeasurementCycle() {
   }
   // The cycle is taken, stored or waiting in memory: its row appears at once, with the rows
   // stored so far (those before the first row still waiting).
-  TestCycle = cycle + 1;
+  state.cycle = cycle + 1;
   result.taken = true;
   result.stored_through = pending_.Empty() ? cycle : pending_.FirstCycle() - 1;
   if (stored == PendingRows::Result::kWaiting && !rows_waiting) {
@@ -211,7 +202,7 @@ void AcquisitionRun::KeepAlarmLines(std::vector<AlarmEvent> events, std::vector<
 }
 
 void AcquisitionRun::AddInstrumentLost(std::vector<ViewEvent>* events) {
-  lost_since_ = FormatDateTime(Now());
+  lost_since_ = FormatDateTime(bench_.Time().Now());
   WriteLog("仪器连接中断", "except");
   events->push_back(
       StatusText{"仪器连接中断（" + TimeOfDayText(lost_since_) + "），正在重新连接......"});
@@ -306,7 +297,7 @@ void AcquisitionRun::StoreBeforeEnd() {
   }
 
   // Nothing the test took is lost: what the database did not take goes to a file beside it.
-  const LocalTime t = Now();
+  const LocalTime t = bench_.Time().Now();
   char stamp[32];
   std::snprintf(stamp, sizeof stamp, "%04d%02d%02d%02d%02d%02d", t.year, t.month, t.day, t.hour,
                 t.minute, t.second);

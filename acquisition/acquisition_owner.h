@@ -12,18 +12,18 @@ namespace tcs {
 
 class AcquisitionOwner {
  public:
-  // on_finished runs on the acquisition thread as its very last step, after AcquisitionThread
-  // has been cleared; the owner typically posts from there to its own thread and calls Reap.
-  explicit AcquisitionOwner(AcquisitionView* view, std::function<void()> on_finished = {});
+  // on_finished runs on the acquisition thread as its very last step, once the test has ended:
+  // the notice that it ended. The owner typically posts from there to its own thread and calls
+  // Reap. The threads run the bench's tests.
+  AcquisitionOwner(AcquisitionView* view, Bench& bench, std::function<void()> on_finished = {});
   // Asks a running thread to stop and joins it. Its last view changes must still be carried
   // out meanwhile: a view that needs the destroying thread for that is served first (the main
-  // window waits for AcquisitionThread to clear before it lets its owner go).
+  // window waits for the notice before it lets its owner go).
   ~AcquisitionOwner();
   AcquisitionOwner(const AcquisitionOwner&) = delete;
   AcquisitionOwner& operator=(const AcquisitionOwner&) = delete;
 
-  // The thread object for a new test, created suspended and kept in AcquisitionThread; a thread
-  // that has ended is joined and freed first. Null while a thread has not ended: a running test
+  // The thread object for a new test, created suspended; a thread that has ended is joined and freed first. Null while a thread has not ended: a running test
   // is left alone.
   TsmThread_gz* Create();
   // Starts the object Create returned; false when there is none or it was started before.
@@ -35,6 +35,7 @@ class AcquisitionOwner {
 
  private:
   AcquisitionView* view_;
+  Bench& bench_;
   std::function<void()> on_finished_;
   std::unique_ptr<TsmThread_gz> thread_;
 };

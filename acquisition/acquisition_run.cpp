@@ -7,24 +7,23 @@
 
 #include "link/frame.h"
 #include "link/port_choice.h"
-#include "acquisition/test_state.h"
 #include "store/database.h"
 #include "support/codepage.h"
 #include "support/log.h"
 
 namespace tcs {
 
-AcquisitionRun::AcquisitionRun(AcquisitionView* view, const std::atomic<int>* interval_ms,
-                               PortHandle* port)
-    : view_(view), interval_ms_(interval_ms), port_(port) {}
+AcquisitionRun::AcquisitionRun(AcquisitionView* view, Bench& bench,
+                               const std::atomic<int>* interval_ms, PortHandle* port)
+    : view_(view), bench_(bench), interval_ms_(interval_ms), port_(port) {}
 
 void AcquisitionRun::Execute() {
   last_reply_.clear();
   log_losses_ = LogLosses();
   *port_ = kInvalidPort;
-  const std::string choice = PortChoice();
+  const std::string choice = bench_.Port().Get();
   if (choice == kAutoSelect) {
-    candidates_ = ListPorts();
+    candidates_ = ListPorts(bench_.Ports());
   } else {
     candidates_ = {choice};
   }
@@ -42,8 +41,8 @@ void AcquisitionRun::Execute() {
 
 std::string AcquisitionRun::Request(const std::string& payload, uint32_t budget_ms,
                                     bool stoppable) {
-  return ExchangeFrame(*port_, BuildFrame(payload), budget_ms,
-                       stoppable ? &StopRequested : nullptr);
+  return ExchangeFrame(*port_, BuildFrame(payload), budget_ms, bench_.Link(),
+                       stoppable ? &bench_.Acquisition().stop_requested : nullptr);
 }
 
 void AcquisitionRun::Show(std::vector<ViewEvent> events) {
@@ -51,13 +50,13 @@ void AcquisitionRun::Show(std::vector<ViewEvent> events) {
 }
 
 AcquisitionRun::Outcome AcquisitionRun::End() {
-  TestRunning = 0;
+  bench_.Acquisition().running = 0;
   Show(KeepReportFields(true));
   return Outcome::kEnd;
 }
 
 AcquisitionRun::Outcome AcquisitionRun::EndOnFailedStatement() {
-  TestRunning = 0;
+  bench_.Acquisition().running = 0;
   std::vector<ViewEvent> changes = KeepReportFields(true);
   changes.push_back(Message{"数据库操作失败，测试已停止。\n" + LastSqlError()});
   Show(std::move(changes));
@@ -65,7 +64,7 @@ AcquisitionRun::Outcome AcquisitionRun::EndOnFailedStatement() {
 }
 
 AcquisitionRun::Outcome AcquisitionRun::EndOnLostLog() {
-  TestRunning = 0;
+  bench_.Acquisition().running = 0;
   std::vector<ViewEvent> changes = KeepReportFields(true);
   changes.push_back(Message{"数据库的日志文件在测试中被删除，测试已停止。\n" + LogLossText() +
                             "\n测试的读数都保留着：未写入的读数在停止时写入重新打开的数据库，"

@@ -13,6 +13,7 @@
 #include "channels/channel_figures.h"
 #include "acquisition/acquisition_store.h"
 #include "acquisition/acquisition_view.h"
+#include "acquisition/bench.h"
 #include "acquisition/channel_stats.h"
 #include "acquisition/cycle_schedule.h"
 #include "link/serial_link.h"
@@ -21,9 +22,11 @@ namespace tcs {
 
 class AcquisitionRun {
  public:
-  // The port handle lives in the thread object, which closes it when it is destroyed.
-  AcquisitionRun(AcquisitionView* view, const std::atomic<int>* interval_ms, PortHandle* port);
-  // Returns when the test ends; TestRunning is 0 then, and every row the test took is stored,
+  // The port handle lives in the thread object, which closes it when it is destroyed. The run
+  // reads and sets the bench's acquisition state, port choice, clock and link options.
+  AcquisitionRun(AcquisitionView* view, Bench& bench, const std::atomic<int>* interval_ms,
+                 PortHandle* port);
+  // Returns when the test ends; the bench's running flag is 0 then, and every row the test took is stored,
   // or saved to a file beside the database (and the user told) when the lock outlasts the end.
   void Execute();
 
@@ -34,7 +37,6 @@ class AcquisitionRun {
   Outcome Scan();
   Outcome ReadConfiguration();
   Outcome MeasurementCycle();
-  void WaitForCycleStart();
 
   // One exchange. A stoppable one returns early on a stop request with what it has.
   std::string Request(const std::string& payload, uint32_t budget_ms, bool stoppable = false);
@@ -91,6 +93,7 @@ class AcquisitionRun {
   std::vector<ViewEvent> KeepReportFields(bool test_ended) const;
 
   AcquisitionView* view_;
+  Bench& bench_;
   const std::atomic<int>* interval_ms_;
   PortHandle* port_;
 

@@ -154,7 +154,8 @@ TestStartResult StartNewTest(const TestStart& start) {
   return result;
 }
 
-bool KeepLatestReportFields(const ReportFields& fields, bool test_ended, std::string* error) {
+bool KeepLatestReportFields(const ReportFields& fields, bool test_ended, std::string* error,
+                            const Clock& clock) {
   if (!ArchiveUsable()) return true;
   try {
     DirectConnection db;
@@ -167,7 +168,7 @@ bool KeepLatestReportFields(const ReportFields& fields, bool test_ended, std::st
     Statement update = db.Prepare(sql);
     for (int k = 0; k < ReportFields::kCount; ++k) update.BindText(k + 1, fields.Field(k));
     update.BindInt(11, test_ended ? 1 : 0);
-    update.BindText(12, NowText());
+    update.BindText(12, FormatDateTime(clock.Now()));
     update.Step();
     return true;
   } catch (const DbError& e) {

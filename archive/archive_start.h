@@ -5,6 +5,7 @@
 #include <string>
 
 #include "archive/archive_types.h"
+#include "support/clock.h"
 
 namespace tcs {
 
@@ -25,9 +26,10 @@ struct TestStartResult {
 TestStartResult StartNewTest(const TestStart& start);
 
 // Writes the channel list's report fields into the latest test's row; with test_ended its end
-// is now. Called on the window's thread when the acquisition reports that the test connected
+// is the clock's now. Called on the window's thread when the acquisition reports that the test connected
 // or ended (stop, loss of the instrument, a failed statement, the window closing). True when
 // written, or when there is nothing to write to (archive disabled, no latest test).
-bool KeepLatestReportFields(const ReportFields& fields, bool test_ended, std::string* error);
+bool KeepLatestReportFields(const ReportFields& fields, bool test_ended, std::string* error,
+                            const Clock& clock);
 
 }  // namespace tcs

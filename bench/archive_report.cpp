@@ -23,7 +23,7 @@
 namespace tcs {
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using SteadyClock = std::chrono::steady_clock;
 
 using bench::FillNewdata;
 
@@ -72,9 +72,9 @@ int main(int argc, char** argv) {
   double best = 1e9;
   for (int i = 0; i < runs; ++i) {
     const double cpu = ChildrenCpuMs();
-    const auto t = Clock::now();
+    const auto t = SteadyClock::now();
     const int status = std::system(command.c_str());
-    const double ms = std::chrono::duration<double, std::milli>(Clock::now() - t).count();
+    const double ms = std::chrono::duration<double, std::milli>(SteadyClock::now() - t).count();
     if (status != 0) {
       std::printf("%s failed (status %d)\n", command.c_str(), status);
       return 1;

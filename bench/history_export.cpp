@@ -23,7 +23,7 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using SteadyClock = std::chrono::steady_clock;
 
 class NullStatus : public tcs::StatusRequests {
  public:
@@ -116,8 +116,8 @@ long long BareLoop(const std::string& db_path, const std::string& file) {
   return rows;
 }
 
-double Seconds(Clock::time_point since) {
-  return std::chrono::duration<double>(Clock::now() - since).count();
+double Seconds(SteadyClock::time_point since) {
+  return std::chrono::duration<double>(SteadyClock::now() - since).count();
 }
 
 // Runs one export in a fresh process of this program and returns its peak resident memory in
@@ -147,7 +147,7 @@ bool SameFile(const std::string& a, const std::string& b) {
 int main(int argc, char** argv) {
   if (argc == 3 && std::strcmp(argv[1], "--export-only") == 0) {
     NullStatus status;
-    const tcs::ExportResult result = tcs::ExportHistory(argv[2], status);
+    const tcs::ExportResult result = tcs::ExportHistory(argv[2], tcs::Clock(), status);
     return result.end == tcs::ExportResult::kDone ? 0 : 1;
   }
   const long long rows = argc > 2 ? std::atoll(argv[2]) : 1000000;
@@ -175,16 +175,16 @@ int main(int argc, char** argv) {
     long long bare_rows = 0;
     tcs::ExportResult result;
     for (int round = 0; round < 2; ++round) {
-      auto start = Clock::now();
+      auto start = SteadyClock::now();
       double cpu = CpuSeconds();
       bare_rows = BareLoop(dir + "ZEB_DATA.db", bare_file);
       bare_wall = std::min(bare_wall, Seconds(start));
       bare_cpu = std::min(bare_cpu, CpuSeconds() - cpu);
 
       NullStatus status;
-      start = Clock::now();
+      start = SteadyClock::now();
       cpu = CpuSeconds();
-      result = tcs::ExportHistory(dir, status);
+      result = tcs::ExportHistory(dir, tcs::Clock(), status);
       export_wall = std::min(export_wall, Seconds(start));
       export_cpu = std::min(export_cpu, CpuSeconds() - cpu);
       if (result.end != tcs::ExportResult::kDone) {

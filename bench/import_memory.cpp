@@ -15,7 +15,7 @@
 #include "bench/resident_memory.h"
 #include "import/record_import.h"
 #include "support/status_requests.h"
-#include "acquisition/test_state.h"
+#include "store/config_cache.h"
 #include "sim/files.h"
 #include "store/database.h"
 
@@ -66,13 +66,14 @@ int main(int argc, char** argv) {
   // Started as the program starts: tables, shared connection, configuration.
   tcs::CreateTables();
   tcs::ConnectDatabase();
-  tcs::LoadConfigCache();
+  tcs::ConfigCache config;
+  config.Load();
   tcs::ExecSql("update config set modecnt = 8, pointcnt = 2");
-  tcs::ModuleCount = 8;
-  tcs::PointCount = 2;
+  config.module_count = 8;
+  config.point_count = 2;
   const long idle = tcs::bench::ResidentKb();
   QuietStatus status;
-  const tcs::ImportOutcome outcome = tcs::ImportFolder(drive, status);
+  const tcs::ImportOutcome outcome = tcs::ImportFolder(drive, status, config);
   const long peak = tcs::bench::PeakResidentKb();
   std::printf("%d records imported: %s, %lld rows\n", count, outcome.Succeeded() ? "yes" : "NO",
               outcome.rows_imported);

@@ -16,7 +16,7 @@ constexpr int kValues = 56;
 constexpr int kMaxCycles = 3000;
 constexpr double kMaxSeconds = 5;
 
-using Clock = std::chrono::steady_clock;
+using SteadyClock = std::chrono::steady_clock;
 
 std::string Cycle(int n) {
   std::string columns = "dtime2";
@@ -49,7 +49,7 @@ int main(int argc, char** argv) {
       tcs::CreateTables();
       tcs::ConnectDatabase();
       for (const std::string& pragma : mode.pragmas) tcs::ExecSql(pragma);
-      const auto start = Clock::now();
+      const auto start = SteadyClock::now();
       double seconds = 0;
       int cycles = 0;
       while (cycles < kMaxCycles && seconds < kMaxSeconds) {
@@ -58,7 +58,7 @@ int main(int argc, char** argv) {
           return 2;
         }
         ++cycles;
-        seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        seconds = std::chrono::duration<double>(SteadyClock::now() - start).count();
       }
       const double rate = cycles / seconds;
       if (program_rate == 0) program_rate = rate;

@@ -23,14 +23,14 @@
 #include <vector>
 
 #include "bench/chart_bench.h"
-#include "acquisition/test_state.h"
+#include "acquisition/bench.h"
 #include "store/database.h"
 #include "ui/curve_chart.h"
 #include "ui/frm_main.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using SteadyClock = std::chrono::steady_clock;
 using tcs::bench::MsSince;
 
 std::string InsertRow(long long s) {
@@ -77,7 +77,7 @@ void Rebuild(tcs::ui::TFrmMain& w) {
   if (qEnvironmentVariableIsSet("TCSCAN_BENCH_NAMES")) w.dbcht1()->SetChannelNames(LongNames());
   tcs::bench::BlockProbe probe;
   probe.Start();
-  const auto t = Clock::now();
+  const auto t = SteadyClock::now();
   w.showway(64, 1);
   w.dbcht1()->WaitForLoad(600000);
   QCoreApplication::processEvents();
@@ -94,7 +94,7 @@ int Tick(tcs::ui::TFrmMain& w, long long rows) {
   long long next = rows;
   for (int i = 0; i < 30; ++i) {
     tcs::ExecSql(InsertRow(next++));
-    const auto t = Clock::now();
+    const auto t = SteadyClock::now();
     w.timer1Timer();
     QCoreApplication::processEvents();  // the repaint of the widget
     ticks.push_back(MsSince(t));
@@ -107,7 +107,7 @@ int Tick(tcs::ui::TFrmMain& w, long long rows) {
 
   std::vector<double> redraws;
   for (int i = 0; i < 10; ++i) {
-    const auto t = Clock::now();
+    const auto t = SteadyClock::now();
     w.dbcht1()->replot();
     QCoreApplication::processEvents();
     redraws.push_back(MsSince(t));
@@ -125,7 +125,7 @@ int Tick(tcs::ui::TFrmMain& w, long long rows) {
   }
   tcs::bench::BlockProbe probe;
   probe.Start();
-  const auto t = Clock::now();
+  const auto t = SteadyClock::now();
   w.r1()->setCurrentIndex(2);
   w.dbcht1()->WaitForLoad(60000);
   QCoreApplication::processEvents();
@@ -173,11 +173,12 @@ int main(int argc, char** argv) {
   const long rss0 = tcs::bench::ResidentKb();
   int rc = 0;
   {
-    tcs::ui::TFrmMain w;
+    tcs::Bench bench(folder);
+    tcs::ui::TFrmMain w(bench);
     w.show();
     w.r1()->setCurrentIndex(2);
     QCoreApplication::processEvents();
-    tcs::TestRunning = 1;
+    bench.Acquisition().running = 1;
     Rebuild(w);
     if (mode == "tick") rc = Tick(w, rows);
     if (mode == "cpu") rc = Cpu(rows, seconds);
@@ -192,7 +193,7 @@ int main(int argc, char** argv) {
         "resident memory: %.1f MB (%.1f MB before the window; target < 350 MB with "
         "604,800 rows)\n",
         tcs::bench::ResidentKb() / 1024.0, rss0 / 1024.0);
-    tcs::TestRunning = 0;
+    bench.Acquisition().running = 0;
   }
   // The readings added by this run go again, so the next run starts from the same table.
   tcs::ExecSql("delete from newdata where ID > " + std::to_string(rows));

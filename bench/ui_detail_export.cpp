@@ -19,6 +19,7 @@
 
 #include "acquisition/program_tables.h"
 #include "bench/resident_memory.h"
+#include "acquisition/bench.h"
 #include "store/database.h"
 #include "support/app_dir.h"
 #include "ui/frm_main.h"
@@ -102,7 +103,8 @@ int main(int argc, char** argv) {
   tcs::CreateTables();
   tcs::ConnectDatabase();
   {
-    tcs::ui::TFrmMain w;
+    tcs::Bench bench(dir.path().toStdString());
+    tcs::ui::TFrmMain w(bench);
     w.show();
     tcs::DataTable& table = w.DataTableGrid();
     table.LayOutHeadings(8);

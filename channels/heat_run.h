@@ -55,7 +55,8 @@ class SlidingSlope {
   std::optional<double> OldestTime() const;
   // Slope per unit of t; none with fewer than two points.
   std::optional<double> Slope() const;
-  size_t CapacityForTest() const { return ring_.size(); }
+  // Slots held: the window's memory grows with the points it spans, never past kMaxSlots.
+  size_t Capacity() const { return ring_.size(); }
   size_t MemoryBytes() const { return ring_.capacity() * sizeof(Slot); }
 
  private:

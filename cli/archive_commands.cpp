@@ -7,6 +7,7 @@
 #include "archive/archive_schema.h"
 #include "archive/archive_tests.h"
 #include "channels/channel_store.h"
+#include "acquisition/bench.h"
 #include "cli/commands.h"
 #include "support/app_dir.h"
 #include "support/printable.h"
@@ -46,7 +47,7 @@ int RunTests(const Invocation& invocation) {
                       "）");
     return kUsageExitCode;
   }
-  if (!StartCommand(invocation, "tests", false, DatabaseUse::kExisting) || !Archive("tests")) {
+  if (!StartCommand(invocation, "tests", nullptr, DatabaseUse::kExisting) || !Archive("tests")) {
     return kFailedExitCode;
   }
   std::vector<ArchivedTest> tests;
@@ -69,7 +70,8 @@ int RunTests(const Invocation& invocation) {
 int RunExportTest(const Invocation& invocation) {
   long long id = 0;
   if (const int wrong = TestIdArgument(invocation, "export-test", &id)) return wrong;
-  if (!StartCommand(invocation, "export-test", true, DatabaseUse::kExisting) ||
+  TerminalStatus status;
+  if (!StartCommand(invocation, "export-test", &status, DatabaseUse::kExisting) ||
       !Archive("export-test")) {
     return kFailedExitCode;
   }
@@ -88,11 +90,9 @@ int RunExportTest(const Invocation& invocation) {
     return kFailedExitCode;
   }
   TestGridRows grid(test, &names);
-  ExportResult result;
-  {
-    TerminalStatus status;
-    result = ExportTestDetail(AppDir(), grid, status);
-  }
+  const ExportResult result =
+      ExportTestDetail(invocation.dir, invocation.bench->Time(), grid, status);
+  status.EndBarLine();
   if (!grid.Error().empty()) {
     Fail("export-test", "读取测试记录失败，导出的文件不完整：" + grid.Error());
     return kFailedExitCode;

@@ -10,6 +10,7 @@
 namespace tcs {
 struct ArchivedTest;
 class ChannelTable;
+class Bench;
 }  // namespace tcs
 
 namespace tcs::cli {
@@ -28,6 +29,7 @@ struct Invocation {
   std::string dir;                      // the program folder, with its trailing '/'
   std::vector<std::string> positional;  // the rest, in order
   std::vector<std::string> flags;       // arguments that begin with "--", in order
+  Bench* bench = nullptr;               // the bench of dir, made by main for the command
   bool HasFlag(const std::string& flag) const;
 };
 
@@ -42,14 +44,16 @@ enum class DatabaseUse {
   kExisting,   // it reads (or deletes): a folder without a database is refused, nothing made
 };
 
-// Starts as the window does: AppDir, missing tables, the shared connection, the configuration
-// cache. False with the reason in *error.
+// Starts as the window does: the log's folder, missing tables, the shared connection, the bench's
+// configuration cache. False with the reason in *error.
 bool StartProgram(const Invocation& invocation, std::string* error);
 
+class TerminalStatus;
+
 // StartProgram for the command `name`, after the folder and (for kExisting) its database were
-// found; a stoppable command also gets ProgressStop cleared and Ctrl+C armed. False once the
-// reason is on standard error.
-bool StartCommand(const Invocation& invocation, const std::string& name, bool stoppable,
+// found; a stoppable command hands in the status it reports to, which gets its stop flag cleared
+// and Ctrl+C armed for it (null: not stoppable). False once the reason is on standard error.
+bool StartCommand(const Invocation& invocation, const std::string& name, TerminalStatus* stoppable,
                   DatabaseUse use = DatabaseUse::kMayCreate);
 
 // The folder is there and holds the database; otherwise false once "这里没有测试数据库" (or why
@@ -81,10 +85,11 @@ class TerminalStatus : public StatusRequests {
   void StatusClose() override;
   void Message(const std::string& text) override;
   const std::vector<std::string>& Messages() const { return messages_; }
+  // Ends a progress bar's line, so that what follows starts on a line of its own.
+  void EndBarLine();
 
  private:
   void Draw(bool force);
-  void EndBarLine();
   StatusModel model_;
   bool tty_;
   bool bar_on_line_ = false;
@@ -93,9 +98,9 @@ class TerminalStatus : public StatusRequests {
   std::vector<std::string> messages_;
 };
 
-// Ctrl+C, SIGTERM and SIGHUP set ProgressStop, as the stop button does; a second one ends the
-// program.
-void InstallStopOnInterrupt();
+// Ctrl+C, SIGTERM and SIGHUP set the status's stop flag, as the stop button does; a second one
+// ends the program. The status disarms it when it goes.
+void InstallStopOnInterrupt(TerminalStatus& status);
 
 // Each command returns the exit code: 0 on success; otherwise it has written the reason to
 // standard error.

@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -12,7 +13,7 @@
 
 #include "cli/commands.h"
 #include "acquisition/program_tables.h"
-#include "acquisition/test_state.h"
+#include "acquisition/bench.h"
 #include "store/database.h"
 #include "support/app_dir.h"
 #include "support/errno_text.h"
@@ -45,7 +46,7 @@ bool StartProgram(const Invocation& invocation, std::string* error) {
     *error = std::string("数据库出错：") + e.what();
     return false;
   }
-  if (!LoadConfigCache()) {
+  if (invocation.bench == nullptr || !invocation.bench->Acquisition().config.Load()) {
     *error = "无法从 " + DatabasePath() + " 读取配置（详见 " + invocation.dir +
              "Log/ 中的 Except 日志）";
     return false;
@@ -79,7 +80,7 @@ bool FindDatabase(const Invocation& invocation, const std::string& name) {
   return true;
 }
 
-bool StartCommand(const Invocation& invocation, const std::string& name, bool stoppable,
+bool StartCommand(const Invocation& invocation, const std::string& name, TerminalStatus* stoppable,
                   DatabaseUse use) {
   if (use == DatabaseUse::kExisting && !FindDatabase(invocation, name)) return false;
   struct stat st {};
@@ -92,9 +93,9 @@ bool StartCommand(const Invocation& invocation, const std::string& name, bool st
   }
   // Never silently: a command that stores something says when it began a new database.
   if (is_new) std::printf("这里原来没有测试数据库，已新建 %s\n", database.c_str());
-  if (stoppable) {
-    ProgressStop = false;
-    InstallStopOnInterrupt();
+  if (stoppable != nullptr) {
+    stoppable->StopFlag() = false;
+    InstallStopOnInterrupt(*stoppable);
   }
   return true;
 }
@@ -170,13 +171,16 @@ long long NowMs() {
 }
 
 volatile std::sig_atomic_t interrupts = 0;
+// The stop flag of the status the running command reports to; null when none is armed.
+std::atomic<std::atomic<bool>*> stop_target{nullptr};
 
 // Ctrl+C, a termination request and a hang-up of the terminal stop the work alike: the running
 // import rolls its file back and keeps what was committed, an export keeps what it wrote.
 constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 void OnInterrupt(int signal_number) {
-  ProgressStop = true;  // lock-free atomic: safe in a signal handler
+  // Lock-free atomics: safe in a signal handler.
+  if (std::atomic<bool>* stop = stop_target.load()) *stop = true;
   if (++interrupts >= 2) {
     std::signal(signal_number, SIG_DFL);
     std::raise(signal_number);
@@ -185,13 +189,18 @@ void OnInterrupt(int signal_number) {
 
 }  // namespace
 
-void InstallStopOnInterrupt() {
+void InstallStopOnInterrupt(TerminalStatus& status) {
+  stop_target = &status.StopFlag();
   for (int signal_number : kStopSignals) std::signal(signal_number, OnInterrupt);
 }
 
 TerminalStatus::TerminalStatus() : tty_(isatty(STDOUT_FILENO) != 0) {}
 
-TerminalStatus::~TerminalStatus() { EndBarLine(); }
+TerminalStatus::~TerminalStatus() {
+  std::atomic<bool>* own = &StopFlag();
+  stop_target.compare_exchange_strong(own, nullptr);
+  EndBarLine();
+}
 
 void TerminalStatus::EndBarLine() {
   if (bar_on_line_) std::fputs("\n", stdout);

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "acquisition/bench.h"
 #include "cli/commands.h"
 #include "history/history_delete.h"
 #include "history/history_export.h"
@@ -34,14 +35,12 @@ bool NoArguments(const Invocation& invocation, const char* command,
 
 int RunExportHistory(const Invocation& invocation) {
   if (!NoArguments(invocation, "export-history")) return kUsageExitCode;
-  if (!StartCommand(invocation, "export-history", true, DatabaseUse::kExisting)) {
+  TerminalStatus status;
+  if (!StartCommand(invocation, "export-history", &status, DatabaseUse::kExisting)) {
     return kFailedExitCode;
   }
-  ExportResult result;
-  {
-    TerminalStatus status;
-    result = ExportHistory(AppDir(), status);
-  }
+  const ExportResult result = ExportHistory(invocation.dir, invocation.bench->Time(), status);
+  status.EndBarLine();
   switch (result.end) {
     case ExportResult::kDone:
       std::printf("%s\n", result.file.c_str());
@@ -70,11 +69,11 @@ int RunDeleteHistory(const Invocation& invocation) {
     return kUsageExitCode;
   }
   // Nothing to delete where there is no database: none is made for it.
-  if (!StartCommand(invocation, "delete-history", false, DatabaseUse::kExisting)) {
+  if (!StartCommand(invocation, "delete-history", nullptr, DatabaseUse::kExisting)) {
     return kFailedExitCode;
   }
   if (!DeleteHistory()) {
-    Fail("delete-history", "清除失败（详见 " + AppDir() + "Log/ 中的 Except 日志）");
+    Fail("delete-history", "清除失败（详见 " + invocation.dir + "Log/ 中的 Except 日志）");
     return kFailedExitCode;
   }
   std::printf("%s\n", kHistoryDeleted);

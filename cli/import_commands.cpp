@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <string>
 
+#include "acquisition/bench.h"
 #include "cli/commands.h"
 #include "import/alarm_file.h"
 #include "import/record_import.h"
@@ -25,9 +26,12 @@ std::string OnlyArgument(const Invocation& invocation, const char* usage) {
 int RunImport(const Invocation& invocation) {
   const std::string folder = OnlyArgument(invocation, "import 文件夹");
   if (folder.empty()) return kUsageExitCode;
-  if (!StartCommand(invocation, "import", true)) return kFailedExitCode;
   TerminalStatus status;
-  const ImportOutcome outcome = ImportFolder(folder, status);
+  if (!StartCommand(invocation, "import", &status)) return kFailedExitCode;
+  ImportOptions options;
+  options.clock = invocation.bench->Time();
+  const ImportOutcome outcome =
+      ImportFolder(folder, status, invocation.bench->Acquisition().config, options);
   status.StatusClose();
   // The end box (ImportDoneText) is on standard output already; the counts once more in a line.
   std::string summary = "共导入 " + std::to_string(outcome.files_imported) + " 个文件、" +
@@ -73,11 +77,11 @@ int RunImport(const Invocation& invocation) {
 int RunAlarms(const Invocation& invocation) {
   const std::string file = OnlyArgument(invocation, "alarms 文件");
   if (file.empty()) return kUsageExitCode;
-  if (!StartCommand(invocation, "alarms", true)) return kFailedExitCode;
   TerminalStatus status;
+  if (!StartCommand(invocation, "alarms", &status)) return kFailedExitCode;
   AlarmConversion conversion;
   try {
-    conversion = warningFilein(file, &ProgressStop);
+    conversion = warningFilein(file, &status.StopFlag());
   } catch (const ImportError& e) {
     std::fprintf(stderr, "tcscan-cli alarms: %s\n", e.what());
     return kFailedExitCode;
@@ -92,7 +96,7 @@ int RunAlarms(const Invocation& invocation) {
     case AlarmConversion::kDone:
       break;
   }
-  status.Message(AlarmDoneText(AppDir(), conversion));
+  status.Message(AlarmDoneText(invocation.dir, conversion, invocation.bench->Time().Now()));
   return 0;
 }
 

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "acquisition/bench.h"
 #include "cli/commands.h"
 #include "support/printable.h"
 
@@ -74,6 +75,10 @@ int Main(int argc, char** argv, const ReportPicture& report_picture) {
       invocation.positional.push_back(arg);
     }
   }
+
+  // The one bench of the command: the folder's instrument state, clock and port choice.
+  Bench bench(invocation.dir);
+  invocation.bench = &bench;
 
   if (command == "import") return RunImport(invocation);
   if (command == "alarms") return RunAlarms(invocation);

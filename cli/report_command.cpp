@@ -15,6 +15,7 @@
 #include "reports/company_info.h"
 #include "reports/test_report.h"
 #include "support/app_dir.h"
+#include "acquisition/bench.h"
 #include "support/clock.h"
 
 namespace tcs::cli {
@@ -45,7 +46,7 @@ bool AddChannelSheet(const ArchivedTest& test, const ChannelTable& table,
   return LoadAlarmEvents(test.latest ? 0 : test.id, &content->alarm_lines, error);
 }
 
-int Report(long long id, const ReportPicture& report_picture) {
+int Report(const Invocation& invocation, long long id, const ReportPicture& report_picture) {
   if (!ArchiveUsable()) {
     Fail("report", ArchiveProblem());
     return kFailedExitCode;
@@ -64,14 +65,14 @@ int Report(long long id, const ReportPicture& report_picture) {
   // As the window reads company.ini at start-up: a file it cannot take whole is said, and the
   // lines it could read are used.
   CompanyInfo company;
-  if (!LoadCompanyInfo(AppDir(), &company, &error)) Fail("report", error);
+  if (!LoadCompanyInfo(invocation.dir, &company, &error)) Fail("report", error);
 
   // The picture and the second sheet follow the table the test ran with; one that cannot be
   // read is said, and the test's curves and figures come unnamed.
   ChannelTable table;
   const bool table_read = TestTable(test, &table, &error);
   if (!table_read) Fail("report", error);
-  const std::string picture = ChartPicturePath(AppDir());
+  const std::string picture = ChartPicturePath(invocation.dir);
   if (!report_picture(test, table, picture, &error)) {
     Fail("report", error);
     return kFailedExitCode;
@@ -81,7 +82,7 @@ int Report(long long id, const ReportPicture& report_picture) {
     Fail("report", "通道明细无法生成: " + error);
   }
   const TestReportResult result =
-      WriteTestReport(AppDir(), Now(), content, picture);
+      WriteTestReport(invocation.dir, invocation.bench->Time().Now(), content, picture);
   if (result.outcome != TestReportResult::kDone) {
     Fail("report", TestReportMessage(result));
     return kFailedExitCode;
@@ -100,8 +101,8 @@ int RunReport(const Invocation& invocation, const ReportPicture& report_picture)
     Fail("report", "这个版本不能写报告（构建时没有窗口的程序库，报告的曲线图要用它们绘制）");
     return kFailedExitCode;
   }
-  if (!StartCommand(invocation, "report", false)) return kFailedExitCode;
-  return Report(id, report_picture);
+  if (!StartCommand(invocation, "report", nullptr)) return kFailedExitCode;
+  return Report(invocation, id, report_picture);
 }
 
 }  // namespace tcs::cli

@@ -106,9 +106,9 @@ ValueMap::ValueMap() : TextGrid(8, 16, 120, 30) {
   for (int k = 0; k < 8; ++k) SetRowHeight(2 * k + 1, 60);
 }
 
-void ValueMap::LayOutLabels(const ModuleTypes& types, const ChannelTable* names) {
+void ValueMap::LayOutLabels(const std::vector<std::string>& types, const ChannelTable* names) {
   for (int k = 0; k < kGridModules; ++k) {
-    const std::string& type = types[k];
+    const std::string type = k < static_cast<int>(types.size()) ? types[k] : std::string();
     for (int c = 0; c < 8; ++c) {
       SetCell(c, 2 * k, ChannelLabel(8 * k + c + 1, names) + "    " + type + "    " + "℃");
     }

@@ -72,11 +72,11 @@ class ValueMap : public TextGrid {
   static constexpr int ValueRow(int channel) { return 2 * (channel / 8) + 1; }
 
   ValueMap();
-  // Type letters of modules 1..8 at [0..7] ("" for a module without one).
-  using ModuleTypes = std::array<std::string, 8>;
-  // "CH" + n + "    " + type letter + "    " + "℃" in every label row, for all 8 modules; with
-  // a channel table, a named channel's "CH" + n reads "CH17 轴承".
-  void LayOutLabels(const ModuleTypes& types, const ChannelTable* names = nullptr);
+  // "CH" + n + "    " + type letter + "    " + "℃" in every label row, for all 8 modules (the
+  // letter of module m is types[m - 1], empty past the end); with a channel table, a named
+  // channel's "CH" + n reads "CH17 轴承".
+  void LayOutLabels(const std::vector<std::string>& types,
+                    const ChannelTable* names = nullptr);
   // Whether channel n's reading (0-based) is in alarm; drawn on its value cell.
   void SetAlarm(int channel, bool alarm);
   bool Alarm(int column, int row) const;  // the cell's channel is in alarm (value rows only)

@@ -35,9 +35,9 @@ bool HistoryIsEmpty() {
   return OpenQuery("select 1 as n from olddata limit 1", rs) && rs.Eof();
 }
 
-ExportResult ExportHistory(const std::string& app_dir, StatusRequests& status,
+ExportResult ExportHistory(const std::string& app_dir, const Clock& clock, StatusRequests& status,
                            const CellCheckHook& before_cell_check) {
-  ProgressStop = false;
+  status.StopFlag() = false;
   ExportResult result;
   bool status_shown = false;
   CsvWriter out;
@@ -72,7 +72,7 @@ ExportResult ExportHistory(const std::string& app_dir, StatusRequests& status,
       return result;
     }
     // The name of this second, or the next free one: an export never replaces a file.
-    result.file = ExportFileName(app_dir, kHistoryExportSuffix);
+    result.file = ExportFileName(app_dir, clock.Now(), kHistoryExportSuffix);
     if (!out.Open(result.file)) return fail(ExportFileError(result.file, out.Error()));
     result.file = out.Path();
 
@@ -94,7 +94,7 @@ ExportResult ExportHistory(const std::string& app_dir, StatusRequests& status,
     long long r = 0;
     bool stopped = false;
     while (!stopped && rows.Step()) {
-      if (ProgressStop) {
+      if (status.StopFlag()) {
         stopped = true;
         break;
       }
@@ -105,7 +105,7 @@ ExportResult ExportHistory(const std::string& app_dir, StatusRequests& status,
       int skipped = 0;  // empty value columns not yet written as fields
       for (int n = 1; n <= kValueColumns; ++n) {
         if (before_cell_check) before_cell_check(r, 3 + n);
-        if (ProgressStop) {
+        if (status.StopFlag()) {
           stopped = true;
           break;
         }

@@ -3,7 +3,6 @@
 
 #include <vector>
 
-#include "acquisition/test_state.h"
 #include "store/database.h"
 
 namespace tcs {
@@ -15,7 +14,7 @@ bool DecodeInformation(const uint8_t* data, size_t size, InformationBlock* out) 
   return true;
 }
 
-void informationFilein(const std::string& path, const SourceOpener& open) {
+void informationFilein(const std::string& path, ConfigCache& config, const SourceOpener& open) {
   InformationBlock info;
   {
     std::unique_ptr<ByteSource> source = open ? open(path) : OpenFileSource(path);
@@ -38,17 +37,17 @@ void informationFilein(const std::string& path, const SourceOpener& open) {
     return ImportError("信息文件 " + path + " 无法应用：" + what + "未能写入 config（" +
                        LastSqlError() + "）");
   };
-  if (info.module_count != ModuleCount.load()) {
+  if (info.module_count != config.module_count.load()) {
     if (!ExecSql("update config set modecnt='" + std::to_string(info.module_count) + "'")) {
       throw refused("模块数");
     }
-    ModuleCount = info.module_count;
+    config.module_count = info.module_count;
   }
-  if (info.point_count != PointCount.load()) {
+  if (info.point_count != config.point_count.load()) {
     if (!ExecSql("update config set pointcnt='" + std::to_string(info.point_count) + "'")) {
       throw refused("小数位数");
     }
-    PointCount = info.point_count;
+    config.point_count = info.point_count;
   }
 }
 

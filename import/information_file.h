@@ -7,6 +7,7 @@
 #include <string>
 
 #include "import/byte_source.h"
+#include "store/config_cache.h"
 
 namespace tcs {
 
@@ -21,9 +22,10 @@ struct InformationBlock {
 bool DecodeInformation(const uint8_t* data, size_t size, InformationBlock* out);
 
 // Applies the information file at path: for each of the module count and the decimals that
-// differs from the cache, "update config set …" through ExecSql, the cache set only when it
+// differs from the configuration cache, "update config set …" through ExecSql, the cache set only when it
 // succeeded. Throws ImportError when the file cannot be opened, holds less than one block, or
 // a statement fails (ExecSql has logged it; the values applied before it stay applied).
-void informationFilein(const std::string& path, const SourceOpener& open = {});
+void informationFilein(const std::string& path, ConfigCache& config,
+                       const SourceOpener& open = {});
 
 }  // namespace tcs

@@ -17,7 +17,6 @@
 #include "import/alarm_file.h"
 #include "import/information_file.h"
 #include "import/record_format.h"
-#include "acquisition/test_state.h"
 #include "store/database.h"
 #include "support/clock.h"
 #include "support/errno_text.h"
@@ -77,8 +76,8 @@ std::vector<Entry> ListFolder(const std::string& folder) {
 
 class FolderSearch {
  public:
-  FolderSearch(StatusRequests& status, const ImportOptions& options)
-      : status_(status), options_(options) {}
+  FolderSearch(StatusRequests& status, ConfigCache& config, const ImportOptions& options)
+      : status_(status), config_(config), options_(options) {}
 
   // False when the import has to end (stopped).
   bool SearchInDir(std::string folder, bool chosen) {
@@ -95,7 +94,7 @@ class FolderSearch {
 
       for (const Entry& e : entries) {
         if (!e.directory && Upper(e.path).find("INFORMATION.BIN") != std::string::npos) {
-          informationFilein(e.path, options_.open);
+          informationFilein(e.path, config_, options_.open);
         }
       }
       for (const Entry& e : entries) {
@@ -112,7 +111,7 @@ class FolderSearch {
         status_.StatusText("开始导入文件: " + e.path);
         status_.StatusReset();
         FileCounts counts;
-        if (Filein(e.path, status_, options_, &counts)) {
+        if (Filein(e.path, status_, config_, options_, &counts)) {
           if (counts.refused) {
             outcome_.refused.push_back({e.path, counts.records});
           } else {
@@ -125,7 +124,7 @@ class FolderSearch {
             }
           }
         }
-        if (ProgressStop.load()) {
+        if (status_.StopFlag().load()) {
           outcome_.stopped = true;
           return false;
         }
@@ -175,6 +174,7 @@ class FolderSearch {
   }
 
   StatusRequests& status_;
+  ConfigCache& config_;
   const ImportOptions& options_;
   ImportOutcome outcome_;
   std::set<std::pair<dev_t, ino_t>> searched_;
@@ -384,8 +384,8 @@ class DuplicateCheck {
 
 }  // namespace
 
-bool Filein(const std::string& path, StatusRequests& status, const ImportOptions& options,
-            FileCounts* counts) {
+bool Filein(const std::string& path, StatusRequests& status, const ConfigCache& config,
+            const ImportOptions& options, FileCounts* counts) {
   LogBatch indata("indata");
   long long logged = 0;  // "indata" lines of this file
   bool begun = false;
@@ -420,7 +420,7 @@ bool Filein(const std::string& path, StatusRequests& status, const ImportOptions
       int channels = 0;
       long long number = 0;
       while (!records.AtEnd()) {
-        if (ProgressStop.load()) {
+        if (status.StopFlag().load()) {
           stopped = true;
           break;
         }
@@ -439,17 +439,17 @@ bool Filein(const std::string& path, StatusRequests& status, const ImportOptions
         }
         if (!insert.IsPrepared()) {
           // The configuration as it stands when the file's first record is decoded.
-          channels = UsedChannels(ModuleCount.load());
+          channels = UsedChannels(config.module_count.load());
           insert = db.Prepare(InsertSql(channels));
           duplicates = std::make_unique<DuplicateCheck>(db);
           values = std::make_unique<ReadingValues>(db);
         }
-        const int places = ReadingPlaces(PointCount.load());
+        const int places = ReadingPlaces(config.point_count.load());
         DecodeRecord(bytes, channels, places, &record);
         if (duplicates->IsDuplicate(record, channels, places, *values)) {
           ++written.skipped;
         } else {
-          const LocalTime now = Now();
+          const LocalTime now = options.clock.Now();
           const std::string& now_text = stamp.Of(now);
           values->Bind(record, places, &insert);
           insert.BindStaticText(channels + 2, now_text.data(), now_text.size());
@@ -513,9 +513,9 @@ bool Filein(const std::string& path, StatusRequests& status, const ImportOptions
   }
 }
 
-ImportOutcome ImportFolder(const std::string& folder, StatusRequests& status,
+ImportOutcome ImportFolder(const std::string& folder, StatusRequests& status, ConfigCache& config,
                            const ImportOptions& options) {
-  FolderSearch search(status, options);
+  FolderSearch search(status, config, options);
   search.SearchInDir(folder, true);
   return search.Outcome();
 }

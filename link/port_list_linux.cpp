@@ -3,7 +3,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <mutex>
+#include <string>
+#include <vector>
 
 #include "link/serial_link.h"
 #include "support/format.h"
@@ -11,12 +12,6 @@
 namespace tcs {
 namespace {
 
-const char kDefaultSysClassTty[] = "/sys/class/tty";
-const char kDefaultDevDir[] = "/dev";
-
-std::mutex g_roots_mutex;
-std::string g_sys_class_tty = kDefaultSysClassTty;
-std::string g_dev_dir = kDefaultDevDir;
 
 // Compares digit runs by their value and everything else character by character, so that
 // ttyS2 comes before ttyS10; names equal in that sense fall back to plain order.
@@ -51,14 +46,9 @@ bool NaturalLess(const std::string& a, const std::string& b) {
 
 }  // namespace
 
-std::vector<std::string> ListPorts() {
-  std::string sys_root;
-  std::string dev_dir;
-  {
-    std::lock_guard<std::mutex> lock(g_roots_mutex);
-    sys_root = g_sys_class_tty;
-    dev_dir = g_dev_dir;
-  }
+std::vector<std::string> ListPorts(const PortRoots& roots) {
+  const std::string& sys_root = roots.sys_class_tty;
+  const std::string& dev_dir = roots.dev;
   std::vector<std::string> names;
   DIR* dir = opendir(sys_root.c_str());
   if (dir == nullptr) return names;
@@ -76,12 +66,6 @@ std::vector<std::string> ListPorts() {
   ports.reserve(names.size());
   for (const std::string& name : names) ports.push_back(dev_dir + "/" + name);
   return ports;
-}
-
-void SetPortListRootsForTest(const std::string& sys_class_tty, const std::string& dev_dir) {
-  std::lock_guard<std::mutex> lock(g_roots_mutex);
-  g_sys_class_tty = sys_class_tty.empty() ? kDefaultSysClassTty : sys_class_tty;
-  g_dev_dir = dev_dir.empty() ? kDefaultDevDir : dev_dir;
 }
 
 }  // namespace tcs

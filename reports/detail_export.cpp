@@ -15,9 +15,9 @@ constexpr int kBlockRows = 256;
 
 }  // namespace
 
-ExportResult ExportTestDetail(const std::string& app_dir, GridRows& grid, StatusRequests& status,
-                              const CellCheckHook& before_cell_check) {
-  ProgressStop = false;
+ExportResult ExportTestDetail(const std::string& app_dir, const Clock& clock, GridRows& grid,
+                              StatusRequests& status, const CellCheckHook& before_cell_check) {
+  status.StopFlag() = false;
   ExportResult result;
   const int row_count = grid.RowCount();
   const int columns = grid.ColumnCount();
@@ -36,7 +36,7 @@ ExportResult ExportTestDetail(const std::string& app_dir, GridRows& grid, Status
     return result;
   }
   // The name of this second, or the next free one: an export never replaces a file.
-  result.file = ExportFileName(app_dir, kDetailExportSuffix);
+  result.file = ExportFileName(app_dir, clock.Now(), kDetailExportSuffix);
   CsvWriter out;
   bool status_shown = false;
   auto fail = [&](const std::string& error) {
@@ -58,20 +58,20 @@ ExportResult ExportTestDetail(const std::string& app_dir, GridRows& grid, Status
   bool stopped = false;
   for (int first = 0; first < row_count && !stopped; first += kBlockRows) {
     const int count = std::min(kBlockRows, row_count - first);
-    if (ProgressStop) {
+    if (status.StopFlag()) {
       stopped = true;
       break;
     }
     grid.Read(first, count, &cells);
     for (int i = 0; i < count && !stopped; ++i) {
-      if (ProgressStop) {
+      if (status.StopFlag()) {
         stopped = true;
         break;
       }
       const int r = first + i;
       for (int c = 0; c < columns; ++c) {
         if (before_cell_check) before_cell_check(r + 1, c + 1);
-        if (ProgressStop) {
+        if (status.StopFlag()) {
           stopped = true;
           break;
         }

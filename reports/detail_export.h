@@ -34,11 +34,12 @@ class GridRows {
 // folder and the reason.
 //
 // Requests: text "正在导出测试记录>>>>>>[file]", progress with the row count, reset, a step per
-// row, then close and the success box naming the file. ProgressStop is cleared first and looked at
+// row, then close and the success box naming the file. The status's stop flag is cleared first and looked at
 // before each row and each cell; after a stop nothing more is sent and the file keeps what was
 // written. Failures close the status window and show the error's own text in a box, and leave no
 // file under the export's name (the rows go to a ".part" file that takes the name at the end).
-ExportResult ExportTestDetail(const std::string& app_dir, GridRows& grid, StatusRequests& status,
-                              const CellCheckHook& before_cell_check = {});
+// The file is named for the clock's time.
+ExportResult ExportTestDetail(const std::string& app_dir, const Clock& clock, GridRows& grid,
+                              StatusRequests& status, const CellCheckHook& before_cell_check = {});
 
 }  // namespace tcs

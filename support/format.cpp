@@ -49,8 +49,6 @@ std::string FormatDateTime(const LocalTime& t) {
          Padded(t.second, 2);
 }
 
-std::string NowText() { return FormatDateTime(Now()); }
-
 bool ParseDateTime(const std::string& text, LocalTime* out) {
   const std::string s = TrimBlanks(text);
   size_t pos = 0;

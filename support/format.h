@@ -15,8 +15,6 @@ inline bool IsDecimalDigit(char c) { return c >= '0' && c <= '9'; }
 std::string FormatDateTime(const LocalTime& t);
 // "yyyy-mm-dd"
 std::string FormatDate(const LocalTime& t);
-// Current local time as "yyyy-mm-dd hh:mm:ss".
-std::string NowText();
 // Parses "yyyy-mm-dd hh:mm:ss" (also "yyyy-mm-dd"), blanks and control characters around it
 // ignored (TrimBlanks); false when the text is not one.
 bool ParseDateTime(const std::string& text, LocalTime* out);

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <mutex>
 #include <system_error>
+#include <utility>
 
 #include "support/app_dir.h"
 #include "support/clock.h"
@@ -18,6 +19,12 @@ namespace fs = std::filesystem;
 
 // The log lock: held for the whole of each WriteLog call, clean-up included.
 std::mutex g_log_mutex;
+Clock g_log_clock;  // under g_log_mutex
+
+LocalTime LogNow() {
+  std::lock_guard<std::mutex> lock(g_log_mutex);
+  return g_log_clock.Now();
+}
 
 // "[yyyy-mm-dd hh:mm:ss:zzz] "
 std::string PrefixText(const LocalTime& t) {
@@ -63,7 +70,7 @@ void AppendLine(const LocalTime& now, const std::string& text, std::string* out)
 }
 
 void WriteLogLocked(const std::string& text, const std::string& name) {
-  const LocalTime now = Now();
+  const LocalTime now = g_log_clock.Now();
   std::string line;
   AppendLine(now, text, &line);
   AppendLinesLocked(now, name, line);
@@ -82,6 +89,11 @@ std::string LogFileName(const std::string& name, const LocalTime& day) {
   return FormatDate(day) + "__" + name + ".log";
 }
 
+void SetLogClock(Clock clock) {
+  std::lock_guard<std::mutex> lock(g_log_mutex);
+  g_log_clock = std::move(clock);
+}
+
 void WriteLog(const std::string& text, const std::string& name) {
   try {
     std::lock_guard<std::mutex> lock(g_log_mutex);
@@ -93,7 +105,7 @@ void WriteLog(const std::string& text, const std::string& name) {
 
 void LogBatch::Add(const std::string& text) {
   try {
-    Add(Now(), text);
+    Add(LogNow(), text);
   } catch (...) {
   }
 }

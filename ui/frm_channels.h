@@ -4,6 +4,7 @@
 
 #include <QDialog>
 #include <QString>
+#include <string>
 
 #include "channels/channel_table.h"
 #include "channels/heat_run.h"
@@ -22,7 +23,8 @@ class TFrmChannels : public QDialog {
  public:
   // Shows the stored table and settings. A damaged table shows as unnamed rows without limits,
   // and one box says why.
-  explicit TFrmChannels(QWidget* parent = nullptr);
+  // program_folder: where the CSV dialogs do not open (they open on the instrument's drive).
+  explicit TFrmChannels(std::string program_folder, QWidget* parent = nullptr);
 
   void CenterOn(const QWidget* widget);
 
@@ -56,6 +58,7 @@ class TFrmChannels : public QDialog {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  std::string program_folder_;
   void AmbientToggled(int row);
   QTableWidget* grid_ = nullptr;
   QSpinBox* window_ = nullptr;

@@ -14,6 +14,7 @@
 
 class QAction;
 class QComboBox;
+class QEventLoop;
 class QKeyEvent;
 class QLabel;
 class QLineEdit;
@@ -28,9 +29,12 @@ class QWidget;
 
 namespace tcs {
 struct ArchivedTest;
+struct Clock;
 struct TestReportContent;
 class AcquisitionOwner;
 class AcquisitionView;
+class Bench;
+class TsmThread_gz;
 class StatusRequests;
 }
 
@@ -60,12 +64,18 @@ class TFrmMain : public QMainWindow {
   Q_OBJECT
 
  public:
-  explicit TFrmMain(QWidget* parent = nullptr);
+  // The window of the bench's instrument and folder; the bench outlives the window.
+  explicit TFrmMain(Bench& bench, QWidget* parent = nullptr);
   // Stops a running test and waits for its thread, which still draws into this window.
   ~TFrmMain() override;
 
   // The grids' contents, read by the reports.
   ChannelList& ChannelListGrid() { return channel_list_; }
+  Bench& GetBench() { return bench_; }
+  // Between the start of a test's thread and its owner's notice that the thread ended.
+  bool AcquisitionRunning() const { return acquisition_running_; }
+  // The acquisition's thread object, or null.
+  TsmThread_gz* CurrentAcquisition() const;
   ValueMap& ValueMapGrid() { return value_map_; }
   DataTable& DataTableGrid() { return data_table_; }
   // The company lines of the test report (CompanyInfo), read from company.ini at creation.
@@ -211,14 +221,21 @@ class TFrmMain : public QMainWindow {
   bool RefuseWhileTesting(const QString& text);
   // The start both CSV exports share: refused while a test runs, the stop flag cleared, an
   // empty source answered at once (with a box when nothing_text is not empty), then the
-  // export on the long operation's worker with the program folder.
+  // export on the long operation's worker with the program folder and the bench's clock.
   void StartExport(const std::function<bool()>& nothing_to_export, const char* nothing_text,
-                   std::function<void(const std::string& app_dir, StatusRequests&)> export_work);
-  // Serves the window (and the thread's changes) until AcquisitionThread is empty, or at most
-  // max_ms milliseconds when max_ms >= 0; true when it is empty (the ended thread is then
-  // joined and freed).
+                   std::function<void(const std::string& app_dir, const Clock& clock,
+                                      StatusRequests&)>
+                       export_work);
+  // Serves the window (and the thread's changes) until the acquisition's owner has told that its
+  // thread ended, or at most max_ms milliseconds when max_ms >= 0; true when it ended (the thread
+  // is then joined and freed).
   bool WaitForThreadEnd(int max_ms = -1);
 
+  Bench& bench_;
+  // Between the start of a thread and its owner's notice that the thread ended.
+  bool acquisition_running_ = false;
+  // The loop WaitForThreadEnd serves while it waits for that notice; null otherwise.
+  QEventLoop* thread_end_loop_ = nullptr;
   ChannelList channel_list_;
   ValueMap value_map_;
   DataTable data_table_;

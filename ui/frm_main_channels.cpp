@@ -13,7 +13,7 @@
 #include "archive/archive_channels.h"
 #include "archive/archive_types.h"
 #include "channels/channel_store.h"
-#include "acquisition/test_state.h"
+#include "acquisition/bench.h"
 #include "reports/test_report.h"
 #include "ui/alarm_list.h"
 #include "ui/curve_chart.h"
@@ -99,7 +99,7 @@ void TFrmMain::LoadChannelSettings() {
 }
 
 void TFrmMain::ChannelsDialog() {
-  TFrmChannels dialog(this);
+  TFrmChannels dialog(bench_.Folder(), this);
   dialog.CenterOn(this);
   if (dialog.exec() != QDialog::Accepted) return;
   SetChannelSettings(dialog.SavedTable(), dialog.SavedSettings());
@@ -130,7 +130,7 @@ void TFrmMain::ApplyChannelNames() {
       channel_list_.SetCell(0, row, channel_table_.DisplayName(c + 1));
     }
   }
-  value_map_.LayOutLabels(ModuleTypes(), &channel_table_);
+  value_map_.LayOutLabels(bench_.Acquisition().config.ModuleTypes(), &channel_table_);
   for (int c = 0; DataTable::ChannelColumn(c) < data_table_.ColumnCount(); ++c) {
     const int column = DataTable::ChannelColumn(c);
     if (!data_table_.Cell(column, 0).empty()) {

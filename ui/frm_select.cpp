@@ -8,7 +8,7 @@
 #include <QPushButton>
 #include <QTimeEdit>
 
-#include "acquisition/test_state.h"
+#include "store/config_cache.h"
 #include "store/database.h"
 #include "ui/curve_chart.h"
 #include "ui/message_box.h"
@@ -40,7 +40,8 @@ void SetPickers(const std::string& text, QDateEdit* date, QTimeEdit* time) {
 
 }  // namespace
 
-TFrmselect::TFrmselect(CurveChart* chart, QWidget* parent) : QDialog(parent), chart_(chart) {
+TFrmselect::TFrmselect(CurveChart* chart, const ConfigCache& config, QWidget* parent)
+    : QDialog(parent), chart_(chart), config_(config) {
   setObjectName("TFrmselect");
   setWindowTitle(QStringLiteral("历史记录查询"));
   const QDateTime now = QDateTime::currentDateTime();
@@ -113,7 +114,7 @@ void TFrmselect::btn1Click() {
     return;
   }
   // The range texts are bound to the statement as values.
-  chart_->ShowHistory(ModuleCount.load() * 8, StartText().toStdString(), EndText().toStdString());
+  chart_->ShowHistory(config_.module_count.load() * 8, StartText().toStdString(), EndText().toStdString());
 }
 
 }  // namespace tcs::ui

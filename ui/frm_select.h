@@ -5,6 +5,8 @@
 #include <QDialog>
 #include <QString>
 
+#include "store/config_cache.h"
+
 class QDateEdit;
 class QPushButton;
 class QTimeEdit;
@@ -17,7 +19,8 @@ class TFrmselect : public QDialog {
   Q_OBJECT
 
  public:
-  explicit TFrmselect(CurveChart* chart, QWidget* parent = nullptr);
+  // The history is drawn on the chart with the channels of the configuration's module count.
+  TFrmselect(CurveChart* chart, const ConfigCache& config, QWidget* parent = nullptr);
 
   // Sets the start pickers to the earliest and the end pickers to the latest time of the
   // history; an empty history disables "查询". A failed statement leaves the pickers as they
@@ -40,6 +43,7 @@ class TFrmselect : public QDialog {
 
  private:
   CurveChart* chart_;
+  const ConfigCache& config_;
   QDateEdit* dtp1_;
   QTimeEdit* dtp2_;
   QDateEdit* dtp3_;

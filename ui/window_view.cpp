@@ -10,7 +10,7 @@
 #include "archive/archive_start.h"
 #include "link/port_name.h"
 #include "chart/chart_query.h"
-#include "acquisition/test_state.h"
+#include "acquisition/bench.h"
 #include "grids/report_content.h"
 #include "grids/cycle_cells.h"
 #include "ui/alarm_list.h"
@@ -116,7 +116,7 @@ void WindowView::Show(const ShowWay& event) {
 
 void WindowView::Show(const StopEnabled&) {
   // Stop can be pressed while the thread still connects; once pressed it stays disabled.
-  window_->btn7()->setEnabled(!StopRequested.load());
+  window_->btn7()->setEnabled(!window_->GetBench().Acquisition().stop_requested.load());
 }
 
 void WindowView::Show(const StartEnabled&) {
@@ -150,7 +150,7 @@ void WindowView::Show(const ReportFieldsKept& event) {
   ReleaseLostChartConnections();
   std::string error;
   if (!KeepLatestReportFields(ReportFieldsFrom(window_->ChannelListGrid()), event.test_ended,
-                              &error)) {
+                              &error, window_->GetBench().Time())) {
     ShowMessage(window_,
                 QStringLiteral("测试的报告信息未能存入测试档案：") + QString::fromStdString(error));
   }

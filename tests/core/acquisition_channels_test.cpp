@@ -19,6 +19,7 @@ namespace {
 // The recorder with a channel table published as the window does.
 class ChannelRecorderView : public RecorderView {
  public:
+  using RecorderView::RecorderView;
   const ChannelConfigBox* ChannelConfig() const override { return &box; }
   // The user edits the table once the rows of this cycle are shown: on the acquisition's
   // thread, so that the next cycle is the first under it.
@@ -58,10 +59,10 @@ class AcquisitionChannelsTest : public AcquisitionFixture {
   // A fresh view and owner: a test each (the previous thread must have ended).
   void NewChannelView() {
     owner_.reset();
-    auto view = std::make_unique<ChannelRecorderView>();
+    auto view = std::make_unique<ChannelRecorderView>(state());
     channel_view_ = view.get();
     view_ = std::move(view);
-    owner_ = std::make_unique<AcquisitionOwner>(view_.get(), [] {});
+    owner_ = std::make_unique<AcquisitionOwner>(view_.get(), *bench_, [] {});
   }
   std::vector<AlarmEvent> Lines() const { return view_->AlarmLines(); }
   // The status bar's alarm count as it changed.
@@ -241,7 +242,7 @@ TEST_F(AcquisitionChannelsTest, TheChannelListGetsRiseAndRateTexts) {
 // the stored times jitter around the second; the settings change during the test.
 TEST_F(AcquisitionChannelsTest, TheReportPrintsTheFiguresTheChannelListShowedLast) {
   auto calls = std::make_shared<std::atomic<long long>>(0);
-  SetClockForTest([calls] {
+  SetBenchClock([calls] {
     const long long ms = 370 * (*calls)++;
     const long long s = 10 * 3600 + ms / 1000;
     return LocalTime{2024,

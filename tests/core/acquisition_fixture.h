@@ -19,10 +19,10 @@
 #include "acquisition/acquisition_owner.h"
 #include "acquisition/acquisition_view.h"
 #include "acquisition/program_tables.h"
+#include "acquisition/bench.h"
 #include "link/port_choice.h"
 #include "grids/cycle_cells.h"
 #include "grids/grids.h"
-#include "acquisition/test_state.h"
 #include "sim/simulator.h"
 #include "store/database.h"
 #include "support/clock.h"
@@ -31,13 +31,13 @@
 
 namespace tcs {
 
-using Clock = std::chrono::steady_clock;
+using SteadyClock = std::chrono::steady_clock;
 
 inline bool WaitUntil(const std::function<bool()>& done,
                       std::chrono::milliseconds limit = std::chrono::milliseconds(30000)) {
-  const auto deadline = Clock::now() + limit;
+  const auto deadline = SteadyClock::now() + limit;
   while (!done()) {
-    if (Clock::now() > deadline) return false;
+    if (SteadyClock::now() > deadline) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   return true;
@@ -45,7 +45,7 @@ inline bool WaitUntil(const std::function<bool()>& done,
 
 struct Recorded {
   ViewEvent event;
-  Clock::time_point at;
+  SteadyClock::time_point at;
   int test_running;
   // The event as T; null when it is another.
   template <class T>
@@ -55,11 +55,11 @@ struct Recorded {
 };
 
 // Applies every result and event to real grids through the grids' mapping, as the main window
-// would, and records it. The user presses stop once the cycle given to StopAfterCycle has been
-// shown.
+// would, and records it. The user presses stop (of the bench's acquisition state) once the cycle
+// given to StopAfterCycle has been shown.
 class RecorderView : public AcquisitionView {
  public:
-  RecorderView() {
+  explicit RecorderView(AcquisitionState& state) : state_(state) {
     channel_list.LayOut(0);
     data_table.LayOutHeadings(0);
   }
@@ -70,15 +70,17 @@ class RecorderView : public AcquisitionView {
       std::lock_guard<std::mutex> lock(mutex_);
       for (const ViewEvent& e : events) {
         ApplyOne(e);
-        recorded_.push_back({e, Clock::now(), TestRunning.load()});
+        recorded_.push_back({e, SteadyClock::now(), state_.running.load()});
         const CycleResult* cycle = recorded_.back().As<CycleResult>();
         if (cycle != nullptr && cycle->taken && cycle->cycle == stop_after_cycle_) stop = true;
       }
     }
-    if (stop) RequestStop();
+    if (stop) state_.RequestStop();
   }
 
   void StopAfterCycle(int cycle) { stop_after_cycle_ = cycle; }
+  AcquisitionState& State() { return state_; }
+  const AcquisitionState& State() const { return state_; }
 
   std::vector<Recorded> Changes() const {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -169,12 +171,13 @@ class RecorderView : public AcquisitionView {
     } else if (const ChannelHeadings* headings = std::get_if<ChannelHeadings>(&e)) {
       ShowChannelHeadings(headings->channels, &data_table);
     } else if (const ShowWay* way = std::get_if<ShowWay>(&e)) {
-      if (way->rebuild) value_map.LayOutLabels(ModuleTypes());
+      if (way->rebuild) value_map.LayOutLabels(state_.config.ModuleTypes());
     } else if (const InstrumentLost* lost = std::get_if<InstrumentLost>(&e)) {
       value_map.SetStale(true, lost->last_read_at);
     }
   }
 
+  AcquisitionState& state_;
   mutable std::mutex mutex_;
   std::vector<Recorded> recorded_;
   int stop_after_cycle_ = -1;
@@ -233,7 +236,7 @@ inline std::vector<Attempt> ConnectionAttempts(const std::vector<std::string>& p
 // label that says the instrument was lost, between them, is left out).
 struct CycleLabel {
   int cycle;
-  Clock::time_point at;
+  SteadyClock::time_point at;
 };
 
 inline std::vector<CycleLabel> CycleLabels(const std::vector<Recorded>& changes) {
@@ -277,10 +280,32 @@ class AcquisitionFixture : public LogFixture {
     PinClock(kPinned);
     CreateTables();
     ASSERT_TRUE(ConnectDatabase());
-    ResetTestStateForTest();
-    ASSERT_TRUE(LoadConfigCache());
-    SetFastReceive(true);
+    link_.fast_receive = true;
+    NewBench();
+  }
+
+  // A new bench on the fixture's folder, with the fixture's clock (SetBenchClock), port roots
+  // and link options, its configuration cache loaded, and a fresh view and owner: what the
+  // program makes at start-up. No thread may run.
+  void NewBench() {
+    owner_.reset();
+    view_.reset();
+    bench_ = std::make_unique<Bench>(
+        dir_, Clock{[this] { return BenchNow(); }}, roots_, link_);
+    ASSERT_TRUE(state().config.Load());
     NewView();
+  }
+
+  AcquisitionState& state() { return bench_->Acquisition(); }
+
+  // The bench's clock reads this function (kPinned when none is given).
+  void SetBenchClock(std::function<LocalTime()> now) {
+    std::lock_guard<std::mutex> lock(clock_mutex_);
+    bench_now_ = std::move(now);
+  }
+  LocalTime BenchNow() {
+    std::lock_guard<std::mutex> lock(clock_mutex_);
+    return bench_now_ ? bench_now_() : now_;
   }
 
   void TearDown() override {
@@ -289,10 +314,11 @@ class AcquisitionFixture : public LogFixture {
       ADD_FAILURE() << "the acquisition thread did not end";
       owner_.release();
       view_.release();
+      bench_.release();
     }
     owner_.reset();  // joins and frees the ended thread
-    SetFastReceive(false);
-    SetPortListRootsForTest("", "");
+    view_.reset();
+    bench_.reset();
     CloseSharedConnection();
     SetBusyTimeoutMs(5000);
     LogFixture::TearDown();
@@ -301,25 +327,31 @@ class AcquisitionFixture : public LogFixture {
   // A fresh view with its own owner of the thread; the previous thread must have ended.
   void NewView() {
     owner_.reset();
-    view_ = std::make_unique<RecorderView>();
-    owner_ = std::make_unique<AcquisitionOwner>(view_.get(), [this] { ++finished_; });
+    view_ = std::make_unique<RecorderView>(state());
+    owner_ = std::make_unique<AcquisitionOwner>(view_.get(), *bench_, [this] { ++finished_; });
+  }
+
+  // A thread was started and has not ended yet.
+  bool Running() const {
+    const TsmThread_gz* thread = owner_ ? owner_->Current() : nullptr;
+    return thread != nullptr && thread->Started() && !thread->Ended();
   }
 
   // What the start button does.
   void Start(int interval_ms) {
-    StopRequested = false;
+    state().stop_requested = false;
     TsmThread_gz* thread = owner_->Create();
     ASSERT_NE(thread, nullptr);
     thread->IntervalMs = interval_ms;
-    TestCycle = 1;
+    state().cycle = 1;
     ASSERT_TRUE(owner_->Resume());
   }
 
   // The simulator, started and chosen as the port of the test; null when it did not start.
-  static std::unique_ptr<sim::Simulator> Instrument(const sim::SimOptions& options) {
+  std::unique_ptr<sim::Simulator> Instrument(const sim::SimOptions& options) {
     auto sim = std::make_unique<sim::Simulator>(options);
     if (!sim->Start()) return nullptr;
-    SetPortChoice(options.link_path.empty() ? sim->PtyPath() : options.link_path);
+    bench_->Port().Set(options.link_path.empty() ? sim->PtyPath() : options.link_path);
     return sim;
   }
 
@@ -331,16 +363,16 @@ class AcquisitionFixture : public LogFixture {
     return Ended(limit);
   }
 
-  static bool Ended(std::chrono::milliseconds limit = std::chrono::milliseconds(30000)) {
-    return WaitUntil([] { return AcquisitionThread.load() == nullptr; }, limit);
+  bool Ended(std::chrono::milliseconds limit = std::chrono::milliseconds(30000)) {
+    return WaitUntil([this] { return !Running(); }, limit);
   }
-  static bool StopAndWait() {
-    RequestStop();
+  bool StopAndWait() {
+    if (!bench_) return true;
+    state().RequestStop();
     return Ended();
   }
-  static bool CyclesDone(int cycles,
-                         std::chrono::milliseconds limit = std::chrono::milliseconds(30000)) {
-    return WaitUntil([cycles] { return TestCycle.load() > cycles; }, limit);
+  bool CyclesDone(int cycles, std::chrono::milliseconds limit = std::chrono::milliseconds(30000)) {
+    return WaitUntil([this, cycles] { return state().cycle.load() > cycles; }, limit);
   }
 
   // The lines of today's log of that name, without their time stamps.
@@ -384,10 +416,15 @@ class AcquisitionFixture : public LogFixture {
     ASSERT_NE(label, nullptr);
     EXPECT_EQ(label->text, "");
     EXPECT_EQ(changes.back().test_running, 0);
-    EXPECT_EQ(TestRunning.load(), 0);
-    EXPECT_EQ(AcquisitionThread.load(), nullptr);
+    EXPECT_EQ(bench_->Acquisition().running.load(), 0);
+    EXPECT_FALSE(Running());
   }
 
+  PortRoots roots_;   // the bench's port roots (NewBench)
+  LinkOptions link_;  // the bench's link options (NewBench)
+  std::mutex clock_mutex_;
+  std::function<LocalTime()> bench_now_;
+  std::unique_ptr<Bench> bench_;
   std::unique_ptr<RecorderView> view_;
   std::unique_ptr<AcquisitionOwner> owner_;
   std::atomic<int> finished_{0};

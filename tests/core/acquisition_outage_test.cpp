@@ -38,11 +38,12 @@ LocalTime SteppedClock() {
 // The recorder, with the stepping clock; it stops the test when told to at the first loss.
 class OutageView : public RecorderView {
  public:
+  using RecorderView::RecorderView;
   void Apply(const std::vector<ViewEvent>& events) override {
     RecorderView::Apply(events);
     ++g_clock_step;
     for (const ViewEvent& e : events) {
-      if (stop_at_loss && std::holds_alternative<Notice>(e)) RequestStop();
+      if (stop_at_loss && std::holds_alternative<Notice>(e)) State().RequestStop();
     }
   }
   bool stop_at_loss = false;
@@ -53,12 +54,12 @@ class AcquisitionOutageTest : public AcquisitionFixture {
   void SetUp() override {
     AcquisitionFixture::SetUp();
     g_clock_step = 0;
-    SetClockForTest(SteppedClock);
+    SetBenchClock(SteppedClock);
     owner_.reset();
-    auto view = std::make_unique<OutageView>();
+    auto view = std::make_unique<OutageView>(state());
     outage_view_ = view.get();
     view_ = std::move(view);
-    owner_ = std::make_unique<AcquisitionOwner>(view_.get(), [] {});
+    owner_ = std::make_unique<AcquisitionOwner>(view_.get(), *bench_, [] {});
   }
 
   std::vector<AlarmEvent> Lines() const { return view_->AlarmLines(); }
@@ -66,7 +67,7 @@ class AcquisitionOutageTest : public AcquisitionFixture {
   // The rows of a detail export of `grid` (the file's lines, split at the commas).
   std::vector<std::vector<std::string>> Exported(GridRows& grid) const {
     StatusRecorder status;
-    const ExportResult result = ExportTestDetail(dir_, grid, status);
+    const ExportResult result = ExportTestDetail(dir_, clock_, grid, status);
     EXPECT_EQ(result.end, ExportResult::kDone) << result.error;
     std::ifstream in(result.file, std::ios::binary);
     std::stringstream text;
@@ -114,7 +115,7 @@ TEST_F(AcquisitionOutageTest, ALossAndReturnAreToldKeptWithTheTestAndLeaveNoEmpt
   const auto sim = Instrument(Options(dir_ + "instrument", 1));
   ASSERT_TRUE(sim);
   ASSERT_TRUE(RunCycles(6, 1000, milliseconds(60000)));
-  ASSERT_EQ(TestCycle.load(), 7);
+  ASSERT_EQ(state().cycle.load(), 7);
 
   // Lost, back; on a loaded machine a missed answer may add a pair, never a line alone.
   const std::vector<AlarmEvent> lines = Lines();
@@ -253,7 +254,7 @@ TEST_F(AcquisitionOutageTest, RepliesWithoutAnyReadingTakeNoRow) {
   Start(1000);
   ASSERT_TRUE(Ended(milliseconds(60000)));
 
-  EXPECT_EQ(TestCycle.load(), 1);
+  EXPECT_EQ(state().cycle.load(), 1);
   EXPECT_EQ(view_->data_table.RowCount(), 1);
   EXPECT_TRUE(view_->Of<CycleResult>().empty());
   EXPECT_EQ(Query("select * from newdata").rows.size(), 0u);

@@ -15,9 +15,9 @@
 #include "archive/archive_tests.h"
 #include "grids/cycle_cells.h"
 #include "acquisition/acquisition_owner.h"
+#include "acquisition/bench.h"
 #include "link/port_choice.h"
 #include "link/serial_link.h"
-#include "acquisition/test_state.h"
 #include "grids/report_content.h"
 #include "sim/simulator.h"
 #include "tests/core/store_fixture.h"
@@ -31,6 +31,7 @@ using std::chrono::milliseconds;
 // order of what it was told.
 class FieldsView : public AcquisitionView {
  public:
+  explicit FieldsView(AcquisitionState& state) : state_(state) {}
   void Apply(const std::vector<ViewEvent>& changes) override {
     std::lock_guard<std::mutex> lock(mutex);
     for (const ViewEvent& e : changes) {
@@ -41,14 +42,14 @@ class FieldsView : public AcquisitionView {
       if (const auto* fields = std::get_if<ReportFieldsKept>(&e)) {
         list.SetCell(1, 0, "R-" + std::to_string(++kept));  // what the user typed by then
         std::string error;
-        EXPECT_TRUE(KeepLatestReportFields(ReportFieldsFrom(list), fields->test_ended, &error))
+        EXPECT_TRUE(KeepLatestReportFields(ReportFieldsFrom(list), fields->test_ended, &error, Clock()))
             << error;
         events.push_back(fields->test_ended ? "end" : "start");
       }
       if (const auto* cycle = std::get_if<CycleResult>(&e)) {
         ShowCycle(*cycle, {&list, &table, &map});
         if (cycle->taken) events.push_back("row");
-        if (cycle->taken && cycle->cycle == stop_after) RequestStop();
+        if (cycle->taken && cycle->cycle == stop_after) state_.RequestStop();
       }
       if (const auto* box = std::get_if<Message>(&e)) events.push_back("box:" + box->text);
     }
@@ -60,6 +61,9 @@ class FieldsView : public AcquisitionView {
   std::vector<std::string> events;
   int kept = 0;
   int stop_after = 2;
+
+ private:
+  AcquisitionState& state_;
 };
 
 bool WaitUntil(const std::function<bool()>& done, milliseconds limit) {
@@ -77,27 +81,29 @@ class ArchiveAcquisitionTest : public StoreTest {
     StoreTest::SetUp();
     ResetArchiveStateForTest();
     StartDatabase();
-    ResetTestStateForTest();
-    ASSERT_TRUE(LoadConfigCache());
-    SetFastReceive(true);
+    LinkOptions link;
+    link.fast_receive = true;
+    bench_ = std::make_unique<Bench>(dir_, clock_, PortRoots(), link);
+    ASSERT_TRUE(state().config.Load());
   }
   void TearDown() override {
-    SetFastReceive(false);
     SetArchivePageLimitForTest(0);
     StoreTest::TearDown();
   }
 
   // One test until the view stops it; false when it did not end in time.
   bool RunTest(FieldsView* view) {
-    AcquisitionOwner owner(view);
-    StopRequested = false;
+    AcquisitionOwner owner(view, *bench_);
+    state().stop_requested = false;
     TsmThread_gz* thread = owner.Create();
     if (thread == nullptr) return false;
     thread->IntervalMs = 1000;
-    TestCycle = 1;
+    state().cycle = 1;
     owner.Resume();
-    return WaitUntil([] { return AcquisitionThread.load() == nullptr; }, milliseconds(60000));
+    return WaitUntil([thread] { return thread->Ended(); }, milliseconds(60000));
   }
+  AcquisitionState& state() { return bench_->Acquisition(); }
+  std::unique_ptr<Bench> bench_;
 };
 
 TEST_F(ArchiveAcquisitionTest, TheNextStartKeepsThePreviousTestWithItsIdentity) {
@@ -109,9 +115,9 @@ TEST_F(ArchiveAcquisitionTest, TheNextStartKeepsThePreviousTestWithItsIdentity) 
   options.model = "M-64";
   sim::Simulator sim(options);
   ASSERT_TRUE(sim.Start());
-  SetPortChoice(sim.PtyPath());
+  bench_->Port().Set(sim.PtyPath());
 
-  FieldsView first;
+  FieldsView first(state());
   ASSERT_TRUE(RunTest(&first));
   // Kept when it connected (before the first row) and when it ended.
   ASSERT_GE(first.events.size(), 4u);
@@ -124,7 +130,7 @@ TEST_F(ArchiveAcquisitionTest, TheNextStartKeepsThePreviousTestWithItsIdentity) 
   EXPECT_TRUE(tests[0].latest);
   EXPECT_EQ(tests[0].rows, 2);
 
-  FieldsView second;
+  FieldsView second(state());
   second.stop_after = 1;
   ASSERT_TRUE(RunTest(&second));
   ASSERT_TRUE(ListTests(&tests, &error)) << error;
@@ -150,14 +156,14 @@ TEST_F(ArchiveAcquisitionTest, AFullDiskKeepsTheTestFromStartingAndSaysWhy) {
   options.modules = 8;
   sim::Simulator sim(options);
   ASSERT_TRUE(sim.Start());
-  SetPortChoice(sim.PtyPath());
-  FieldsView first;
+  bench_->Port().Set(sim.PtyPath());
+  FieldsView first(state());
   first.stop_after = 12;
   ASSERT_TRUE(RunTest(&first));
   const std::string rows = Scalar("select count(*) from newdata");
 
   SetArchivePageLimitForTest(std::stoll(Scalar("pragma page_count")));
-  FieldsView second;
+  FieldsView second(state());
   ASSERT_TRUE(RunTest(&second));
   ASSERT_FALSE(second.events.empty());
   EXPECT_EQ(second.events.back().rfind("box:磁盘空间不足", 0), 0u) << second.events.back();

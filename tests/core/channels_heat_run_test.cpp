@@ -75,7 +75,7 @@ TEST(SlidingSlopeTest, MatchesLeastSquaresOnKnownCurves) {
     }
     // Only the window's readings are held.
     EXPECT_EQ(slope.Count(), static_cast<size_t>(std::ceil(curve.window / curve.interval)));
-    EXPECT_LE(slope.CapacityForTest(), 2 * slope.Count() + 64);
+    EXPECT_LE(slope.Capacity(), 2 * slope.Count() + 64);
   }
   // The ramp's rate is exactly its slope once the window has filled.
   SlidingSlope ramp(3600);
@@ -137,7 +137,7 @@ TEST(SlidingSlopeTest, FastReadingsShareSlots) {
       EXPECT_GE(got, std::min(exact, wider) - 1e-6) << c.name << " at " << i;
       EXPECT_LE(got, std::max(exact, wider) + 1e-6) << c.name << " at " << i;
     }
-    EXPECT_LE(slope.CapacityForTest(), SlidingSlope::kMaxSlots) << c.name;
+    EXPECT_LE(slope.Capacity(), SlidingSlope::kMaxSlots) << c.name;
     EXPECT_GE(slope.Count(), static_cast<size_t>(window / step) - 1) << c.name;
     EXPECT_LE(slope.Count(), static_cast<size_t>((window + width) / step) + 1) << c.name;
   }

@@ -13,7 +13,6 @@
 #include "channels/channel_store.h"
 #include "grids/grids.h"
 #include "grids/report_content.h"
-#include "acquisition/test_state.h"
 #include "reports/test_report.h"
 #include "store/database.h"
 #include "tests/core/store_fixture.h"
@@ -30,7 +29,6 @@ ChannelTable Named() {
 }
 
 TEST(ChannelNamesTest, LabelsAndHeadingsCarryNamesAndStayAsBeforeWithoutThem) {
-  ResetTestStateForTest();
   const ChannelTable names = Named();
   const ChannelTable none;
   ChannelList list, plain_list;
@@ -46,8 +44,8 @@ TEST(ChannelNamesTest, LabelsAndHeadingsCarryNamesAndStayAsBeforeWithoutThem) {
   }
 
   ValueMap map, plain_map;
-  map.LayOutLabels(ModuleTypes(), &names);
-  plain_map.LayOutLabels(ModuleTypes());
+  map.LayOutLabels({}, &names);
+  plain_map.LayOutLabels({});
   EXPECT_EQ(map.Cell(0, 0), "CH1 轴承        ℃");
   EXPECT_EQ(map.Cell(1, 0), plain_map.Cell(1, 0));
   EXPECT_EQ(map.Cell(0, 4), "CH17 绕组 A        ℃");

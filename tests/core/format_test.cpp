@@ -23,10 +23,9 @@ TEST(DateFormatTest, FormatsWithFixedSeparatorsAndZeroPadding) {
   EXPECT_EQ(FormatDate({987, 1, 1, 0, 0, 0, 0}), "0987-01-01");
 }
 
-TEST(DateFormatTest, NowTextUsesTheClock) {
-  SetClockForTest([] { return LocalTime{2026, 7, 8, 1, 2, 3, 4}; });
-  EXPECT_EQ(NowText(), "2026-07-08 01:02:03");
-  SetClockForTest({});
+TEST(DateFormatTest, AClockHandedInIsTheOneRead) {
+  const Clock pinned{[] { return LocalTime{2026, 7, 8, 1, 2, 3, 4}; }};
+  EXPECT_EQ(FormatDateTime(pinned.Now()), "2026-07-08 01:02:03");
 }
 
 TEST(DateFormatTest, ParsesDateTimesAndRejectsOtherTexts) {

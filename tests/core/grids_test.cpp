@@ -10,7 +10,6 @@
 #include <tuple>
 #include <vector>
 
-#include "acquisition/test_state.h"
 #include "channels/channel_table.h"
 #include "grids/cycle_cells.h"
 #include "support/format.h"
@@ -327,9 +326,6 @@ TEST(ChannelListTest, OnlyTheUsersFieldsAreEditable) {
 }
 
 TEST(ValueMapTest, LabelsShowEveryModuleWithItsTypeLetter) {
-  ResetTestStateForTest();
-  SetModuleType(1, "J");
-  SetModuleType(8, "R");
   ValueMap map;
   EXPECT_EQ(map.ColumnCount(), 8);
   EXPECT_EQ(map.RowCount(), 16);
@@ -339,12 +335,14 @@ TEST(ValueMapTest, LabelsShowEveryModuleWithItsTypeLetter) {
   EXPECT_EQ(map.RowHeight(14), 30);
   EXPECT_EQ(map.RowHeight(15), 60);
   map.SetCell(3, 1, "25.3");
-  map.LayOutLabels(ModuleTypes());
+  map.LayOutLabels({"J", "", "", "", "", "", "", "R"});
   EXPECT_EQ(map.Cell(0, 0), "CH1    J    ℃");
   EXPECT_EQ(map.Cell(7, 14), "CH64    R    ℃");
   EXPECT_EQ(map.Cell(2, 6), "CH27        ℃");  // module 4 has no letter
   EXPECT_EQ(map.Cell(3, 1), "25.3");           // value rows untouched
-  ResetTestStateForTest();
+  map.LayOutLabels({"K"});  // letters past the list's end are empty
+  EXPECT_EQ(map.Cell(0, 0), "CH1    K    ℃");
+  EXPECT_EQ(map.Cell(0, 2), "CH9        ℃");
 }
 
 // ---- a cycle's result in the grids --------------------------------------------------------------
@@ -356,7 +354,7 @@ struct Grids {
     list.LayOut(8);
     table.LayOutHeadings(8);
     table.SetRowCount(20);
-    map.LayOutLabels(ModuleTypes());
+    map.LayOutLabels({});
   }
   MainGrids Main() { return {&list, &table, &map}; }
 

@@ -134,7 +134,7 @@ TEST_F(NewdataRowsAcquisitionTest, RowRIsCycleRAndNewdatasIdR) {
   ASSERT_EQ(table.RowCount(), 26);
   std::vector<StoredRow> rows;
   ASSERT_TRUE(NewdataRowSource()(1, 26, &rows));
-  const int places = PointCount.load() == 2 ? 2 : 1;
+  const int places = state().config.point_count.load() == 2 ? 2 : 1;
   for (int row = 1; row <= 25; ++row) {
     const StoredRow& stored = rows[row - 1];
     ASSERT_TRUE(stored.found) << row;

@@ -35,9 +35,10 @@ class ChannelsWindowTest : public QObject {
 
  private:
   std::unique_ptr<QTemporaryDir> dir_;
+  std::unique_ptr<tcs::Bench> bench_;
 };
 
-void ChannelsWindowTest::init() { QVERIFY(tcs::test::StartProgramFolder(&dir_)); }
+void ChannelsWindowTest::init() { QVERIFY(tcs::test::StartProgramFolder(&dir_, &bench_)); }
 
 void ChannelsWindowTest::cleanup() {
   tcs::CloseSharedConnection();
@@ -64,8 +65,8 @@ QColor CellFill(QTableView* view, int column, int row) {
 void ChannelsWindowTest::namesShownWhereChannelsAreAndRefreshedOnChange() {
   std::string error;
   QVERIFY(tcs::SaveChannelTable(Named(), &error));
-  tcs::ModuleCount = 1;
-  TFrmMain w;
+  bench_->Acquisition().config.module_count = 1;
+  TFrmMain w(*bench_);
   w.showway(8, 1);
   QCOMPARE(w.dbcht1()->graph(0)->name(), QStringLiteral("CH1 轴承"));
   QCOMPARE(w.dbcht1()->graph(1)->name(), QStringLiteral("CH2"));
@@ -97,7 +98,7 @@ void ChannelsWindowTest::namesShownWhereChannelsAreAndRefreshedOnChange() {
 void ChannelsWindowTest::damagedTableIsSaidOnceAndShownUnnamed() {
   QVERIFY(tcs::ExecSql("insert into channel_setting(channel, name) values (99, 'x')"));
   tcs::ui::MessageBoxRecorder boxes;
-  TFrmMain w;
+  TFrmMain w(*bench_);
   QCOMPARE(boxes.Texts().size(), 1);
   QVERIFY(boxes.Texts()[0].contains(QStringLiteral("通道设置已损坏")));
   QVERIFY(w.Channels() == tcs::ChannelTable());
@@ -106,8 +107,8 @@ void ChannelsWindowTest::damagedTableIsSaidOnceAndShownUnnamed() {
 void ChannelsWindowTest::alarmsAndHeatFiguresOfACycleAreShown() {
   std::string error;
   QVERIFY(tcs::SaveChannelTable(Named(), &error));
-  tcs::ModuleCount = 1;
-  TFrmMain w;
+  bench_->Acquisition().config.module_count = 1;
+  TFrmMain w(*bench_);
   w.show();
   QVERIFY(QTest::qWaitForWindowExposed(&w));
   w.showway(8, 1);
@@ -201,8 +202,8 @@ void ChannelsWindowTest::channelsNotShownHaveNoCurveInChartOrPicture() {
                          "val8) values ('2024-05-01 10:00:0" + std::to_string(k) +
                          "', 20, 21, 22, 23, 24, 25, 26, 27)"));
   }
-  tcs::ModuleCount = 1;
-  TFrmMain w;
+  bench_->Acquisition().config.module_count = 1;
+  TFrmMain w(*bench_);
   w.resize(1400, 950);
   w.show();
   QVERIFY(QTest::qWaitForWindowExposed(&w));

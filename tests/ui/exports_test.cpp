@@ -11,7 +11,6 @@
 
 #include "history/history_export.h"
 #include "acquisition/acquisition_view.h"
-#include "acquisition/test_state.h"
 #include "store/database.h"
 #include "support/app_dir.h"
 #include "support/clock.h"
@@ -106,17 +105,18 @@ class ExportsTest : public QObject {
   }
 
   std::unique_ptr<QTemporaryDir> dir_;
+
+  std::unique_ptr<tcs::Bench> bench_;
 };
 
 void ExportsTest::init() {
-  QVERIFY(tcs::test::StartProgramFolder(&dir_));
-  tcs::SetClockForTest([] { return tcs::LocalTime{2024, 11, 2, 8, 15, 0, 0}; });
+  const tcs::Clock pinned{[] { return tcs::LocalTime{2024, 11, 2, 8, 15, 0, 0}; }};
+  QVERIFY(tcs::test::StartProgramFolder(&dir_, &bench_, pinned));
 }
 
 void ExportsTest::cleanup() {
-  tcs::SetClockForTest({});
-  tcs::TestRunning = 0;
   tcs::CloseSharedConnection();
+  bench_.reset();
   dir_.reset();
 }
 
@@ -141,7 +141,7 @@ void ExportsTest::FillTable(TFrmMain& w, int cycles) {
 
 void ExportsTest::historyExportWritesTheFileAndSaysSo() {
   AddHistory(3);
-  TFrmMain w;
+  TFrmMain w(*bench_);
   MessageBoxRecorder boxes;
   w.findChild<QAction*>("act9")->trigger();
   // Commands that start a test or another operation wait for the export.
@@ -165,7 +165,7 @@ void ExportsTest::historyExportWritesTheFileAndSaysSo() {
 }
 
 void ExportsTest::historyExportOfNothing() {
-  TFrmMain w;
+  TFrmMain w(*bench_);
   MessageBoxRecorder boxes;
   w.findChild<QAction*>("act9")->trigger();
   QCOMPARE(boxes.Texts(), QStringList({"无历史记录可以导出."}));
@@ -175,10 +175,10 @@ void ExportsTest::historyExportOfNothing() {
 
 void ExportsTest::exportsRefuseWhileTesting() {
   AddHistory(1);
-  TFrmMain w;
+  TFrmMain w(*bench_);
   FillTable(w, 2);
   MessageBoxRecorder boxes;
-  tcs::TestRunning = 1;
+  bench_->Acquisition().running = 1;
   w.findChild<QAction*>("act9")->trigger();
   w.findChild<QAction*>("act4")->trigger();
   QCOMPARE(boxes.Texts(),
@@ -190,14 +190,14 @@ void ExportsTest::exportsRefuseWhileTesting() {
 void ExportsTest::historyDeletionAsksFirst() {
   AddHistory(3);
   QVERIFY(tcs::ExecSql("insert into newdata(dtime2,val1) values ('2024-11-02 08:00:00',1)"));
-  TFrmMain w;
+  TFrmMain w(*bench_);
   MessageBoxRecorder boxes(false);
   w.findChild<QAction*>("act6")->trigger();
   QCOMPARE(boxes.Texts(), QStringList({"您确定要清除所有的历史记录吗？清除后将不能恢复。"}));
   QCOMPARE(Count("olddata"), 3LL);
 
   // Also during a test: the deletion does not look at it, and leaves the test's rows alone.
-  tcs::TestRunning = 1;
+  bench_->Acquisition().running = 1;
   boxes.Clear();
   boxes.SetAnswer(true);
   w.findChild<QAction*>("act6")->trigger();
@@ -214,7 +214,7 @@ void ExportsTest::historyDeletionAsksFirst() {
 }
 
 void ExportsTest::detailExportWritesEveryCell() {
-  TFrmMain w;
+  TFrmMain w(*bench_);
   FillTable(w, 700);  // several blocks copied from the window's thread
   MessageBoxRecorder boxes;
   w.findChild<QAction*>("act4")->trigger();
@@ -241,7 +241,7 @@ void ExportsTest::detailExportWritesEveryCell() {
 // still waiting for the database: the rows that left memory come back from newdata, the
 // waiting ones from memory, and the export is the table as it was shown.
 void ExportsTest::detailExportOfStoredRowsIsTheTableAsShown() {
-  TFrmMain w;
+  TFrmMain w(*bench_);
   constexpr int kCycles = 3000;
   constexpr int kWaiting = 40;  // never stored: another connection holds the database
   std::vector<std::vector<std::string>> shown(kCycles + 1, std::vector<std::string>(66));
@@ -307,7 +307,7 @@ void ExportsTest::detailExportOfStoredRowsIsTheTableAsShown() {
 }
 
 void ExportsTest::detailExportWithoutReadingSaysSo() {
-  TFrmMain w;
+  TFrmMain w(*bench_);
   MessageBoxRecorder boxes;
   w.findChild<QAction*>("act4")->trigger();
   QVERIFY(!w.LongOp()->Busy());
@@ -318,7 +318,7 @@ void ExportsTest::detailExportWithoutReadingSaysSo() {
 // A file named as the export folder: each export's box names the folder and the reason.
 void ExportsTest::folderThatCannotBeMadeIsSaid() {
   AddHistory(2);
-  TFrmMain w;
+  TFrmMain w(*bench_);
   FillTable(w, 2);
   const QString folder = dir_->path() + "/导出数据";
   { std::ofstream(std::filesystem::u8path(folder.toStdString())) << "in the way"; }
@@ -334,7 +334,7 @@ void ExportsTest::folderThatCannotBeMadeIsSaid() {
 
 void ExportsTest::stopButtonEndsTheExportWithoutABox() {
   AddHistory(3);
-  TFrmMain w;
+  TFrmMain w(*bench_);
   FillTable(w, 5);
   MessageBoxRecorder boxes;
   for (const char* action : {"act9", "act4"}) {
@@ -342,7 +342,7 @@ void ExportsTest::stopButtonEndsTheExportWithoutABox() {
     w.findChild<QAction*>(action)->trigger();
     WaitUntilIdle(w);
     QVERIFY(stop.pressed);
-    QVERIFY(tcs::ProgressStop.load());
+    QVERIFY(w.Status()->StopFlag().load());
     QVERIFY(w.Status()->Window() == nullptr);
     QVERIFY(w.findChild<QAction*>(action)->isEnabled());
   }
@@ -355,7 +355,7 @@ void ExportsTest::stopButtonEndsTheExportWithoutABox() {
 
 void ExportsTest::failureShowsTheErrorAndFreesTheWindow() {
   AddHistory(2);
-  TFrmMain w;
+  TFrmMain w(*bench_);
   FillTable(w, 2);
   const std::string history = ExportFile("_历史明细记录.csv");
   const std::string detail = ExportFile("_测试明细记录.csv");

@@ -84,6 +84,8 @@ class FileDialogsTest : public QObject {
   QAction* Action(TFrmMain& w, const char* name) { return w.findChild<QAction*>(name); }
 
   std::unique_ptr<QTemporaryDir> dir_;
+
+  std::unique_ptr<tcs::Bench> bench_;
   QString drive_;
   int answered_ = 0;
 };
@@ -94,7 +96,7 @@ void FileDialogsTest::initTestCase() {
 }
 
 void FileDialogsTest::init() {
-  QVERIFY(tcs::test::StartProgramFolder(&dir_));
+  QVERIFY(tcs::test::StartProgramFolder(&dir_, &bench_));
   drive_ = dir_->path() + "/drive";
   std::filesystem::create_directories((drive_ + "/DATA").toStdString());
   std::filesystem::create_directories((drive_ + "/OLD").toStdString());
@@ -131,7 +133,7 @@ void FileDialogsTest::Answer(const QString& name, const QString& path,
 }
 
 void FileDialogsTest::qtWordsAreChinese() {
-  TFrmMain w;
+  TFrmMain w(*bench_);
   w.show();
   QStringList texts;
   Answer("rz1", "", [this, &texts](QFileDialog* dialog) {
@@ -159,7 +161,7 @@ void FileDialogsTest::qtWordsAreChinese() {
 }
 
 void FileDialogsTest::importDialogOpensBesideTheFolderImportedLast() {
-  TFrmMain w;
+  TFrmMain w(*bench_);
   w.show();
   MessageBoxRecorder boxes;  // an empty folder imports nothing and says so
   QString first_directory;
@@ -199,7 +201,7 @@ void FileDialogsTest::alarmDialogOpensAtTheFileConvertedLast() {
     QVERIFY(alarm.open(QIODevice::WriteOnly));
     alarm.write("not an alarm file");
   }
-  TFrmMain w;
+  TFrmMain w(*bench_);
   w.show();
   MessageBoxRecorder boxes;
   Answer("od1", file);

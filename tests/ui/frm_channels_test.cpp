@@ -26,7 +26,7 @@ class FrmChannelsTest : public QObject {
   Q_OBJECT
 
  private slots:
-  void init() { QVERIFY(tcs::test::StartProgramFolder(&dir_)); }
+  void init() { QVERIFY(tcs::test::StartProgramFolder(&dir_, &bench_)); }
   void cleanup() {
     tcs::CloseSharedConnection();
     dir_.reset();
@@ -49,6 +49,7 @@ class FrmChannelsTest : public QObject {
     return tcs::LoadChannelTable(&problem);
   }
   std::unique_ptr<QTemporaryDir> dir_;
+  std::unique_ptr<tcs::Bench> bench_;
 };
 
 void FrmChannelsTest::showsTheStoredTableAndSavesEdits() {
@@ -59,7 +60,7 @@ void FrmChannelsTest::showsTheStoredTableAndSavesEdits() {
   QVERIFY(tcs::SaveChannelTable(table, &error));
 
   tcs::ui::MessageBoxRecorder boxes;
-  TFrmChannels d;
+  TFrmChannels d(bench_->Folder());
   QCOMPARE(d.windowTitle(), QString("通道设置"));
   QCOMPARE(d.Grid()->rowCount(), 64);
   QCOMPARE(d.Grid()->item(16, TFrmChannels::kChannel)->text(), QString("CH17"));
@@ -122,7 +123,7 @@ void FrmChannelsTest::badCellIsRefusedWithItsReasonAndNothingSaved() {
   QVERIFY(tcs::SaveChannelTable(table, &error));
 
   tcs::ui::MessageBoxRecorder boxes;
-  TFrmChannels d;
+  TFrmChannels d(bench_->Folder());
   SetCell(d, 9, TFrmChannels::kName, "改过");
   if (row >= 0) {
     SetCell(d, row, column, text);
@@ -139,7 +140,7 @@ void FrmChannelsTest::badCellIsRefusedWithItsReasonAndNothingSaved() {
 
 void FrmChannelsTest::pasteFillsDownwardOrRefusesWhole() {
   tcs::ui::MessageBoxRecorder boxes;
-  TFrmChannels d;
+  TFrmChannels d(bench_->Folder());
   d.Grid()->setCurrentCell(61, TFrmChannels::kName);
   d.PasteColumn("U 相\r\nV 相\r\n");
   QCOMPARE(d.Grid()->item(61, TFrmChannels::kName)->text(), QString("U 相"));
@@ -161,7 +162,7 @@ void FrmChannelsTest::pasteFillsDownwardOrRefusesWhole() {
 
 void FrmChannelsTest::importFillsTheGridAndABadFileChangesNothing() {
   tcs::ui::MessageBoxRecorder boxes;
-  TFrmChannels d;
+  TFrmChannels d(bench_->Folder());
   const QString good = dir_->path() + "/good.csv";
   QFile file(good);
   QVERIFY(file.open(QIODevice::WriteOnly));
@@ -190,7 +191,7 @@ void FrmChannelsTest::damagedTableShowsOneBox() {
   QVERIFY(tcs::SaveChannelTable(table, &error));
   QVERIFY(tcs::ExecSql("UPDATE channel_setting SET low = 'cold' WHERE channel = 5"));
   tcs::ui::MessageBoxRecorder boxes;
-  TFrmChannels d;
+  TFrmChannels d(bench_->Folder());
   d.show();
   QTRY_COMPARE(boxes.Texts().size(), 1);
   QCOMPARE(boxes.Texts()[0],
@@ -199,7 +200,7 @@ void FrmChannelsTest::damagedTableShowsOneBox() {
 }
 
 void FrmChannelsTest::menuEntryOpensTheDialog() {
-  tcs::ui::TFrmMain window;
+  tcs::ui::TFrmMain window(*bench_);
   window.show();
   QVERIFY(QTest::qWaitForWindowExposed(&window));
   QAction* action = window.findChild<QAction*>("actChannels");

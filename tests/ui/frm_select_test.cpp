@@ -17,7 +17,8 @@
 #include <QtTest>
 #include <string>
 
-#include "acquisition/test_state.h"
+#include "acquisition/bench.h"
+#include "store/config_cache.h"
 #include "store/database.h"
 #include "support/app_dir.h"
 #include "ui/curve_chart.h"
@@ -78,6 +79,7 @@ class FrmSelectTest : public QObject {
 
  private:
   QTemporaryDir dir_;
+  tcs::ConfigCache config_;  // the program's configuration cache: the module count
 };
 
 void FrmSelectTest::init() {
@@ -86,15 +88,14 @@ void FrmSelectTest::init() {
   tcs::CreateTables();
   QVERIFY(tcs::ConnectDatabase());
   QVERIFY(tcs::ExecSql("DELETE FROM olddata"));
-  tcs::ResetTestStateForTest();
-  tcs::ModuleCount = 2;
+  config_.module_count = 2;
 }
 
-void FrmSelectTest::cleanup() { tcs::ResetTestStateForTest(); }
+void FrmSelectTest::cleanup() {}
 
 void FrmSelectTest::DialogHasItsControls() {
   CurveChart chart;
-  TFrmselect d(&chart);
+  TFrmselect d(&chart, config_);
   QCOMPARE(d.windowTitle(), QString("历史记录查询"));
   QCOMPARE(d.dtp1()->displayFormat(), QString("yyyy-MM-dd"));
   QCOMPARE(d.dtp2()->displayFormat(), QString("HH:mm:ss"));
@@ -110,7 +111,7 @@ void FrmSelectTest::PrefillTakesTheRangeOfTheHistory() {
   InsertHistory(3, 100);  // 08:01:40 .. 08:01:42
   InsertHistory(1, 0);    // 08:00:00, inserted last
   CurveChart chart;
-  TFrmselect d(&chart);
+  TFrmselect d(&chart, config_);
   d.Prefill();
   QVERIFY(d.btn1()->isEnabled());
   QCOMPARE(d.StartText(), QString("2024-06-01 08:00:00"));
@@ -119,7 +120,7 @@ void FrmSelectTest::PrefillTakesTheRangeOfTheHistory() {
 
 void FrmSelectTest::EmptyHistoryDisablesTheButton() {
   CurveChart chart;
-  TFrmselect d(&chart);
+  TFrmselect d(&chart, config_);
   d.Prefill();
   QVERIFY(!d.btn1()->isEnabled());
 }
@@ -127,7 +128,7 @@ void FrmSelectTest::EmptyHistoryDisablesTheButton() {
 void FrmSelectTest::FailingPrefillKeepsThePickers() {
   QVERIFY(tcs::ExecSql("ALTER TABLE olddata RENAME TO parked"));
   CurveChart chart;
-  TFrmselect d(&chart);
+  TFrmselect d(&chart, config_);
   const QString start = d.StartText();
   d.Prefill();
   QVERIFY(tcs::ExecSql("ALTER TABLE parked RENAME TO olddata"));
@@ -139,7 +140,7 @@ void FrmSelectTest::EndBeforeStartLeavesTheChart() {
   InsertHistory(5);
   CurveChart chart;
   QVERIFY(chart.ShowHistory(8, "2024-06-01 08:00:00", "2024-06-01 08:00:04"));
-  TFrmselect d(&chart);
+  TFrmselect d(&chart, config_);
   SetRange(d, "2024-06-01 08:00:04", "2024-06-01 08:00:03");
   MessageBoxRecorder boxes;
   QTest::mouseClick(d.btn1(), Qt::LeftButton);
@@ -163,10 +164,10 @@ void FrmSelectTest::SeriesFollowTheModuleCount() {
   QFETCH(QString, start);
   QFETCH(int, points);
   InsertHistory(10);
-  tcs::ModuleCount = modules;
+  config_.module_count = modules;
   CurveChart chart;
   QVERIFY(chart.RebuildSeries(4));  // a chart with something on it before
-  TFrmselect d(&chart);
+  TFrmselect d(&chart, config_);
   SetRange(d, start, "2024-06-01 09:00:00");
   MessageBoxRecorder boxes;
   d.btn1Click();
@@ -205,7 +206,7 @@ void FrmSelectTest::RangeIsInclusive() {
   QFETCH(int, points);
   InsertHistory(10);
   CurveChart chart;
-  TFrmselect d(&chart);
+  TFrmselect d(&chart, config_);
   SetRange(d, start, end);
   d.btn1Click();
   QVERIFY(chart.WaitForLoad());
@@ -214,8 +215,9 @@ void FrmSelectTest::RangeIsInclusive() {
 
 void FrmSelectTest::MenuCommandPlotsAndShowsTheChartPage() {
   InsertHistory(20);
-  tcs::ui::TFrmMain w;  // reads the module count of the config row (one module)
-  tcs::ModuleCount = 2;
+  tcs::Bench bench(dir_.path().toStdString());
+  tcs::ui::TFrmMain w(bench);  // reads the module count of the config row (one module)
+  bench.Acquisition().config.module_count = 2;
   w.show();
   QCOMPARE(w.r1()->currentIndex(), 0);
   // The dialog is modal: it is found and its button clicked once it is up.
@@ -249,7 +251,7 @@ void FrmSelectTest::MenuCommandPlotsAndShowsTheChartPage() {
 void FrmSelectTest::CalendarNamesMonthsAndDaysInChinese() {
   tcs::ui::InstallQtTranslations(qApp);  // as the program's start does, before any window
   CurveChart chart;
-  TFrmselect d(&chart);
+  TFrmselect d(&chart, config_);
   d.dtp1()->setDate(QDate(2026, 12, 13));
   QCalendarWidget* calendar = d.dtp1()->calendarWidget();
   QVERIFY(calendar != nullptr);

@@ -9,7 +9,6 @@
 #include <string>
 
 #include "grids/grids.h"
-#include "acquisition/test_state.h"
 #include "store/database.h"
 #include "tests/ui/program_folder.h"
 #include "ui/frm_main.h"
@@ -40,9 +39,11 @@ class MainWindowPagesTest : public QObject {
   std::unique_ptr<TFrmMain> EightModules(int rows);
 
   std::unique_ptr<QTemporaryDir> dir_;
+
+  std::unique_ptr<tcs::Bench> bench_;
 };
 
-void MainWindowPagesTest::init() { QVERIFY(tcs::test::StartProgramFolder(&dir_)); }
+void MainWindowPagesTest::init() { QVERIFY(tcs::test::StartProgramFolder(&dir_, &bench_)); }
 
 void MainWindowPagesTest::cleanup() {
   tcs::CloseSharedConnection();
@@ -50,12 +51,13 @@ void MainWindowPagesTest::cleanup() {
 }
 
 std::unique_ptr<TFrmMain> MainWindowPagesTest::EightModules(int rows) {
-  auto w = std::make_unique<TFrmMain>();
+  auto w = std::make_unique<TFrmMain>(*bench_);
   const char* types = "KJTEKJTE";
-  tcs::ModuleCount = 8;
-  for (int m = 1; m <= 8; ++m) tcs::SetModuleType(m, std::string(1, types[m - 1]));
+  tcs::ConfigCache& config = bench_->Acquisition().config;
+  config.module_count = 8;
+  for (int m = 1; m <= 8; ++m) config.SetModuleType(m, std::string(1, types[m - 1]));
   tcs::ValueMap& map = w->ValueMapGrid();
-  map.LayOutLabels(tcs::ModuleTypes());
+  map.LayOutLabels(config.ModuleTypes());
   for (int k = 0; k < 8; ++k) {
     for (int c = 0; c < 8; ++c) map.SetCell(c, 2 * k + 1, std::to_string(100 + 8 * k + c) + ".25");
   }

@@ -72,11 +72,13 @@ class ReportCliTest : public QObject {
   QImage Picture() const;
 
   std::unique_ptr<QTemporaryDir> dir_;
+
+  std::unique_ptr<tcs::Bench> bench_;
 };
 
 void ReportCliTest::init() {
   tcs::ResetArchiveStateForTest();
-  QVERIFY(tcs::test::StartProgramFolder(&dir_));
+  QVERIFY(tcs::test::StartProgramFolder(&dir_, &bench_));
   QVERIFY(tcs::ArchiveUsable());
 }
 
@@ -121,7 +123,7 @@ long long ReportCliTest::ArchivedTest() {
   tcs::ReportFields fields;
   fields.report_number = "R-17";
   std::string error;
-  if (!tcs::KeepLatestReportFields(fields, true, &error)) return 0;
+  if (!tcs::KeepLatestReportFields(fields, true, &error, bench_->Time())) return 0;
   const tcs::TestStartResult next = tcs::StartNewTest(Started("2024-03-05 10:00:00"));
   return next.started ? next.archived_id : 0;
 }
@@ -140,7 +142,7 @@ void ReportCliTest::windowAndCommandDrawTheSamePicture() {
   QCOMPARE(test.ChannelCount(), 16);
 
   // The window, its chart at a size of its own, every curve shown.
-  auto w = std::make_unique<TFrmMain>();
+  auto w = std::make_unique<TFrmMain>(*bench_);
   w->resize(900, 600);
   QVERIFY2(w->OpenArchivedTest(id, &error), error.c_str());
   QVERIFY(w->dbcht1()->WaitForLoad());

@@ -69,7 +69,7 @@ class ReportPictureTest : public QObject {
   Q_OBJECT
 
  private slots:
-  void init() { QVERIFY(tcs::test::StartProgramFolder(&dir_)); }
+  void init() { QVERIFY(tcs::test::StartProgramFolder(&dir_, &bench_)); }
   void FixedSizeIsTheChartInADefaultWindow();
   void SixtyFourChannelsLeaveThePlotTwoThirds();
   void TimeLabelsNeverOverlap();
@@ -79,10 +79,11 @@ class ReportPictureTest : public QObject {
 
  private:
   std::unique_ptr<QTemporaryDir> dir_;
+  std::unique_ptr<tcs::Bench> bench_;
 };
 
 void ReportPictureTest::FixedSizeIsTheChartInADefaultWindow() {
-  tcs::ui::TFrmMain w;
+  tcs::ui::TFrmMain w(*bench_);
   w.resize(1590, 950);
   w.show();
   QVERIFY(QTest::qWaitForWindowExposed(&w));
