@@ -5,12 +5,12 @@
 #include <utility>
 
 #include "acquisition/acquisition_run.h"
-#include "acquisition/test_state.h"
 #include "support/log.h"
 
 namespace tcs {
 
-TsmThread_gz::TsmThread_gz(Database& db, AcquisitionView* view) : db_(db), view_(view) {}
+TsmThread_gz::TsmThread_gz(Database& db, AcquisitionView* view, Bench& bench)
+    : db_(db), view_(view), bench_(bench) {}
 
 TsmThread_gz::~TsmThread_gz() { thread_.Join(); }
 
@@ -21,25 +21,21 @@ bool TsmThread_gz::Resume(std::function<void()> on_finished) {
 
 void TsmThread_gz::Run() {
   try {
-    AcquisitionRun run(db_, view_, &IntervalMs, &port_);
+    AcquisitionRun run(db_, view_, bench_, &IntervalMs, &port_);
     run.Execute();
   } catch (const std::exception& e) {
     // Nothing inside is expected to throw; if it does, the test ends as after a failure.
     WriteLog(std::string("acquisition ended: ") + e.what(), "except");
   }
-  TestRunning = 0;
+  bench_.Acquisition().running = 0;
   Finish();
-  // Last of all: the main window waits for this when it closes.
-  TsmThread_gz* self = this;
-  AcquisitionThread.compare_exchange_strong(self, nullptr);
   ended_ = true;
 }
 
 void TsmThread_gz::Finish() {
   ClosePort(port_);
   try {
-    view_->Apply({ViewChange{ViewChange::kStartEnabled, 1, 0, ""},
-                  ViewChange{ViewChange::kStatusLabel, 0, 0, ""}});
+    view_->Apply({StartEnabled{}, StatusText{""}});
   } catch (const std::exception& e) {
     WriteLog(std::string("acquisition end not shown: ") + e.what(), "except");
   }

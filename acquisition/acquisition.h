@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "acquisition/acquisition_view.h"
+#include "acquisition/bench.h"
 #include "link/serial_link.h"
 #include "support/owned_thread.h"
 
@@ -15,9 +16,9 @@ class Database;
 
 class TsmThread_gz {
  public:
-  // Created suspended. The view must outlive the thread.
-  // The database is the folder's; it and the view must outlive the thread.
-  TsmThread_gz(Database& db, AcquisitionView* view);
+  // Created suspended. The database is the folder's; it, the view and the bench must outlive
+  // the thread.
+  TsmThread_gz(Database& db, AcquisitionView* view, Bench& bench);
   // Joins the thread: its owner has asked it to stop and let its last view changes through.
   ~TsmThread_gz();
   TsmThread_gz(const TsmThread_gz&) = delete;
@@ -26,12 +27,11 @@ class TsmThread_gz {
   std::atomic<int> IntervalMs{1000};
 
   // Starts Execute on its own thread, once; false when it was started before. When Execute
-  // returns, the thread ends the test in this order: TestRunning 0, the port closed, btn6
-  // enabled and lbl2 emptied, AcquisitionThread cleared (when it names this object), and last
-  // on_finished, on the thread itself.
+  // returns, the thread ends the test in this order: the bench's running flag 0, the port closed,
+  // btn6 enabled and lbl2 emptied, Ended() true, and last on_finished, on the thread itself.
   bool Resume(std::function<void()> on_finished = {});
   bool Started() const { return started_.load(); }
-  // True once AcquisitionThread has been cleared: what is left of the thread is on_finished.
+  // True once the test has ended: what is left of the thread is on_finished.
   bool Ended() const { return ended_.load(); }
   // Waits for the thread; returns at once when it never started or was joined before.
   void Join() { thread_.Join(); }
@@ -42,6 +42,7 @@ class TsmThread_gz {
 
   Database& db_;
   AcquisitionView* view_;
+  Bench& bench_;
   PortHandle port_ = kInvalidPort;
   std::atomic<bool> started_{false};
   std::atomic<bool> ended_{false};

@@ -3,7 +3,6 @@
 #include "archive/archive_start.h"
 #include "channels/channel_store.h"
 #include "acquisition/acquisition_run.h"
-#include "acquisition/test_state.h"
 #include "store/database.h"
 #include "support/format.h"
 #include "support/log.h"
@@ -14,17 +13,13 @@ namespace {
 
 constexpr uint32_t kConnectBudgetMs = 300;
 
-ViewChange Panel(int panel, const std::string& text) {
-  return ViewChange{ViewChange::kStatusPanel, panel, 0, text};
-}
-
 }  // namespace
 
 AcquisitionRun::Outcome AcquisitionRun::Configure(const std::string& sql) {
   bool waited = false;
   for (;;) {
     try {
-      db_.ExecWithin(sql, db_.BusyTimeoutMs(), &StopRequested);
+      db_.ExecWithin(sql, db_.BusyTimeoutMs(), &bench_.Acquisition().stop_requested);
       break;
     } catch (const DbError& e) {
       db_error_ = e.what();
@@ -33,18 +28,18 @@ AcquisitionRun::Outcome AcquisitionRun::Configure(const std::string& sql) {
         return EndOnFailedStatement();
       }
     }
-    if (StopRequested) return End();
+    if (bench_.Acquisition().stop_requested) return End();
     if (!waited) {
       // Once per statement: the connection's busy timeout has passed with the lock still held.
       WriteLog(sql + " 数据库被占用，等待." + "\r" + db_error_, "Except");
-      std::vector<ViewChange> changes;
+      std::vector<ViewEvent> changes;
       AddStoreWait(&changes, "数据库被占用，等待写入配置");
       Show(std::move(changes));
       waited = true;
     }
   }
   if (waited) {
-    std::vector<ViewChange> changes;
+    std::vector<ViewEvent> changes;
     AddStoreWait(&changes, pending_.Empty() ? "" : StoreWaitText(pending_.Size()));
     Show(std::move(changes));
   }
@@ -58,20 +53,20 @@ AcquisitionRun::Outcome AcquisitionRun::ConnectPhase() {
 }
 
 AcquisitionRun::Outcome AcquisitionRun::Scan() {
-  if (candidates_.empty() && StopRequested) return End();
+  if (candidates_.empty() && bench_.Acquisition().stop_requested) return End();
   for (size_t i = 0; i < candidates_.size(); ++i) {
-    if (StopRequested) return End();
+    if (bench_.Acquisition().stop_requested) return End();
     const std::string& name = candidates_[i];
     // On Linux the whole name is the device path of the port.
     *port_ = OpenPort(name, 115200, 1, 8, 0);
     // Skipped silently; after a lost connection panel 1 already says "连接失败", and keeps
     // saying it while the port (an unplugged adapter) does not open again.
     if (*port_ == kInvalidPort) continue;
-    Show({Panel(0, name)});
+    Show({PortTried{name}});
     last_reply_ = Request("000122", kConnectBudgetMs);
     if (last_reply_.empty()) {
       ClosePort(*port_);
-      Show({Panel(1, "连接失败")});
+      Show({ConnectionState{false}});
       WriteLog("串口不通" + name, "except");
       continue;
     }
@@ -84,47 +79,43 @@ AcquisitionRun::Outcome AcquisitionRun::Scan() {
 
 AcquisitionRun::Outcome AcquisitionRun::LostWhileConnecting() {
   ClosePort(*port_);
-  Show({Panel(1, "连接失败")});
+  Show({ConnectionState{false}});
   WriteLog("串口不通" + candidates_[current_], "except");
   *port_ = kInvalidPort;
   return Outcome::kGaveUp;
 }
 
 AcquisitionRun::Outcome AcquisitionRun::ReadConfiguration() {
-  Show({Panel(1, "连接成功")});
+  ConfigCache& config = bench_.Acquisition().config;
+  Show({ConnectionState{true}});
   shown_lost_ = false;
 
   // Identity: product number (command 21) and model (command 20) into the channel list.
   last_reply_ = Request("000121", kConnectBudgetMs);
   if (last_reply_.empty()) return LostWhileConnecting();
   instrument_number_ = ReplyDataText(last_reply_);
-  Show({ViewChange{ViewChange::kChannelListCell, 1, 1, instrument_number_}});
+  Show({ProductNumber{instrument_number_}});
   last_reply_ = Request("000120", kConnectBudgetMs);
   if (last_reply_.empty()) return LostWhileConnecting();
   instrument_model_ = ReplyDataText(last_reply_);
-  Show({ViewChange{ViewChange::kChannelListCell, 1, 2, instrument_model_}});
+  Show({ProductModel{instrument_model_}});
 
   // Module count (command 22 again). A reply too short to carry it counts as no reply.
   last_reply_ = Request("000122", kConnectBudgetMs);
   int modules = ReplyByte(last_reply_, 9);
   if (last_reply_.empty() || modules < 0) return LostWhileConnecting();
-  TestRunning = 1;
+  bench_.Acquisition().running = 1;
   if (modules > kMaxModules) {
     // Nothing past the 64 channels of the grids, the statistics and newdata.
     WriteLog("模块数超出范围:" + std::to_string(modules) + ",按8处理", "except");
     modules = kMaxModules;
   }
-  if (modules != ModuleCount) {
+  if (modules != config.module_count) {
     if (Configure("update config set modecnt='" + std::to_string(modules) + "'") != Outcome::kDone)
       return Outcome::kEnd;
   }
-  ModuleCount = modules;
-  std::vector<ViewChange> headings;
-  for (int c = 0; c < modules * 8; ++c) {
-    headings.push_back(
-        ViewChange{ViewChange::kDataHeading, c + 2, 80, "CH" + std::to_string(c + 1)});
-  }
-  Show(std::move(headings));
+  config.module_count = modules;
+  Show({ChannelHeadings{modules * 8}});
 
   // Decimal places (command 23).
   last_reply_ = Request("000123", kConnectBudgetMs);
@@ -133,16 +124,16 @@ AcquisitionRun::Outcome AcquisitionRun::ReadConfiguration() {
     return Outcome::kGaveUp;
   }
   const int places = last_reply_.size() >= 10 && last_reply_.compare(8, 2, "01") == 0 ? 2 : 1;
-  if (places != PointCount) {
+  if (places != config.point_count) {
     if (Configure("update config set pointcnt='" + std::to_string(places) + "'") != Outcome::kDone)
       return Outcome::kEnd;
   }
-  PointCount = places;
+  config.point_count = places;
 
   // Sensor type of every module (command 61). A module that does not answer leaves the port
   // closed; the later ones then fail at once and the first measurement request sends the
   // thread back to the scan.
-  for (int m = 1; m <= ModuleCount; ++m) {
+  for (int m = 1; m <= config.module_count; ++m) {
     last_reply_ = Request("000261" + HexByteText(m), kConnectBudgetMs);
     if (last_reply_.empty()) {
       LoseConnection();
@@ -154,15 +145,16 @@ AcquisitionRun::Outcome AcquisitionRun::ReadConfiguration() {
         Outcome::kDone) {
       return Outcome::kEnd;
     }
-    SetModuleType(m, letter);
+    config.SetModuleType(m, letter);
   }
 
   // The test's readings: emptied when the test first connects, after the previous test's rows
   // are kept in the archive. A reconnection within the same test keeps the rows already
   // stored, as the data table and the statistics carry on.
   if (!newdata_emptied_) {
-    TestStart test{NowText(), ModuleCount, PointCount, {}, instrument_number_, instrument_model_};
-    for (int m = 0; m < kMaxModules; ++m) test.sensor_types[m] = ModuleType(m + 1);
+    TestStart test{FormatDateTime(bench_.Time().Now()), config.module_count, config.point_count,
+                   {}, instrument_number_, instrument_model_};
+    for (int m = 0; m < kMaxModules; ++m) test.sensor_types[m] = config.ModuleType(m + 1);
     // The test is kept with the table its first cycle works under.
     const ChannelConfigBox* box = view_->ChannelConfig();
     if (box != nullptr) {
@@ -171,8 +163,8 @@ AcquisitionRun::Outcome AcquisitionRun::ReadConfiguration() {
     }
     const TestStartResult start = StartNewTest(db_, test);
     if (!start.started) {
-      TestRunning = 0;
-      Show({ViewChange{ViewChange::kMessage, 0, 0, start.message}});
+      bench_.Acquisition().running = 0;
+      Show({Message{start.message}});
       return Outcome::kEnd;
     }
     newdata_emptied_ = true;
@@ -191,15 +183,14 @@ AcquisitionRun::Outcome AcquisitionRun::ReadConfiguration() {
 
   // The chart is rebuilt on the first connection, and on a reconnection only when the channels
   // or their types changed (so the user's hidden curves stay hidden).
-  const int channels = ModuleCount * 8;
+  const int channels = config.module_count * 8;
   std::vector<std::string> types;
-  for (int m = 1; m <= kMaxModules; ++m) types.push_back(ModuleType(m));
+  for (int m = 1; m <= kMaxModules; ++m) types.push_back(config.ModuleType(m));
   const bool rebuild = !chart_built_ || channels != chart_channels_ || types != chart_types_;
   chart_built_ = true;
   chart_channels_ = channels;
   chart_types_ = types;
-  Show({ViewChange{ViewChange::kShowWay, channels, rebuild ? 1 : 0, ""},
-        ViewChange{ViewChange::kStopEnabled, 1, 0, ""}});
+  Show({ShowWay{channels, rebuild}, StopEnabled{}});
   return Outcome::kDone;
 }
 

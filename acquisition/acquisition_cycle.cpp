@@ -3,7 +3,6 @@
 // before it, while another connection holds the database). And the end of a test, which stores
 // what still waits.
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <exception>
@@ -12,11 +11,11 @@
 #include "channels/channel_store.h"
 #include "acquisition/acquisition_run.h"
 #include "link/device_float.h"
-#include "acquisition/test_state.h"
 #include "store/database.h"
 #include "support/clock.h"
 #include "support/format.h"
 #include "support/log.h"
+#include "support/steady_ms.h"
 
 namespace tcs {
 
@@ -27,39 +26,24 @@ std::string TimeOfDayText(const std::string& date_time) {
   return date_time.size() > 11 ? date_time.substr(11) : date_time;
 }
 
-int64_t SteadyMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
-
 }  // namespace
 
-void AcquisitionRun::WaitForCycleStart() {
-  const int64_t now = SteadyMs();
-  if (FastReceive()) {
-    // Test mode: cycles follow each other as fast as the instrument answers.
-    schedule_.Started(now);
-    return;
-  }
-  const int64_t start = schedule_.NextStart(now, interval_ms_->load());
-  if (start > now) WaitForStopRequest(static_cast<int>(start - now));
-  schedule_.Started(start);
-}
-
 AcquisitionRun::Outcome AcquisitionRun::MeasurementCycle() {
-  WaitForCycleStart();
-  if (StopRequested) return End();
+  AcquisitionState& state = bench_.Acquisition();
+  const CycleClock clock{SteadyMs, [&state](int64_t ms) {
+                           return state.WaitForStopRequest(static_cast<int>(ms));
+                         }};
+  WaitForCycleStart(schedule_, clock, interval_ms_->load(), bench_.Link().fast_receive);
+  if (state.stop_requested) return End();
 
-  const int cycle = TestCycle;
-  Show({ViewChange{ViewChange::kStatusLabel, 0, 0,
-                   "正在进行第" + std::to_string(cycle) + "次测试......"}});
-  const int channels = ModuleCount * 8;
+  const int cycle = state.cycle;
+  Show({StatusText{"正在进行第" + std::to_string(cycle) + "次测试......"}});
+  const int channels = state.config.module_count * 8;
   // The measurement exchange fills most of the interval (up to hours with long intervals); a
   // stop request ends it early, so that stopping or closing never waits for it.
   std::string reply = Request("000260" + HexByteText(channels),
                               MeasurementBudgetMs(interval_ms_->load()), /*stoppable=*/true);
-  if (reply.empty() && StopRequested) return End();
+  if (reply.empty() && state.stop_requested) return End();
   if (reply.empty()) {
     LoseConnection();
     return Outcome::kGaveUp;
@@ -70,13 +54,17 @@ AcquisitionRun::Outcome AcquisitionRun::MeasurementCycle() {
   const size_t readings_end = reply.size() >= 4 ? reply.size() - 4 : 0;
 
   // The time of the reading, on screen and in its row however late the row is stored.
-  const LocalTime read_time = Now();
+  const LocalTime read_time = bench_.Time().Now();
   const std::string read_at = FormatDateTime(read_time);
-  std::vector<ViewChange> cells;
-  cells.push_back(ViewChange{ViewChange::kDataCell, 0, cycle, std::to_string(cycle)});
-  cells.push_back(ViewChange{ViewChange::kDataCell, 1, cycle, read_at});
-  const int places = PointCount == 2 ? 2 : 1;
+  const int places = state.config.point_count == 2 ? 2 : 1;
   const double scale = places == 2 ? 100.0 : 10.0;
+  CycleResult result;
+  result.cycle = cycle;
+  result.time = read_at;
+  result.places = places;
+  result.readings.reserve(static_cast<size_t>(channels));
+  // The boxes and the store-wait text that follow the result, in the order they arose.
+  std::vector<ViewEvent> after;
   CycleReadings readings;
   std::string values;
   std::string columns;
@@ -100,11 +88,9 @@ AcquisitionRun::Outcome AcquisitionRun::MeasurementCycle() {
       WriteLog(last_value_text_ + " : " + reply.substr(std::min(at, reply.size())), "except_2");
       continue;
     }
-    cells.push_back(ViewChange{ViewChange::kChannelListCell, 1, 11 + c, stats_.Text(c)});
     values += text + ",";
     columns += "val" + std::to_string(c + 1) + ",";
-    cells.push_back(ViewChange{ViewChange::kDataCell, c + 2, cycle, text});
-    cells.push_back(ViewChange{ViewChange::kValueMapCell, c % 8, 2 * (c / 8) + 1, text});
+    result.readings.push_back(ChannelReading{c, text, stats_.Text(c)});
   }
   // A reply without a single reading is no measurement: nothing of it is shown or stored (a row
   // of only a time is no reading), and the instrument is taken as lost, as without a reply.
@@ -114,9 +100,9 @@ AcquisitionRun::Outcome AcquisitionRun::MeasurementCycle() {
     return Outcome::kGaveUp;
   }
   // Readings again after a loss: said before this cycle's own alarm lines.
-  if (!lost_since_.empty()) AddInstrumentBack(&cells, read_at, cycle);
+  if (!lost_since_.empty()) AddInstrumentBack(&result, &after);
   last_read_at_ = read_at;
-  AddChannelFigures(&cells, read_time, readings, cycle, places);
+  AddChannelFigures(&result, &after, read_time, readings);
   figures_time_ = read_at;
   figures_kept_ = false;
 
@@ -125,81 +111,83 @@ AcquisitionRun::Outcome AcquisitionRun::MeasurementCycle() {
   const bool rows_waiting = !pending_.Empty();
   pending_.Add(cycle, " insert into newdata(" + columns + "dtime2)" + " values (" + values + "'" +
                           read_at + "')");
-  const PendingRows::Result result = pending_.Store(
+  const PendingRows::Result stored = pending_.Store(
       db_, InsertBusyWaitMs(interval_ms_->load(), db_.BusyTimeoutMs(), rows_waiting),
-      &StopRequested);
-  if (result != PendingRows::Result::kStored) db_error_ = pending_.LastError();
+      &state.stop_requested);
+  if (stored != PendingRows::Result::kStored) db_error_ = pending_.LastError();
   // The log deleted under the connection (in this statement or another, on any thread): the row
   // is kept, and the test ends with the reason.
   const bool log_lost = db_.LogLosses() != log_losses_;
-  if (result == PendingRows::Result::kFailed && pending_.FirstCycle() == cycle && !log_lost) {
+  if (stored == PendingRows::Result::kFailed && pending_.FirstCycle() == cycle && !log_lost) {
     // This cycle's own row failed, and not for a lock: the cycle is not taken; the test ends.
     pending_.DropFirst();
-    Show(std::move(cells));
+    after.insert(after.begin(), std::move(result));
+    Show(std::move(after));
     return EndOnFailedStatement();
   }
-  // The cycle is taken, stored or waiting in memory: its row appears at once.
-  TestCycle = cycle + 1;
-  // With the rows stored so far: those before the first row still waiting.
-  cells.push_back(ViewChange{ViewChange::kDataRowsAtLeast, cycle + 1,
-                             pending_.Empty() ? cycle : pending_.FirstCycle() - 1, ""});
-  if (result == PendingRows::Result::kWaiting && !rows_waiting) {
+  // The cycle is taken, stored or waiting in memory: its row appears at once, with the rows
+  // stored so far (those before the first row still waiting).
+  state.cycle = cycle + 1;
+  result.taken = true;
+  result.stored_through = pending_.Empty() ? cycle : pending_.FirstCycle() - 1;
+  if (stored == PendingRows::Result::kWaiting && !rows_waiting) {
     WriteLog("数据库被占用，读数暂存待写入." + std::string("\r") + db_error_, "Except");
   }
-  if (result == PendingRows::Result::kStored && rows_waiting) {
+  if (stored == PendingRows::Result::kStored && rows_waiting) {
     WriteLog("数据库已空闲，暂存的读数已写入", "Except");
   }
   // The figures shown with this row are kept once it is stored.
   if (pending_.Empty()) {
-    KeepFigures(&cells, InsertBusyWaitMs(interval_ms_->load(), db_.BusyTimeoutMs(), true));
+    KeepFigures(&after, InsertBusyWaitMs(interval_ms_->load(), db_.BusyTimeoutMs(), true));
   }
-  AddStoreWait(&cells, pending_.Empty() ? "" : StoreWaitText(pending_.Size()));
-  // One hand-over for the whole cycle; the row appears once the table has grown to show it.
-  Show(std::move(cells));
+  AddStoreWait(&after, pending_.Empty() ? "" : StoreWaitText(pending_.Size()));
+  // One hand-over for the whole cycle.
+  after.insert(after.begin(), std::move(result));
+  Show(std::move(after));
   if (log_lost) return EndOnLostLog();
   // An older row failed for another reason: this one is taken, and kept with the rest at the end.
-  return result == PendingRows::Result::kFailed ? EndOnFailedStatement() : Outcome::kDone;
+  return stored == PendingRows::Result::kFailed ? EndOnFailedStatement() : Outcome::kDone;
 }
 
-void AcquisitionRun::AddChannelFigures(std::vector<ViewChange>* changes, const LocalTime& time,
-                                       const CycleReadings& readings, int cycle, int places) {
+void AcquisitionRun::AddChannelFigures(CycleResult* result, std::vector<ViewEvent>* notices,
+                                       const LocalTime& time, const CycleReadings& readings) {
   if (const ChannelConfigBox* box = view_->ChannelConfig()) figures_.TakeFrom(*box);
   std::vector<AlarmEvent> events = figures_.Feed(time, readings);
-  KeepEditedChannels(changes);
+  KeepEditedChannels(notices);
   for (int c = 0; c < kChannelCount; ++c) {
     const bool alarm = figures_.Alarm(c + 1) != AlarmState::kNormal;
     if (alarm != alarm_shown_[c]) {
       alarm_shown_[c] = alarm;
-      changes->push_back(ViewChange{ViewChange::kValueMapAlarm, c, alarm ? 1 : 0, ""});
+      result->alarm_marks.emplace_back(c, alarm);
     }
     if (!readings[c]) continue;
-    if (alarm) changes->push_back(ViewChange{ViewChange::kDataAlarm, c + 2, cycle, ""});
+    if (alarm) result->readings_in_alarm.push_back(c);
     const std::string stable = figures_.StableText(c + 1);
-    std::string heat = figures_.RiseText(c + 1, places) + "," + figures_.RateText(c + 1);
+    std::string heat = figures_.RiseText(c + 1, result->places) + "," + figures_.RateText(c + 1);
     if (!stable.empty()) heat += " " + stable;
     if (heat != heat_shown_[c]) {
       heat_shown_[c] = heat;
-      changes->push_back(ViewChange{ViewChange::kChannelHeat, 1, 11 + c, heat});
+      result->heat.emplace_back(c, heat);
     }
   }
   if (!events.empty()) {
-    if (figures_.BeepWanted()) changes->push_back(ViewChange{ViewChange::kAlarmBeep, 0, 0, ""});
-    KeepAlarmLines(changes, std::move(events));
+    result->beep = figures_.BeepWanted();
+    KeepAlarmLines(std::move(events), &result->alarm_lines, notices);
   }
   const std::string count = figures_.AlarmCountText();
   if (count != alarm_count_shown_) {
     alarm_count_shown_ = count;
-    changes->push_back(ViewChange{ViewChange::kAlarmCount, 0, 0, count});
+    result->alarm_count = count;
   }
   const std::string stable = figures_.TestStableText();
   if (stable != stable_shown_) {
     stable_shown_ = stable;
-    changes->push_back(ViewChange{ViewChange::kTestStable, 0, 0, stable});
+    result->test_stable = stable;
   }
 }
 
-void AcquisitionRun::KeepAlarmLines(std::vector<ViewChange>* changes,
-                                    std::vector<AlarmEvent> events) {
+void AcquisitionRun::KeepAlarmLines(std::vector<AlarmEvent> events, std::vector<AlarmEvent>* lines,
+                                    std::vector<ViewEvent>* notices) {
   if (events.empty()) return;
   // The lines stay with the test; one that cannot be stored now is still on the page, and in
   // the log with the statement that failed. The user is told once a test.
@@ -215,43 +203,41 @@ void AcquisitionRun::KeepAlarmLines(std::vector<ViewChange>* changes,
     WriteLog("报警记录未能写入数据库." + std::string("\r") + db_error_, "Except");
     if (!alarm_store_failed_) {
       alarm_store_failed_ = true;
-      changes->push_back(ViewChange{
-          ViewChange::kNotice, 0, 0,
-          "报警记录未能写入数据库，测试继续。\n报警记录页列出全部报警，未写入的报警记录已记入日志。\n" +
-              db_error_});
+      const std::string text =
+          "报警记录未能写入数据库，测试继续。\n报警记录页列出全部报警，未写入的报警记录已记入日志。\n";
+      notices->push_back(Notice{text + db_error_});
     }
   }
-  ViewChange lines{ViewChange::kAlarmLines, 0, 0, ""};
-  lines.alarms = std::move(events);
-  changes->push_back(std::move(lines));
+  lines->insert(lines->end(), events.begin(), events.end());
 }
 
-void AcquisitionRun::AddInstrumentLost(std::vector<ViewChange>* changes) {
-  lost_since_ = FormatDateTime(Now());
+void AcquisitionRun::AddInstrumentLost(std::vector<ViewEvent>* events) {
+  lost_since_ = FormatDateTime(bench_.Time().Now());
   WriteLog("仪器连接中断", "except");
-  changes->push_back(ViewChange{ViewChange::kStatusLabel, 0, 0,
-                                "仪器连接中断（" + TimeOfDayText(lost_since_) + "），正在重新连接......"});
-  changes->push_back(ViewChange{ViewChange::kInstrumentLost, 1, 0, last_read_at_});
-  if (figures_.Settings().beep) changes->push_back(ViewChange{ViewChange::kAlarmBeep, 0, 0, ""});
-  KeepAlarmLines(changes, {InstrumentLine(AlarmEvent::kInstrumentLost, lost_since_)});
+  events->push_back(
+      StatusText{"仪器连接中断（" + TimeOfDayText(lost_since_) + "），正在重新连接......"});
+  events->push_back(InstrumentLost{last_read_at_});
+  if (figures_.Settings().beep) events->push_back(AlarmBeep{});
+  AlarmLines lines;
+  KeepAlarmLines({InstrumentLine(AlarmEvent::kInstrumentLost, lost_since_)}, &lines.lines, events);
+  events->push_back(std::move(lines));
   std::string text = "仪器连接中断：" + lost_since_ + "\n正在重新连接，测试继续；仪器恢复后读数接着记录。";
   if (!last_read_at_.empty()) {
     text += "\n数值图中是 " + TimeOfDayText(last_read_at_) + " 的最后读数。";
   }
-  changes->push_back(ViewChange{ViewChange::kNotice, 1, 0, text});
+  events->push_back(Notice{text, true});
 }
 
-void AcquisitionRun::AddInstrumentBack(std::vector<ViewChange>* changes,
-                                       const std::string& read_at, int cycle) {
+void AcquisitionRun::AddInstrumentBack(CycleResult* result, std::vector<ViewEvent>* notices) {
   WriteLog("仪器已恢复", "except");
-  changes->push_back(
-      ViewChange{ViewChange::kDataGap, 0, cycle, InstrumentGapText(lost_since_, read_at)});
-  changes->push_back(ViewChange{ViewChange::kInstrumentLost, 0, 0, ""});
-  KeepAlarmLines(changes, {InstrumentLine(AlarmEvent::kInstrumentBack, read_at)});
+  result->back = true;
+  result->gap = InstrumentGapText(lost_since_, result->time);
+  KeepAlarmLines({InstrumentLine(AlarmEvent::kInstrumentBack, result->time)}, &result->alarm_lines,
+                 notices);
   lost_since_.clear();
 }
 
-void AcquisitionRun::KeepEditedChannels(std::vector<ViewChange>* changes) {
+void AcquisitionRun::KeepEditedChannels(std::vector<ViewEvent>* notices) {
   if (test_id_ == 0 || keep_channels_failed_ || figures_.Table() == kept_channels_) return;
   // An edited table, kept with the test from the cycle it takes effect; while another
   // connection holds the database it is tried again at the next cycle.
@@ -268,14 +254,13 @@ void AcquisitionRun::KeepEditedChannels(std::vector<ViewChange>* changes) {
   if (!locked) {
     keep_channels_failed_ = true;
     WriteLog("通道设置未能随测试保存." + std::string("\r") + db_error_, "Except");
-    changes->push_back(ViewChange{
-        ViewChange::kNotice, 0, 0,
-        "修改后的通道设置未能随测试保存，测试继续，测试档案中仍是之前的通道设置。\n" +
-            db_error_});
+    notices->push_back(
+        Notice{"修改后的通道设置未能随测试保存，测试继续，测试档案中仍是之前的通道设置。\n" +
+               db_error_});
   }
 }
 
-void AcquisitionRun::KeepFigures(std::vector<ViewChange>* changes, int busy_wait_ms) {
+void AcquisitionRun::KeepFigures(std::vector<ViewEvent>* notices, int busy_wait_ms) {
   if (test_id_ == 0 || figures_kept_ || keep_figures_failed_ || figures_time_.empty()) return;
   bool locked = false;
   try {
@@ -290,21 +275,20 @@ void AcquisitionRun::KeepFigures(std::vector<ViewChange>* changes, int busy_wait
   if (!locked) {
     keep_figures_failed_ = true;
     WriteLog("温升和速率未能随测试保存." + std::string("\r") + db_error_, "Except");
-    changes->push_back(ViewChange{
-        ViewChange::kNotice, 0, 0,
-        "温升、速率和稳定时间未能随测试保存；这次测试的报告将按存储的读数重新计算它们。\n" +
-            db_error_});
+    notices->push_back(
+        Notice{"温升、速率和稳定时间未能随测试保存；这次测试的报告将按存储的读数重新计算它们。\n" +
+               db_error_});
   }
 }
 
-void AcquisitionRun::AddStoreWait(std::vector<ViewChange>* changes, const std::string& text) {
+void AcquisitionRun::AddStoreWait(std::vector<ViewEvent>* events, const std::string& text) {
   if (text == store_wait_shown_) return;
   store_wait_shown_ = text;
-  changes->push_back(ViewChange{ViewChange::kStoreWait, 0, 0, text});
+  events->push_back(StoreWait{text});
 }
 
 void AcquisitionRun::StoreBeforeEnd() {
-  std::vector<ViewChange> changes;
+  std::vector<ViewEvent> changes;
   if (pending_.Empty()) {
     KeepFigures(&changes, db_.BusyTimeoutMs());
     if (!figures_kept_ && !keep_figures_failed_ && test_id_ != 0) {
@@ -317,7 +301,7 @@ void AcquisitionRun::StoreBeforeEnd() {
   }
   // A stop or a closing window waits for the lock a while longer, with the wait on screen.
   const int64_t deadline = SteadyMs() + EndStoreWaitMs(db_.BusyTimeoutMs());
-  changes.push_back(ViewChange{ViewChange::kStatusLabel, 0, 0, "正在写入暂存的读数......"});
+  changes.push_back(StatusText{"正在写入暂存的读数......"});
   AddStoreWait(&changes, StoreWaitText(pending_.Size()));
   Show(std::move(changes));
   for (;;) {
@@ -339,7 +323,7 @@ void AcquisitionRun::StoreBeforeEnd() {
   }
 
   // Nothing the test took is lost: what the database did not take goes to a file beside it.
-  const LocalTime t = Now();
+  const LocalTime t = bench_.Time().Now();
   char stamp[32];
   std::snprintf(stamp, sizeof stamp, "%04d%02d%02d%02d%02d%02d", t.year, t.month, t.day, t.hour,
                 t.minute, t.second);
@@ -356,7 +340,7 @@ void AcquisitionRun::StoreBeforeEnd() {
     for (const std::string& sql : pending_.Statements()) WriteLog(sql, "Except");
     text = count + " 条读数未能写入数据库，也未能保存到文件：\n" + path + "\n读数已记入日志。";
   }
-  changes.push_back(ViewChange{ViewChange::kMessage, 0, 0, text});
+  changes.push_back(Message{text});
   Show(std::move(changes));
 }
 

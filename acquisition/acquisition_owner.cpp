@@ -3,24 +3,23 @@
 
 #include <utility>
 
-#include "acquisition/test_state.h"
 
 namespace tcs {
 
-AcquisitionOwner::AcquisitionOwner(Database& db, AcquisitionView* view,
+AcquisitionOwner::AcquisitionOwner(Database& db, AcquisitionView* view, Bench& bench,
                                    std::function<void()> on_finished)
-    : db_(db),
-      view_(view), on_finished_(std::move(on_finished)) {}
+    : db_(db), view_(view), bench_(bench), on_finished_(std::move(on_finished)) {}
 
 AcquisitionOwner::~AcquisitionOwner() {
-  if (thread_ && thread_->Started() && !thread_->Ended()) RequestStop();
+  if (thread_ && thread_->Started() && !thread_->Ended()) {
+    bench_.Acquisition().RequestStop();
+  }
   thread_.reset();
 }
 
 TsmThread_gz* AcquisitionOwner::Create() {
   if (!Reap()) return nullptr;
-  thread_ = std::make_unique<TsmThread_gz>(db_, view_);
-  AcquisitionThread = thread_.get();
+  thread_ = std::make_unique<TsmThread_gz>(db_, view_, bench_);
   return thread_.get();
 }
 
@@ -30,9 +29,6 @@ bool AcquisitionOwner::Reap() {
   if (!thread_) return true;
   if (thread_->Started() && !thread_->Ended()) return false;
   thread_->Join();
-  // One that was never started still names itself there.
-  TsmThread_gz* self = thread_.get();
-  AcquisitionThread.compare_exchange_strong(self, nullptr);
   thread_.reset();
   return true;
 }

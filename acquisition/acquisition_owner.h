@@ -12,19 +12,18 @@ namespace tcs {
 
 class AcquisitionOwner {
  public:
-  // on_finished runs on the acquisition thread as its very last step, after AcquisitionThread
-  // has been cleared; the owner typically posts from there to its own thread and calls Reap.
-  // The database is the folder's: each test's thread stores through it.
-  AcquisitionOwner(Database& db, AcquisitionView* view, std::function<void()> on_finished = {});
+  // on_finished runs on the acquisition thread as its very last step, once the test has ended:
+  // the notice that it ended. The owner typically posts from there to its own thread and calls
+  // Reap. The threads run the bench's tests and store through the folder's database db.
+  AcquisitionOwner(Database& db, AcquisitionView* view, Bench& bench, std::function<void()> on_finished = {});
   // Asks a running thread to stop and joins it. Its last view changes must still be carried
   // out meanwhile: a view that needs the destroying thread for that is served first (the main
-  // window waits for AcquisitionThread to clear before it lets its owner go).
+  // window waits for the notice before it lets its owner go).
   ~AcquisitionOwner();
   AcquisitionOwner(const AcquisitionOwner&) = delete;
   AcquisitionOwner& operator=(const AcquisitionOwner&) = delete;
 
-  // The thread object for a new test, created suspended and kept in AcquisitionThread; a thread
-  // that has ended is joined and freed first. Null while a thread has not ended: a running test
+  // The thread object for a new test, created suspended; a thread that has ended is joined and freed first. Null while a thread has not ended: a running test
   // is left alone.
   TsmThread_gz* Create();
   // Starts the object Create returned; false when there is none or it was started before.
@@ -37,6 +36,7 @@ class AcquisitionOwner {
  private:
   Database& db_;
   AcquisitionView* view_;
+  Bench& bench_;
   std::function<void()> on_finished_;
   std::unique_ptr<TsmThread_gz> thread_;
 };

@@ -7,24 +7,23 @@
 
 #include "link/frame.h"
 #include "link/port_choice.h"
-#include "acquisition/test_state.h"
 #include "store/database.h"
 #include "support/codepage.h"
 #include "support/log.h"
 
 namespace tcs {
 
-AcquisitionRun::AcquisitionRun(Database& db, AcquisitionView* view,
+AcquisitionRun::AcquisitionRun(Database& db, AcquisitionView* view, Bench& bench,
                                const std::atomic<int>* interval_ms, PortHandle* port)
-    : view_(view), interval_ms_(interval_ms), port_(port), db_(db) {}
+    : view_(view), bench_(bench), interval_ms_(interval_ms), port_(port), db_(db) {}
 
 void AcquisitionRun::Execute() {
   last_reply_.clear();
   log_losses_ = db_.LogLosses();
   *port_ = kInvalidPort;
-  const std::string choice = PortChoice();
+  const std::string choice = bench_.Port().Get();
   if (choice == kAutoSelect) {
-    candidates_ = ListPorts();
+    candidates_ = ListPorts(bench_.Ports());
   } else {
     candidates_ = {choice};
   }
@@ -42,54 +41,52 @@ void AcquisitionRun::Execute() {
 
 std::string AcquisitionRun::Request(const std::string& payload, uint32_t budget_ms,
                                     bool stoppable) {
-  return ExchangeFrame(*port_, BuildFrame(payload), budget_ms,
-                       stoppable ? &StopRequested : nullptr);
+  return ExchangeFrame(*port_, BuildFrame(payload), budget_ms, bench_.Link(),
+                       stoppable ? &bench_.Acquisition().stop_requested : nullptr);
 }
 
-void AcquisitionRun::Show(std::vector<ViewChange> changes) {
-  if (!changes.empty()) view_->Apply(changes);
+void AcquisitionRun::Show(std::vector<ViewEvent> events) {
+  if (!events.empty()) view_->Apply(events);
 }
 
 AcquisitionRun::Outcome AcquisitionRun::End() {
-  TestRunning = 0;
+  bench_.Acquisition().running = 0;
   Show(KeepReportFields(true));
   return Outcome::kEnd;
 }
 
 AcquisitionRun::Outcome AcquisitionRun::EndOnFailedStatement() {
-  TestRunning = 0;
-  std::vector<ViewChange> changes = KeepReportFields(true);
-  changes.push_back(
-      ViewChange{ViewChange::kMessage, 0, 0, "数据库操作失败，测试已停止。\n" + db_error_});
+  bench_.Acquisition().running = 0;
+  std::vector<ViewEvent> changes = KeepReportFields(true);
+  changes.push_back(Message{"数据库操作失败，测试已停止。\n" + db_error_});
   Show(std::move(changes));
   return Outcome::kEnd;
 }
 
 AcquisitionRun::Outcome AcquisitionRun::EndOnLostLog() {
-  TestRunning = 0;
-  std::vector<ViewChange> changes = KeepReportFields(true);
-  changes.push_back(ViewChange{ViewChange::kMessage, 0, 0,
-                               "数据库的日志文件在测试中被删除，测试已停止。\n" + db_.LogLossText() +
-                                   "\n测试的读数都保留着：未写入的读数在停止时写入重新打开的数据库，"
-                                   "不能写入时保存到数据库旁的文件。\n请检查数据后重新启动本程序。"});
+  bench_.Acquisition().running = 0;
+  std::vector<ViewEvent> changes = KeepReportFields(true);
+  changes.push_back(Message{"数据库的日志文件在测试中被删除，测试已停止。\n" + db_.LogLossText() +
+                            "\n测试的读数都保留着：未写入的读数在停止时写入重新打开的数据库，"
+                            "不能写入时保存到数据库旁的文件。\n请检查数据后重新启动本程序。"});
   Show(std::move(changes));
   return Outcome::kEnd;
 }
 
-std::vector<ViewChange> AcquisitionRun::KeepReportFields(bool test_ended) const {
+std::vector<ViewEvent> AcquisitionRun::KeepReportFields(bool test_ended) const {
   if (!newdata_emptied_) return {};
-  return {ViewChange{ViewChange::kTestReportFields, test_ended ? 1 : 0, 0, ""}};
+  return {ReportFieldsKept{test_ended}};
 }
 
 void AcquisitionRun::LoseConnection() {
   ClosePort(*port_);
   WriteLog("通讯失败", "except");
   *port_ = kInvalidPort;
-  std::vector<ViewChange> changes;
+  std::vector<ViewEvent> changes;
   if (!shown_lost_) {
     shown_lost_ = true;
     changes = KeepReportFields(true);
-    changes.push_back(ViewChange{ViewChange::kStatusPanel, 1, 0, "连接失败"});
+    changes.push_back(ConnectionState{false});
   }
   // Once the test has started; a failure before its first connection is no loss.
   if (newdata_emptied_ && lost_since_.empty()) AddInstrumentLost(&changes);

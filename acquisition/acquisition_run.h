@@ -13,6 +13,7 @@
 #include "channels/channel_figures.h"
 #include "acquisition/acquisition_store.h"
 #include "acquisition/acquisition_view.h"
+#include "acquisition/bench.h"
 #include "acquisition/channel_stats.h"
 #include "acquisition/cycle_schedule.h"
 #include "link/serial_link.h"
@@ -22,10 +23,11 @@ namespace tcs {
 
 class AcquisitionRun {
  public:
-  // The port handle lives in the thread object, which closes it when it is destroyed.
-  AcquisitionRun(Database& db, AcquisitionView* view, const std::atomic<int>* interval_ms,
+  // The port handle lives in the thread object, which closes it when it is destroyed. The run
+  // reads and sets the bench's acquisition state, port choice, clock and link options.
+  AcquisitionRun(Database& db, AcquisitionView* view, Bench& bench, const std::atomic<int>* interval_ms,
                  PortHandle* port);
-  // Returns when the test ends; TestRunning is 0 then, and every row the test took is stored,
+  // Returns when the test ends; the bench's running flag is 0 then, and every row the test took is stored,
   // or saved to a file beside the database (and the user told) when the lock outlasts the end.
   void Execute();
 
@@ -36,11 +38,10 @@ class AcquisitionRun {
   Outcome Scan();
   Outcome ReadConfiguration();
   Outcome MeasurementCycle();
-  void WaitForCycleStart();
 
   // One exchange. A stoppable one returns early on a stop request with what it has.
   std::string Request(const std::string& payload, uint32_t budget_ms, bool stoppable = false);
-  void Show(std::vector<ViewChange> changes);
+  void Show(std::vector<ViewEvent> events);
   // Ends the thread after a stop request.
   Outcome End();
   // Ends the thread after a failed statement, telling the user why in a message box: the log
@@ -53,22 +54,22 @@ class AcquisitionRun {
   // (and says so) until the statement is through or the user stops: kEnd then, as after a
   // failure for any other reason.
   Outcome Configure(const std::string& sql);
-  // The alarms and heat-run figures of the cycle's readings, as changes to the window: red cells,
-  // the alarm lines (also stored), the channel list's heat texts and the status bar's texts, each
-  // only when it changed.
-  void AddChannelFigures(std::vector<ViewChange>* changes, const LocalTime& time,
-                         const CycleReadings& readings, int cycle, int places);
-  // The status bar's store-wait text for what waits now, added to changes when it is new.
-  void AddStoreWait(std::vector<ViewChange>* changes, const std::string& text);
+  // The alarms and heat-run figures of the cycle's readings, into its result: the marks, the alarm
+  // lines (also stored), the heat texts and the status bar's texts, each only when it changed.
+  // The boxes they call for go to notices.
+  void AddChannelFigures(CycleResult* result, std::vector<ViewEvent>* notices,
+                         const LocalTime& time, const CycleReadings& readings);
+  // The status bar's store-wait text for what waits now, added to events when it is new.
+  void AddStoreWait(std::vector<ViewEvent>* events, const std::string& text);
   // A table edited during the test is kept with it once the cycle works under it; a failure
   // other than a lock is told in a box that the test does not wait for, once.
-  void KeepEditedChannels(std::vector<ViewChange>* changes);
+  void KeepEditedChannels(std::vector<ViewEvent>* notices);
   static constexpr int kKeepChannelsWaitMs = 200;
   // The heat-run figures the channel list shows now are kept with the test, once every row
   // through their cycle is stored, so that the report prints them as they were shown. While
   // another connection holds the database they wait for a later cycle or the end; a failure
   // for another reason is told once, in a box that the test does not wait for.
-  void KeepFigures(std::vector<ViewChange>* changes, int busy_wait_ms);
+  void KeepFigures(std::vector<ViewEvent>* notices, int busy_wait_ms);
   // The end of the test: the waiting rows are stored, trying for EndStoreWaitMs while the wait is
   // shown; what is left then goes to a file beside the database, logged and told in a box.
   void StoreBeforeEnd();
@@ -79,19 +80,21 @@ class AcquisitionRun {
   // The loss, told at once and kept: the line "仪器连接中断" stored with the test's alarm lines
   // and added to the list, the status says so, the value map is marked as the last readings,
   // and a box that the test does not wait for gives the time (the retry goes on behind it).
-  void AddInstrumentLost(std::vector<ViewChange>* changes);
-  // The first reading after a loss, at read_at in row `cycle`: the line "仪器已恢复", the status
-  // and the value map live again, and the row marked as following the gap.
-  void AddInstrumentBack(std::vector<ViewChange>* changes, const std::string& read_at, int cycle);
-  // Stores the lines with the test (told in a box once a test when that fails) and adds them
-  // to the window's list.
-  void KeepAlarmLines(std::vector<ViewChange>* changes, std::vector<AlarmEvent> events);
+  void AddInstrumentLost(std::vector<ViewEvent>* events);
+  // The first readings after a loss, those of result: the line "仪器已恢复", and the readings
+  // live again after the gap.
+  void AddInstrumentBack(CycleResult* result, std::vector<ViewEvent>* notices);
+  // Stores the lines with the test (told in a box once a test when that fails) and appends
+  // them to the lines for the window's list.
+  void KeepAlarmLines(std::vector<AlarmEvent> events, std::vector<AlarmEvent>* lines,
+                      std::vector<ViewEvent>* notices);
   // The port is closed and the connect phase gives up after the identity requests failed.
   Outcome LostWhileConnecting();
   // Once this run has started its test: the window keeps std1's report fields with it.
-  std::vector<ViewChange> KeepReportFields(bool test_ended) const;
+  std::vector<ViewEvent> KeepReportFields(bool test_ended) const;
 
   AcquisitionView* view_;
+  Bench& bench_;
   const std::atomic<int>* interval_ms_;
   PortHandle* port_;
 

@@ -22,4 +22,17 @@ void CycleSchedule::Started(int64_t start_ms) {
   previous_ = start_ms;
 }
 
+int64_t WaitForCycleStart(CycleSchedule& schedule, const CycleClock& clock, int interval_ms,
+                          bool fast_receive) {
+  const int64_t now = clock.now_ms();
+  if (fast_receive) {
+    schedule.Started(now);
+    return now;
+  }
+  const int64_t start = schedule.NextStart(now, interval_ms);
+  if (start > now) clock.wait(start - now);
+  schedule.Started(start);
+  return start;
+}
+
 }  // namespace tcs

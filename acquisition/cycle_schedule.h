@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 namespace tcs {
 
@@ -22,5 +23,18 @@ class CycleSchedule {
   bool has_previous_ = false;
   int64_t previous_ = 0;
 };
+
+// The clock the acquisition's cycles run on: a millisecond count that never goes back, and a
+// wait that returns once that many milliseconds have passed or a stop was requested (true then).
+struct CycleClock {
+  std::function<int64_t()> now_ms;
+  std::function<bool(int64_t ms)> wait;
+};
+
+// Waits on the clock for the start of the next cycle and records that start in the schedule (also
+// when a stop request cut the wait short); returns it. With fast receive (test mode) the cycle
+// starts at once: cycles follow each other as fast as the instrument answers.
+int64_t WaitForCycleStart(CycleSchedule& schedule, const CycleClock& clock, int interval_ms,
+                          bool fast_receive);
 
 }  // namespace tcs

@@ -4,7 +4,10 @@
 #include <QLibraryInfo>
 #include <clocale>
 #include <cstring>
+#include <string>
 
+#include "acquisition/program_tables.h"
+#include "acquisition/bench.h"
 #include "archive/archive_schema.h"
 #include "link/serial_link.h"
 #include "store/database.h"
@@ -27,8 +30,13 @@ int main(int argc, char** argv) {
              qUtf8Printable(QLibraryInfo::path(QLibraryInfo::TranslationsPath)));
   }
 
-  tcs::SetAppDir(QCoreApplication::applicationDirPath().toStdString());
-  tcs::SetFastReceive(fast_receive);
+  const std::string folder = QCoreApplication::applicationDirPath().toStdString();
+  // The log and the database are the folder's.
+  tcs::SetAppDir(folder);
+  // The one bench of this program: its folder's instrument, the system clock and ports.
+  tcs::LinkOptions link;
+  link.fast_receive = fast_receive;
+  tcs::Bench bench(folder, tcs::Clock(), tcs::PortRoots(), link);
 
   // One window per program folder, for the window's whole life; tcscan-cli runs beside it.
   tcs::ui::ProgramFolderLock folder_lock;
@@ -52,7 +60,7 @@ int main(int argc, char** argv) {
   // A damaged archive is said once; the program runs and tests without it.
   if (!tcs::ArchiveUsable()) tcs::ui::ShowMessage(nullptr, QString::fromStdString(tcs::ArchiveProblem()));
 
-  tcs::ui::TFrmMain window(*database);
+  tcs::ui::TFrmMain window(*database, bench);
   window.show();
   return app.exec();
 }

@@ -10,8 +10,9 @@
 
 namespace tcs {
 
-// As ReportContentFrom reads the channel list: the fields, the module count and the
-// statistics ("max,min,ave" per channel, from TestStatistics). The report is then
+// The test's kept report fields, its module count (held to 0..8), the statistics ("max,min,ave"
+// per channel, from TestStatistics; empty past the texts given) and "CH" + n captions, as the
+// window's channel list shows an opened test. The report is then
 // WriteTestReport(app_dir, Now(), content, picture_path) with the test's chart picture.
 TestReportContent ReportContentOf(const ArchivedTest& test,
                                   const std::vector<std::string>& statistics,

@@ -77,7 +77,7 @@ void TestGridRows::FillRow(int row, std::string* cells) {
     }
     return;
   }
-  for (int c = 0; c < DataTable::kColumns; ++c) cells[c].clear();
+  for (int c = 0; c < kColumns; ++c) cells[c].clear();
   const long long index = row - 1;
   if (index >= test_.rows || !error_.empty()) return;
   if (next_ != index) {
@@ -102,7 +102,7 @@ void TestGridRows::FillRow(int row, std::string* cells) {
 }
 
 void TestGridRows::Read(int first, int count, std::vector<std::string>* cells) {
-  const size_t columns = DataTable::kColumns;
+  const size_t columns = kColumns;
   cells->assign(static_cast<size_t>(std::max(count, 0)) * columns, std::string());
   for (int i = 0; i < count; ++i) FillRow(first + i, cells->data() + i * columns);
 }

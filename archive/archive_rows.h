@@ -53,7 +53,9 @@ class TestGridRows : public GridRows {
   TestGridRows(const Database& folder, const ArchivedTest& test,
                const ChannelTable* names = nullptr);
   int RowCount() const override;
-  int ColumnCount() const override { return DataTable::kColumns; }
+  // The data table's columns: the cycle, the time and the 64 channels.
+  static constexpr int kColumns = 2 + kChannelCount;
+  int ColumnCount() const override { return kColumns; }
   void Read(int first, int count, std::vector<std::string>* cells) override;
   const std::string& Error() const { return error_; }
 

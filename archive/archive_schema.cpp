@@ -153,9 +153,6 @@ void archive_detail::AdoptTestInNewdata(Database& db) {
 namespace {
 
 void Prepare(Database& db) {
-  const bool fresh = db.SelectAll("SELECT 1 FROM sqlite_master LIMIT 1").rows.empty();
-  // Only a file without tables takes a new auto-vacuum mode without a VACUUM of the whole file.
-  if (fresh) db.Exec("PRAGMA auto_vacuum = INCREMENTAL");
   db.BeginTransaction();
   if (!db.TableExists(kArchivedTestTable)) db.Exec(TestTableStatement());
   if (!db.TableExists(kArchivedReadingTable)) db.Exec(ReadingTableStatement());

@@ -17,11 +17,11 @@ constexpr const char* kArchivedChannelTable = "archived_channel";
 // stored cycle.
 constexpr const char* kArchivedHeatTable = "archived_heat";
 
-// Run by CreateTables on its connection, before the program's own tables are made. On a new
-// database file it sets incremental auto-vacuum (so that deleted tests give their space back),
-// makes the archive's tables when missing, checks the shape of those that exist, and gives a
-// test left in newdata by a program without the archive its row (the latest test). Never
-// throws: a problem disables the archive (ArchiveUsable() false, ArchiveProblem() says why,
+// The archive's table creator (see CreateTables), run on the start-up connection after the
+// store's tables (a new file has incremental auto-vacuum by then, so that deleted tests give
+// their space back). Makes the archive's tables when missing, checks the shape of those that
+// exist, and gives a test left in newdata by a program without the archive its row (the latest
+// test). Never throws: a problem disables the archive (ArchiveUsable() false, ArchiveProblem() says why,
 // logged under "Except"), and the program starts and tests as without it.
 void PrepareArchive(Database& db);
 

@@ -158,7 +158,8 @@ TestStartResult StartNewTest(Database& folder, const TestStart& start) {
   return result;
 }
 
-bool KeepLatestReportFields(Database& folder, const ReportFields& fields, bool test_ended, std::string* error) {
+bool KeepLatestReportFields(Database& folder, const ReportFields& fields, bool test_ended,
+                            std::string* error, const Clock& clock) {
   if (!ArchiveUsable()) return true;
   try {
     Database db = OpenArchiveConnection(folder);
@@ -170,7 +171,7 @@ bool KeepLatestReportFields(Database& folder, const ReportFields& fields, bool t
     Statement update = db.Prepare(sql);
     for (int k = 0; k < ReportFields::kCount; ++k) update.BindText(k + 1, fields.Field(k));
     update.BindInt(11, test_ended ? 1 : 0);
-    update.BindText(12, NowText());
+    update.BindText(12, FormatDateTime(clock.Now()));
     update.Step();
     return true;
   } catch (const DbError& e) {

@@ -6,6 +6,7 @@
 
 #include "archive/archive_types.h"
 #include "store/database.h"
+#include "support/clock.h"
 
 namespace tcs {
 
@@ -26,9 +27,10 @@ struct TestStartResult {
 TestStartResult StartNewTest(Database& folder, const TestStart& start);
 
 // Writes the channel list's report fields into the latest test's row; with test_ended its end
-// is now. Called on the window's thread when the acquisition reports that the test connected
+// is the clock's now. Called on the window's thread when the acquisition reports that the test connected
 // or ended (stop, loss of the instrument, a failed statement, the window closing). True when
 // written, or when there is nothing to write to (archive disabled, no latest test).
-bool KeepLatestReportFields(Database& folder, const ReportFields& fields, bool test_ended, std::string* error);
+bool KeepLatestReportFields(Database& folder, const ReportFields& fields, bool test_ended,
+                            std::string* error, const Clock& clock);
 
 }  // namespace tcs

@@ -23,7 +23,7 @@ std::string SelectTests() {
   return "SELECT id, latest, " + archive_detail::TestColumns() + " FROM archived_test";
 }
 
-ArchivedTest ReadRow(const Statement& q) {
+ArchivedTest ArchivedTestFrom(const Statement& q) {
   ArchivedTest t;
   int c = 0;
   t.id = q.Int(c++);
@@ -68,7 +68,7 @@ bool ListTests(Database& folder, std::vector<ArchivedTest>* tests, std::string* 
     db.Exec("BEGIN");
     Statement q = db.Prepare(SelectTests() + " ORDER BY latest DESC, id DESC");
     while (q.Step()) {
-      ArchivedTest t = ReadRow(q);
+      ArchivedTest t = ArchivedTestFrom(q);
       if (t.latest && !FillFromNewdata(db, &t)) continue;
       tests->push_back(std::move(t));
     }
@@ -91,7 +91,7 @@ bool ReadTest(Database& folder, long long id, ArchivedTest* test, std::string* e
     Statement q = db.Prepare(SelectTests() + " WHERE id = ?1");
     q.BindInt(1, id);
     if (q.Step()) {
-      *test = ReadRow(q);
+      *test = ArchivedTestFrom(q);
       if (!test->latest || FillFromNewdata(db, test)) return true;
     }
     *error = "没有编号为 " + std::to_string(id) + " 的测试";

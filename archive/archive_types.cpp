@@ -1,4 +1,4 @@
-// Report fields of the channel list, and the duration of an archived test.
+// The report fields by number and column, and the duration of an archived test.
 #include "archive/archive_types.h"
 
 #include "support/civil_days.h"
@@ -7,7 +7,7 @@
 namespace tcs {
 
 namespace {
-const char* const kColumns[ReportFields::kCount] = {
+const char* const kReportFieldColumns[ReportFields::kCount] = {
     "report_number", "product_number", "product_model",       "manufacturer",
     "operator_name", "test_info",      "test_time",           "test_device",
     "ambient_temperature", "ambient_humidity"};
@@ -40,23 +40,13 @@ const std::string& ReportFields::Field(int k) const {
   }
 }
 
-const char* ReportFields::Column(int k) { return k >= 0 && k < kCount ? kColumns[k] : ""; }
+const char* ReportFields::Column(int k) { return k >= 0 && k < kCount ? kReportFieldColumns[k] : ""; }
 
 bool operator==(const ReportFields& a, const ReportFields& b) {
   for (int k = 0; k < ReportFields::kCount; ++k) {
     if (a.Field(k) != b.Field(k)) return false;
   }
   return true;
-}
-
-ReportFields ReportFieldsFrom(const ChannelList& list) {
-  ReportFields f;
-  for (int k = 0; k < ReportFields::kCount; ++k) f.Field(k) = list.Cell(1, k);
-  return f;
-}
-
-void PutReportFields(const ReportFields& fields, ChannelList* list) {
-  for (int k = 0; k < ReportFields::kCount; ++k) list->SetCell(1, k, fields.Field(k));
 }
 
 long long ArchivedTest::DurationSeconds() const {

@@ -7,7 +7,6 @@
 #include <string>
 
 #include "channels/channel_table.h"
-#include "grids/grids.h"
 
 namespace tcs {
 
@@ -32,11 +31,6 @@ struct ReportFields {
 };
 
 bool operator==(const ReportFields& a, const ReportFields& b);
-
-// The channel list's rows 0..9 as they stand.
-ReportFields ReportFieldsFrom(const ChannelList& list);
-// Writes the fields into the channel list's rows 0..9 (opening a past test in the window).
-void PutReportFields(const ReportFields& fields, ChannelList* list);
 
 // What the connect phase knows when a test starts.
 struct TestStart {

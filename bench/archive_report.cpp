@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "acquisition/program_tables.h"
 #include "archive/archive_schema.h"
 #include "bench/bench_database.h"
 #include "archive/archive_start.h"
@@ -23,7 +24,7 @@
 namespace tcs {
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using SteadyClock = std::chrono::steady_clock;
 
 using bench::FillNewdata;
 
@@ -72,9 +73,9 @@ int main(int argc, char** argv) {
   double best = 1e9;
   for (int i = 0; i < runs; ++i) {
     const double cpu = ChildrenCpuMs();
-    const auto t = Clock::now();
+    const auto t = SteadyClock::now();
     const int status = std::system(command.c_str());
-    const double ms = std::chrono::duration<double, std::milli>(Clock::now() - t).count();
+    const double ms = std::chrono::duration<double, std::milli>(SteadyClock::now() - t).count();
     if (status != 0) {
       std::printf("%s failed (status %d)\n", command.c_str(), status);
       return 1;

@@ -12,6 +12,7 @@
 #include <string>
 #include <thread>
 
+#include "acquisition/program_tables.h"
 #include "archive/archive_rows.h"
 #include "bench/bench_database.h"
 #include "archive/archive_schema.h"
@@ -27,10 +28,10 @@
 namespace tcs {
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using SteadyClock = std::chrono::steady_clock;
 
-double MsSince(Clock::time_point t) {
-  return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
+double MsSince(SteadyClock::time_point t) {
+  return std::chrono::duration<double, std::milli>(SteadyClock::now() - t).count();
 }
 
 
@@ -59,14 +60,14 @@ void Archiving(long long rows) {
   double longest = 0;
   std::thread window([&] {
     while (!done) {
-      const auto t = Clock::now();
+      const auto t = SteadyClock::now();
       ResultSet rs;
       OpenQuery(tcs::BenchDb(), "select * from config", rs);
       longest = std::max(longest, MsSince(t));
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
   });
-  const auto t = Clock::now();
+  const auto t = SteadyClock::now();
   const TestStartResult r = StartNewTest(tcs::BenchDb(), Start());
   const double ms = MsSince(t);
   done = true;
@@ -89,7 +90,7 @@ void Listing(int tests) {
   std::string error;
   double best = 1e9;
   for (int i = 0; i < 5; ++i) {
-    const auto t = Clock::now();
+    const auto t = SteadyClock::now();
     ListTests(tcs::BenchDb(), &list, &error);
     best = std::min(best, MsSince(t));
   }
@@ -112,7 +113,7 @@ void Chart(long long rows) {
   }
   tcs::BenchDb().Close();
   // Bare scan: every column of every row read once.
-  const auto t0 = Clock::now();
+  const auto t0 = SteadyClock::now();
   {
     ChartQuery q;
     q.Prepare("SELECT seq, time, " + std::string("val1") +
@@ -136,7 +137,7 @@ void Chart(long long rows) {
   const double scan = MsSince(t0);
   const long idle = bench::ResidentKb();
   bench::RestartPeakResident();
-  const auto t1 = Clock::now();
+  const auto t1 = SteadyClock::now();
   ChartData chart;
   const bool ok = chart.Start(TestChartSource(tcs::BenchDb(), *week), week->ChannelCount());
   chart.ReadAll();

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <string>
 
+#include "acquisition/program_tables.h"
 #include "bench/resident_memory.h"
 #include "bench/bench_database.h"
 #include "store/database.h"

@@ -2,6 +2,7 @@
 // the same rows with SQLite and writes the same CSV with stdio, in the same run; and the peak
 // resident memory of an export of 100,000 and of 1,000,000 rows, each in a fresh process.
 // Usage: bench_history_export [parent folder] [rows, default 1000000]
+#include "acquisition/program_tables.h"
 #include "history/history_export.h"
 #include "bench/bench_database.h"
 
@@ -23,7 +24,7 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using SteadyClock = std::chrono::steady_clock;
 
 class NullStatus : public tcs::StatusRequests {
  public:
@@ -115,8 +116,8 @@ long long BareLoop(const std::string& db_path, const std::string& file) {
   return rows;
 }
 
-double Seconds(Clock::time_point since) {
-  return std::chrono::duration<double>(Clock::now() - since).count();
+double Seconds(SteadyClock::time_point since) {
+  return std::chrono::duration<double>(SteadyClock::now() - since).count();
 }
 
 // Runs one export in a fresh process of this program and returns its peak resident memory in
@@ -146,7 +147,7 @@ bool SameFile(const std::string& a, const std::string& b) {
 int main(int argc, char** argv) {
   if (argc == 3 && std::strcmp(argv[1], "--export-only") == 0) {
     NullStatus status;
-    const tcs::ExportResult result = tcs::ExportHistory(tcs::BenchDb(), argv[2], status);
+    const tcs::ExportResult result = tcs::ExportHistory(tcs::BenchDb(), argv[2], tcs::Clock(), status);
     return result.end == tcs::ExportResult::kDone ? 0 : 1;
   }
   const long long rows = argc > 2 ? std::atoll(argv[2]) : 1000000;
@@ -174,16 +175,16 @@ int main(int argc, char** argv) {
     long long bare_rows = 0;
     tcs::ExportResult result;
     for (int round = 0; round < 2; ++round) {
-      auto start = Clock::now();
+      auto start = SteadyClock::now();
       double cpu = CpuSeconds();
       bare_rows = BareLoop(dir + "ZEB_DATA.db", bare_file);
       bare_wall = std::min(bare_wall, Seconds(start));
       bare_cpu = std::min(bare_cpu, CpuSeconds() - cpu);
 
       NullStatus status;
-      start = Clock::now();
+      start = SteadyClock::now();
       cpu = CpuSeconds();
-      result = tcs::ExportHistory(tcs::BenchDb(), dir, status);
+      result = tcs::ExportHistory(tcs::BenchDb(), dir, tcs::Clock(), status);
       export_wall = std::min(export_wall, Seconds(start));
       export_cpu = std::min(export_cpu, CpuSeconds() - cpu);
       if (result.end != tcs::ExportResult::kDone) {

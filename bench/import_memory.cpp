@@ -10,12 +10,13 @@
 #include <fstream>
 #include <string>
 
+#include "acquisition/program_tables.h"
 #include "bench/bench_folder.h"
 #include "bench/bench_database.h"
 #include "bench/resident_memory.h"
 #include "import/record_import.h"
 #include "support/status_requests.h"
-#include "acquisition/test_state.h"
+#include "store/config_cache.h"
 #include "sim/files.h"
 #include "store/database.h"
 #include "tests/core/db_helpers.h"
@@ -67,13 +68,14 @@ int main(int argc, char** argv) {
   // Started as the program starts: tables, the folder's connection, configuration.
   tcs::CreateTables(tcs::BenchDb());
   tcs::BenchDb().Connect();
-  tcs::LoadConfigCache(tcs::BenchDb());
+  tcs::ConfigCache config;
+  config.Load(tcs::BenchDb());
   tcs::ExecSql(tcs::BenchDb(), "update config set modecnt = 8, pointcnt = 2");
-  tcs::ModuleCount = 8;
-  tcs::PointCount = 2;
+  config.module_count = 8;
+  config.point_count = 2;
   const long idle = tcs::bench::ResidentKb();
   QuietStatus status;
-  const tcs::ImportOutcome outcome = tcs::ImportFolder(tcs::BenchDb(), drive, status);
+  const tcs::ImportOutcome outcome = tcs::ImportFolder(tcs::BenchDb(), drive, status, config);
   const long peak = tcs::bench::PeakResidentKb();
   std::printf("%d records imported: %s, %lld rows\n", count, outcome.Succeeded() ? "yes" : "NO",
               outcome.rows_imported);

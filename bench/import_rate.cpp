@@ -20,19 +20,20 @@
 #include <string>
 #include <vector>
 
+#include "acquisition/program_tables.h"
 #include "bench/bench_folder.h"
 #include "bench/bench_database.h"
 #include "import/record_format.h"
 #include "import/record_import.h"
 #include "support/status_requests.h"
-#include "acquisition/test_state.h"
+#include "store/config_cache.h"
 #include "sim/files.h"
 #include "store/database.h"
 #include "tests/core/db_helpers.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using SteadyClock = std::chrono::steady_clock;
 
 class QuietStatus : public tcs::StatusRequests {
  public:
@@ -68,10 +69,10 @@ double CpuSeconds(int who) {
 template <typename F>
 Cost Measure(int who, F&& work) {
   const double cpu0 = CpuSeconds(who);
-  const auto t0 = Clock::now();
+  const auto t0 = SteadyClock::now();
   work();
   Cost cost;
-  cost.wall = std::chrono::duration<double>(Clock::now() - t0).count();
+  cost.wall = std::chrono::duration<double>(SteadyClock::now() - t0).count();
   cost.cpu = CpuSeconds(who) - cpu0;
   return cost;
 }
@@ -123,9 +124,10 @@ void PlainLoop(const std::vector<Row>& rows, const std::string& log_path) {
   if (log != nullptr) std::fclose(log);
 }
 
-void ImportInProcess(const std::string& drive, long long expected_rows) {
+void ImportInProcess(const std::string& drive, tcs::ConfigCache& config,
+                     long long expected_rows) {
   QuietStatus status;
-  const tcs::ImportOutcome outcome = tcs::ImportFolder(tcs::BenchDb(), drive, status);
+  const tcs::ImportOutcome outcome = tcs::ImportFolder(tcs::BenchDb(), drive, status, config);
   if (!outcome.Succeeded() || outcome.rows_imported != expected_rows) {
     std::fprintf(stderr, "import: %lld rows, %lld skipped, %s\n", outcome.rows_imported,
                  outcome.records_skipped, outcome.Succeeded() ? "complete" : "FAILED");
@@ -171,8 +173,9 @@ int main(int argc, char** argv) {
   tcs::BenchFolder folder(tcs::BenchParent(argc, argv));
   tcs::CreateTables(tcs::BenchDb());
   tcs::BenchDb().Connect();
-  tcs::ModuleCount = 1;
-  tcs::PointCount = 1;
+  tcs::ConfigCache config;
+  config.module_count = 1;
+  config.point_count = 1;
   const std::string drive = tcs::AppDir() + "drive/";
   std::filesystem::create_directories(drive);
   tcs::sim::SimOptions values;
@@ -213,13 +216,13 @@ int main(int argc, char** argv) {
     EmptyHistory();
     const Cost command = Measure(RUSAGE_CHILDREN, [&] { ImportCommand(cli, drive); });
     EmptyHistory();
-    const Cost in_process = Measure(RUSAGE_SELF, [&] { ImportInProcess(drive, count); });
+    const Cost in_process = Measure(RUSAGE_SELF, [&] { ImportInProcess(drive, config, count); });
     // The same drive again: every record is found and skipped.
-    const Cost again = Measure(RUSAGE_SELF, [&] { ImportInProcess(drive, 0); });
+    const Cost again = Measure(RUSAGE_SELF, [&] { ImportInProcess(drive, config, 0); });
     // A history with a later row: every record is looked up, none is found.
     EmptyHistory();
     tcs::ExecSql(tcs::BenchDb(), "insert into olddata(dtime) values ('2099-01-01 00:00:00')");
-    const Cost looked_up = Measure(RUSAGE_SELF, [&] { ImportInProcess(drive, count); });
+    const Cost looked_up = Measure(RUSAGE_SELF, [&] { ImportInProcess(drive, config, count); });
 
     std::printf("round %d\n", round);
     std::printf("  plain loop                 %s\n", Rate(count, plain).c_str());

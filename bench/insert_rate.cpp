@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "acquisition/program_tables.h"
 #include "bench/bench_folder.h"
 #include "bench/bench_database.h"
 #include "store/database.h"
@@ -17,7 +18,7 @@ constexpr int kValues = 56;
 constexpr int kMaxCycles = 3000;
 constexpr double kMaxSeconds = 5;
 
-using Clock = std::chrono::steady_clock;
+using SteadyClock = std::chrono::steady_clock;
 
 std::string Cycle(int n) {
   std::string columns = "dtime2";
@@ -50,7 +51,7 @@ int main(int argc, char** argv) {
       tcs::CreateTables(tcs::BenchDb());
       tcs::BenchDb().Connect();
       for (const std::string& pragma : mode.pragmas) tcs::ExecSql(tcs::BenchDb(), pragma);
-      const auto start = Clock::now();
+      const auto start = SteadyClock::now();
       double seconds = 0;
       int cycles = 0;
       while (cycles < kMaxCycles && seconds < kMaxSeconds) {
@@ -59,7 +60,7 @@ int main(int argc, char** argv) {
           return 2;
         }
         ++cycles;
-        seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        seconds = std::chrono::duration<double>(SteadyClock::now() - start).count();
       }
       const double rate = cycles / seconds;
       if (program_rate == 0) program_rate = rate;

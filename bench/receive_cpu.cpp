@@ -58,7 +58,7 @@ void Measure(const char* scenario, tcs::PortHandle port, uint32_t budget_ms) {
   const double wall0 = Ms(CLOCK_MONOTONIC);
   const double cpu0 = Ms(CLOCK_THREAD_CPUTIME_ID);
   const double process0 = Ms(CLOCK_PROCESS_CPUTIME_ID);
-  const std::string text = tcs::ReceiveFrame(port, budget_ms);
+  const std::string text = tcs::ReceiveFrame(port, budget_ms, tcs::LinkOptions());
   Report(scenario, Ms(CLOCK_MONOTONIC) - wall0, Ms(CLOCK_THREAD_CPUTIME_ID) - cpu0,
          Ms(CLOCK_PROCESS_CPUTIME_ID) - process0, text.size());
 }

@@ -16,7 +16,7 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using SteadyClock = std::chrono::steady_clock;
 
 void Put(std::string& s, unsigned v, int bytes) {
   for (int i = 0; i < bytes; ++i) s += static_cast<char>(v >> (8 * i));
@@ -64,10 +64,10 @@ int main(int argc, char** argv) {
 
   std::vector<double> ms;
   for (int run = 0; run < 10; ++run) {
-    const auto start = Clock::now();
+    const auto start = SteadyClock::now();
     const tcs::TestReportResult r =
         tcs::WriteTestReport(tcs::AppDir(), {2024, 3, 5, 9, 7, run, 0}, content, picture);
-    ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+    ms.push_back(std::chrono::duration<double, std::milli>(SteadyClock::now() - start).count());
     if (r.outcome != tcs::TestReportResult::kDone) {
       std::fprintf(stderr, "report failed: %s\n", r.error.c_str());
       return 1;

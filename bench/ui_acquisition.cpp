@@ -43,13 +43,14 @@
 #include <thread>
 #include <vector>
 
+#include "acquisition/program_tables.h"
 #include "bench/resident_memory.h"
 #include "bench/bench_database.h"
 #include "channels/channel_store.h"
 #include "acquisition/acquisition_view.h"
 #include "link/port_choice.h"
 #include "link/serial_link.h"
-#include "acquisition/test_state.h"
+#include "acquisition/bench.h"
 #include "sim/sim_process.h"
 #include "store/database.h"
 #include "tests/core/db_helpers.h"
@@ -125,23 +126,23 @@ int RunFlat(tcs::ui::TFrmMain& w, long long amount) {
   const long long early = std::min<long long>(10000, amount);
   QElapsedTimer wall;
   wall.start();
-  ServeUntil([&] { return tcs::TestCycle.load() > early; }, 3600 * 1000);
+  ServeUntil([&] { return w.GetBench().Acquisition().cycle.load() > early; }, 3600 * 1000);
   const long rss_early = tcs::bench::ResidentKb();
   std::printf("flat: after %lld cycles (%.0f s): resident %.1f MB\n", early,
               wall.elapsed() / 1000.0, rss_early / 1024.0);
   std::fflush(stdout);
   // Every further 10,000 cycles, so that a run cut short still tells the slope.
   for (long long next = early + 10000; next < amount; next += 10000) {
-    ServeUntil([&] { return tcs::TestCycle.load() > next; }, 6 * 3600 * 1000LL);
+    ServeUntil([&] { return w.GetBench().Acquisition().cycle.load() > next; }, 6 * 3600 * 1000LL);
     const long rss = tcs::bench::ResidentKb();
     std::printf("flat: after %lld cycles (%.0f s): resident %.1f MB; growth %.1f MB\n", next,
                 wall.elapsed() / 1000.0, rss / 1024.0, (rss - rss_early) / 1024.0);
     std::fflush(stdout);
   }
-  ServeUntil([&] { return tcs::TestCycle.load() > amount; }, 6 * 3600 * 1000LL);
+  ServeUntil([&] { return w.GetBench().Acquisition().cycle.load() > amount; }, 6 * 3600 * 1000LL);
   const long rss_late = tcs::bench::ResidentKb();
   std::printf("flat: after %d cycles (%.0f s): resident %.1f MB; growth %.1f MB\n",
-              tcs::TestCycle.load() - 1, wall.elapsed() / 1000.0, rss_late / 1024.0,
+              w.GetBench().Acquisition().cycle.load() - 1, wall.elapsed() / 1000.0, rss_late / 1024.0,
               (rss_late - rss_early) / 1024.0);
   std::printf("flat: data table holds %zu bytes\n", w.DataTableGrid().MemoryBytes());
   std::printf("flat: longest read of an older row while the test runs: %.2f ms\n",
@@ -157,7 +158,6 @@ int RunFlat(tcs::ui::TFrmMain& w, long long amount) {
 
 int RunThroughSim(const std::string& mode, int modules, long long amount, const std::string& sim) {
   const bool cpu_mode = mode == "cpu";
-  tcs::SetFastReceive(!cpu_mode);
   SimRun proc = StartSim(sim, {"--modules", std::to_string(modules), "--decimals", "1"});
   if (proc.pid < 0 || proc.pty.empty()) {
     std::fprintf(stderr, "cannot start the simulator %s\n", sim.c_str());
@@ -165,8 +165,10 @@ int RunThroughSim(const std::string& mode, int modules, long long amount, const 
   }
   int rc = 0;
   {
-    tcs::ui::TFrmMain w(tcs::BenchDb());  // loads com.set: the choice is set after it
-    tcs::SetPortChoice(proc.pty);
+    tcs::Bench bench(tcs::AppDir(), tcs::Clock(), tcs::PortRoots(),
+                     tcs::LinkOptions{!cpu_mode, 0});
+    tcs::ui::TFrmMain w(tcs::BenchDb(), bench);  // loads com.set: the choice is set after it
+    bench.Port().Set(proc.pty);
     w.show();
     w.findChild<QLineEdit*>("edt1")->setText(cpu_mode ? "1" : "0");
     w.findChild<QComboBox*>("cbb1")->setCurrentIndex(0);
@@ -176,7 +178,7 @@ int RunThroughSim(const std::string& mode, int modules, long long amount, const 
                                 ? qEnvironmentVariableIntValue("TCSCAN_BENCH_PAGE")
                                 : (mode == "flat" ? 1 : 2));
     w.btn6Click();
-    if (!ServeUntil([] { return tcs::TestCycle.load() >= 2; }, 30000)) {
+    if (!ServeUntil([&] { return w.GetBench().Acquisition().cycle.load() >= 2; }, 30000)) {
       std::fprintf(stderr, "no first cycle within 30 s\n");
       rc = 1;
     } else if (mode == "flat") {
@@ -185,7 +187,7 @@ int RunThroughSim(const std::string& mode, int modules, long long amount, const 
       const double cpu0 = CpuSeconds();
       QElapsedTimer wall;
       wall.start();
-      const int c0 = tcs::TestCycle.load();
+      const int c0 = w.GetBench().Acquisition().cycle.load();
       // The CPU from one cycle's start to the next, looked at every 20 ms: the median says what
       // a cycle costs without the odd slow one (the wake-ups cost the same with any table).
       std::vector<double> per_cycle;
@@ -193,7 +195,7 @@ int RunThroughSim(const std::string& mode, int modules, long long amount, const 
       double at_seen = cpu0;
       ServeUntil(
           [&] {
-            const int now = tcs::TestCycle.load();
+            const int now = w.GetBench().Acquisition().cycle.load();
             if (now != seen) {
               const double cpu = CpuSeconds();
               per_cycle.push_back((cpu - at_seen) / (now - seen));
@@ -211,7 +213,7 @@ int RunThroughSim(const std::string& mode, int modules, long long amount, const 
       std::printf(
           "cpu: page %d, %d modules, interval 1 s, %.1f s wall, %d cycles, %.3f s CPU = %.2f %% of "
           "one core; median cycle %.2f ms\n",
-          w.r1()->currentIndex(), modules, secs, tcs::TestCycle.load() - c0, cpu,
+          w.r1()->currentIndex(), modules, secs, w.GetBench().Acquisition().cycle.load() - c0, cpu,
           100.0 * cpu / secs, median * 1000);
       std::printf("cpu: %zu alarm lines in all\n", w.AlarmList()->Events().size());
       // A picture of the window as the run left it.
@@ -221,24 +223,24 @@ int RunThroughSim(const std::string& mode, int modules, long long amount, const 
     } else {
       QElapsedTimer wall;
       wall.start();
-      const int c0 = tcs::TestCycle.load();
+      const int c0 = w.GetBench().Acquisition().cycle.load();
       const long long target = c0 + amount;
-      ServeUntil([&] { return tcs::TestCycle.load() >= target; }, 3600 * 1000);
+      ServeUntil([&] { return w.GetBench().Acquisition().cycle.load() >= target; }, 3600 * 1000);
       const double secs = wall.elapsed() / 1000.0;
-      const int cycles = tcs::TestCycle.load() - c0;
+      const int cycles = w.GetBench().Acquisition().cycle.load() - c0;
       w.btn7Click();
-      ServeUntil([] { return tcs::AcquisitionThread.load() == nullptr; }, 10000);
+      ServeUntil([&] { return !w.AcquisitionRunning(); }, 10000);
       const long long rows = NewdataRows();
       const double cells = double(w.DataTableGrid().RowCount()) * modules * 8;
       std::printf(
           "%s: %d modules, %d cycles in %.2f s = %.0f cycles/s; newdata rows %lld (cycles stored "
           "%d)\n",
-          mode.c_str(), modules, cycles, secs, cycles / secs, rows, tcs::TestCycle.load() - 1);
+          mode.c_str(), modules, cycles, secs, cycles / secs, rows, w.GetBench().Acquisition().cycle.load() - 1);
       std::printf("%s: resident %.1f MB; data table %zu bytes = %.2f bytes per cell\n",
                   mode.c_str(), tcs::bench::ResidentKb() / 1024.0, w.DataTableGrid().MemoryBytes(),
                   w.DataTableGrid().MemoryBytes() / cells);
     }
-    tcs::StopRequested = true;
+    w.GetBench().Acquisition().RequestStop();
   }
   kill(proc.pid, SIGTERM);
   waitpid(proc.pid, nullptr, 0);
@@ -248,36 +250,30 @@ int RunThroughSim(const std::string& mode, int modules, long long amount, const 
 // 64-channel cycles drawn through the window's view and stored with one INSERT each, as the
 // acquisition thread does, without the serial line.
 int RunDirect(long long cycles) {
-  tcs::ui::TFrmMain w(tcs::BenchDb());
+  tcs::Bench bench(tcs::AppDir());
+  tcs::ui::TFrmMain w(tcs::BenchDb(), bench);
   w.show();
   w.r1()->setCurrentIndex(2);
   tcs::AcquisitionView* view = w.View();
-  std::vector<tcs::ViewChange> batch;
-  for (int c = 0; c < 64; ++c) {
-    batch.push_back({tcs::ViewChange::kDataHeading, c + 2, 80, "CH" + std::to_string(c + 1)});
-  }
-  batch.push_back({tcs::ViewChange::kShowWay, 64, 1, ""});
-  view->Apply(batch);
-  tcs::TestRunning = 1;
+  view->Apply({tcs::ChannelHeadings{64}, tcs::ShowWay{64, true}});
+  bench.Acquisition().running = 1;
   QElapsedTimer wall;
   wall.start();
   std::string cols;
   for (int c = 1; c <= 64; ++c) cols += "val" + std::to_string(c) + ",";
   for (long long r = 1; r <= cycles; ++r) {
-    batch.clear();
     std::string values;
-    const std::string now = tcs::NowText();
-    batch.push_back({tcs::ViewChange::kDataCell, 0, int(r), std::to_string(r)});
-    batch.push_back({tcs::ViewChange::kDataCell, 1, int(r), now});
+    const std::string now = tcs::FormatDateTime(bench.Time().Now());
+    tcs::CycleResult cycle;
+    cycle.cycle = int(r);
+    cycle.time = now;
+    cycle.taken = true;
     for (int c = 0; c < 64; ++c) {
       const std::string v = tcs::FormatPlaces(20.0 + c * 0.5 + (r % 100) * 0.1, 1);
       values += v + ",";
-      batch.push_back({tcs::ViewChange::kDataCell, c + 2, int(r), v});
-      batch.push_back({tcs::ViewChange::kValueMapCell, c % 8, 2 * (c / 8) + 1, v});
-      batch.push_back({tcs::ViewChange::kChannelListCell, 1, 11 + c, v + "," + v + "," + v});
+      cycle.readings.push_back({c, v, v + "," + v + "," + v});
     }
-    batch.push_back({tcs::ViewChange::kDataRowsAtLeast, int(r + 1), 0, ""});
-    view->Apply(batch);
+    view->Apply({std::move(cycle)});
     tcs::ExecSql(tcs::BenchDb(), " insert into newdata(" + cols + "dtime2) values (" + values + "'" + now + "')");
     if (r % 1000 == 0) {
       w.timer1Timer();
@@ -291,7 +287,7 @@ int RunDirect(long long cycles) {
       "= %.2f bytes per cell\n",
       cycles, wall.elapsed() / 1000.0, tcs::bench::ResidentKb() / 1024.0, w.DataTableGrid().MemoryBytes(),
       w.DataTableGrid().MemoryBytes() / cells);
-  tcs::TestRunning = 0;
+  bench.Acquisition().running = 0;
   return 0;
 }
 

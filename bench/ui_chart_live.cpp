@@ -24,7 +24,7 @@
 
 #include "bench/chart_bench.h"
 #include "bench/bench_database.h"
-#include "acquisition/test_state.h"
+#include "acquisition/bench.h"
 #include "store/database.h"
 #include "tests/core/db_helpers.h"
 #include "ui/curve_chart.h"
@@ -32,7 +32,7 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using SteadyClock = std::chrono::steady_clock;
 using tcs::bench::MsSince;
 
 std::string InsertRow(long long s) {
@@ -79,7 +79,7 @@ void Rebuild(tcs::ui::TFrmMain& w) {
   if (qEnvironmentVariableIsSet("TCSCAN_BENCH_NAMES")) w.dbcht1()->SetChannelNames(LongNames());
   tcs::bench::BlockProbe probe;
   probe.Start();
-  const auto t = Clock::now();
+  const auto t = SteadyClock::now();
   w.showway(64, 1);
   w.dbcht1()->WaitForLoad(600000);
   QCoreApplication::processEvents();
@@ -96,7 +96,7 @@ int Tick(tcs::ui::TFrmMain& w, long long rows) {
   long long next = rows;
   for (int i = 0; i < 30; ++i) {
     tcs::ExecSql(tcs::BenchDb(), InsertRow(next++));
-    const auto t = Clock::now();
+    const auto t = SteadyClock::now();
     w.timer1Timer();
     QCoreApplication::processEvents();  // the repaint of the widget
     ticks.push_back(MsSince(t));
@@ -109,7 +109,7 @@ int Tick(tcs::ui::TFrmMain& w, long long rows) {
 
   std::vector<double> redraws;
   for (int i = 0; i < 10; ++i) {
-    const auto t = Clock::now();
+    const auto t = SteadyClock::now();
     w.dbcht1()->replot();
     QCoreApplication::processEvents();
     redraws.push_back(MsSince(t));
@@ -126,7 +126,7 @@ int Tick(tcs::ui::TFrmMain& w, long long rows) {
   }
   tcs::bench::BlockProbe probe;
   probe.Start();
-  const auto t = Clock::now();
+  const auto t = SteadyClock::now();
   w.r1()->setCurrentIndex(2);
   w.dbcht1()->WaitForLoad(60000);
   QCoreApplication::processEvents();
@@ -174,11 +174,12 @@ int main(int argc, char** argv) {
   const long rss0 = tcs::bench::ResidentKb();
   int rc = 0;
   {
-    tcs::ui::TFrmMain w(tcs::BenchDb());
+    tcs::Bench bench(folder);
+    tcs::ui::TFrmMain w(tcs::BenchDb(), bench);
     w.show();
     w.r1()->setCurrentIndex(2);
     QCoreApplication::processEvents();
-    tcs::TestRunning = 1;
+    bench.Acquisition().running = 1;
     Rebuild(w);
     if (mode == "tick") rc = Tick(w, rows);
     if (mode == "cpu") rc = Cpu(rows, seconds);
@@ -193,7 +194,7 @@ int main(int argc, char** argv) {
         "resident memory: %.1f MB (%.1f MB before the window; target < 350 MB with "
         "604,800 rows)\n",
         tcs::bench::ResidentKb() / 1024.0, rss0 / 1024.0);
-    tcs::TestRunning = 0;
+    bench.Acquisition().running = 0;
   }
   // The readings added by this run go again, so the next run starts from the same table.
   tcs::ExecSql(tcs::BenchDb(), "delete from newdata where ID > " + std::to_string(rows));

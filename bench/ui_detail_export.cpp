@@ -17,8 +17,10 @@
 #include <fstream>
 #include <string>
 
+#include "acquisition/program_tables.h"
 #include "bench/resident_memory.h"
 #include "bench/bench_database.h"
+#include "acquisition/bench.h"
 #include "store/database.h"
 #include "support/app_dir.h"
 #include "ui/frm_main.h"
@@ -102,7 +104,8 @@ int main(int argc, char** argv) {
   tcs::CreateTables(tcs::BenchDb());
   tcs::BenchDb().Connect();
   {
-    tcs::ui::TFrmMain w(tcs::BenchDb());
+    tcs::Bench bench(dir.path().toStdString());
+    tcs::ui::TFrmMain w(tcs::BenchDb(), bench);
     w.show();
     tcs::DataTable& table = w.DataTableGrid();
     table.LayOutHeadings(8);

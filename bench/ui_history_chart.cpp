@@ -17,19 +17,19 @@
 
 #include "bench/chart_bench.h"
 #include "bench/bench_database.h"
-#include "acquisition/test_state.h"
+#include "store/config_cache.h"
 #include "store/database.h"
 #include "ui/curve_chart.h"
 #include "ui/frm_select.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using SteadyClock = std::chrono::steady_clock;
 using tcs::bench::MsSince;
 
 // Every row and column the chart reads, stepped with SQLite alone: the floor for any plot.
 double BareScan(const std::string& start, const std::string& end, long long* rows) {
-  const auto t = Clock::now();
+  const auto t = SteadyClock::now();
   sqlite3* db = nullptr;
   sqlite3_open_v2(tcs::DatabaseFileIn(tcs::AppDir()).c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
   std::string sql = "SELECT ID, dtime";
@@ -61,7 +61,9 @@ struct Plot {
 // The dialog's click with the pickers on the range, until the chart is drawn.
 Plot PlotThroughDialog(tcs::ui::CurveChart& chart, const std::string& start,
                        const std::string& end) {
-  tcs::ui::TFrmselect dialog(tcs::BenchDb(), &chart);
+  tcs::ConfigCache config;
+  config.module_count = 8;
+  tcs::ui::TFrmselect dialog(tcs::BenchDb(), &chart, config);
   const QDateTime s = QDateTime::fromString(QString::fromStdString(start), "yyyy-MM-dd HH:mm:ss");
   const QDateTime e = QDateTime::fromString(QString::fromStdString(end), "yyyy-MM-dd HH:mm:ss");
   dialog.dtp1()->setDate(s.date());
@@ -70,7 +72,7 @@ Plot PlotThroughDialog(tcs::ui::CurveChart& chart, const std::string& start,
   dialog.dtp4()->setTime(e.time());
   tcs::bench::BlockProbe probe;
   probe.Start();
-  const auto t = Clock::now();
+  const auto t = SteadyClock::now();
   dialog.btn1Click();
   chart.WaitForLoad(600000);
   chart.repaint();
@@ -88,7 +90,6 @@ int main(int argc, char** argv) {
   const long long rows = argc > 1 ? std::atoll(argv[1]) : 1000000;
   const std::string folder = argc > 2 ? argv[2] : "/tmp/tcscan_bench_history";
   tcs::bench::PrepareDatabase(folder, "olddata", rows);
-  tcs::ModuleCount = 8;
 
   const std::string first = tcs::bench::TimeText(0);
   const std::string last = tcs::bench::TimeText(rows - 1);
@@ -112,7 +113,7 @@ int main(int argc, char** argv) {
   const long rss1 = tcs::bench::ResidentKb();
   std::vector<double> redraws;
   for (int i = 0; i < 10; ++i) {
-    const auto t = Clock::now();
+    const auto t = SteadyClock::now();
     chart.replot(QCustomPlot::rpImmediateRefresh);
     redraws.push_back(MsSince(t));
   }

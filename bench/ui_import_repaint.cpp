@@ -14,10 +14,11 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "acquisition/program_tables.h"
 #include "bench/bench_folder.h"
 #include "bench/bench_database.h"
 #include "import/record_import.h"
-#include "acquisition/test_state.h"
+#include "acquisition/bench.h"
 #include "sim/files.h"
 #include "store/database.h"
 #include "tests/core/db_helpers.h"
@@ -87,7 +88,9 @@ int main(int argc, char** argv) {
   tcs::BenchDb().Connect();
   tcs::ExecSql(tcs::BenchDb(), "update config set modecnt = 8, pointcnt = 2");
 
-  tcs::ui::TFrmMain window(tcs::BenchDb());
+  tcs::Bench bench(tcs::AppDir());
+  tcs::ui::TFrmMain window(tcs::BenchDb(), bench);
+  tcs::ConfigCache* config = &bench.Acquisition().config;
   window.show();
   tcs::ui::MessageBoxRecorder boxes;  // the box at the end is recorded, not shown
   PaintWatch watch;
@@ -106,13 +109,12 @@ int main(int argc, char** argv) {
   });
   timer.start(10);
 
-  tcs::ProgressStop = false;
   QElapsedTimer total;
   total.start();
   const qint64 started_at = ticks.clock.elapsed();
   watch.armed = true;
-  window.StartLongOperation([drive](tcs::StatusRequests& status) {
-    const tcs::ImportOutcome outcome = tcs::ImportFolder(tcs::BenchDb(), drive, status);
+  window.StartLongOperation([drive, config](tcs::StatusRequests& status) {
+    const tcs::ImportOutcome outcome = tcs::ImportFolder(tcs::BenchDb(), drive, status, *config);
     tcs::ReportImportEnd(outcome, status);
   });
   window.LongOp()->WaitForEnd();
@@ -132,11 +134,11 @@ int main(int argc, char** argv) {
       ticks.count, ticks.longest, ticks.longest_at - started_at);
 
   // The stop button pressed a third of the way: how long until the worker has rolled the file
-  // back and ended, and how long until ProgressStop was seen by it.
+  // back and ended, and how long until the stop flag was seen by it.
   tcs::ExecSql(tcs::BenchDb(), "delete from olddata");
-  tcs::ProgressStop = false;
-  window.StartLongOperation([drive](tcs::StatusRequests& status) {
-    const tcs::ImportOutcome outcome = tcs::ImportFolder(tcs::BenchDb(), drive, status);
+  window.Status()->StopFlag() = false;
+  window.StartLongOperation([drive, config](tcs::StatusRequests& status) {
+    const tcs::ImportOutcome outcome = tcs::ImportFolder(tcs::BenchDb(), drive, status, *config);
     tcs::ReportImportEnd(outcome, status);
   });
   QElapsedTimer since_click;

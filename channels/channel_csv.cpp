@@ -18,11 +18,10 @@ namespace tcs {
 
 namespace {
 
-const char kBom[] = "\xEF\xBB\xBF";
 constexpr size_t kMaxFileBytes = 1 << 20;  // a table is a few kilobytes
 // A value of the file quoted in a message: printable characters only, long ones cut.
 constexpr size_t kQuotedCsvChars = 32;
-const ChannelField kColumns[] = {ChannelField::kChannel, ChannelField::kName,
+const ChannelField kCsvFields[] = {ChannelField::kChannel, ChannelField::kName,
                                  ChannelField::kLow,     ChannelField::kHigh,
                                  ChannelField::kShown,   ChannelField::kAmbient};
 
@@ -34,7 +33,7 @@ struct Record {
 // Splits the text into records, each with the line it begins on. Line ends are CR LF, LF or CR;
 // a quoted field may hold any of them. False with *problem set for an unclosed quote.
 bool SplitRecords(const std::string& text, std::vector<Record>* records, ChannelProblem* problem) {
-  size_t i = text.compare(0, 3, kBom) == 0 ? 3 : 0;
+  size_t i = text.compare(0, 3, kUtf8Bom) == 0 ? 3 : 0;
   int line = 1;
   Record record{line, {}};
   std::string field;
@@ -130,7 +129,7 @@ bool ParseYesNo(const std::string& text, bool empty_value, bool* value) {
 }  // namespace
 
 std::string ChannelTableCsvText(const ChannelTable& table) {
-  std::string text = kBom;
+  std::string text = kUtf8Bom;
   const auto row = [&text](const std::vector<std::string>& fields) {
     for (size_t i = 0; i < fields.size(); ++i) {
       if (i > 0) text += ',';
@@ -139,7 +138,7 @@ std::string ChannelTableCsvText(const ChannelTable& table) {
     text += "\r\n";
   };
   std::vector<std::string> headings;
-  for (ChannelField f : kColumns) headings.push_back(ChannelFieldHeading(f));
+  for (ChannelField f : kCsvFields) headings.push_back(ChannelFieldHeading(f));
   row(headings);
   for (int c = 1; c <= kChannelCount; ++c) {
     const ChannelSetting& s = table.Row(c);
@@ -172,7 +171,7 @@ bool ParseChannelTableCsv(const std::string& text, ChannelTable* table, ChannelP
       continue;
     }
     bool known = false;
-    for (ChannelField f : kColumns) {
+    for (ChannelField f : kCsvFields) {
       if (heading != ChannelFieldHeading(f)) continue;
       for (const std::optional<ChannelField>& seen : columns) {
         if (seen == f) {

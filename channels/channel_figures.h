@@ -52,10 +52,8 @@ std::string HeatFiguresTip(const HeatRunSettings& settings);
 class ChannelFigures {
  public:
   explicit ChannelFigures(const ChannelTable& table = {}, const HeatRunSettings& settings = {});
-  // Both take effect at the next Feed.
-  void SetTable(const ChannelTable& table) { pending_table_ = table; }
-  void SetSettings(const HeatRunSettings& settings) { pending_settings_ = settings; }
   // Takes what the box holds that is newer than what this object last took; true when it did.
+  // It takes effect at the next Feed.
   bool TakeFrom(const ChannelConfigBox& box);
 
   // One cycle: the readings at local time `time`. Returns the alarm lines it adds.
@@ -67,11 +65,9 @@ class ChannelFigures {
   // The table the next Feed works under.
   const ChannelTable& NextTable() const { return pending_table_ ? *pending_table_ : table_; }
   const HeatRunSettings& Settings() const { return settings_; }
-  const ChannelHeat& Heat(int channel) const { return heat_.Channel(channel); }
   const ShownHeat& Shown(int channel) const;  // 1-based
   size_t MemoryBytes() const { return heat_.MemoryBytes(); }
   AlarmState Alarm(int channel) const { return alarms_.State(channel); }
-  int ActiveAlarms() const { return alarms_.ActiveCount(); }
   bool TestStable() const { return heat_.TestStable(); }
   // True when the last Feed added an alarm that the settings want a beep for.
   bool BeepWanted() const { return beep_; }

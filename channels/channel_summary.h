@@ -29,8 +29,6 @@ class ChannelSummary {
   explicit ChannelSummary(const ChannelTable& table = {}, const HeatRunSettings& settings = {});
   // One cycle, as ChannelFigures::Feed (whose alarm lines it returns).
   std::vector<AlarmEvent> Feed(const LocalTime& time, const CycleReadings& readings);
-  ChannelFigures& Figures() { return figures_; }
-  const ChannelFigures& Figures() const { return figures_; }
   // One row per shown channel that had at least one reading, in channel order.
   std::vector<ChannelSummaryRow> Rows() const;
   // The sheet's headings: 通道, 最后值, 温升, 最大值, 最小值, 平均值, 速率(K/h), 稳定于.

@@ -121,14 +121,6 @@ long NextCodePoint(const std::string& text, size_t* i) {
 
 }  // namespace
 
-int Utf8Length(const std::string& text) {
-  int count = 0;
-  for (size_t i = 0; i < text.size(); ++count) {
-    if (NextCodePoint(text, &i) < 0) return -1;
-  }
-  return count;
-}
-
 std::string NameProblem(const std::string& name) {
   int count = 0;
   for (size_t i = 0; i < name.size(); ++count) {

@@ -62,9 +62,6 @@ class ChannelTable {
 // "CH17 轴承", or "CH17" for an empty name.
 std::string ChannelDisplayName(int channel, const std::string& name);
 
-// Number of UTF-8 code points; -1 when the bytes are not well-formed UTF-8.
-int Utf8Length(const std::string& text);
-
 // Why a name cannot be taken (more than 24 characters, a line break or another control
 // character, not UTF-8); empty when it can.
 std::string NameProblem(const std::string& name);

@@ -30,11 +30,6 @@ void SlidingSlope::Clear() {
   sx_ = sy_ = sxx_ = sxy_ = 0;
 }
 
-std::optional<double> SlidingSlope::NewestTime() const {
-  if (size_ == 0) return std::nullopt;
-  return ring_[(head_ + size_ - 1) % ring_.size()].last;
-}
-
 std::optional<double> SlidingSlope::OldestTime() const {
   if (size_ == 0) return std::nullopt;
   return ring_[head_].first;

@@ -51,12 +51,12 @@ class SlidingSlope {
   size_t Count() const { return count_; }  // points in the window
   double Window() const { return window_; }
   void SetWindow(double window_seconds);  // drops at the next Add what is outside
-  std::optional<double> NewestTime() const;
   // Time of the oldest point still in the window (of its slot's first point).
   std::optional<double> OldestTime() const;
   // Slope per unit of t; none with fewer than two points.
   std::optional<double> Slope() const;
-  size_t CapacityForTest() const { return ring_.size(); }
+  // Slots held: the window's memory grows with the points it spans, never past kMaxSlots.
+  size_t Capacity() const { return ring_.size(); }
   size_t MemoryBytes() const { return ring_.capacity() * sizeof(Slot); }
 
  private:

@@ -40,8 +40,6 @@ class CurveBuckets {
   bool Empty() const { return buckets_.empty(); }
   size_t BucketCount() const { return buckets_.size(); }
   double Width() const { return width_; }
-  double MinWidth() const { return min_width_; }
-  int MaxBuckets() const { return max_buckets_; }
   // Earliest and latest x held (0 when empty).
   double FirstX() const;
   double LastX() const;

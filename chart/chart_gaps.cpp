@@ -26,13 +26,6 @@ void AppendWithBreak(std::vector<ChartPoint>* out, const ChartPoint& p, double g
   out->push_back(p);
 }
 
-std::vector<ChartPoint> WithBreaks(const std::vector<ChartPoint>& points, double gap) {
-  std::vector<ChartPoint> out;
-  out.reserve(points.size());
-  for (const ChartPoint& p : points) AppendWithBreak(&out, p, gap);
-  return out;
-}
-
 void SpacingMedian::Add(double x) {
   if (have_last_) {
     const long long ms = std::llround(std::fabs(x - last_) * 1000.0);

@@ -27,9 +27,6 @@ bool IsBreak(const ChartPoint& p);
 // more than gap. Only for points that follow each other as readings do.
 void AppendWithBreak(std::vector<ChartPoint>* out, const ChartPoint& p, double gap);
 
-// Inserts a break between consecutive points (in time order) further apart than gap.
-std::vector<ChartPoint> WithBreaks(const std::vector<ChartPoint>& points, double gap);
-
 // The median of the spacings between consecutive rows, kept as a count per spacing (rows have
 // whole-second stamps, so there are few distinct ones).
 class SpacingMedian {

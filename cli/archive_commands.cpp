@@ -7,6 +7,7 @@
 #include "archive/archive_schema.h"
 #include "archive/archive_tests.h"
 #include "channels/channel_store.h"
+#include "acquisition/bench.h"
 #include "cli/commands.h"
 #include "support/app_dir.h"
 #include "support/printable.h"
@@ -47,7 +48,7 @@ int RunTests(const Invocation& invocation) {
     return kUsageExitCode;
   }
   const std::unique_ptr<Database> db =
-      StartCommand(invocation, "tests", false, DatabaseUse::kExisting);
+      StartCommand(invocation, "tests", nullptr, DatabaseUse::kExisting);
   if (db == nullptr || !Archive("tests")) return kFailedExitCode;
   std::vector<ArchivedTest> tests;
   std::string error;
@@ -69,8 +70,9 @@ int RunTests(const Invocation& invocation) {
 int RunExportTest(const Invocation& invocation) {
   long long id = 0;
   if (const int wrong = TestIdArgument(invocation, "export-test", &id)) return wrong;
+  TerminalStatus status;
   const std::unique_ptr<Database> db =
-      StartCommand(invocation, "export-test", true, DatabaseUse::kExisting);
+      StartCommand(invocation, "export-test", &status, DatabaseUse::kExisting);
   if (db == nullptr || !Archive("export-test")) return kFailedExitCode;
   ArchivedTest test;
   std::string error;
@@ -87,11 +89,9 @@ int RunExportTest(const Invocation& invocation) {
     return kFailedExitCode;
   }
   TestGridRows grid(*db, test, &names);
-  ExportResult result;
-  {
-    TerminalStatus status;
-    result = ExportTestDetail(AppDir(), grid, status);
-  }
+  const ExportResult result =
+      ExportTestDetail(invocation.dir, invocation.bench->Time(), grid, status);
+  status.EndBarLine();
   if (!grid.Error().empty()) {
     Fail("export-test", "读取测试记录失败，导出的文件不完整：" + grid.Error());
     return kFailedExitCode;

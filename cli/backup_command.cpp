@@ -24,11 +24,10 @@ int RunBackup(const Invocation& invocation) {
   // Only SQLite opens the database: no tables made, no configuration read, nothing written to it.
   if (!FindDatabase(invocation, "backup")) return kFailedExitCode;
   SetAppDir(invocation.dir);
-  ProgressStop = false;
-  InstallStopOnInterrupt();
   BackupResult result;
   {
     TerminalStatus status;
+    InstallStopOnInterrupt(status);
     status.StatusText("正在备份数据库>>>>>>[" + target + "]");
     bool bar = false;
     long long shown = 0;
@@ -40,7 +39,7 @@ int RunBackup(const Invocation& invocation) {
       }
       status.StatusStep(static_cast<int>(done - shown));
       shown = done;
-      return !ProgressStop;
+      return !status.StopFlag();
     });
     status.StatusClose();
   }

@@ -22,8 +22,9 @@ int RunChannels(const Invocation& invocation) {
   const std::string& file = args[1];
   const std::string name = "channels " + args[0];
   // An export only reads; an import may set up the table of a bench that has not run yet.
-  const std::unique_ptr<Database> db = StartCommand(
-      invocation, name, false, args[0] == "export" ? DatabaseUse::kExisting : DatabaseUse::kMayCreate);
+  const std::unique_ptr<Database> db =
+      StartCommand(invocation, name, nullptr,
+                   args[0] == "export" ? DatabaseUse::kExisting : DatabaseUse::kMayCreate);
   if (db == nullptr) return kFailedExitCode;
   std::string error;
   if (args[0] == "export") {

@@ -2,19 +2,37 @@
 #pragma once
 
 #include <memory>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "store/database.h"
 #include "support/status_requests.h"
 
+namespace tcs {
+struct ArchivedTest;
+class ChannelTable;
+class Bench;
+}  // namespace tcs
+
 namespace tcs::cli {
+
+// Draws the report picture of an archived test (the curves of the channels the table shows) into
+// the file at path; false with *error set. The window's library draws it off screen; tcscan-cli's
+// main() hands that in, and a build without the window's libraries hands in none.
+using ReportPicture = std::function<bool(Database& db, const ArchivedTest& test,
+                                         const ChannelTable& table, const std::string& path,
+                                         std::string* error)>;
+
+// tcscan-cli's command line: the usage, the options and the commands; returns the exit code.
+int Main(int argc, char** argv, const ReportPicture& report_picture);
 
 // Arguments after the command name, with "--dir DIR" taken out.
 struct Invocation {
   std::string dir;                      // the program folder, with its trailing '/'
   std::vector<std::string> positional;  // the rest, in order
   std::vector<std::string> flags;       // arguments that begin with "--", in order
+  Bench* bench = nullptr;               // the bench of dir, made by main for the command
   bool HasFlag(const std::string& flag) const;
 };
 
@@ -29,16 +47,20 @@ enum class DatabaseUse {
   kExisting,   // it reads (or deletes): a folder without a database is refused, nothing made
 };
 
-// Starts as the window does: AppDir, the folder's database opened with its missing tables, the
-// configuration cache. The database, which the command hands to what needs it; null with the
-// reason in *error.
+// Starts as the window does: the log's folder, the folder's database opened with its missing
+// tables, the bench's configuration cache. The database, which the command hands to what needs
+// it; null with the reason in *error.
 std::unique_ptr<Database> StartProgram(const Invocation& invocation, std::string* error);
 
+class TerminalStatus;
+
 // StartProgram for the command `name`, after the folder and (for kExisting) its database were
-// found; a stoppable command also gets ProgressStop cleared and Ctrl+C armed. Null once the
-// reason is on standard error.
+// found; a stoppable command hands in the status it reports to, which gets its stop flag cleared
+// and Ctrl+C armed for it (null: not stoppable). The database, which the command hands to what
+// needs it; null once the reason is on standard error.
 std::unique_ptr<Database> StartCommand(const Invocation& invocation, const std::string& name,
-                                       bool stoppable, DatabaseUse use = DatabaseUse::kMayCreate);
+                                       TerminalStatus* stoppable,
+                                       DatabaseUse use = DatabaseUse::kMayCreate);
 
 // The folder is there and holds the database; otherwise false once "这里没有测试数据库" (or why
 // the folder cannot be used) is on standard error. Looks without opening anything.
@@ -69,10 +91,11 @@ class TerminalStatus : public StatusRequests {
   void StatusClose() override;
   void Message(const std::string& text) override;
   const std::vector<std::string>& Messages() const { return messages_; }
+  // Ends a progress bar's line, so that what follows starts on a line of its own.
+  void EndBarLine();
 
  private:
   void Draw(bool force);
-  void EndBarLine();
   StatusModel model_;
   bool tty_;
   bool bar_on_line_ = false;
@@ -81,9 +104,9 @@ class TerminalStatus : public StatusRequests {
   std::vector<std::string> messages_;
 };
 
-// Ctrl+C, SIGTERM and SIGHUP set ProgressStop, as the stop button does; a second one ends the
-// program.
-void InstallStopOnInterrupt();
+// Ctrl+C, SIGTERM and SIGHUP set the status's stop flag, as the stop button does; a second one
+// ends the program. The status disarms it when it goes.
+void InstallStopOnInterrupt(TerminalStatus& status);
 
 // Each command returns the exit code: 0 on success; otherwise it has written the reason to
 // standard error.
@@ -93,7 +116,8 @@ int RunExportHistory(const Invocation& invocation);   // export-history
 int RunDeleteHistory(const Invocation& invocation);   // delete-history --yes
 int RunTests(const Invocation& invocation);           // tests
 int RunExportTest(const Invocation& invocation);      // export-test TEST
-int RunReport(const Invocation& invocation);          // report TEST (report_command.cpp)
+// report TEST (report_command.cpp); without a picture maker it says it cannot write reports.
+int RunReport(const Invocation& invocation, const ReportPicture& report_picture);
 int RunChannels(const Invocation& invocation);        // channels export|import FILE
 int RunBackup(const Invocation& invocation);          // backup FILE (backup_command.cpp)
 

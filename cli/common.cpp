@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -11,7 +12,8 @@
 #include <string>
 
 #include "cli/commands.h"
-#include "acquisition/test_state.h"
+#include "acquisition/program_tables.h"
+#include "acquisition/bench.h"
 #include "store/database.h"
 #include "support/app_dir.h"
 #include "support/errno_text.h"
@@ -43,7 +45,7 @@ std::unique_ptr<Database> StartProgram(const Invocation& invocation, std::string
     *error = std::string("数据库出错：") + e.what();
     return nullptr;
   }
-  if (!LoadConfigCache(*db)) {
+  if (invocation.bench == nullptr || !invocation.bench->Acquisition().config.Load(*db)) {
     *error = "无法从 " + path + " 读取配置（详见 " + invocation.dir + "Log/ 中的 Except 日志）";
     return nullptr;
   }
@@ -77,7 +79,7 @@ bool FindDatabase(const Invocation& invocation, const std::string& name) {
 }
 
 std::unique_ptr<Database> StartCommand(const Invocation& invocation, const std::string& name,
-                                       bool stoppable, DatabaseUse use) {
+                                       TerminalStatus* stoppable, DatabaseUse use) {
   if (use == DatabaseUse::kExisting && !FindDatabase(invocation, name)) return nullptr;
   struct stat st {};
   const std::string database = invocation.dir + "ZEB_DATA.db";
@@ -90,9 +92,9 @@ std::unique_ptr<Database> StartCommand(const Invocation& invocation, const std::
   }
   // Never silently: a command that stores something says when it began a new database.
   if (is_new) std::printf("这里原来没有测试数据库，已新建 %s\n", database.c_str());
-  if (stoppable) {
-    ProgressStop = false;
-    InstallStopOnInterrupt();
+  if (stoppable != nullptr) {
+    stoppable->StopFlag() = false;
+    InstallStopOnInterrupt(*stoppable);
   }
   return db;
 }
@@ -168,13 +170,16 @@ long long NowMs() {
 }
 
 volatile std::sig_atomic_t interrupts = 0;
+// The stop flag of the status the running command reports to; null when none is armed.
+std::atomic<std::atomic<bool>*> stop_target{nullptr};
 
 // Ctrl+C, a termination request and a hang-up of the terminal stop the work alike: the running
 // import rolls its file back and keeps what was committed, an export keeps what it wrote.
 constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 void OnInterrupt(int signal_number) {
-  ProgressStop = true;  // lock-free atomic: safe in a signal handler
+  // Lock-free atomics: safe in a signal handler.
+  if (std::atomic<bool>* stop = stop_target.load()) *stop = true;
   if (++interrupts >= 2) {
     std::signal(signal_number, SIG_DFL);
     std::raise(signal_number);
@@ -183,13 +188,18 @@ void OnInterrupt(int signal_number) {
 
 }  // namespace
 
-void InstallStopOnInterrupt() {
+void InstallStopOnInterrupt(TerminalStatus& status) {
+  stop_target = &status.StopFlag();
   for (int signal_number : kStopSignals) std::signal(signal_number, OnInterrupt);
 }
 
 TerminalStatus::TerminalStatus() : tty_(isatty(STDOUT_FILENO) != 0) {}
 
-TerminalStatus::~TerminalStatus() { EndBarLine(); }
+TerminalStatus::~TerminalStatus() {
+  std::atomic<bool>* own = &StopFlag();
+  stop_target.compare_exchange_strong(own, nullptr);
+  EndBarLine();
+}
 
 void TerminalStatus::EndBarLine() {
   if (bar_on_line_) std::fputs("\n", stdout);

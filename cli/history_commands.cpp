@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "acquisition/bench.h"
 #include "cli/commands.h"
 #include "history/history_delete.h"
 #include "history/history_export.h"
@@ -34,14 +35,13 @@ bool NoArguments(const Invocation& invocation, const char* command,
 
 int RunExportHistory(const Invocation& invocation) {
   if (!NoArguments(invocation, "export-history")) return kUsageExitCode;
+  TerminalStatus status;
   const std::unique_ptr<Database> db =
-      StartCommand(invocation, "export-history", true, DatabaseUse::kExisting);
+      StartCommand(invocation, "export-history", &status, DatabaseUse::kExisting);
   if (db == nullptr) return kFailedExitCode;
-  ExportResult result;
-  {
-    TerminalStatus status;
-    result = ExportHistory(*db, AppDir(), status);
-  }
+  const ExportResult result =
+      ExportHistory(*db, invocation.dir, invocation.bench->Time(), status);
+  status.EndBarLine();
   switch (result.end) {
     case ExportResult::kDone:
       std::printf("%s\n", result.file.c_str());
@@ -71,10 +71,10 @@ int RunDeleteHistory(const Invocation& invocation) {
   }
   // Nothing to delete where there is no database: none is made for it.
   const std::unique_ptr<Database> db =
-      StartCommand(invocation, "delete-history", false, DatabaseUse::kExisting);
+      StartCommand(invocation, "delete-history", nullptr, DatabaseUse::kExisting);
   if (db == nullptr) return kFailedExitCode;
   if (!DeleteHistory(*db)) {
-    Fail("delete-history", "清除失败（详见 " + AppDir() + "Log/ 中的 Except 日志）");
+    Fail("delete-history", "清除失败（详见 " + invocation.dir + "Log/ 中的 Except 日志）");
     return kFailedExitCode;
   }
   std::printf("%s\n", kHistoryDeleted);

@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <string>
 
+#include "acquisition/bench.h"
 #include "cli/commands.h"
 #include "import/alarm_file.h"
 #include "import/record_import.h"
@@ -25,10 +26,13 @@ std::string OnlyArgument(const Invocation& invocation, const char* usage) {
 int RunImport(const Invocation& invocation) {
   const std::string folder = OnlyArgument(invocation, "import 文件夹");
   if (folder.empty()) return kUsageExitCode;
-  const std::unique_ptr<Database> db = StartCommand(invocation, "import", true);
-  if (db == nullptr) return kFailedExitCode;
   TerminalStatus status;
-  const ImportOutcome outcome = ImportFolder(*db, folder, status);
+  const std::unique_ptr<Database> db = StartCommand(invocation, "import", &status);
+  if (db == nullptr) return kFailedExitCode;
+  ImportOptions options;
+  options.clock = invocation.bench->Time();
+  const ImportOutcome outcome =
+      ImportFolder(*db, folder, status, invocation.bench->Acquisition().config, options);
   status.StatusClose();
   // The end box (ImportDoneText) is on standard output already; the counts once more in a line.
   std::string summary = "共导入 " + std::to_string(outcome.files_imported) + " 个文件、" +
@@ -76,12 +80,12 @@ int RunAlarms(const Invocation& invocation) {
   if (file.empty()) return kUsageExitCode;
   // The alarm conversion writes the log, not the database: the database is opened (and made)
   // as for every command that stores something.
-  const std::unique_ptr<Database> db = StartCommand(invocation, "alarms", true);
-  if (db == nullptr) return kFailedExitCode;
   TerminalStatus status;
+  const std::unique_ptr<Database> db = StartCommand(invocation, "alarms", &status);
+  if (db == nullptr) return kFailedExitCode;
   AlarmConversion conversion;
   try {
-    conversion = warningFilein(file, &ProgressStop);
+    conversion = warningFilein(file, &status.StopFlag());
   } catch (const ImportError& e) {
     std::fprintf(stderr, "tcscan-cli alarms: %s\n", e.what());
     return kFailedExitCode;
@@ -96,7 +100,7 @@ int RunAlarms(const Invocation& invocation) {
     case AlarmConversion::kDone:
       break;
   }
-  status.Message(AlarmDoneText(AppDir(), conversion));
+  status.Message(AlarmDoneText(invocation.dir, conversion, invocation.bench->Time().Now()));
   return 0;
 }
 

@@ -1,4 +1,5 @@
-// tcscan-cli: the window's menu commands without the window, and the database's backup.
+// tcscan-cli's command line: the window's menu commands without the window, and the database's
+// backup. Its main() is app/cli_main.cpp, which hands in what the commands need from above.
 #include <unistd.h>
 
 #include <clocale>
@@ -6,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "acquisition/bench.h"
 #include "cli/commands.h"
 #include "support/printable.h"
 
@@ -47,21 +49,23 @@ std::string ExecutableDir() {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+namespace tcs::cli {
+
+int Main(int argc, char** argv, const ReportPicture& report_picture) {
   std::setlocale(LC_NUMERIC, "C");
   if (argc < 2 || std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
     std::fputs(kUsage, argc < 2 ? stderr : stdout);
-    return argc < 2 ? tcs::cli::kUsageExitCode : 0;
+    return argc < 2 ? kUsageExitCode : 0;
   }
   const std::string command = argv[1];
-  tcs::cli::Invocation invocation;
+  Invocation invocation;
   invocation.dir = ExecutableDir();
   for (int i = 2; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--dir") {
       if (i + 1 >= argc) {
         std::fputs("tcscan-cli: --dir 后面应是程序文件夹\n", stderr);
-        return tcs::cli::kUsageExitCode;
+        return kUsageExitCode;
       }
       invocation.dir = argv[++i];
       if (invocation.dir.empty() || invocation.dir.back() != '/') invocation.dir += '/';
@@ -72,16 +76,22 @@ int main(int argc, char** argv) {
     }
   }
 
-  if (command == "import") return tcs::cli::RunImport(invocation);
-  if (command == "alarms") return tcs::cli::RunAlarms(invocation);
-  if (command == "export-history") return tcs::cli::RunExportHistory(invocation);
-  if (command == "delete-history") return tcs::cli::RunDeleteHistory(invocation);
-  if (command == "tests") return tcs::cli::RunTests(invocation);
-  if (command == "export-test") return tcs::cli::RunExportTest(invocation);
-  if (command == "report") return tcs::cli::RunReport(invocation);
-  if (command == "channels") return tcs::cli::RunChannels(invocation);
-  if (command == "backup") return tcs::cli::RunBackup(invocation);
+  // The one bench of the command: the folder's instrument state, clock and port choice.
+  Bench bench(invocation.dir);
+  invocation.bench = &bench;
+
+  if (command == "import") return RunImport(invocation);
+  if (command == "alarms") return RunAlarms(invocation);
+  if (command == "export-history") return RunExportHistory(invocation);
+  if (command == "delete-history") return RunDeleteHistory(invocation);
+  if (command == "tests") return RunTests(invocation);
+  if (command == "export-test") return RunExportTest(invocation);
+  if (command == "report") return RunReport(invocation, report_picture);
+  if (command == "channels") return RunChannels(invocation);
+  if (command == "backup") return RunBackup(invocation);
   std::fprintf(stderr, "tcscan-cli: 没有“%s”这个命令\n\n%s",
-               tcs::PrintableExcerpt(command, 32).c_str(), kUsage);
-  return tcs::cli::kUsageExitCode;
+               PrintableExcerpt(command, 32).c_str(), kUsage);
+  return kUsageExitCode;
 }
+
+}  // namespace tcs::cli

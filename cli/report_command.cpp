@@ -1,12 +1,11 @@
 // tcscan-cli report: the test report of an archived test, written as the window writes it,
-// its curve picture drawn off screen at the report's fixed size.
+// its curve picture drawn by the picture maker handed in (off screen, at the report's fixed size).
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "cli/commands.h"
 
-#ifdef TCSCAN_CLI_REPORT
 #include "archive/archive_channels.h"
 #include "archive/archive_report.h"
 #include "archive/archive_rows.h"
@@ -16,15 +15,12 @@
 #include "reports/company_info.h"
 #include "reports/test_report.h"
 #include "support/app_dir.h"
+#include "acquisition/bench.h"
 #include "support/clock.h"
-#include "ui/offscreen_picture.h"
-#endif
 
 namespace tcs::cli {
 
 namespace {
-
-#ifdef TCSCAN_CLI_REPORT
 
 // The table the test ran with (the stored one for a latest test kept without one).
 bool TestTable(Database& db, const ArchivedTest& test, ChannelTable* table, std::string* error) {
@@ -50,7 +46,8 @@ bool AddChannelSheet(Database& db, const ArchivedTest& test, const ChannelTable&
   return LoadAlarmEvents(db, test.latest ? 0 : test.id, &content->alarm_lines, error);
 }
 
-int Report(Database& db, long long id) {
+int Report(Database& db, const Invocation& invocation, long long id,
+           const ReportPicture& report_picture) {
   if (!ArchiveUsable()) {
     Fail("report", ArchiveProblem());
     return kFailedExitCode;
@@ -69,15 +66,15 @@ int Report(Database& db, long long id) {
   // As the window reads company.ini at start-up: a file it cannot take whole is said, and the
   // lines it could read are used.
   CompanyInfo company;
-  if (!LoadCompanyInfo(AppDir(), &company, &error)) Fail("report", error);
+  if (!LoadCompanyInfo(invocation.dir, &company, &error)) Fail("report", error);
 
   // The picture and the second sheet follow the table the test ran with; one that cannot be
   // read is said, and the test's curves and figures come unnamed.
   ChannelTable table;
   const bool table_read = TestTable(db, test, &table, &error);
   if (!table_read) Fail("report", error);
-  const std::string picture = ChartPicturePath(AppDir());
-  if (!ui::SaveArchivedTestPicture(db, test, table, picture, &error)) {
+  const std::string picture = ChartPicturePath(invocation.dir);
+  if (!report_picture(db, test, table, picture, &error)) {
     Fail("report", error);
     return kFailedExitCode;
   }
@@ -86,7 +83,7 @@ int Report(Database& db, long long id) {
     Fail("report", "通道明细无法生成: " + error);
   }
   const TestReportResult result =
-      WriteTestReport(AppDir(), Now(), content, picture);
+      WriteTestReport(invocation.dir, invocation.bench->Time().Now(), content, picture);
   if (result.outcome != TestReportResult::kDone) {
     Fail("report", TestReportMessage(result));
     return kFailedExitCode;
@@ -95,22 +92,19 @@ int Report(Database& db, long long id) {
   return 0;
 }
 
-#endif
-
 }  // namespace
 
-int RunReport(const Invocation& invocation) {
+int RunReport(const Invocation& invocation, const ReportPicture& report_picture) {
   long long id = 0;
   if (const int wrong = TestIdArgument(invocation, "report", &id)) return wrong;
   if (!FindDatabase(invocation, "report")) return kFailedExitCode;
-#ifdef TCSCAN_CLI_REPORT
-  const std::unique_ptr<Database> db = StartCommand(invocation, "report", false);
+  if (!report_picture) {
+    Fail("report", "这个版本不能写报告（构建时没有窗口的程序库，报告的曲线图要用它们绘制）");
+    return kFailedExitCode;
+  }
+  const std::unique_ptr<Database> db = StartCommand(invocation, "report", nullptr);
   if (db == nullptr) return kFailedExitCode;
-  return Report(*db, id);
-#else
-  Fail("report", "这个版本不能写报告（构建时没有窗口的程序库，报告的曲线图要用它们绘制）");
-  return kFailedExitCode;
-#endif
+  return Report(*db, invocation, id, report_picture);
 }
 
 }  // namespace tcs::cli

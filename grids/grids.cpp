@@ -7,7 +7,6 @@
 #include <utility>
 
 #include "channels/channel_table.h"
-#include "acquisition/test_state.h"
 #include "support/format.h"
 
 namespace tcs {
@@ -16,7 +15,9 @@ namespace {
 
 const std::string kEmptyText;
 
-int ClampModules(int module_count) { return std::clamp(module_count, 0, kMaxModules); }
+constexpr int kGridModules = 8;  // of 8 channels each
+
+int ClampModules(int module_count) { return std::clamp(module_count, 0, kGridModules); }
 
 // "CH" + n, or the table's display name of channel n (1-based).
 std::string ChannelLabel(int channel, const ChannelTable* names) {
@@ -68,8 +69,8 @@ void ChannelList::LayOut(int module_count, const ChannelTable* names) {
   for (int row = 0; row < 11; ++row) SetCell(0, row, kLabels[row]);
   SetCell(1, 10, " Max,Min,Ave");
   const int channels = ClampModules(module_count) * 8;
-  for (int i = 0; i < channels; ++i) SetCell(0, 11 + i, ChannelLabel(i + 1, names));
-  for (int row = 11 + channels; row < RowCount(); ++row) {
+  for (int i = 0; i < channels; ++i) SetCell(0, ChannelRow(i), ChannelLabel(i + 1, names));
+  for (int row = ChannelRow(channels); row < RowCount(); ++row) {
     SetCell(0, row, "");
     SetCell(1, row, "");
   }
@@ -105,9 +106,9 @@ ValueMap::ValueMap() : TextGrid(8, 16, 120, 30) {
   for (int k = 0; k < 8; ++k) SetRowHeight(2 * k + 1, 60);
 }
 
-void ValueMap::LayOutLabels(const ChannelTable* names) {
-  for (int k = 0; k < 8; ++k) {
-    const std::string type = ModuleType(k + 1);
+void ValueMap::LayOutLabels(const std::vector<std::string>& types, const ChannelTable* names) {
+  for (int k = 0; k < kGridModules; ++k) {
+    const std::string type = k < static_cast<int>(types.size()) ? types[k] : std::string();
     for (int c = 0; c < 8; ++c) {
       SetCell(c, 2 * k, ChannelLabel(8 * k + c + 1, names) + "    " + type + "    " + "℃");
     }
@@ -122,7 +123,7 @@ void ValueMap::SetAlarm(int channel, bool alarm) {
 
 bool ValueMap::Alarm(int column, int row) const {
   if (column < 0 || column >= 8 || row < 0 || row >= 16 || row % 2 == 0) return false;
-  return (alarms_ >> (8 * (row / 2) + column)) & 1u;
+  return (alarms_ >> (8 * (row / 2) + column)) & 1u;  // the channel whose ValueRow is row
 }
 
 // ---- DataTable ------------------------------------------------------------------------------
@@ -135,7 +136,6 @@ constexpr uint8_t kTimeForm = 2;    // column 1 only
 constexpr uint8_t kNumberForm = 2;  // numbers: kNumberForm + decimals
 constexpr int kMaxDecimals = 9;
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 std::string FormatScaled(int32_t value, int decimals) {
   int64_t magnitude = value < 0 ? -static_cast<int64_t>(value) : value;
@@ -168,7 +168,7 @@ bool PackNumber(const std::string& text, int32_t* value, int* decimals) {
       places = 0;
       continue;
     }
-    if (!IsDigit(c)) return false;
+    if (!IsDecimalDigit(c)) return false;
     if (++digits > 10) return false;
     scaled = scaled * 10 + (c - '0');
     if (places >= 0) ++places;
@@ -203,7 +203,7 @@ bool PackTime(const std::string& text, int64_t* packed) {
   int64_t value = 0;
   for (size_t i = 0; i < text.size(); ++i) {
     if (kPattern[i] == 'd') {
-      if (!IsDigit(text[i])) return false;
+      if (!IsDecimalDigit(text[i])) return false;
       value = value * 10 + (text[i] - '0');
     } else if (text[i] != kPattern[i]) {
       return false;
@@ -383,10 +383,10 @@ void DataTable::LayOutHeadings(int module_count, const ChannelTable* names) {
   widths_[0] = 80;
   headings_[1] = "时间/通道";
   widths_[1] = 180;
-  for (int column = 2; column < kColumns; ++column) {
-    const bool channel = column - 2 < channels;
-    headings_[column] = channel ? ChannelLabel(column - 1, names) : "";
-    widths_[column] = channel ? 80 : kDefaultColumnWidth;
+  for (int c = 0; ChannelColumn(c) < kColumns; ++c) {
+    const bool channel = c < channels;
+    headings_[ChannelColumn(c)] = channel ? ChannelLabel(c + 1, names) : "";
+    widths_[ChannelColumn(c)] = channel ? kChannelWidth : kDefaultColumnWidth;
   }
 }
 

@@ -39,6 +39,12 @@ class TextGrid {
 // Channel list std1: 2 x 80, column 0 labels, column 1 values.
 class ChannelList : public TextGrid {
  public:
+  static constexpr int kProductNumberRow = 1;  // "产品编号"
+  static constexpr int kProductModelRow = 2;   // "产品型号"
+  static constexpr int kFirstChannelRow = 11;  // "CH1"; channel k's row follows
+  // The row of channel k (0-based): its caption in column 0, its statistics in column 1.
+  static constexpr int ChannelRow(int channel) { return kFirstChannelRow + channel; }
+
   ChannelList();
   // Labels of rows 0..10 and the "CH" rows for the module count; rows past them emptied. With
   // a channel table, a named channel's row reads "CH17 轴承".
@@ -46,7 +52,7 @@ class ChannelList : public TextGrid {
   // Rows the user may edit in place: column 1, rows 0..9 except 5 and 6.
   static bool IsEditable(int column, int row);
 
-  // The heat-run figures of a channel row (11 + k), beside its cells: "+5.2  0.30  稳定".
+  // The heat-run figures of a channel row (ChannelRow(k)), beside its cells: "+5.2  0.30  稳定".
   // Kept apart from the two columns, whose texts (the statistics) the report reads.
   const std::string& HeatText(int row) const;
   void SetHeatText(int row, const std::string& text);
@@ -61,10 +67,16 @@ class ChannelList : public TextGrid {
 // Value map std3: 8 x 16, label rows 2k (30 px), value rows 2k+1 (60 px), columns 120 px.
 class ValueMap : public TextGrid {
  public:
+  // Channel k's (0-based) reading: column k mod 8 of the value row under its module's labels.
+  static constexpr int ValueColumn(int channel) { return channel % 8; }
+  static constexpr int ValueRow(int channel) { return 2 * (channel / 8) + 1; }
+
   ValueMap();
-  // "CH" + n + "    " + type letter + "    " + "℃" in every label row, for all 8 modules; with
-  // a channel table, a named channel's "CH" + n reads "CH17 轴承".
-  void LayOutLabels(const ChannelTable* names = nullptr);
+  // "CH" + n + "    " + type letter + "    " + "℃" in every label row, for all 8 modules (the
+  // letter of module m is types[m - 1], empty past the end); with a channel table, a named
+  // channel's "CH" + n reads "CH17 轴承".
+  void LayOutLabels(const std::vector<std::string>& types,
+                    const ChannelTable* names = nullptr);
   // Whether channel n's reading (0-based) is in alarm; drawn on its value cell.
   void SetAlarm(int channel, bool alarm);
   bool Alarm(int column, int row) const;  // the cell's channel is in alarm (value rows only)
@@ -109,6 +121,9 @@ class DataTable {
   static constexpr int kChunkRows = 1024;
   static constexpr int kBlockRows = 128;  // rows read back at a time
   static constexpr size_t kKeptBlocks = 16;
+  static constexpr int kChannelWidth = 80;  // a channel column's width
+  // Channel k's (0-based) column: its heading in row 0, its readings in the rows below.
+  static constexpr int ChannelColumn(int channel) { return channel + 2; }
 
   // Reads the stored rows first .. first + count - 1 into (*rows)[0 .. count - 1]; false when
   // they cannot be read now (the cells then show empty and are asked for again later).
@@ -129,7 +144,6 @@ class DataTable {
   void ClearDataRows();
   // Where rows that left memory are read back from; none (the default) keeps every row.
   void SetRowSource(RowSource source);
-  bool HasRowSource() const { return static_cast<bool>(source_); }
   // Rows 1 .. row are in the store, each as its cycle was shown: row r's cycle number is r, its
   // time and values are those of the cells. Rows shown otherwise stay in memory.
   void SetStoredThrough(int row);

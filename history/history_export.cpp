@@ -22,11 +22,6 @@ int FindColumn(const Statement& rows, const std::string& name) {
   return -1;
 }
 
-// The error's own text, naming the file when the text does not.
-std::string FileError(const std::string& file, const std::string& error) {
-  return error.find(file) == std::string::npos ? file + ": " + error : error;
-}
-
 }  // namespace
 
 std::vector<std::string> HistoryExportHeading() {
@@ -44,9 +39,10 @@ bool HistoryIsEmpty(Database& folder) {
   }
 }
 
-ExportResult ExportHistory(Database& folder, const std::string& app_dir, StatusRequests& status,
+ExportResult ExportHistory(Database& folder, const std::string& app_dir, const Clock& clock,
+                           StatusRequests& status,
                            const CellCheckHook& before_cell_check) {
-  ProgressStop = false;
+  status.StopFlag() = false;
   ExportResult result;
   bool status_shown = false;
   CsvWriter out;
@@ -80,8 +76,8 @@ ExportResult ExportHistory(Database& folder, const std::string& app_dir, StatusR
       return result;
     }
     // The name of this second, or the next free one: an export never replaces a file.
-    result.file = ExportFileName(app_dir, kHistoryExportSuffix);
-    if (!out.Open(result.file)) return fail(FileError(result.file, out.Error()));
+    result.file = ExportFileName(app_dir, clock.Now(), kHistoryExportSuffix);
+    if (!out.Open(result.file)) return fail(ExportFileError(result.file, out.Error()));
     result.file = out.Path();
 
     status.StatusText("正在导出历史记录>>>>>>[" + result.file + "]");
@@ -102,7 +98,7 @@ ExportResult ExportHistory(Database& folder, const std::string& app_dir, StatusR
     long long r = 0;
     bool stopped = false;
     while (!stopped && rows.Step()) {
-      if (ProgressStop) {
+      if (status.StopFlag()) {
         stopped = true;
         break;
       }
@@ -113,7 +109,7 @@ ExportResult ExportHistory(Database& folder, const std::string& app_dir, StatusR
       int skipped = 0;  // empty value columns not yet written as fields
       for (int n = 1; n <= kValueColumns; ++n) {
         if (before_cell_check) before_cell_check(r, 3 + n);
-        if (ProgressStop) {
+        if (status.StopFlag()) {
           stopped = true;
           break;
         }
@@ -128,11 +124,11 @@ ExportResult ExportHistory(Database& folder, const std::string& app_dir, StatusR
       }
       if (stopped) break;
       out.EndRow();
-      if (!out.Error().empty()) return fail(FileError(result.file, out.Error()));
+      if (!out.Error().empty()) return fail(ExportFileError(result.file, out.Error()));
       result.rows = r;
       status.StatusStep(1);
     }
-    if (!out.Close()) return fail(FileError(result.file, out.Error()));
+    if (!out.Close()) return fail(ExportFileError(result.file, out.Error()));
     result.file = out.Path();
     if (stopped) {
       result.end = ExportResult::kStopped;

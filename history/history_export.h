@@ -34,12 +34,14 @@ bool HistoryIsEmpty(Database& folder);
 //
 // Requests: text "正在导出历史记录>>>>>>[file]", progress with the row count, reset, a step per
 // row, then close and the success box naming the file. An export folder that cannot be made
-// gets a box naming it and the reason. ProgressStop is cleared first and looked at before each
+// gets a box naming it and the reason. The status's stop flag is cleared first and looked at before each
 // row and each value cell; after a stop nothing more is sent and the file keeps what was
 // written. Failures close the status window and show the error's own text in a box, and leave
 // no file under the export's name (the rows go to a ".part" file that takes the name at the
 // end).
-ExportResult ExportHistory(Database& folder, const std::string& app_dir, StatusRequests& status,
+// The file is named for the clock's time.
+ExportResult ExportHistory(Database& folder, const std::string& app_dir, const Clock& clock,
+                           StatusRequests& status,
                            const CellCheckHook& before_cell_check = {});
 
 }  // namespace tcs

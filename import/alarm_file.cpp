@@ -208,10 +208,6 @@ AlarmConversion warningFilein(const std::string& path, const std::atomic<bool>* 
   return result;
 }
 
-std::string AlarmDoneText(const std::string& app_dir, const AlarmConversion& conversion) {
-  return AlarmDoneText(app_dir, conversion, Now());
-}
-
 std::string AlarmDoneText(const std::string& app_dir, const AlarmConversion& c,
                           const LocalTime& day) {
   std::string text;

@@ -3,7 +3,6 @@
 
 #include <vector>
 
-#include "acquisition/test_state.h"
 #include "import/information_store.h"
 #include "store/database.h"
 
@@ -16,7 +15,8 @@ bool DecodeInformation(const uint8_t* data, size_t size, InformationBlock* out) 
   return true;
 }
 
-void informationFilein(Database& folder, const std::string& path, const SourceOpener& open) {
+void informationFilein(Database& folder, const std::string& path, ConfigCache& config,
+                       const SourceOpener& open) {
   InformationBlock info;
   {
     std::unique_ptr<ByteSource> source = open ? open(path) : OpenFileSource(path);
@@ -40,21 +40,21 @@ void informationFilein(Database& folder, const std::string& path, const SourceOp
     return ImportError("信息文件 " + path + " 无法应用：" + what + "未能写入 config（" +
                        e.what() + "）");
   };
-  if (info.module_count != ModuleCount.load()) {
+  if (info.module_count != config.module_count.load()) {
     try {
       StoreModuleCount(folder, info.module_count);
     } catch (const DbError& e) {
       throw refused("模块数", e);
     }
-    ModuleCount = info.module_count;
+    config.module_count = info.module_count;
   }
-  if (info.point_count != PointCount.load()) {
+  if (info.point_count != config.point_count.load()) {
     try {
       StorePointCount(folder, info.point_count);
     } catch (const DbError& e) {
       throw refused("小数位数", e);
     }
-    PointCount = info.point_count;
+    config.point_count = info.point_count;
   }
 }
 

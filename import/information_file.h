@@ -7,6 +7,7 @@
 #include <string>
 
 #include "import/byte_source.h"
+#include "store/config_cache.h"
 
 namespace tcs {
 
@@ -23,10 +24,11 @@ struct InformationBlock {
 bool DecodeInformation(const uint8_t* data, size_t size, InformationBlock* out);
 
 // Applies the information file at path: for each of the module count and the decimals that
-// differs from the cache, the config row's value updated on the folder's connection
+// differs from the configuration cache, the config row's value updated on the folder's connection
 // (information_store.h), the cache set only when it succeeded. Throws ImportError when the file
 // cannot be opened, holds less than one block, or a statement fails (logged; the values applied
 // before it stay applied).
-void informationFilein(Database& folder, const std::string& path, const SourceOpener& open = {});
+void informationFilein(Database& folder, const std::string& path, ConfigCache& config,
+                       const SourceOpener& open = {});
 
 }  // namespace tcs

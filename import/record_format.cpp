@@ -4,19 +4,13 @@
 #include <cmath>
 
 #include "link/device_float.h"
+#include "link/frame.h"
 #include "support/civil_days.h"
 #include "support/format.h"
 
 namespace tcs {
 
 namespace {
-
-const char kHexDigits[] = "0123456789ABCDEF";
-
-void AppendHex(uint8_t byte, std::string* out) {
-  out->push_back(kHexDigits[byte >> 4]);
-  out->push_back(kHexDigits[byte & 0x0F]);
-}
 
 // FormatPlaces(v, places) for the values a decoded reading holds: v is the double nearest a
 // decimal with at most four places, so |v| x 10000 rounds to that decimal's digits exactly
@@ -101,13 +95,6 @@ void EncodeRecordHeader(const RecordHeader& h, uint8_t* p) {
   p[10] = static_cast<uint8_t>(h.second);
 }
 
-std::string TagText(const RecordHeader& header) {
-  std::string text;
-  text.reserve(8);
-  for (uint8_t byte : header.tag) AppendHex(byte, &text);
-  return text;
-}
-
 std::string RecordTimeText(const RecordHeader& h) {
   std::string text;
   RecordTimeText(h, &text);
@@ -132,7 +119,7 @@ void RecordTimeText(const RecordHeader& h, std::string* out) {
 std::string StoredFloatText(const uint8_t* p) {
   std::string text;
   text.reserve(8);
-  for (int i = 3; i >= 0; --i) AppendHex(p[i], &text);
+  for (int i = 3; i >= 0; --i) AppendHexByte(p[i], &text);
   return text;
 }
 
@@ -145,7 +132,7 @@ std::string StoredValueText(const uint8_t* p, int places) {
 void DecodeRecord(const uint8_t* p, int channels, int places, DecodedRecord* out) {
   const RecordHeader header = DecodeRecordHeader(p);
   out->tag.clear();
-  for (uint8_t byte : header.tag) AppendHex(byte, &out->tag);
+  for (uint8_t byte : header.tag) AppendHexByte(byte, &out->tag);
   RecordTimeText(header, &out->time);
   const int read = channels < 0 ? 0 : (channels > kRecordChannels ? kRecordChannels : channels);
   out->readings.resize(static_cast<size_t>(read));

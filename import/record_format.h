@@ -43,8 +43,6 @@ struct RecordHeader : RecordTime {
 RecordHeader DecodeRecordHeader(const uint8_t* p);
 // Writes the header into the 11 bytes at p: the year's low 16 bits, the low byte of the others.
 void EncodeRecordHeader(const RecordHeader& header, uint8_t* p);
-// The tag bytes in file order as 8 upper-case hex digits.
-std::string TagText(const RecordHeader& header);
 // "2023-05-06 10:20:30": the year unpadded, the other fields through ZeroPad(…, 2).
 std::string RecordTimeText(const RecordHeader& header);
 // The same text into *out, which keeps its storage.
@@ -66,7 +64,7 @@ constexpr int64_t kNoReadingKey = INT64_MIN;
 
 // One record decoded into the texts it is stored and logged with.
 struct DecodedRecord {
-  std::string tag;                    // TagText
+  std::string tag;                    // the tag bytes in file order as 8 upper-case hex digits
   std::string time;                   // RecordTimeText
   std::vector<std::string> readings;  // one per used channel (at most 64)
   // Per reading, its text as a whole number of its last decimal ("-23.50" is -2350), which

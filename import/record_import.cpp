@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <exception>
@@ -18,12 +17,13 @@
 #include "import/alarm_file.h"
 #include "import/information_file.h"
 #include "import/record_format.h"
-#include "acquisition/test_state.h"
 #include "store/database.h"
 #include "support/clock.h"
 #include "support/errno_text.h"
 #include "support/format.h"
 #include "support/log.h"
+#include "support/steady_ms.h"
+#include "support/trim.h"
 
 namespace tcs {
 
@@ -33,12 +33,6 @@ std::string Upper(std::string text) {
   for (char& c : text)
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   return text;
-}
-
-std::string TrimBlanks(const std::string& text) {
-  const size_t first = text.find_first_not_of(' ');
-  if (first == std::string::npos) return std::string();
-  return text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
 struct Entry {
@@ -56,7 +50,9 @@ std::vector<Entry> ListFolder(const std::string& folder) {
   errno = 0;
   while (const dirent* entry = readdir(dir.get())) {
     const std::string name = entry->d_name;
-    const std::string trimmed = TrimBlanks(name);
+    // Only spaces are trimmed: a name with a tab or a line break beside its dots is a real
+    // entry to search, not the folder itself or its parent.
+    const std::string trimmed = TrimBlanks(name, Blanks::kSpacesOnly);
     if (trimmed != "." && trimmed != "..") names.push_back(name);
     errno = 0;
   }
@@ -80,8 +76,9 @@ std::vector<Entry> ListFolder(const std::string& folder) {
 
 class FolderSearch {
  public:
-  FolderSearch(Database& db, StatusRequests& status, const ImportOptions& options)
-      : db_(db), status_(status), options_(options) {}
+  FolderSearch(Database& db, StatusRequests& status, ConfigCache& config,
+               const ImportOptions& options)
+      : db_(db), status_(status), config_(config), options_(options) {}
 
   // False when the import has to end (stopped).
   bool SearchInDir(std::string folder, bool chosen) {
@@ -98,7 +95,7 @@ class FolderSearch {
 
       for (const Entry& e : entries) {
         if (!e.directory && Upper(e.path).find("INFORMATION.BIN") != std::string::npos) {
-          informationFilein(db_, e.path, options_.open);
+          informationFilein(db_, e.path, config_, options_.open);
         }
       }
       for (const Entry& e : entries) {
@@ -115,7 +112,7 @@ class FolderSearch {
         status_.StatusText("开始导入文件: " + e.path);
         status_.StatusReset();
         FileCounts counts;
-        if (Filein(db_, e.path, status_, options_, &counts)) {
+        if (Filein(db_, e.path, status_, config_, options_, &counts)) {
           if (counts.refused) {
             outcome_.refused.push_back({e.path, counts.records});
           } else {
@@ -128,7 +125,7 @@ class FolderSearch {
             }
           }
         }
-        if (ProgressStop.load()) {
+        if (status_.StopFlag().load()) {
           outcome_.stopped = true;
           return false;
         }
@@ -179,16 +176,11 @@ class FolderSearch {
 
   Database& db_;
   StatusRequests& status_;
+  ConfigCache& config_;
   const ImportOptions& options_;
   ImportOutcome outcome_;
   std::set<std::pair<dev_t, ino_t>> searched_;
 };
-
-long long SteadyMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
 
 }  // namespace
 
@@ -409,7 +401,7 @@ void ReconnectFolder(Database& folder_db) {
 }  // namespace
 
 bool Filein(Database& folder_db, const std::string& path, StatusRequests& status,
-            const ImportOptions& options, FileCounts* counts) {
+            const ConfigCache& config, const ImportOptions& options, FileCounts* counts) {
   LogBatch indata("indata");
   long long logged = 0;  // "indata" lines of this file
   bool begun = false;
@@ -443,7 +435,7 @@ bool Filein(Database& folder_db, const std::string& path, StatusRequests& status
       int channels = 0;
       long long number = 0;
       while (!records.AtEnd()) {
-        if (ProgressStop.load()) {
+        if (status.StopFlag().load()) {
           stopped = true;
           break;
         }
@@ -462,17 +454,17 @@ bool Filein(Database& folder_db, const std::string& path, StatusRequests& status
         }
         if (!insert.IsPrepared()) {
           // The configuration as it stands when the file's first record is decoded.
-          channels = UsedChannels(ModuleCount.load());
+          channels = UsedChannels(config.module_count.load());
           insert = db.Prepare(InsertSql(channels));
           duplicates = std::make_unique<DuplicateCheck>(db);
           values = std::make_unique<ReadingValues>(db);
         }
-        const int places = ReadingPlaces(PointCount.load());
+        const int places = ReadingPlaces(config.point_count.load());
         DecodeRecord(bytes, channels, places, &record);
         if (duplicates->IsDuplicate(record, channels, places, *values)) {
           ++written.skipped;
         } else {
-          const LocalTime now = Now();
+          const LocalTime now = options.clock.Now();
           const std::string& now_text = stamp.Of(now);
           values->Bind(record, places, &insert);
           insert.BindStaticText(channels + 2, now_text.data(), now_text.size());
@@ -529,8 +521,8 @@ bool Filein(Database& folder_db, const std::string& path, StatusRequests& status
 }
 
 ImportOutcome ImportFolder(Database& db, const std::string& folder, StatusRequests& status,
-                           const ImportOptions& options) {
-  FolderSearch search(db, status, options);
+                           ConfigCache& config, const ImportOptions& options) {
+  FolderSearch search(db, status, config, options);
   search.SearchInDir(folder, true);
   return search.Outcome();
 }

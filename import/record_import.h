@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "import/byte_source.h"
+#include "store/config_cache.h"
+#include "support/clock.h"
 #include "support/status_requests.h"
 
 namespace tcs {
@@ -41,7 +43,7 @@ struct FolderFailure {
 };
 
 struct ImportOutcome {
-  bool stopped = false;    // ProgressStop ended it; nothing after the stop was imported
+  bool stopped = false;    // the stop flag ended it; nothing after the stop was imported
   bool completed = false;  // the chosen folder was searched to its end (close and box sent)
   int files_imported = 0;  // files committed
   long long rows_imported = 0;
@@ -65,9 +67,10 @@ std::string RefusedLine(const std::string& path, long long records, long long li
 
 struct ImportOptions {
   SourceOpener open;  // empty: the files themselves
+  Clock clock;        // the time written with each row
 };
 
-// The import of the folder and everything below it (the caller has cleared ProgressStop).
+// The import of the folder and everything below it (the caller has cleared the status's stop flag).
 // Within a folder: its information files, then its record files, then its subfolders, each
 // group in the byte order of the names; the status window is closed and the end box
 // (ImportDoneText) shown once, at the end of the chosen folder. A failure ends the search of
@@ -77,7 +80,10 @@ struct ImportOptions {
 // The instrument's alarm file is not a record file: a file whose name says so
 // (IsAlarmFileName), or whose length and first records do (IsAlarmFileByContent), is left
 // alone and named in the outcome.
+// The records are decoded with the folder's configuration cache (module count and decimals),
+// which an information file met on the way changes.
 ImportOutcome ImportFolder(Database& db, const std::string& folder, StatusRequests& status,
+                           ConfigCache& config,
                            const ImportOptions& options = {});
 
 // What one record file brought.
@@ -96,9 +102,10 @@ struct FileCounts {
 // counts->refused) without reading further. A record whose time and readings (the unused
 // channels empty) equal a row of olddata, one of this file's included, is skipped: no row, no
 // "indata" line. True when the file was read to its end (committed, or refused), false when
-// ProgressStop ended it (rolled back). Throws ImportError on a failure, after the rollback.
+// the status's stop flag ended it (rolled back). Throws ImportError on a failure, after the rollback.
 // After a rollback one "indata" line says that the file's records were not kept.
 bool Filein(Database& folder_db, const std::string& path, StatusRequests& status,
+            const ConfigCache& config,
             const ImportOptions& options = {}, FileCounts* counts = nullptr);
 
 // What the window does once the import has ended, so that it is never left open: after a

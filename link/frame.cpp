@@ -42,12 +42,12 @@ int HexPair(const std::string& text, size_t pos) {
   return high * 16 + low;
 }
 
+}  // namespace
+
 void AppendHexByte(unsigned value, std::string* out) {
   out->push_back(kHexDigits[(value >> 4) & 0xF]);
   out->push_back(kHexDigits[value & 0xF]);
 }
-
-}  // namespace
 
 std::string FrameCrc(const std::string& hex) {
   uint16_t crc = 0xFFFF;

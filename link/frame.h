@@ -18,6 +18,8 @@ std::string BuildFrame(const std::string& payload);
 // Throws std::invalid_argument when a pair is not hex.
 std::string HexToBytes(const std::string& hex);
 
+// Appends the low byte of the value as two upper-case hex digits.
+void AppendHexByte(unsigned value, std::string* out);
 // Every byte as two upper-case hex digits, in order.
 std::string BytesToHex(const void* data, size_t size);
 std::string BytesToHex(const std::string& bytes);

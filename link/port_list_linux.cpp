@@ -3,22 +3,15 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <cctype>
-#include <mutex>
+#include <string>
+#include <vector>
 
 #include "link/serial_link.h"
+#include "support/format.h"
 
 namespace tcs {
 namespace {
 
-const char kDefaultSysClassTty[] = "/sys/class/tty";
-const char kDefaultDevDir[] = "/dev";
-
-std::mutex g_roots_mutex;
-std::string g_sys_class_tty = kDefaultSysClassTty;
-std::string g_dev_dir = kDefaultDevDir;
-
-bool IsDigit(char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }
 
 // Compares digit runs by their value and everything else character by character, so that
 // ttyS2 comes before ttyS10; names equal in that sense fall back to plain order.
@@ -26,11 +19,11 @@ bool NaturalLess(const std::string& a, const std::string& b) {
   size_t i = 0;
   size_t j = 0;
   while (i < a.size() && j < b.size()) {
-    if (IsDigit(a[i]) && IsDigit(b[j])) {
+    if (IsDecimalDigit(a[i]) && IsDecimalDigit(b[j])) {
       size_t ei = i;
       size_t ej = j;
-      while (ei < a.size() && IsDigit(a[ei])) ++ei;
-      while (ej < b.size() && IsDigit(b[ej])) ++ej;
+      while (ei < a.size() && IsDecimalDigit(a[ei])) ++ei;
+      while (ej < b.size() && IsDecimalDigit(b[ej])) ++ej;
       size_t si = i;
       size_t sj = j;
       while (si + 1 < ei && a[si] == '0') ++si;
@@ -53,14 +46,9 @@ bool NaturalLess(const std::string& a, const std::string& b) {
 
 }  // namespace
 
-std::vector<std::string> ListPorts() {
-  std::string sys_root;
-  std::string dev_dir;
-  {
-    std::lock_guard<std::mutex> lock(g_roots_mutex);
-    sys_root = g_sys_class_tty;
-    dev_dir = g_dev_dir;
-  }
+std::vector<std::string> ListPorts(const PortRoots& roots) {
+  const std::string& sys_root = roots.sys_class_tty;
+  const std::string& dev_dir = roots.dev;
   std::vector<std::string> names;
   DIR* dir = opendir(sys_root.c_str());
   if (dir == nullptr) return names;
@@ -78,12 +66,6 @@ std::vector<std::string> ListPorts() {
   ports.reserve(names.size());
   for (const std::string& name : names) ports.push_back(dev_dir + "/" + name);
   return ports;
-}
-
-void SetPortListRootsForTest(const std::string& sys_class_tty, const std::string& dev_dir) {
-  std::lock_guard<std::mutex> lock(g_roots_mutex);
-  g_sys_class_tty = sys_class_tty.empty() ? kDefaultSysClassTty : sys_class_tty;
-  g_dev_dir = dev_dir.empty() ? kDefaultDevDir : dev_dir;
 }
 
 }  // namespace tcs

@@ -17,9 +17,6 @@ namespace {
 
 constexpr int kInputLimit = 1024;
 
-std::atomic<bool> g_fast_receive{false};
-std::atomic<uint32_t> g_tick_offset{0};
-
 // How often a receive that can be stopped looks at its stop flag.
 constexpr uint64_t kStopCheckMs = 50;
 
@@ -55,12 +52,14 @@ int BytesWaiting(PortHandle handle) {
   return count;
 }
 
-std::string ReceiveFrame(PortHandle handle, uint32_t budget_ms, const std::atomic<bool>* stop) {
+std::string ReceiveFrame(PortHandle handle, uint32_t budget_ms, const LinkOptions& options,
+                         const std::atomic<bool>* stop) {
   std::string text;
   unsigned char buffer[kInputLimit + 1] = {};
-  const uint32_t start = TickCount();
+  const uint32_t start = TickCount(options.tick_offset);
   for (;;) {
-    const uint64_t remaining = ReceiveWaitMs(start, TickCount(), budget_ms, stop != nullptr);
+    const uint64_t remaining =
+        ReceiveWaitMs(start, TickCount(options.tick_offset), budget_ms, stop != nullptr);
     if (remaining == 0) return text;
     if (stop != nullptr && stop->load()) return text;
 
@@ -86,7 +85,7 @@ std::string ReceiveFrame(PortHandle handle, uint32_t budget_ms, const std::atomi
     const long got = port::Read(handle, buffer, static_cast<size_t>(waiting));
     if (got > 0) {
       text += BytesToHex(buffer, static_cast<size_t>(got));
-      if (FastReceive() && IsCompleteFrame(text)) return text;
+      if (options.fast_receive && IsCompleteFrame(text)) return text;
     } else if (got == 0) {
       SleepMs(1);
     } else {
@@ -96,7 +95,7 @@ std::string ReceiveFrame(PortHandle handle, uint32_t budget_ms, const std::atomi
 }
 
 std::string ExchangeFrame(PortHandle handle, const std::string& frame, uint32_t budget_ms,
-                          const std::atomic<bool>* stop) {
+                          const LinkOptions& options, const std::atomic<bool>* stop) {
   int error = 0;
   try {
     error = port::WriteAll(handle, HexToBytes(frame));
@@ -107,19 +106,14 @@ std::string ExchangeFrame(PortHandle handle, const std::string& frame, uint32_t 
     WriteLog("send bad 0A...errorcode:" + std::to_string(error), "except");
     return std::string();
   }
-  return CheckReply(frame, ReceiveFrame(handle, budget_ms, stop));
+  return CheckReply(frame, ReceiveFrame(handle, budget_ms, options, stop));
 }
 
-void SetFastReceive(bool on) { g_fast_receive.store(on); }
-bool FastReceive() { return g_fast_receive.load(); }
-
-uint32_t TickCount() {
+uint32_t TickCount(uint32_t offset) {
   const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
                       std::chrono::steady_clock::now().time_since_epoch())
                       .count();
-  return static_cast<uint32_t>(static_cast<uint64_t>(ms)) + g_tick_offset.load();
+  return static_cast<uint32_t>(static_cast<uint64_t>(ms)) + offset;
 }
-
-void SetTickOffsetForTest(uint32_t offset) { g_tick_offset.store(offset); }
 
 }  // namespace tcs

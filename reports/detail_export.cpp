@@ -13,25 +13,11 @@ namespace {
 // Rows read from the grid at once: few enough that a read on the window's thread is short.
 constexpr int kBlockRows = 256;
 
-std::string FileError(const std::string& file, const std::string& error) {
-  return error.find(file) == std::string::npos ? file + ": " + error : error;
-}
-
 }  // namespace
 
-void DataTableRows::Read(int first, int count, std::vector<std::string>* cells) {
-  const int columns = table_.ColumnCount();
-  cells->resize(static_cast<size_t>(std::max(count, 0)) * columns);
-  for (int r = 0; r < count; ++r) {
-    for (int c = 0; c < columns; ++c) {
-      (*cells)[static_cast<size_t>(r) * columns + c] = table_.Cell(c, first + r);
-    }
-  }
-}
-
-ExportResult ExportTestDetail(const std::string& app_dir, GridRows& grid, StatusRequests& status,
-                              const CellCheckHook& before_cell_check) {
-  ProgressStop = false;
+ExportResult ExportTestDetail(const std::string& app_dir, const Clock& clock, GridRows& grid,
+                              StatusRequests& status, const CellCheckHook& before_cell_check) {
+  status.StopFlag() = false;
   ExportResult result;
   const int row_count = grid.RowCount();
   const int columns = grid.ColumnCount();
@@ -50,13 +36,13 @@ ExportResult ExportTestDetail(const std::string& app_dir, GridRows& grid, Status
     return result;
   }
   // The name of this second, or the next free one: an export never replaces a file.
-  result.file = ExportFileName(app_dir, kDetailExportSuffix);
+  result.file = ExportFileName(app_dir, clock.Now(), kDetailExportSuffix);
   CsvWriter out;
   bool status_shown = false;
   auto fail = [&](const std::string& error) {
     out.Discard();
     result.end = ExportResult::kFailed;
-    result.error = FileError(result.file, error);
+    result.error = ExportFileError(result.file, error);
     if (status_shown) status.StatusClose();
     status.Message(result.error);
     return result;
@@ -72,20 +58,20 @@ ExportResult ExportTestDetail(const std::string& app_dir, GridRows& grid, Status
   bool stopped = false;
   for (int first = 0; first < row_count && !stopped; first += kBlockRows) {
     const int count = std::min(kBlockRows, row_count - first);
-    if (ProgressStop) {
+    if (status.StopFlag()) {
       stopped = true;
       break;
     }
     grid.Read(first, count, &cells);
     for (int i = 0; i < count && !stopped; ++i) {
-      if (ProgressStop) {
+      if (status.StopFlag()) {
         stopped = true;
         break;
       }
       const int r = first + i;
       for (int c = 0; c < columns; ++c) {
         if (before_cell_check) before_cell_check(r + 1, c + 1);
-        if (ProgressStop) {
+        if (status.StopFlag()) {
           stopped = true;
           break;
         }

@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "grids/grids.h"
 #include "support/status_requests.h"
 #include "reports/export_file.h"
 
@@ -16,7 +15,8 @@ constexpr const char* kDetailExported = "导出测试明细记录成功.";
 constexpr const char* kNoReadingsToExport = "数据表中没有测试数据可以导出.";
 constexpr const char* kDetailExportSuffix = "_测试明细记录.csv";
 
-// The grid's rows as the export reads them, a block at a time.
+// The rows of cell texts the export reads, a block at a time: the window's data table
+// (DataTableRows in grids/) or an archived test's (TestGridRows in archive/).
 class GridRows {
  public:
   virtual ~GridRows() = default;
@@ -24,18 +24,6 @@ class GridRows {
   virtual int ColumnCount() const = 0;
   // Replaces *cells with the texts of rows first .. first + count - 1, ColumnCount() per row.
   virtual void Read(int first, int count, std::vector<std::string>* cells) = 0;
-};
-
-// Reads a DataTable in place; whoever uses it makes sure nothing changes the table meanwhile.
-class DataTableRows : public GridRows {
- public:
-  explicit DataTableRows(const DataTable& table) : table_(table) {}
-  int RowCount() const override { return table_.RowCount(); }
-  int ColumnCount() const override { return table_.ColumnCount(); }
-  void Read(int first, int count, std::vector<std::string>* cells) override;
-
- private:
-  const DataTable& table_;
 };
 
 // The export of every cell (all RowCount rows by all ColumnCount columns, headings and empty
@@ -46,11 +34,12 @@ class DataTableRows : public GridRows {
 // folder and the reason.
 //
 // Requests: text "正在导出测试记录>>>>>>[file]", progress with the row count, reset, a step per
-// row, then close and the success box naming the file. ProgressStop is cleared first and looked at
+// row, then close and the success box naming the file. The status's stop flag is cleared first and looked at
 // before each row and each cell; after a stop nothing more is sent and the file keeps what was
 // written. Failures close the status window and show the error's own text in a box, and leave no
 // file under the export's name (the rows go to a ".part" file that takes the name at the end).
-ExportResult ExportTestDetail(const std::string& app_dir, GridRows& grid, StatusRequests& status,
-                              const CellCheckHook& before_cell_check = {});
+// The file is named for the clock's time.
+ExportResult ExportTestDetail(const std::string& app_dir, const Clock& clock, GridRows& grid,
+                              StatusRequests& status, const CellCheckHook& before_cell_check = {});
 
 }  // namespace tcs

@@ -11,8 +11,13 @@ std::string ExportDoneText(const std::string& done, const std::string& file) {
   return done + "\n文件: " + file;
 }
 
-std::string ExportFileName(const std::string& app_dir, const std::string& suffix) {
-  return ExportDir(app_dir) + "/" + FileTimeStamp(Now()) + suffix;
+std::string ExportFileName(const std::string& app_dir, const LocalTime& now,
+                           const std::string& suffix) {
+  return ExportDir(app_dir) + "/" + FileTimeStamp(now) + suffix;
+}
+
+std::string ExportFileError(const std::string& file, const std::string& error) {
+  return error.find(file) == std::string::npos ? file + ": " + error : error;
 }
 
 bool MakeExportDirOrLog(const std::string& app_dir, std::string* message) {

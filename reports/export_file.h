@@ -5,6 +5,8 @@
 #include <functional>
 #include <string>
 
+#include "support/clock.h"
+
 namespace tcs {
 
 // The success box of an export: its text, then the file written.
@@ -13,7 +15,11 @@ std::string ExportDoneText(const std::string& done, const std::string& file);
 // ExportDir + "/" + the local time as yyyymmddhhnnss + suffix: the name an export asks for. The
 // writers never replace a file: when the name is taken they write under the next free one,
 // "_2", "_3" … before the extension (NumberedName, support/unique_file.h).
-std::string ExportFileName(const std::string& app_dir, const std::string& suffix);
+std::string ExportFileName(const std::string& app_dir, const LocalTime& now,
+                           const std::string& suffix);
+
+// The error's own text, naming the file when the text does not.
+std::string ExportFileError(const std::string& file, const std::string& error);
 
 // Makes the export folder when it is missing; when it cannot be made, false with the box's
 // text (NoExportDirText) in *message, after a log line naming the folder.

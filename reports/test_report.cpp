@@ -13,7 +13,7 @@ namespace tcs {
 
 namespace {
 
-constexpr int kColumns = 8;  // A to H
+constexpr int kSheetColumns = 8;  // A to H
 constexpr double kColumnWidth = 10;
 constexpr double kTitleHeight = 240.0 / 7;
 
@@ -22,7 +22,7 @@ constexpr double kChannelColumnWidth = 22;
 constexpr double kFigureColumnWidth = 11;
 constexpr double kTimeColumnWidth = 20;
 
-CellBlock Row(int row) { return {row, 1, row, kColumns}; }
+CellBlock Row(int row) { return {row, 1, row, kSheetColumns}; }
 
 // Columns a text takes in a spreadsheet: two for a wide character (Chinese), one for others.
 double TextColumns(const std::string& text) {
@@ -70,27 +70,6 @@ CellBlock Block(int first_row, int first_column, int last_row, int last_column) 
 
 }  // namespace
 
-TestReportContent ReportContentFrom(const ChannelList& list, const CompanyInfo& company,
-                                    int module_count) {
-  TestReportContent c;
-  c.company = company;
-  c.report_number = list.Cell(1, 0);
-  c.product_number = list.Cell(1, 1);
-  c.product_model = list.Cell(1, 2);
-  c.manufacturer = list.Cell(1, 3);
-  c.operator_name = list.Cell(1, 4);
-  c.test_time = list.Cell(1, 6);
-  c.test_device = list.Cell(1, 7);
-  c.ambient_temperature = list.Cell(1, 8);
-  c.ambient_humidity = list.Cell(1, 9);
-  c.module_count = std::clamp(module_count, 0, 8);
-  for (int k = 0; k < 8 * c.module_count; ++k) {
-    c.statistics.push_back(list.Cell(1, 11 + k));
-    c.captions.push_back(list.Cell(0, 11 + k));
-  }
-  return c;
-}
-
 std::string ChartPicturePath(const std::string& app_dir) { return app_dir + "TmpLine.jpg"; }
 
 std::string TestReportPath(const std::string& app_dir, const LocalTime& t) {
@@ -100,7 +79,7 @@ std::string TestReportPath(const std::string& app_dir, const LocalTime& t) {
 void FillTestReport(Workbook& book, const TestReportContent& content,
                     const std::string& picture_path) {
   book.FitOnOneA4Page();
-  for (int c = 1; c <= kColumns; ++c) book.SetColumnWidth(c, kColumnWidth);
+  for (int c = 1; c <= kSheetColumns; ++c) book.SetColumnWidth(c, kColumnWidth);
 
   // Company lines: merged first, then written.
   static const char* const kCompanyCaptions[] = {"公司名称：", "公司地址：", "公司电话：",
@@ -124,7 +103,7 @@ void FillTestReport(Workbook& book, const TestReportContent& content,
 
   const int modules = std::clamp(content.module_count, 0, 8);
   for (int m = 0; m < modules; ++m) {
-    for (int c = 0; c < kColumns; ++c) {
+    for (int c = 0; c < kSheetColumns; ++c) {
       const int channel = 8 * m + c;  // 0-based
       const bool captioned = channel < static_cast<int>(content.captions.size()) &&
                              !content.captions[channel].empty();
@@ -138,15 +117,15 @@ void FillTestReport(Workbook& book, const TestReportContent& content,
     }
     book.SetFontSize(Row(8 + 2 * m), 6);
   }
-  const CellBlock value_map = Block(5, 1, 22, kColumns);
+  const CellBlock value_map = Block(5, 1, 22, kSheetColumns);
   book.ThinBorders(value_map);
   book.Centre(value_map);
 
-  book.Merge(Block(23, 1, 24, kColumns));
+  book.Merge(Block(23, 1, 24, kSheetColumns));
   book.SetText(23, 1, "曲线图");
-  book.Centre(Block(23, 1, 24, kColumns));
+  book.Centre(Block(23, 1, 24, kSheetColumns));
 
-  const PointRect block = book.Rect(Block(25, 1, 50, kColumns));
+  const PointRect block = book.Rect(Block(25, 1, 50, kSheetColumns));
   book.InsertPicture(picture_path,
                      {block.left + 1, block.top + 1, block.width - 2, block.height - 2});
 
@@ -162,7 +141,7 @@ void FillTestReport(Workbook& book, const TestReportContent& content,
   for (int r = 0; r < 2; ++r) {
     for (int pair = 0; pair < 4; ++pair) book.SetText(51 + r, 1 + 2 * pair, info[r][pair]);
   }
-  book.SetFontSize(Block(51, 1, 52, kColumns), 9);
+  book.SetFontSize(Block(51, 1, 52, kSheetColumns), 9);
 
   if (!content.report_number.empty()) book.SetPageHeaderRight("报告编号:" + content.report_number);
   if (!content.channel_rows.empty() || !content.alarm_lines.empty()) {

@@ -6,14 +6,14 @@
 #include <vector>
 
 #include "channels/alarm_monitor.h"
-#include "grids/grids.h"
 #include "reports/company_info.h"
 #include "reports/workbook.h"
 #include "support/clock.h"
 
 namespace tcs {
 
-// What the report shows, copied as it stands from the channel list and the company lines.
+// What the report shows: plain texts and figures, filled from the window's grids for the current
+// test (ReportContentFrom) and from the archive for a kept one (ReportContentOf).
 struct TestReportContent {
   CompanyInfo company;
   std::string report_number;
@@ -39,12 +39,6 @@ struct TestReportContent {
   // Decimals of the test's readings (1 or 2) for the alarm lines' values; -1 when not known.
   int places = 1;
 };
-
-// The channel list's column 1: row 0 for the report number, rows 1 to 4 and 6 to 9 for the information, rows 11 + k for the
-// statistics of channel k + 1; column 0's rows 11 + k for the captions. The module count is held
-// to 0..8.
-TestReportContent ReportContentFrom(const ChannelList& list, const CompanyInfo& company,
-                                    int module_count);
 
 // app_dir + "TmpLine.jpg": the chart's picture (a BMP, whatever the name says).
 std::string ChartPicturePath(const std::string& app_dir);

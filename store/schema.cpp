@@ -1,10 +1,9 @@
-// CreateTables: the three tables of the database file, the default config row, and the range
-// index of the history.
+// CreateTables: the store's three tables of the database file, the default config row and the
+// range index of the history, then the tables of the rooms the caller lists.
+#include "store/schema.h"
+
 #include <string>
 
-#include "archive/archive_schema.h"
-#include "channels/channel_store.h"
-#include "store/database.h"
 #include "support/log.h"
 
 namespace tcs {
@@ -74,7 +73,6 @@ Repairs CreateMissingTables(Database& db) {
   }
   if (!db.TableExists("newdata")) db.Exec(DataTableStatement("newdata"));
   if (!db.TableExists("olddata")) db.Exec(DataTableStatement("olddata"));
-  CreateChannelTables(db);  // channel names and limits, heat-run settings, alarm lines
   return repairs;
 }
 
@@ -90,13 +88,22 @@ void CreateRangeIndex(Database& db) {
   }
 }
 
+// A file without tables takes incremental auto-vacuum (rooms that delete much, such as the
+// archive, give the space back on request); only then is it set without a VACUUM of the whole
+// file, so before any table.
+void SetVacuumModeOfNewFile(Database& db) {
+  if (db.SelectAll("SELECT 1 FROM sqlite_master LIMIT 1").rows.empty()) {
+    db.Exec("PRAGMA auto_vacuum = INCREMENTAL");
+  }
+}
+
 }  // namespace
 
-void CreateTables(const Database& folder) {
+void CreateTables(const Database& folder, const std::vector<TableCreator>& rooms) {
   const std::string path = folder.Path();
   try {
     Database db = folder.OpenOperation();  // closed (rolling back) on the way out, also after an error
-    PrepareArchive(db);  // first: a new file takes its vacuum mode before any table
+    SetVacuumModeOfNewFile(db);
     const Repairs repairs = CreateMissingTables(db);
     if (repairs.row_restored) {
       WriteLog("config 表没有记录,已写入默认记录(1个模块,1位小数)", "log");
@@ -104,6 +111,7 @@ void CreateTables(const Database& folder) {
       WriteLog("config 表没有记录,无法写入默认记录：" + repairs.row_refused, "Except");
     }
     CreateRangeIndex(db);
+    for (const TableCreator& create : rooms) create(db);
   } catch (const DbError& e) {
     const std::string what = e.what();
     if (what.find(path) != std::string::npos) throw;

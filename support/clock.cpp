@@ -2,19 +2,10 @@
 
 #include <chrono>
 #include <ctime>
-#include <mutex>
 
 namespace tcs {
-namespace {
-std::mutex g_clock_mutex;
-std::function<LocalTime()> g_clock;
-}  // namespace
 
-LocalTime Now() {
-  {
-    std::lock_guard<std::mutex> lock(g_clock_mutex);
-    if (g_clock) return g_clock();
-  }
+LocalTime SystemNow() {
   const auto now = std::chrono::system_clock::now();
   const std::time_t secs = std::chrono::system_clock::to_time_t(now);
   const auto ms =
@@ -30,11 +21,6 @@ LocalTime Now() {
   t.second = tm.tm_sec;
   t.millisecond = static_cast<int>(ms.count());
   return t;
-}
-
-void SetClockForTest(std::function<LocalTime()> clock) {
-  std::lock_guard<std::mutex> lock(g_clock_mutex);
-  g_clock = std::move(clock);
 }
 
 }  // namespace tcs

@@ -1,4 +1,4 @@
-// Local wall-clock time, with a seam so tests can pin the date.
+// Local wall-clock time, and the clock type that code reading the time is handed.
 #pragma once
 
 #include <functional>
@@ -15,10 +15,14 @@ struct LocalTime {
   int millisecond = 0;
 };
 
-// The current local time (or the test clock's, when one is set).
-LocalTime Now();
+// The system's current local time.
+LocalTime SystemNow();
 
-// Replaces the clock; an empty function restores the system clock.
-void SetClockForTest(std::function<LocalTime()> clock);
+// A source of the current local time: the system clock unless `now` is given (a test pins the
+// date by handing in its own).
+struct Clock {
+  std::function<LocalTime()> now;
+  LocalTime Now() const { return now ? now() : SystemNow(); }
+};
 
 }  // namespace tcs

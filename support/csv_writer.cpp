@@ -13,7 +13,6 @@
 namespace tcs {
 
 namespace {
-const char kBom[] = "\xEF\xBB\xBF";
 constexpr size_t kBufferBytes = 1 << 16;
 }  // namespace
 
@@ -35,7 +34,7 @@ bool CsvWriter::Open(const std::string& path) {
     return false;
   }
   buffer_.reserve(kBufferBytes + 256);
-  Put(kBom);
+  Put(kUtf8Bom);
   return error_.empty();
 }
 
@@ -120,7 +119,7 @@ void CsvWriter::Discard() {
 
 std::vector<std::vector<std::string>> ParseCsv(const std::string& text) {
   std::vector<std::vector<std::string>> rows;
-  size_t i = text.compare(0, 3, kBom) == 0 ? 3 : 0;
+  size_t i = text.compare(0, 3, kUtf8Bom) == 0 ? 3 : 0;
   std::vector<std::string> row;
   std::string field;
   bool any = false;

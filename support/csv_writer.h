@@ -14,6 +14,9 @@
 
 namespace tcs {
 
+// The byte-order mark that opens a UTF-8 CSV file.
+inline constexpr char kUtf8Bom[] = "\xEF\xBB\xBF";
+
 class CsvWriter {
  public:
   CsvWriter() = default;

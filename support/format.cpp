@@ -4,6 +4,7 @@
 #include <climits>
 
 #include "support/civil_days.h"
+#include "support/trim.h"
 
 namespace tcs {
 namespace {
@@ -15,14 +16,6 @@ std::string Padded(int value, size_t width) {
 }
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-
-std::string TrimBlanks(const std::string& text) {
-  size_t first = 0;
-  size_t last = text.size();
-  while (first < last && IsBlank(text[first])) ++first;
-  while (last > first && IsBlank(text[last - 1])) --last;
-  return text.substr(first, last - first);
-}
 
 // Reads 1..max_digits decimal digits at *pos; false when there are none or too many.
 bool ReadNumber(const std::string& text, size_t* pos, size_t max_digits, int* out) {
@@ -55,8 +48,6 @@ std::string FormatDateTime(const LocalTime& t) {
   return FormatDate(t) + " " + Padded(t.hour, 2) + ":" + Padded(t.minute, 2) + ":" +
          Padded(t.second, 2);
 }
-
-std::string NowText() { return FormatDateTime(Now()); }
 
 bool ParseDateTime(const std::string& text, LocalTime* out) {
   const std::string s = TrimBlanks(text);

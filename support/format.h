@@ -8,13 +8,15 @@
 
 namespace tcs {
 
+// '0' to '9' (whatever the process locale).
+inline bool IsDecimalDigit(char c) { return c >= '0' && c <= '9'; }
+
 // "yyyy-mm-dd hh:mm:ss"
 std::string FormatDateTime(const LocalTime& t);
 // "yyyy-mm-dd"
 std::string FormatDate(const LocalTime& t);
-// Current local time as "yyyy-mm-dd hh:mm:ss".
-std::string NowText();
-// Parses "yyyy-mm-dd hh:mm:ss" (also "yyyy-mm-dd"); false when the text is not one.
+// Parses "yyyy-mm-dd hh:mm:ss" (also "yyyy-mm-dd"), blanks and control characters around it
+// ignored (TrimBlanks); false when the text is not one.
 bool ParseDateTime(const std::string& text, LocalTime* out);
 
 // Rounds to four decimals, halves away from zero: what the pattern "0.####" writes,
@@ -33,8 +35,8 @@ int64_t ToFixed4(double v);
 // Formats a fixed-point value with one or two places, halves away from zero.
 std::string FormatFixed4(int64_t fixed, int places);
 
-// Decimal integer text; false when the text is not a whole decimal number (blanks allowed
-// around it).
+// Decimal integer text; false when the text is not a whole decimal number (blanks and control
+// characters allowed around it, as TrimBlanks removes them).
 bool ParseInt(const std::string& text, long long* out);
 
 // Characters first..first+count-1 (1-based) of text, cut to what exists.

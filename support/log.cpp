@@ -4,11 +4,13 @@
 #include <filesystem>
 #include <mutex>
 #include <system_error>
+#include <utility>
 
 #include "support/app_dir.h"
 #include "support/clock.h"
 #include "support/codepage.h"
 #include "support/format.h"
+#include "support/trim.h"
 
 namespace tcs {
 namespace {
@@ -17,20 +19,18 @@ namespace fs = std::filesystem;
 
 // The log lock: held for the whole of each WriteLog call, clean-up included.
 std::mutex g_log_mutex;
+Clock g_log_clock;  // under g_log_mutex
+
+LocalTime LogNow() {
+  std::lock_guard<std::mutex> lock(g_log_mutex);
+  return g_log_clock.Now();
+}
 
 // "[yyyy-mm-dd hh:mm:ss:zzz] "
 std::string PrefixText(const LocalTime& t) {
   std::string millis = std::to_string(t.millisecond);
   millis.insert(0, millis.size() < 3 ? 3 - millis.size() : 0, '0');
   return "[" + FormatDateTime(t) + ":" + millis + "] ";
-}
-
-std::string Trim(const std::string& text) {
-  size_t first = 0;
-  size_t last = text.size();
-  while (first < last && static_cast<unsigned char>(text[first]) <= ' ') ++first;
-  while (last > first && static_cast<unsigned char>(text[last - 1]) <= ' ') --last;
-  return text.substr(first, last - first);
 }
 
 bool Exists(const std::string& path) {
@@ -70,7 +70,7 @@ void AppendLine(const LocalTime& now, const std::string& text, std::string* out)
 }
 
 void WriteLogLocked(const std::string& text, const std::string& name) {
-  const LocalTime now = Now();
+  const LocalTime now = g_log_clock.Now();
   std::string line;
   AppendLine(now, text, &line);
   AppendLinesLocked(now, name, line);
@@ -89,6 +89,11 @@ std::string LogFileName(const std::string& name, const LocalTime& day) {
   return FormatDate(day) + "__" + name + ".log";
 }
 
+void SetLogClock(Clock clock) {
+  std::lock_guard<std::mutex> lock(g_log_mutex);
+  g_log_clock = std::move(clock);
+}
+
 void WriteLog(const std::string& text, const std::string& name) {
   try {
     std::lock_guard<std::mutex> lock(g_log_mutex);
@@ -100,7 +105,7 @@ void WriteLog(const std::string& text, const std::string& name) {
 
 void LogBatch::Add(const std::string& text) {
   try {
-    Add(Now(), text);
+    Add(LogNow(), text);
   } catch (...) {
   }
 }
@@ -147,7 +152,7 @@ void LogBatch::Flush() {
 bool DeleteFolderTree(const std::string& folder) {
   try {
     if (!Exists(folder)) return true;
-    std::string path = Trim(folder);
+    std::string path = TrimBlanks(folder);
     std::error_code ec;
     // A link in place of the folder goes as a link: what it points at is not ours to delete.
     std::string link = path;

@@ -5,8 +5,7 @@
 #include <utility>
 
 #include "support/clock.h"
-
-#include "support/clock.h"
+#include "support/log_names.h"
 
 namespace tcs {
 
@@ -15,8 +14,13 @@ std::string LogFolder(const std::string& app_dir, const LocalTime& day);
 // The name of that day's file of the log `name`: "yyyy-mm-dd__name.log".
 std::string LogFileName(const std::string& name, const LocalTime& day);
 
-// Appends "[yyyy-mm-dd hh:mm:ss:zzz] " + text + CR LF to today's file of that name under
-// AppDir(), the text converted from UTF-8 to code page 936. Removes Log/<year-2> first.
+// The clock of the log's time stamps and day files: the system clock unless the program (or a
+// test, as the program would) hands in another one at start-up.
+void SetLogClock(Clock clock);
+
+// Appends "[yyyy-mm-dd hh:mm:ss:zzz] " + text + CR LF to today's file of that name (one of
+// support/log_names.h) under AppDir(), the text converted from UTF-8 to code page 936. Removes
+// Log/<year-2> first.
 // Safe from any thread; never throws and never reports a failure.
 void WriteLog(const std::string& text, const std::string& name);
 
@@ -32,7 +36,7 @@ class LogBatch {
   LogBatch& operator=(const LogBatch&) = delete;
 
   void Add(const std::string& text);
-  // The same, for a caller that has just read the clock (Now()) for its own use.
+  // The same, for a caller that has just read the clock (the log's clock) for its own use.
   void Add(const LocalTime& now, const std::string& text);
   // Writes the lines held so far; never throws and never reports a failure.
   void Flush();

@@ -1,5 +1,5 @@
 // A StatusRequests that records every request as a line, for tests and benchmarks; it can set
-// ProgressStop at a chosen request, as a click on the stop button would.
+// the stop flag at a chosen request, as a click on the stop button would.
 #pragma once
 
 #include <functional>
@@ -24,7 +24,7 @@ class StatusRecorder : public StatusRequests {
     return model_;
   }
   // Called after each request is recorded, with the number of requests so far (1-based) and
-  // the line; the stop button is pressed (ProgressStop set, window closed) when it returns true.
+  // the line; the stop button is pressed (the stop flag set, window closed) when it returns true.
   void PressStopWhen(std::function<bool(size_t, const std::string&)> when) {
     std::lock_guard<std::mutex> lock(mutex_);
     press_stop_when_ = std::move(when);
@@ -56,7 +56,7 @@ class StatusRecorder : public StatusRequests {
     apply();
     lines_.push_back(line);
     if (press_stop_when_ && press_stop_when_(lines_.size(), line)) {
-      ProgressStop = true;
+      StopFlag() = true;
       model_.Close();
     }
   }

@@ -6,8 +6,6 @@
 
 namespace tcs {
 
-std::atomic<bool> ProgressStop{false};
-
 int StatusModel::Percent() const {
   if (maximum_ == minimum_) return 0;
   return static_cast<int>(100 * (position_ - minimum_) / (maximum_ - minimum_));

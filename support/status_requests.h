@@ -8,13 +8,15 @@
 
 namespace tcs {
 
-// Set only by the status window's stop button (or Ctrl+C in the command-line tool); cleared by
-// each stoppable operation when it begins, before its first request; polled between steps.
-extern std::atomic<bool> ProgressStop;
-
 class StatusRequests {
  public:
   virtual ~StatusRequests() = default;
+  // The stop flag of the operations that report here: set only by the status window's stop
+  // button (or Ctrl+C in the command-line tool); cleared by each stoppable operation when it
+  // begins, before its first request; polled between steps. Safe from any thread (and from a
+  // signal handler).
+  std::atomic<bool>& StopFlag() { return stop_; }
+
   // WM_STATUS_TEXT: text shown, bar and stop button hidden; creates the window when needed.
   virtual void StatusText(const std::string& text) = 0;
   // WM_STATUS_PROGRESS: maximum (decimal text) and minimum 0, bar and stop button shown.
@@ -27,6 +29,9 @@ class StatusRequests {
   virtual void StatusClose() = 0;
   // A box with caption "提示", the warning icon and OK; returns once it has been closed.
   virtual void Message(const std::string& text) = 0;
+
+ private:
+  std::atomic<bool> stop_{false};
 };
 
 // The state of the status window, kept apart from any toolkit so that the window and the

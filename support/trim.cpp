@@ -1,10 +1,12 @@
-// Trimming of blanks and control characters at both ends of a text.
+// Trimming of blanks at both ends of a text.
 #include "support/trim.h"
 
 namespace tcs {
 
-std::string TrimBlanks(const std::string& text) {
-  auto blank = [](char c) { return static_cast<unsigned char>(c) <= ' '; };
+std::string TrimBlanks(const std::string& text, Blanks blanks) {
+  auto blank = [blanks](char c) {
+    return blanks == Blanks::kSpacesOnly ? c == ' ' : static_cast<unsigned char>(c) <= ' ';
+  };
   size_t first = 0;
   size_t last = text.size();
   while (first < last && blank(text[first])) ++first;

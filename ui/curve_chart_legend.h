@@ -16,7 +16,6 @@ class CheckLegendItem : public QCPPlottableLegendItem {
   QRect CheckBoxRect() const;
   // The most pixels the name may take; a longer name is cut with "…". 0: no limit.
   void SetNameRoom(int pixels);
-  int NameRoom() const { return name_room_; }
   // The name as the entry shows it, and whether it is cut.
   QString ShownName() const;
   bool NameCut() const;

@@ -5,7 +5,6 @@
 #include <QFileIconProvider>
 #include <QFileInfo>
 
-#include "support/app_dir.h"
 
 namespace tcs::ui {
 
@@ -56,14 +55,15 @@ QString DriveStartFolder() {
 }
 
 std::unique_ptr<QFileDialog> NewFileDialog(QWidget* parent, const QString& title,
-                                           const QString& object_name) {
+                                           const QString& object_name,
+                                           const std::string& program_folder_path) {
   auto dialog = std::make_unique<QFileDialog>(parent, title);
   dialog->setObjectName(object_name);
   // The desktop's dialog would run in this process too, and read what it likes.
   dialog->setOption(QFileDialog::DontUseNativeDialog, true);
   dialog->setOption(QFileDialog::DontUseCustomDirectoryIcons, true);
   dialog->setIconProvider(IconsByName());
-  const QString program_folder = QString::fromStdString(AppDir());
+  const QString program_folder = QString::fromStdString(program_folder_path);
   if (!program_folder.isEmpty() && SameFolder(dialog->directory().absolutePath(), program_folder)) {
     dialog->setDirectory(DriveStartFolder());
   }

@@ -12,16 +12,18 @@
 #include <QFileDialog>
 #include <QString>
 #include <memory>
+#include <string>
 
 class QWidget;
 
 namespace tcs::ui {
 
 // A file dialog of the program (never the desktop's): icons and the type column come from the
-// name alone. When it would open in the program folder, it opens in the usual place of the
-// instrument's drive instead (or the home folder).
+// name alone. When it would open in the program folder (program_folder), it opens in the usual
+// place of the instrument's drive instead (or the home folder).
 std::unique_ptr<QFileDialog> NewFileDialog(QWidget* parent, const QString& title,
-                                           const QString& object_name);
+                                           const QString& object_name,
+                                           const std::string& program_folder);
 
 // Where a dialog opens when it has no folder of its own: the folder where removable drives
 // appear (/media/<user>, /run/media/<user>, /media), else the home folder.

@@ -31,10 +31,12 @@ namespace {
 
 // The CSV file to read or write the table from; empty when cancelled. A new file is offered as
 // "通道设置.csv", and an existing one is replaced only after the dialog has asked.
-QString AskCsvFile(QWidget* parent, const QString& title, QFileDialog::AcceptMode mode) {
+QString AskCsvFile(QWidget* parent, const QString& title, QFileDialog::AcceptMode mode,
+                   const std::string& program_folder) {
   auto dialog = NewFileDialog(parent, title,
                               mode == QFileDialog::AcceptOpen ? QStringLiteral("csvOpen")
-                                                              : QStringLiteral("csvSave"));
+                                                              : QStringLiteral("csvSave"),
+                              program_folder);
   dialog->setAcceptMode(mode);
   dialog->setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile
                                                       : QFileDialog::AnyFile);
@@ -50,7 +52,8 @@ QString AskCsvFile(QWidget* parent, const QString& title, QFileDialog::AcceptMod
 
 }  // namespace
 
-TFrmChannels::TFrmChannels(Database& db, QWidget* parent) : QDialog(parent), db_(db) {
+TFrmChannels::TFrmChannels(Database& db, std::string program_folder, QWidget* parent)
+    : QDialog(parent), db_(db), program_folder_(std::move(program_folder)) {
   setObjectName(QStringLiteral("TFrmChannels"));
   setWindowTitle(QStringLiteral("通道设置"));
   setFont(MainFont());
@@ -107,11 +110,13 @@ TFrmChannels::TFrmChannels(Database& db, QWidget* parent) : QDialog(parent), db_
   cancel->setObjectName(QStringLiteral("btnCancel"));
   connect(paste, &QPushButton::clicked, this, &TFrmChannels::PasteClipboard);
   connect(import, &QPushButton::clicked, this, [this] {
-    const QString path = AskCsvFile(this, QStringLiteral("导入通道设置"), QFileDialog::AcceptOpen);
+    const QString path = AskCsvFile(this, QStringLiteral("导入通道设置"), QFileDialog::AcceptOpen,
+                                    program_folder_);
     if (!path.isEmpty()) ImportFile(path);
   });
   connect(export_button, &QPushButton::clicked, this, [this] {
-    const QString path = AskCsvFile(this, QStringLiteral("导出通道设置"), QFileDialog::AcceptSave);
+    const QString path = AskCsvFile(this, QStringLiteral("导出通道设置"), QFileDialog::AcceptSave,
+                                    program_folder_);
     if (!path.isEmpty()) ExportFile(path);
   });
   connect(ok_, &QPushButton::clicked, this, &TFrmChannels::btnOkClick);

@@ -4,6 +4,7 @@
 
 #include <QDialog>
 #include <QString>
+#include <string>
 
 #include "channels/channel_table.h"
 #include "channels/heat_run.h"
@@ -26,8 +27,9 @@ class TFrmChannels : public QDialog {
  public:
   // Shows the stored table and settings. A damaged table shows as unnamed rows without limits,
   // and one box says why.
-  // Read from and saved to the folder's database db.
-  explicit TFrmChannels(Database& db, QWidget* parent = nullptr);
+  // Read from and saved to the folder's database db. program_folder: where the CSV dialogs do not
+  // open (they open on the instrument's drive).
+  TFrmChannels(Database& db, std::string program_folder, QWidget* parent = nullptr);
 
   void CenterOn(const QWidget* widget);
 
@@ -62,6 +64,7 @@ class TFrmChannels : public QDialog {
 
  private:
   Database& db_;
+  std::string program_folder_;
   void AmbientToggled(int row);
   QTableWidget* grid_ = nullptr;
   QSpinBox* window_ = nullptr;

@@ -12,13 +12,13 @@
 
 #include "link/port_choice.h"
 #include "link/serial_link.h"
-#include "support/app_dir.h"
 #include "ui/frm_main.h"
 #include "ui/message_box.h"
 
 namespace tcs::ui {
 
-TFrmComCheck::TFrmComCheck(QWidget* parent) : QDialog(parent) {
+TFrmComCheck::TFrmComCheck(PortChoice& choice, const PortRoots& roots, QWidget* parent)
+    : QDialog(parent), choice_(choice), roots_(roots) {
   setObjectName(QStringLiteral("TFrmComCheck"));
   setWindowTitle(QStringLiteral("通讯串口选择"));
   setFont(MainFont());
@@ -53,7 +53,7 @@ TFrmComCheck::TFrmComCheck(QWidget* parent) : QDialog(parent) {
 
 void TFrmComCheck::FillPortList() {
   cb1_->clear();
-  for (const std::string& port : ListPorts()) cb1_->addItem(QString::fromStdString(port));
+  for (const std::string& port : ListPorts(roots_)) cb1_->addItem(QString::fromStdString(port));
   cb1_->insertItem(0, QString::fromUtf8(kAutoSelect));
   FitPopupWidth();
 }
@@ -82,7 +82,7 @@ void TFrmComCheck::showEvent(QShowEvent* event) {
 }
 
 void TFrmComCheck::FormShow() {
-  const QString choice = QString::fromStdString(PortChoice());
+  const QString choice = QString::fromStdString(choice_.Get());
   int found = -1;
   for (int i = 0; i < cb1_->count() && found < 0; ++i) {
     if (cb1_->itemText(i).compare(choice, Qt::CaseInsensitive) == 0) found = i;
@@ -109,10 +109,9 @@ void TFrmComCheck::btn1Click() {
     return;
   }
   const std::string choice = text.toStdString();
-  SetPortChoice(choice);
-  if (!SavePortChoice(choice)) {
-    ShowMessage(
-        this, QStringLiteral("无法写入文件 %1").arg(QString::fromStdString(AppDir() + "com.set")));
+  if (!choice_.Save(choice)) {
+    ShowMessage(this,
+                QStringLiteral("无法写入文件 %1").arg(QString::fromStdString(choice_.Path())));
   }
   accept();
 }

@@ -4,6 +4,9 @@
 
 #include <QDialog>
 
+#include "link/port_choice.h"
+#include "link/serial_link.h"
+
 class QComboBox;
 class QLabel;
 class QPushButton;
@@ -14,7 +17,8 @@ class TFrmComCheck : public QDialog {
   Q_OBJECT
 
  public:
-  explicit TFrmComCheck(QWidget* parent = nullptr);
+  // The dialog of the bench's port choice; the ports are listed under the roots.
+  TFrmComCheck(PortChoice& choice, const PortRoots& roots, QWidget* parent = nullptr);
 
   // cb1 := "自动选择" followed by the ports the system lists, in their order.
   void FillPortList();
@@ -39,6 +43,8 @@ class TFrmComCheck : public QDialog {
   void FormShow();
   void FitPopupWidth();
 
+  PortChoice& choice_;
+  const PortRoots roots_;
   QLabel* show1_ = nullptr;
   QComboBox* cb1_ = nullptr;
   QPushButton* btn1_ = nullptr;

@@ -30,7 +30,7 @@
 #include "chart/chart_query.h"
 #include "grids/newdata_rows.h"
 #include "support/status_requests.h"
-#include "acquisition/test_state.h"
+#include "acquisition/bench.h"
 #include "support/format.h"
 #include "ui/curve_chart.h"
 #include "ui/frm_channels.h"
@@ -78,16 +78,21 @@ bool IntervalFromBox(const QString& text, int unit_index, int* ms) {
   return true;
 }
 
-TFrmMain::TFrmMain(Database& db, QWidget* parent)
-    : QMainWindow(parent), db_(db), view_(new WindowView(this)) {
+TFrmMain::TFrmMain(Database& db, Bench& bench, QWidget* parent)
+    : QMainWindow(parent), db_(db), bench_(bench), view_(new WindowView(this)) {
   setObjectName(QStringLiteral("TFrmMain"));
-  // The thread's last step: the window joins and frees it on its own thread. The queued call
-  // is dropped if the window is gone by then.
-  acquisition_ = std::make_unique<AcquisitionOwner>(db_, view_.get(), [this] {
-    inbox_.Post([this] { acquisition_->Reap(); });
+  // The owner's notice, the thread's last step: the window learns there that the test ended,
+  // and joins and frees the thread on its own thread. The queued call is dropped if the window
+  // is gone by then.
+  acquisition_ = std::make_unique<AcquisitionOwner>(db_, view_.get(), bench_, [this] {
+    inbox_.Post([this] {
+      acquisition_running_ = false;
+      acquisition_->Reap();
+      if (thread_end_loop_ != nullptr) thread_end_loop_->quit();
+    });
   });
   status_ = new StatusReceiver(this);
-  long_op_ = new LongOperation(this);
+  long_op_ = new LongOperation(status_->StopFlag(), this);
   connect(long_op_, &LongOperation::busyChanged, this, &TFrmMain::LockCommands);
   setFont(MainFont());
   resize(1200, 806);
@@ -124,7 +129,7 @@ TFrmMain::~TFrmMain() {
   // A long operation reports through this window: it ends first.
   long_op_->StopAndWait();
   // The thread draws through view_; it must be gone before the window is.
-  if (AcquisitionThread.load() != nullptr) RequestStop();
+  if (acquisition_running_) bench_.Acquisition().RequestStop();
   WaitForThreadEnd();
   acquisition_.reset();
 }
@@ -354,7 +359,7 @@ QLabel* TFrmMain::StatusPanel(int index) const {
 AcquisitionView* TFrmMain::View() const { return view_.get(); }
 
 void TFrmMain::FormCreate() {
-  LoadPortChoice();
+  bench_.Port().Load();
   // The log serialises its writers by itself; there is no lock to create here.
   LoadChannelSettings();
   init();
@@ -365,10 +370,10 @@ void TFrmMain::FormCreate() {
 
 void TFrmMain::init() {
   // A configuration that cannot be read leaves the grids as they were built.
-  if (!LoadConfigCache(db_)) return;
-  const int modules = ModuleCount.load();
+  if (!bench_.Acquisition().config.Load(db_)) return;
+  const int modules = bench_.Acquisition().config.module_count.load();
   channel_list_.LayOut(modules, &channel_table_);
-  value_map_.LayOutLabels(&channel_table_);
+  value_map_.LayOutLabels(bench_.Acquisition().config.ModuleTypes(), &channel_table_);
   data_table_.LayOutHeadings(modules, &channel_table_);
   std1_->RefreshAll();
   std3_->RefreshAll();
@@ -381,14 +386,14 @@ void TFrmMain::showEvent(QShowEvent* event) {
 }
 
 void TFrmMain::tmr1Timer() {
-  panels_[2]->setText(Q(NowText()));
+  panels_[2]->setText(Q(FormatDateTime(bench_.Time().Now())));
   // After the database's log was deleted under the folder's connection, the idle read connections
   // of the charts and tables opened before let go, so that the database can open afresh.
   ReleaseLostChartConnections();
 }
 
 void TFrmMain::timer1Timer() {
-  if (TestRunning.load() != 0 && r1_->currentIndex() == 2) dbcht1_->Refresh();
+  if (bench_.Acquisition().running.load() != 0 && r1_->currentIndex() == 2) dbcht1_->Refresh();
 }
 
 bool TFrmMain::edt1KeyPress(const QKeyEvent& key) {
@@ -424,7 +429,7 @@ void TFrmMain::clear_std2() {
 void TFrmMain::showway(int count, int rebuild) {
   if (rebuild == 1) {
     if (!dbcht1_->RebuildSeries(count)) return;
-    value_map_.LayOutLabels(&channel_table_);
+    value_map_.LayOutLabels(bench_.Acquisition().config.ModuleTypes(), &channel_table_);
     std3_->RefreshAll();
     // The channel list is labelled for the module count read at start-up; an instrument with
     // another count would leave its statistics rows without names (or with stale ones).
@@ -451,23 +456,23 @@ void TFrmMain::btn6Click() {
   btn7_->setEnabled(false);
   clear_std2();
   ClearChannelFigures();
-  StopRequested = false;
+  bench_.Acquisition().stop_requested = false;
   TsmThread_gz* thread = acquisition_->Create();
   if (thread == nullptr) return;
   thread->IntervalMs = interval;
   dbcht1_->SetLiveInterval(interval / 1000.0);
   lbl2_->setText(QStringLiteral("开始测试"));
-  channel_list_.SetCell(1, 6, NowText());
+  channel_list_.SetCell(1, 6, FormatDateTime(bench_.Time().Now()));
   std1_->RefreshCell(1, 6);
-  TestCycle = 1;
-  acquisition_->Resume();
+  bench_.Acquisition().cycle = 1;
+  acquisition_running_ = acquisition_->Resume();
   // The search for the instrument may never end (no instrument, "自动选择" without ports):
   // stop ends it.
   btn7_->setEnabled(true);
 }
 
 void TFrmMain::btn7Click() {
-  RequestStop();
+  bench_.Acquisition().RequestStop();
   btn7_->setEnabled(false);
 }
 
@@ -479,7 +484,7 @@ void TFrmMain::N7Click() { close(); }
 bool TFrmMain::FormCloseQuery() { return Confirm(this, QStringLiteral("您确定退出软件吗？")); }
 
 void TFrmMain::FormClose() {
-  RequestStop();
+  bench_.Acquisition().RequestStop();
   WaitForThreadEnd();
 }
 
@@ -498,22 +503,21 @@ void TFrmMain::closeEvent(QCloseEvent* event) {
 }
 
 bool TFrmMain::WaitForThreadEnd(int max_ms) {
-  if (AcquisitionThread.load() == nullptr) return acquisition_->Reap();
+  if (!acquisition_running_) return acquisition_->Reap();
   QEventLoop loop;
-  QElapsedTimer waited;
-  waited.start();
-  QTimer poll;
-  poll.setInterval(5);
-  connect(&poll, &QTimer::timeout, &loop, [&loop, &waited, max_ms] {
-    if (AcquisitionThread.load() == nullptr || (max_ms >= 0 && waited.hasExpired(max_ms))) {
-      loop.quit();
-    }
-  });
-  poll.start();
-  // The thread's changes to the window keep being applied; clicks and keys wait.
+  QTimer limit;
+  limit.setSingleShot(true);
+  connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
+  if (max_ms >= 0) limit.start(max_ms);
+  // The thread's changes to the window keep being applied, and its notice quits the loop;
+  // clicks and keys wait.
+  thread_end_loop_ = &loop;
   loop.exec(QEventLoop::ExcludeUserInputEvents);
-  return AcquisitionThread.load() == nullptr && acquisition_->Reap();
+  thread_end_loop_ = nullptr;
+  return !acquisition_running_ && acquisition_->Reap();
 }
+
+TsmThread_gz* TFrmMain::CurrentAcquisition() const { return acquisition_->Current(); }
 
 bool TFrmMain::StartLongOperation(std::function<void(StatusRequests&)> work) {
   StatusReceiver* status = status_;
@@ -528,19 +532,19 @@ void TFrmMain::LockCommands(bool locked) {
   // Start comes back only when no test runs; the acquisition thread enables it itself.
   if (locked) {
     btn6_->setEnabled(false);
-  } else if (AcquisitionThread.load() == nullptr) {
+  } else if (!acquisition_running_) {
     btn6_->setEnabled(true);
   }
 }
 
 bool TFrmMain::RefuseWhileTesting(const QString& text) {
-  if (TestRunning.load() == 0) return false;
+  if (bench_.Acquisition().running.load() == 0) return false;
   ShowMessage(this, text);
   return true;
 }
 
 void TFrmMain::act8Execute() {
-  auto dialog = std::make_unique<TFrmComCheck>();
+  auto dialog = std::make_unique<TFrmComCheck>(bench_.Port(), bench_.Ports());
   dialog->FillPortList();
   dialog->CenterOn(this);
   dialog->exec();

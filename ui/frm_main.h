@@ -14,6 +14,7 @@
 
 class QAction;
 class QComboBox;
+class QEventLoop;
 class QKeyEvent;
 class QLabel;
 class QLineEdit;
@@ -29,9 +30,12 @@ class QWidget;
 namespace tcs {
 class Database;
 struct ArchivedTest;
+struct Clock;
 struct TestReportContent;
 class AcquisitionOwner;
 class AcquisitionView;
+class Bench;
+class TsmThread_gz;
 class StatusRequests;
 }
 
@@ -61,15 +65,20 @@ class TFrmMain : public QMainWindow {
   Q_OBJECT
 
  public:
-  // db is the program folder's database: the window and its acquisition thread work on it, and
-  // it must outlive the window.
-  explicit TFrmMain(Database& db, QWidget* parent = nullptr);
+  // The window of the bench's instrument and folder, working on the folder's database db (its
+  // acquisition thread too); both outlive the window.
+  TFrmMain(Database& db, Bench& bench, QWidget* parent = nullptr);
   // Stops a running test and waits for its thread, which still draws into this window.
   ~TFrmMain() override;
 
   Database& Db() { return db_; }
   // The grids' contents, read by the reports.
   ChannelList& ChannelListGrid() { return channel_list_; }
+  Bench& GetBench() { return bench_; }
+  // Between the start of a test's thread and its owner's notice that the thread ended.
+  bool AcquisitionRunning() const { return acquisition_running_; }
+  // The acquisition's thread object, or null.
+  TsmThread_gz* CurrentAcquisition() const;
   ValueMap& ValueMapGrid() { return value_map_; }
   DataTable& DataTableGrid() { return data_table_; }
   // The company lines of the test report (CompanyInfo), read from company.ini at creation.
@@ -95,7 +104,6 @@ class TFrmMain : public QMainWindow {
   // one box and shown unnamed), handed to the running test through the box, and replaced when
   // the channel dialog is closed with 确定.
   const ChannelTable& Channels() const { return channel_table_; }
-  const HeatRunSettings& HeatSettings() const { return heat_settings_; }
   ChannelConfigBox& ChannelBox() { return channel_box_; }
   // Takes a new table and settings: published to the running test, names shown at once.
   void SetChannelSettings(const ChannelTable& table, const HeatRunSettings& settings);
@@ -216,15 +224,22 @@ class TFrmMain : public QMainWindow {
   bool RefuseWhileTesting(const QString& text);
   // The start both CSV exports share: refused while a test runs, the stop flag cleared, an
   // empty source answered at once (with a box when nothing_text is not empty), then the
-  // export on the long operation's worker with the program folder.
+  // export on the long operation's worker with the program folder and the bench's clock.
   void StartExport(const std::function<bool()>& nothing_to_export, const char* nothing_text,
-                   std::function<void(const std::string& app_dir, StatusRequests&)> export_work);
-  // Serves the window (and the thread's changes) until AcquisitionThread is empty, or at most
-  // max_ms milliseconds when max_ms >= 0; true when it is empty (the ended thread is then
-  // joined and freed).
+                   std::function<void(const std::string& app_dir, const Clock& clock,
+                                      StatusRequests&)>
+                       export_work);
+  // Serves the window (and the thread's changes) until the acquisition's owner has told that its
+  // thread ended, or at most max_ms milliseconds when max_ms >= 0; true when it ended (the thread
+  // is then joined and freed).
   bool WaitForThreadEnd(int max_ms = -1);
 
   Database& db_;
+  Bench& bench_;
+  // Between the start of a thread and its owner's notice that the thread ended.
+  bool acquisition_running_ = false;
+  // The loop WaitForThreadEnd serves while it waits for that notice; null otherwise.
+  QEventLoop* thread_end_loop_ = nullptr;
   ChannelList channel_list_;
   ValueMap value_map_;
   DataTable data_table_;

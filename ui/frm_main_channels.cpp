@@ -13,7 +13,7 @@
 #include "archive/archive_channels.h"
 #include "archive/archive_types.h"
 #include "channels/channel_store.h"
-#include "acquisition/test_state.h"
+#include "acquisition/bench.h"
 #include "reports/test_report.h"
 #include "ui/alarm_list.h"
 #include "ui/curve_chart.h"
@@ -99,7 +99,7 @@ void TFrmMain::LoadChannelSettings() {
 }
 
 void TFrmMain::ChannelsDialog() {
-  TFrmChannels dialog(db_, this);
+  TFrmChannels dialog(db_, bench_.Folder(), this);
   dialog.CenterOn(this);
   if (dialog.exec() != QDialog::Accepted) return;
   SetChannelSettings(dialog.SavedTable(), dialog.SavedSettings());
@@ -124,15 +124,17 @@ void TFrmMain::ApplyChannelNames() {
   if (OpenedTest() != nullptr) return;
   dbcht1_->SetChannelNames(names);
   dbcht1_->SetChannelsInTable(ShownChannels(channel_table_));
-  for (int row = 11; row < channel_list_.RowCount(); ++row) {
+  for (int c = 0; ChannelList::ChannelRow(c) < channel_list_.RowCount(); ++c) {
+    const int row = ChannelList::ChannelRow(c);
     if (!channel_list_.Cell(0, row).empty()) {
-      channel_list_.SetCell(0, row, channel_table_.DisplayName(row - 10));
+      channel_list_.SetCell(0, row, channel_table_.DisplayName(c + 1));
     }
   }
-  value_map_.LayOutLabels(&channel_table_);
-  for (int column = 2; column < data_table_.ColumnCount(); ++column) {
+  value_map_.LayOutLabels(bench_.Acquisition().config.ModuleTypes(), &channel_table_);
+  for (int c = 0; DataTable::ChannelColumn(c) < data_table_.ColumnCount(); ++c) {
+    const int column = DataTable::ChannelColumn(c);
     if (!data_table_.Cell(column, 0).empty()) {
-      data_table_.SetCell(column, 0, channel_table_.DisplayName(column - 1));
+      data_table_.SetCell(column, 0, channel_table_.DisplayName(c + 1));
     }
   }
   std1_->RefreshAll();

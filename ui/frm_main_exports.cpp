@@ -1,10 +1,12 @@
 // The main window's exports to CSV (test detail, history) and the history deletion.
 
+#include "grids/data_table_rows.h"
 #include "history/history_delete.h"
 #include "history/history_export.h"
 #include "reports/detail_export.h"
-#include "support/app_dir.h"
+#include "acquisition/bench.h"
 #include "ui/frm_main.h"
+#include "ui/status_window.h"
 #include "ui/blocking_call.h"
 #include "ui/curve_chart.h"
 #include "ui/message_box.h"
@@ -38,19 +40,21 @@ class WindowTableRows : public GridRows {
 
 void TFrmMain::StartExport(
     const std::function<bool()>& nothing_to_export, const char* nothing_text,
-    std::function<void(const std::string& app_dir, StatusRequests&)> export_work) {
+    std::function<void(const std::string& app_dir, const Clock& clock, StatusRequests&)>
+        export_work) {
   if (RefuseWhileTesting(QString::fromUtf8(kExportRefusal))) return;
   if (OpenedTest() != nullptr) return ExportOpenedTest();  // frm_main_tests.cpp
-  ProgressStop = false;
+  status_->StopFlag() = false;
   if (nothing_to_export()) {
     if (nothing_text != nullptr && *nothing_text != '\0') {
       ShowMessage(this, QString::fromUtf8(nothing_text));
     }
     return;
   }
-  const std::string app_dir = AppDir();
-  StartLongOperation([app_dir, work = std::move(export_work)](StatusRequests& status) {
-    work(app_dir, status);
+  const std::string app_dir = bench_.Folder();
+  const Clock clock = bench_.Time();
+  StartLongOperation([app_dir, clock, work = std::move(export_work)](StatusRequests& status) {
+    work(app_dir, clock, status);
   });
 }
 
@@ -59,17 +63,17 @@ void TFrmMain::act4Execute() {
   const int rows = data_table_.RowCount();
   StartExport(
       [this] { return data_table_.Cell(1, 1).empty(); }, kNoReadingsToExport,
-      [this, rows](const std::string& app_dir, StatusRequests& status) {
+      [this, rows](const std::string& app_dir, const Clock& clock, StatusRequests& status) {
         WindowTableRows grid(this, rows);
-        ExportTestDetail(app_dir, grid, status);
+        ExportTestDetail(app_dir, clock, grid, status);
       });
 }
 
 void TFrmMain::act9Execute() {
   // Answered at once when the table is empty; the export asks again in its own snapshot.
   StartExport([this] { return HistoryIsEmpty(db_); }, kNoHistoryToExport,
-              [this](const std::string& app_dir, StatusRequests& status) {
-                ExportHistory(db_, app_dir, status);
+              [this](const std::string& app_dir, const Clock& clock, StatusRequests& status) {
+                ExportHistory(db_, app_dir, clock, status);
               });
 }
 

@@ -1,6 +1,7 @@
 // The main window's history query.
 #include <QTabWidget>
 
+#include "acquisition/bench.h"
 #include "ui/frm_main.h"
 #include "ui/frm_select.h"
 
@@ -8,7 +9,7 @@ namespace tcs::ui {
 
 void TFrmMain::N6Click() {
   if (RefuseWhileTesting(QString::fromUtf8(kQueryRefusal))) return;
-  TFrmselect dialog(db_, dbcht1_, this);
+  TFrmselect dialog(db_, dbcht1_, bench_.Acquisition().config, this);
   dialog.Prefill();
   if (dialog.exec() == QDialog::Accepted) r1_->setCurrentIndex(2);
 }

@@ -7,9 +7,10 @@
 #include "import/byte_source.h"
 #include "import/record_import.h"
 #include "support/status_requests.h"
-#include "support/app_dir.h"
+#include "acquisition/bench.h"
 #include "ui/file_dialog.h"
 #include "ui/frm_main.h"
+#include "ui/status_window.h"
 
 namespace tcs::ui {
 
@@ -28,8 +29,9 @@ void LabelInChinese(QFileDialog* dialog, const char* name_label, const char* acc
 
 void TFrmMain::N4Click() {
   if (RefuseWhileTesting(QString::fromUtf8(kImportRefusal))) return;
-  ProgressStop = false;
-  auto rz1 = NewFileDialog(this, QStringLiteral("请选择U盘导入数据的目录"), QStringLiteral("rz1"));
+  status_->StopFlag() = false;
+  auto rz1 = NewFileDialog(this, QStringLiteral("请选择U盘导入数据的目录"), QStringLiteral("rz1"),
+                           bench_.Folder());
   rz1->setFileMode(QFileDialog::Directory);
   rz1->setOption(QFileDialog::ShowDirsOnly, true);
   rz1->setAcceptMode(QFileDialog::AcceptOpen);
@@ -40,14 +42,18 @@ void TFrmMain::N4Click() {
   last_import_folder_ = rz1->selectedFiles().first();
   const std::string folder = last_import_folder_.toStdString();
   rz1.reset();
-  StartLongOperation([this, folder](StatusRequests& status) {
-    const ImportOutcome outcome = ImportFolder(db_, folder, status);
+  ConfigCache* config = &bench_.Acquisition().config;
+  ImportOptions options;
+  options.clock = bench_.Time();
+  StartLongOperation([this, folder, config, options](StatusRequests& status) {
+    const ImportOutcome outcome = ImportFolder(db_, folder, status, *config, options);
     ReportImportEnd(outcome, status);
   });
 }
 
 void TFrmMain::act7Execute() {
-  auto dialog = NewFileDialog(this, QStringLiteral("请选择报警文件(.bin)"), QStringLiteral("od1"));
+  auto dialog = NewFileDialog(this, QStringLiteral("请选择报警文件(.bin)"), QStringLiteral("od1"),
+                              bench_.Folder());
   dialog->setFileMode(QFileDialog::ExistingFile);
   dialog->setAcceptMode(QFileDialog::AcceptOpen);
   LabelInChinese(dialog.get(), "文件名:", "打开");
@@ -60,14 +66,16 @@ void TFrmMain::act7Execute() {
   const std::string file = last_alarm_file_.toStdString();
   dialog.reset();
   // Nothing to stop by hand; closing the window stops the conversion between two records.
-  ProgressStop = false;
-  StartLongOperation([file](StatusRequests& status) {
+  status_->StopFlag() = false;
+  const std::string folder = bench_.Folder();
+  const Clock clock = bench_.Time();
+  StartLongOperation([file, folder, clock](StatusRequests& status) {
     try {
-      const AlarmConversion conversion = warningFilein(file, &ProgressStop);
+      const AlarmConversion conversion = warningFilein(file, &status.StopFlag());
       if (conversion.end == AlarmConversion::kRefused) {
         status.Message(AlarmRefusedText(file, conversion));
       } else if (conversion.end == AlarmConversion::kDone) {
-        status.Message(AlarmDoneText(AppDir(), conversion));
+        status.Message(AlarmDoneText(folder, conversion, clock.Now()));
       }
     } catch (const ImportError& e) {
       status.Message(e.what());

@@ -7,11 +7,11 @@
 #include <QUrl>
 
 #include "archive/archive_types.h"
-#include "acquisition/test_state.h"
+#include "acquisition/bench.h"
+#include "grids/report_content.h"
 #include "reports/detail_export.h"
 #include "reports/export_dir.h"
 #include "reports/test_report.h"
-#include "support/app_dir.h"
 #include "support/clock.h"
 #include "support/log.h"
 #include "ui/chart_picture.h"
@@ -24,14 +24,14 @@ namespace tcs::ui {
 
 void TFrmMain::LoadCompanyInfo() {
   std::string error;
-  if (!tcs::LoadCompanyInfo(AppDir(), &company_info_, &error)) {
+  if (!tcs::LoadCompanyInfo(bench_.Folder(), &company_info_, &error)) {
     ShowMessage(this, QString::fromStdString(error));
   }
 }
 
 void TFrmMain::act1Execute() {
   // Modal to this window; a new dialog each time, gone once closed.
-  auto* dialog = new TFrmComp(&company_info_, AppDir(), this);
+  auto* dialog = new TFrmComp(&company_info_, bench_.Folder(), this);
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   dialog->setWindowModality(Qt::WindowModal);
   dialog->CenterOn(this);
@@ -48,22 +48,25 @@ void TFrmMain::act3Execute() {
 
   QApplication::setOverrideCursor(Qt::WaitCursor);
   // The current test's own rows, drawn off screen at the report's size.
-  const std::string picture = ChartPicturePath(AppDir());
+  const std::string picture = ChartPicturePath(bench_.Folder());
   QString picture_error;
-  if (!SaveTestReportPicture(db_, *dbcht1_, 8 * ModuleCount.load(), QString::fromStdString(picture),
-                             &picture_error)) {
+  const ConfigCache& config = bench_.Acquisition().config;
+  if (!SaveTestReportPicture(db_, *dbcht1_, 8 * config.module_count.load(),
+                             QString::fromStdString(picture), &picture_error)) {
     QApplication::restoreOverrideCursor();
     ShowMessage(this, picture_error);
     return;
   }
-  TestReportContent content = ReportContentFrom(channel_list_, company_info_, ModuleCount.load());
+  TestReportContent content =
+      ReportContentFrom(channel_list_, company_info_, config.module_count.load());
   ArchivedTest current;  // the current test's rows are newdata's
   current.latest = true;
-  current.module_count = ModuleCount.load();
-  current.decimals = PointCount.load() == 2 ? 2 : 1;
+  current.module_count = config.module_count.load();
+  current.decimals = config.point_count.load() == 2 ? 2 : 1;
   content.places = current.decimals;
   AddChannelSheet(current, channel_table_, &content);
-  const TestReportResult result = WriteTestReport(AppDir(), Now(), content, picture);
+  const TestReportResult result =
+      WriteTestReport(bench_.Folder(), bench_.Time().Now(), content, picture);
   QApplication::restoreOverrideCursor();
   const std::string message = TestReportMessage(result);
   if (!message.empty()) ShowMessage(this, QString::fromStdString(message));
@@ -79,7 +82,7 @@ QString CannotOpenFolderText(const QString& folder) {
 
 void TFrmMain::act5Execute() {
   // The file manager shows the folder; a missing one is not made here.
-  const QString folder = QString::fromStdString(ExportDir(AppDir()));
+  const QString folder = QString::fromStdString(ExportDir(bench_.Folder()));
   if (!QFileInfo(folder).isDir()) {
     ShowMessage(this, QStringLiteral("导出文件夹还不存在,导出报告或记录时会建立它:\n") + folder);
     return;

@@ -13,16 +13,17 @@
 #include "archive/archive_rows.h"
 #include "archive/archive_schema.h"
 #include "archive/archive_tests.h"
-#include "acquisition/test_state.h"
+#include "acquisition/bench.h"
+#include "grids/report_content.h"
 #include "reports/detail_export.h"
 #include "reports/test_report.h"
-#include "support/app_dir.h"
 #include "support/clock.h"
 #include "support/log.h"
 #include "ui/alarm_list.h"
 #include "ui/chart_picture.h"
 #include "ui/curve_chart.h"
 #include "ui/frm_main.h"
+#include "ui/status_window.h"
 #include "ui/frm_tests.h"
 #include "ui/grid_models.h"
 #include "ui/grid_views.h"
@@ -110,7 +111,7 @@ void TFrmMain::act10Execute() {
 }
 
 bool TFrmMain::OpenArchivedTest(long long id, std::string* error) {
-  if (TestRunning.load() != 0 || AcquisitionThread.load() != nullptr) {
+  if (bench_.Acquisition().running.load() != 0 || acquisition_running_) {
     *error = "请先停止测试后再打开测试记录.";
     return false;
   }
@@ -157,7 +158,7 @@ bool TFrmMain::OpenArchivedTest(long long id, std::string* error) {
   channel_list_.LayOut(test.module_count, &opened_->channels);
   PutReportFields(test.fields, &channel_list_);
   for (int c = 0; c < channels && c < static_cast<int>(opened_->statistics.size()); ++c) {
-    channel_list_.SetCell(1, 11 + c, opened_->statistics[c]);
+    channel_list_.SetCell(1, ChannelList::ChannelRow(c), opened_->statistics[c]);
   }
 
   value_map_ = ValueMap();
@@ -168,7 +169,8 @@ bool TFrmMain::OpenArchivedTest(long long id, std::string* error) {
                              test.sensor_types[k] + "    " + "℃");
       const int n = 8 * k + c;
       if (has_last && n < channels && last.present[n]) {
-        value_map_.SetCell(c, 2 * k + 1, ReadingText(last.values[n], test.decimals));
+        value_map_.SetCell(ValueMap::ValueColumn(n), ValueMap::ValueRow(n),
+                           ReadingText(last.values[n], test.decimals));
       }
     }
   }
@@ -255,7 +257,7 @@ void TFrmMain::ReportOpenedTest() {
   QApplication::setOverrideCursor(Qt::WaitCursor);
   // The test's rows drawn off screen at the report's size, with the curves left shown: the
   // same picture as tcscan-cli report's, whatever the chart's size on screen.
-  const std::string picture = ChartPicturePath(AppDir());
+  const std::string picture = ChartPicturePath(bench_.Folder());
   const int channels = std::clamp(opened_->test.ChannelCount(), 0, 64);
   QString picture_error;
   if (!SaveReportPictureOf(TestChartSource(db_, opened_->test), ReportChannelsOf(*dbcht1_, channels),
@@ -266,14 +268,15 @@ void TFrmMain::ReportOpenedTest() {
   }
   TestReportContent content = ReportContentOf(opened_->test, opened_->statistics, company_info_);
   AddChannelSheet(opened_->test, opened_->channels, &content);
-  const TestReportResult result = WriteTestReport(AppDir(), Now(), content, picture);
+  const TestReportResult result =
+      WriteTestReport(bench_.Folder(), bench_.Time().Now(), content, picture);
   QApplication::restoreOverrideCursor();
   const std::string message = TestReportMessage(result);
   if (!message.empty()) ShowMessage(this, QString::fromStdString(message));
 }
 
 void TFrmMain::ExportOpenedTest() {
-  ProgressStop = false;
+  status_->StopFlag() = false;
   if (opened_->test.rows == 0) {  // no reading: a box says so, as for the current test
     ShowMessage(this, QString::fromUtf8(kNoReadingsToExport));
     return;
@@ -281,10 +284,11 @@ void TFrmMain::ExportOpenedTest() {
   if (!SaveOpenedFields()) return;
   const ArchivedTest test = opened_->test;
   const ChannelTable names = opened_->channels;
-  const std::string app_dir = AppDir();
-  StartLongOperation([this, test, names, app_dir](StatusRequests& status) {
+  const std::string app_dir = bench_.Folder();
+  const Clock clock = bench_.Time();
+  StartLongOperation([this, test, names, app_dir, clock](StatusRequests& status) {
     TestGridRows grid(db_, test, &names);
-    ExportTestDetail(app_dir, grid, status);
+    ExportTestDetail(app_dir, clock, grid, status);
     if (!grid.Error().empty()) {
       WriteLog(grid.Error(), "Except");
       status.Message("读取测试记录失败，导出的文件不完整: " + grid.Error());

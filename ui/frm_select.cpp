@@ -8,8 +8,8 @@
 #include <QPushButton>
 #include <QTimeEdit>
 
-#include "acquisition/test_state.h"
 #include "history/history_range.h"
+#include "store/config_cache.h"
 #include "ui/curve_chart.h"
 #include "ui/message_box.h"
 
@@ -29,8 +29,8 @@ void SetPickers(const std::string& text, QDateEdit* date, QTimeEdit* time) {
 
 }  // namespace
 
-TFrmselect::TFrmselect(Database& db, CurveChart* chart, QWidget* parent)
-    : QDialog(parent), db_(db), chart_(chart) {
+TFrmselect::TFrmselect(Database& db, CurveChart* chart, const ConfigCache& config, QWidget* parent)
+    : QDialog(parent), db_(db), chart_(chart), config_(config) {
   setObjectName("TFrmselect");
   setWindowTitle(QStringLiteral("历史记录查询"));
   const QDateTime now = QDateTime::currentDateTime();
@@ -103,7 +103,7 @@ void TFrmselect::btn1Click() {
     return;
   }
   // The range texts are bound to the statement as values.
-  chart_->ShowHistory(ModuleCount.load() * 8, StartText().toStdString(), EndText().toStdString());
+  chart_->ShowHistory(config_.module_count.load() * 8, StartText().toStdString(), EndText().toStdString());
 }
 
 }  // namespace tcs::ui

@@ -5,6 +5,8 @@
 #include <QDialog>
 #include <QString>
 
+#include "store/config_cache.h"
+
 class QDateEdit;
 class QPushButton;
 class QTimeEdit;
@@ -21,8 +23,9 @@ class TFrmselect : public QDialog {
   Q_OBJECT
 
  public:
-  // The history is read from the folder's database db.
-  TFrmselect(Database& db, CurveChart* chart, QWidget* parent = nullptr);
+  // The history is read from the folder's database db and drawn on the chart with the channels of
+  // the configuration's module count.
+  TFrmselect(Database& db, CurveChart* chart, const ConfigCache& config, QWidget* parent = nullptr);
 
   // Sets the start pickers to the earliest and the end pickers to the latest time of the
   // history; an empty history disables "查询". A failed statement leaves the pickers as they
@@ -46,6 +49,7 @@ class TFrmselect : public QDialog {
  private:
   Database& db_;
   CurveChart* chart_;
+  const ConfigCache& config_;
   QDateEdit* dtp1_;
   QTimeEdit* dtp2_;
   QDateEdit* dtp3_;

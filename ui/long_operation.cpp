@@ -13,10 +13,11 @@
 
 namespace tcs::ui {
 
-LongOperation::LongOperation(QObject* parent) : QObject(parent) {}
+LongOperation::LongOperation(std::atomic<bool>& stop, QObject* parent)
+    : QObject(parent), stop_(stop) {}
 
 LongOperation::~LongOperation() {
-  if (busy_) ProgressStop = true;
+  if (busy_) stop_ = true;
   // The worker may be waiting for a request that this thread would carry out: serve it.
   WaitForEnd();
   thread_.Join();
@@ -54,7 +55,7 @@ void LongOperation::Finished(unsigned generation) {
 
 void LongOperation::StopAndWait() {
   if (!busy_) return;
-  ProgressStop = true;
+  stop_ = true;
   WaitForEnd();
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QObject>
+#include <atomic>
 #include <functional>
 
 #include "support/owned_thread.h"
@@ -15,7 +16,8 @@ class LongOperation : public QObject {
   Q_OBJECT
 
  public:
-  explicit LongOperation(QObject* parent = nullptr);
+  // stop: the stop flag of the status requests the operations report to.
+  explicit LongOperation(std::atomic<bool>& stop, QObject* parent = nullptr);
   // Asks a running operation to stop and waits for it.
   ~LongOperation() override;
 
@@ -23,7 +25,7 @@ class LongOperation : public QObject {
   bool Start(std::function<void()> work);
   // True from Start until the worker has been joined on the window's thread.
   bool Busy() const { return busy_; }
-  // ProgressStop := true, then serves the window's thread (the worker's requests go on being
+  // The stop flag := true, then serves the window's thread (the worker's requests go on being
   // carried out; clicks and keys wait) until the operation has ended. Returns at once when
   // none runs.
   void StopAndWait();
@@ -37,6 +39,7 @@ class LongOperation : public QObject {
   // Joins the worker of operation `generation`; a late notice of an earlier operation, whose
   // worker was joined already, does nothing.
   void Finished(unsigned generation);
+  std::atomic<bool>& stop_;
   OwnedThread thread_;
   bool busy_ = false;
   unsigned generation_ = 0;

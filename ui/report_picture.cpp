@@ -16,7 +16,7 @@ namespace tcs::ui {
 namespace {
 
 // The legend may take at most this share of the picture's width; smaller fonts until it does.
-constexpr double kMaxLegendShare = 1.0 / 3.0;
+constexpr double kMaxPictureLegendShare = 1.0 / 3.0;
 const int kLegendFontSizes[] = {9, 8, 7, 6};
 
 }  // namespace
@@ -65,7 +65,7 @@ ReportPicture RenderReportPicture(const tcs::ChartSource& source,
     plot->legend->setIconSize(points_size * 2, points_size);
     WrapLegend(plot.get(), size.height());
     plot->replot(QCustomPlot::rpImmediateRefresh);
-    if (plot->axisRect()->outerRect().width() >= size.width() * (1 - kMaxLegendShare)) break;
+    if (plot->axisRect()->outerRect().width() >= size.width() * (1 - kMaxPictureLegendShare)) break;
   }
   // Once more: the time labels are chosen for the plot's width as laid out.
   plot->replot(QCustomPlot::rpImmediateRefresh);

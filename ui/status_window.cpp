@@ -227,7 +227,7 @@ void StatusReceiver::Message(const std::string& text) {
 }
 
 void StatusReceiver::BtnStopClick() {
-  ProgressStop = true;
+  StopFlag() = true;
   Change([](StatusModel& m) { m.Close(); });
   Refresh();
 }

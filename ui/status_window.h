@@ -74,7 +74,7 @@ class StatusReceiver : public QObject, public StatusRequests {
     std::lock_guard<std::mutex> lock(model_mutex_);
     return model_;
   }
-  // The stop button's click: ProgressStop := true and the window closes.
+  // The stop button's click: the stop flag := true and the window closes.
   void BtnStopClick();
 
  private:

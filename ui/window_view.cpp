@@ -10,7 +10,9 @@
 #include "archive/archive_start.h"
 #include "link/port_name.h"
 #include "chart/chart_query.h"
-#include "acquisition/test_state.h"
+#include "acquisition/bench.h"
+#include "grids/report_content.h"
+#include "grids/cycle_cells.h"
 #include "ui/alarm_list.h"
 #include "ui/blocking_call.h"
 #include "ui/frm_main.h"
@@ -36,154 +38,141 @@ void ShowLostStatus(QLabel* label, bool lost) {
 
 }  // namespace
 
-void WindowView::Apply(const std::vector<ViewChange>& changes) {
+void WindowView::Apply(const std::vector<ViewEvent>& events) {
   if (QThread::currentThread() == window_->thread()) {
-    ApplyHere(changes);
+    ApplyHere(events);
     return;
   }
-  BlockingCall(window_->Inbox(), [this, &changes] { ApplyHere(changes); });
+  BlockingCall(window_->Inbox(), [this, &events] { ApplyHere(events); });
 }
 
 const ChannelConfigBox* WindowView::ChannelConfig() const { return &window_->ChannelBox(); }
 
-void WindowView::ApplyHere(const std::vector<ViewChange>& changes) {
-  for (const ViewChange& change : changes) ApplyOne(change);
-}
-
-void WindowView::ApplyOne(const ViewChange& change) {
-  const QString text = QString::fromStdString(change.text);
-  switch (change.kind) {
-    case ViewChange::kStatusPanel:
-      if (change.a == 0) {
-        ShowPort(change.text);
-      } else if (change.a == 1) {
-        ShowConnectionPanel(window_->StatusPanel(1), text);
-      } else if (QLabel* panel = window_->StatusPanel(change.a)) {
-        panel->setText(text);
-      }
-      break;
-    case ViewChange::kStatusLabel:
-      window_->lbl2()->setText(text);
-      break;
-    case ViewChange::kStartEnabled:
-      window_->btn6()->setEnabled(change.a != 0);
-      // Enabled again when the test has ended and its port is closed.
-      if (QLabel* panel = window_->StatusPanel(1); panel != nullptr && change.a != 0) {
-        ShowConnectionPanel(panel, QStringLiteral("未连接"));
-        ShowLostStatus(window_->lbl2(), false);
-      }
-      break;
-    case ViewChange::kStopEnabled:
-      // Stop can be pressed while the thread still connects; once pressed it stays disabled.
-      window_->btn7()->setEnabled(change.a != 0 && !StopRequested.load());
-      break;
-    case ViewChange::kChannelListCell:
-      window_->ChannelListGrid().SetCell(change.a, change.b, change.text);
-      window_->std1()->RefreshCell(change.a, change.b);
-      break;
-    case ViewChange::kDataHeading: {
-      DataTable& table = window_->DataTableGrid();
-      if (change.a < 0 || change.a >= table.ColumnCount()) break;
-      table.SetColumnWidth(change.a, change.b);
-      // A channel's heading carries its name.
-      table.SetCell(change.a, 0,
-                    change.a >= 2 && !change.text.empty()
-                        ? window_->Channels().DisplayName(change.a - 1)
-                        : change.text);
-      window_->std2()->setColumnWidth(change.a, change.b);
-      window_->std2()->RefreshCell(change.a, 0);
-      break;
-    }
-    case ViewChange::kDataCell:
-      window_->DataTableGrid().SetCell(change.a, change.b, change.text);
-      window_->std2()->RefreshCell(change.a, change.b);
-      break;
-    case ViewChange::kDataRowsAtLeast:
-      // Sent once a cycle's row a - 1 is complete.
-      if (window_->DataTableGrid().RowCount() < change.a) {
-        window_->DataTableGrid().SetRowCount(change.a);
-        window_->std2()->RefreshRowCount();
-      }
-      window_->std2()->FollowNewRow(change.a - 1);
-      // Stored rows leave memory; they are read back from newdata when shown.
-      if (change.b > 0) window_->DataTableGrid().SetStoredThrough(change.b);
-      break;
-    case ViewChange::kValueMapCell:
-      window_->ValueMapGrid().SetCell(change.a, change.b, change.text);
-      window_->std3()->RefreshCell(change.a, change.b);
-      break;
-    case ViewChange::kValueMapAlarm: {
-      const int column = change.a % 8;
-      const int row = 2 * (change.a / 8) + 1;
-      window_->ValueMapGrid().SetAlarm(change.a, change.b != 0);
-      window_->std3()->RefreshCell(column, row);
-      break;
-    }
-    case ViewChange::kDataAlarm:
-      window_->DataTableGrid().SetAlarm(change.a, change.b, true);
-      window_->std2()->RefreshCell(change.a, change.b);
-      break;
-    case ViewChange::kAlarmLines:
-      window_->AlarmList()->Add(change.alarms);
-      break;
-    case ViewChange::kAlarmCount:
-      TFrmMain::SetStatusText(window_->AlarmCountLabel(), change.text);
-      break;
-    case ViewChange::kTestStable:
-      TFrmMain::SetStatusText(window_->StableLabel(), change.text);
-      break;
-    case ViewChange::kChannelHeat:
-      window_->ChannelListGrid().SetHeatText(change.b, change.text);
-      if (window_->std1()->RefreshHeat(change.b)) window_->FitChannelList();
-      break;
-    case ViewChange::kInstrumentLost:
-      ShowLostStatus(window_->lbl2(), change.a != 0);
-      window_->ValueMapGrid().SetStale(change.a != 0, change.text);
-      window_->std3()->RefreshAll();
-      break;
-    case ViewChange::kDataGap:
-      window_->DataTableGrid().SetGapBefore(change.b, change.text);
-      window_->std2()->RefreshCell(1, change.b);
-      break;
-    case ViewChange::kAlarmBeep:
-      QApplication::beep();
-      break;
-    case ViewChange::kShowWay:
-      window_->showway(change.a, change.b);
-      break;
-    case ViewChange::kStoreWait: {
-      QLabel* label = window_->StoreWaitLabel();
-      label->setText(text);
-      label->setVisible(!text.isEmpty());
-      break;
-    }
-    case ViewChange::kMessage:
-      ShowMessage(window_, text);
-      break;
-    case ViewChange::kNotice:
-      // A box the user closed may not be deleted yet.
-      if (change.a != 0 && instrument_notice_ != nullptr && instrument_notice_->isVisible()) {
-        instrument_notice_->setText(text);
-        instrument_notice_->raise();
-      } else if (change.a != 0) {
-        instrument_notice_ = ShowNotice(window_, text);
-      } else {
-        ShowNotice(window_, text);
-      }
-      break;
-    case ViewChange::kTestReportFields: {
-      // A test ended by a deleted log: the charts' old connections let go first.
-      ReleaseLostChartConnections();
-      std::string error;
-      if (!KeepLatestReportFields(window_->Db(), ReportFieldsFrom(window_->ChannelListGrid()),
-                                  change.a != 0, &error)) {
-        ShowMessage(window_, QStringLiteral("测试的报告信息未能存入测试档案：") +
-                                 QString::fromStdString(error));
-      }
-      break;
-    }
+void WindowView::ApplyHere(const std::vector<ViewEvent>& events) {
+  for (const ViewEvent& event : events) {
+    std::visit([this](const auto& e) { Show(e); }, event);
   }
 }
+
+void WindowView::Show(const CycleResult& result) {
+  const CycleCells cells = ShowCycle(
+      result, {&window_->ChannelListGrid(), &window_->DataTableGrid(), &window_->ValueMapGrid()});
+  for (const GridCell& cell : cells.channel_list) {
+    window_->std1()->RefreshCell(cell.column, cell.row);
+  }
+  for (const GridCell& cell : cells.data_table) window_->std2()->RefreshCell(cell.column, cell.row);
+  if (cells.value_map_stale_changed) {
+    ShowLostStatus(window_->lbl2(), false);
+    window_->std3()->RefreshAll();
+  } else {
+    for (const GridCell& cell : cells.value_map) {
+      window_->std3()->RefreshCell(cell.column, cell.row);
+    }
+  }
+  bool heat_wider = false;
+  for (int row : cells.heat_rows) heat_wider = window_->std1()->RefreshHeat(row) || heat_wider;
+  if (heat_wider) window_->FitChannelList();
+  if (result.beep) QApplication::beep();
+  if (!result.alarm_lines.empty()) window_->AlarmList()->Add(result.alarm_lines);
+  if (result.alarm_count) TFrmMain::SetStatusText(window_->AlarmCountLabel(), *result.alarm_count);
+  if (result.test_stable) TFrmMain::SetStatusText(window_->StableLabel(), *result.test_stable);
+  // The row appears once the table has grown to show it.
+  if (cells.rows_grew) window_->std2()->RefreshRowCount();
+  if (cells.new_row > 0) window_->std2()->FollowNewRow(cells.new_row);
+}
+
+void WindowView::Show(const PortTried& event) { ShowPort(event.path); }
+
+void WindowView::Show(const ConnectionState& event) {
+  ShowConnectionPanel(window_->StatusPanel(1), QString::fromUtf8(event.Text()));
+}
+
+void WindowView::Show(const StatusText& event) {
+  window_->lbl2()->setText(QString::fromStdString(event.text));
+}
+
+void WindowView::Show(const ProductNumber& event) {
+  const GridCell cell = ShowProductNumber(event.text, &window_->ChannelListGrid());
+  window_->std1()->RefreshCell(cell.column, cell.row);
+}
+
+void WindowView::Show(const ProductModel& event) {
+  const GridCell cell = ShowProductModel(event.text, &window_->ChannelListGrid());
+  window_->std1()->RefreshCell(cell.column, cell.row);
+}
+
+void WindowView::Show(const ChannelHeadings& event) {
+  // A channel's heading carries its name.
+  for (int column :
+       ShowChannelHeadings(event.channels, &window_->DataTableGrid(), &window_->Channels())) {
+    window_->std2()->setColumnWidth(column, window_->DataTableGrid().ColumnWidth(column));
+    window_->std2()->RefreshCell(column, 0);
+  }
+}
+
+void WindowView::Show(const ShowWay& event) {
+  window_->showway(event.channels, event.rebuild ? 1 : 0);
+}
+
+void WindowView::Show(const StopEnabled&) {
+  // Stop can be pressed while the thread still connects; once pressed it stays disabled.
+  window_->btn7()->setEnabled(!window_->GetBench().Acquisition().stop_requested.load());
+}
+
+void WindowView::Show(const StartEnabled&) {
+  window_->btn6()->setEnabled(true);
+  // Enabled again when the test has ended and its port is closed.
+  if (QLabel* panel = window_->StatusPanel(1)) {
+    ShowConnectionPanel(panel, QStringLiteral("未连接"));
+    ShowLostStatus(window_->lbl2(), false);
+  }
+}
+
+void WindowView::Show(const Message& event) {
+  ShowMessage(window_, QString::fromStdString(event.text));
+}
+
+void WindowView::Show(const Notice& event) {
+  const QString text = QString::fromStdString(event.text);
+  // A box the user closed may not be deleted yet.
+  if (event.instrument && instrument_notice_ != nullptr && instrument_notice_->isVisible()) {
+    instrument_notice_->setText(text);
+    instrument_notice_->raise();
+  } else if (event.instrument) {
+    instrument_notice_ = ShowNotice(window_, text);
+  } else {
+    ShowNotice(window_, text);
+  }
+}
+
+void WindowView::Show(const ReportFieldsKept& event) {
+  // A test ended by a deleted log: the charts' old connections let go first.
+  ReleaseLostChartConnections();
+  std::string error;
+  if (!KeepLatestReportFields(window_->Db(), ReportFieldsFrom(window_->ChannelListGrid()),
+                              event.test_ended,
+                              &error, window_->GetBench().Time())) {
+    ShowMessage(window_,
+                QStringLiteral("测试的报告信息未能存入测试档案：") + QString::fromStdString(error));
+  }
+}
+
+void WindowView::Show(const StoreWait& event) {
+  QLabel* label = window_->StoreWaitLabel();
+  const QString text = QString::fromStdString(event.text);
+  label->setText(text);
+  label->setVisible(!text.isEmpty());
+}
+
+void WindowView::Show(const InstrumentLost& event) {
+  ShowLostStatus(window_->lbl2(), true);
+  window_->ValueMapGrid().SetStale(true, event.last_read_at);
+  window_->std3()->RefreshAll();
+}
+
+void WindowView::Show(const AlarmBeep&) { QApplication::beep(); }
+
+void WindowView::Show(const AlarmLines& event) { window_->AlarmList()->Add(event.lines); }
 
 void WindowView::ShowPort(const std::string& path) {
   QLabel* panel = window_->StatusPanel(0);

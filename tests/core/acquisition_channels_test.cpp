@@ -19,6 +19,7 @@ namespace {
 // The recorder with a channel table published as the window does.
 class ChannelRecorderView : public RecorderView {
  public:
+  using RecorderView::RecorderView;
   const ChannelConfigBox* ChannelConfig() const override { return &box; }
   // The user edits the table once the rows of this cycle are shown: on the acquisition's
   // thread, so that the next cycle is the first under it.
@@ -29,10 +30,11 @@ class ChannelRecorderView : public RecorderView {
     edited_ = table;
     sql_before_ = sql_before;
   }
-  void Apply(const std::vector<ViewChange>& changes) override {
-    RecorderView::Apply(changes);
-    for (const ViewChange& c : changes) {
-      if (c.kind == ViewChange::kDataRowsAtLeast && c.a == publish_after_ + 1) {
+  void Apply(const std::vector<ViewEvent>& events) override {
+    RecorderView::Apply(events);
+    for (const ViewEvent& e : events) {
+      const CycleResult* cycle = std::get_if<CycleResult>(&e);
+      if (cycle != nullptr && cycle->taken && cycle->cycle == publish_after_) {
         if (!sql_before_.empty()) {
           EXPECT_TRUE(ExecSql(*db, sql_before_));
         }
@@ -58,16 +60,19 @@ class AcquisitionChannelsTest : public AcquisitionFixture {
   // A fresh view and owner: a test each (the previous thread must have ended).
   void NewChannelView() {
     owner_.reset();
-    auto view = std::make_unique<ChannelRecorderView>();
+    auto view = std::make_unique<ChannelRecorderView>(state());
     channel_view_ = view.get();
     view->db = &db();
     view_ = std::move(view);
-    owner_ = std::make_unique<AcquisitionOwner>(db(), view_.get(), [] {});
+    owner_ = std::make_unique<AcquisitionOwner>(db(), view_.get(), *bench_, [] {});
   }
   std::vector<AlarmEvent> Lines() const { return view_->AlarmLines(); }
-  std::vector<std::string> Texts(ViewChange::Kind kind) const {
+  // The status bar's alarm count as it changed.
+  std::vector<std::string> AlarmCounts() const {
     std::vector<std::string> out;
-    for (const ViewChange& c : view_->OfKind(kind)) out.push_back(c.text);
+    for (const CycleResult& c : view_->Of<CycleResult>()) {
+      if (c.alarm_count) out.push_back(*c.alarm_count);
+    }
     return out;
   }
   ChannelRecorderView* channel_view_ = nullptr;
@@ -112,14 +117,20 @@ TEST_F(AcquisitionChannelsTest, CrossingAndReturnAddOneLineEachMarkCellsAndAreSt
   EXPECT_DOUBLE_EQ(lines[1].value, 30);
 
   // The data table's cells of cycles 2 and 3 only; the value map's cell on, then off.
-  std::vector<std::pair<int, int>> data_alarms;
-  for (const ViewChange& c : view_->OfKind(ViewChange::kDataAlarm)) data_alarms.push_back({c.a, c.b});
-  EXPECT_EQ(data_alarms, (std::vector<std::pair<int, int>>{{2, 2}, {2, 3}}));
-  std::vector<std::pair<int, int>> map_alarms;
-  for (const ViewChange& c : view_->OfKind(ViewChange::kValueMapAlarm)) map_alarms.push_back({c.a, c.b});
-  EXPECT_EQ(map_alarms, (std::vector<std::pair<int, int>>{{0, 1}, {0, 0}}));
-  EXPECT_EQ(Texts(ViewChange::kAlarmCount), (std::vector<std::string>{"报警 1", ""}));
-  EXPECT_TRUE(view_->OfKind(ViewChange::kAlarmBeep).empty());  // the beep is off by default
+  const DataTable& table = view_->data_table;
+  for (int row = 1; row <= 4; ++row) {
+    for (int column = 2; column < DataTable::kColumns; ++column) {
+      EXPECT_EQ(table.Alarm(column, row), column == 2 && (row == 2 || row == 3)) << row;
+    }
+  }
+  std::vector<std::pair<int, bool>> map_alarms;
+  for (const CycleResult& c : view_->Of<CycleResult>()) {
+    map_alarms.insert(map_alarms.end(), c.alarm_marks.begin(), c.alarm_marks.end());
+  }
+  EXPECT_EQ(map_alarms, (std::vector<std::pair<int, bool>>{{0, true}, {0, false}}));
+  EXPECT_FALSE(view_->value_map.Alarm(0, 1));
+  EXPECT_EQ(AlarmCounts(), (std::vector<std::string>{"报警 1", ""}));
+  EXPECT_EQ(view_->Beeps(), 0);  // the beep is off by default
 
   std::vector<AlarmEvent> stored;
   std::string error;
@@ -153,7 +164,7 @@ TEST_F(AcquisitionChannelsTest, WhatCannotBeKeptWithTheTestIsToldOnceAndTheTestG
 
   EXPECT_EQ(Lines().size(), 4u);
   EXPECT_TRUE(view_->Messages().empty());  // nothing the test waited for
-  const std::vector<std::string> notices = Texts(ViewChange::kNotice);
+  const std::vector<std::string> notices = view_->Notices();
   ASSERT_EQ(notices.size(), 2u);
   EXPECT_EQ(notices[0].rfind("报警记录未能写入数据库，测试继续。", 0), 0u) << notices[0];
   EXPECT_NE(notices[0].find("disk full"), std::string::npos);
@@ -188,8 +199,8 @@ TEST_F(AcquisitionChannelsTest, MissingReadingsRaiseNoAlarmAndBeepFollowsTheSett
     EXPECT_LE(e.channel, 10);
     EXPECT_EQ(e.kind, AlarmEvent::kBelowLow);
   }
-  EXPECT_EQ(Texts(ViewChange::kAlarmCount), (std::vector<std::string>{"报警 10"}));
-  EXPECT_EQ(view_->OfKind(ViewChange::kAlarmBeep).size(), 1u);  // once, when they entered
+  EXPECT_EQ(AlarmCounts(), (std::vector<std::string>{"报警 10"}));
+  EXPECT_EQ(view_->Beeps(), 1);  // once, when they entered
 }
 
 TEST_F(AcquisitionChannelsTest, ATablePublishedDuringTheTestTakesEffectAtTheNextCycle) {
@@ -222,10 +233,7 @@ TEST_F(AcquisitionChannelsTest, TheChannelListGetsRiseAndRateTexts) {
   ASSERT_TRUE(sim);
   ASSERT_TRUE(RunCycles(2, 1000));
 
-  std::string ch1;
-  for (const ViewChange& c : view_->OfKind(ViewChange::kChannelHeat)) {
-    if (c.b == 11) ch1 = c.text;
-  }
+  const std::string ch1 = view_->channel_list.HeatText(ChannelList::ChannelRow(0));
   // The rise over the ambient channel with the readings' places; the pinned clock gives no rate.
   EXPECT_EQ(ch1.substr(0, 4), "5.5,");
 }
@@ -236,7 +244,7 @@ TEST_F(AcquisitionChannelsTest, TheChannelListGetsRiseAndRateTexts) {
 // the stored times jitter around the second; the settings change during the test.
 TEST_F(AcquisitionChannelsTest, TheReportPrintsTheFiguresTheChannelListShowedLast) {
   auto calls = std::make_shared<std::atomic<long long>>(0);
-  SetClockForTest([calls] {
+  SetBenchClock([calls] {
     const long long ms = 370 * (*calls)++;
     const long long s = 10 * 3600 + ms / 1000;
     return LocalTime{2024,
@@ -286,7 +294,10 @@ TEST_F(AcquisitionChannelsTest, TheReportPrintsTheFiguresTheChannelListShowedLas
 
   // The channel list's heat texts as they stood at the end.
   std::map<int, std::string> shown;
-  for (const ViewChange& c : view_->OfKind(ViewChange::kChannelHeat)) shown[c.b - 10] = c.text;
+  for (int c = 0; c < 64; ++c) {
+    const std::string& text = view_->channel_list.HeatText(ChannelList::ChannelRow(c));
+    if (!text.empty()) shown[c + 1] = text;
+  }
   ASSERT_EQ(shown.size(), 8u);
   bool some_rate = false, some_stable = false;
   for (const auto& [channel, text] : shown) {
@@ -349,7 +360,7 @@ TEST_F(AcquisitionChannelsTest, FiguresThatCannotBeKeptAreToldOnceAndTheReportSa
   ASSERT_TRUE(RunCycles(4, 1000));
 
   EXPECT_TRUE(view_->Messages().empty());
-  const std::vector<std::string> notices = Texts(ViewChange::kNotice);
+  const std::vector<std::string> notices = view_->Notices();
   ASSERT_EQ(notices.size(), 1u);
   EXPECT_EQ(notices[0].rfind("温升、速率和稳定时间未能随测试保存", 0), 0u) << notices[0];
   EXPECT_NE(notices[0].find("disk full"), std::string::npos);

@@ -12,14 +12,17 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <variant>
 #include <vector>
 
 #include "acquisition/acquisition.h"
 #include "acquisition/acquisition_owner.h"
 #include "acquisition/acquisition_view.h"
+#include "acquisition/program_tables.h"
+#include "acquisition/bench.h"
 #include "link/port_choice.h"
+#include "grids/cycle_cells.h"
 #include "grids/grids.h"
-#include "acquisition/test_state.h"
 #include "sim/simulator.h"
 #include "store/database.h"
 #include "tests/core/db_helpers.h"
@@ -29,85 +32,128 @@
 
 namespace tcs {
 
-using Clock = std::chrono::steady_clock;
+using SteadyClock = std::chrono::steady_clock;
 
 inline bool WaitUntil(const std::function<bool()>& done,
                       std::chrono::milliseconds limit = std::chrono::milliseconds(30000)) {
-  const auto deadline = Clock::now() + limit;
+  const auto deadline = SteadyClock::now() + limit;
   while (!done()) {
-    if (Clock::now() > deadline) return false;
+    if (SteadyClock::now() > deadline) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   return true;
 }
 
 struct Recorded {
-  ViewChange change;
-  Clock::time_point at;
+  ViewEvent event;
+  SteadyClock::time_point at;
   int test_running;
+  // The event as T; null when it is another.
+  template <class T>
+  const T* As() const {
+    return std::get_if<T>(&event);
+  }
 };
 
-// Applies every change to real grids, as the main window would, and records it. The user presses
-// stop once the cycle given to StopAfterCycle has been shown.
+// Applies every result and event to real grids through the grids' mapping, as the main window
+// would, and records it. The user presses stop (of the bench's acquisition state) once the cycle
+// given to StopAfterCycle has been shown.
 class RecorderView : public AcquisitionView {
  public:
-  RecorderView() {
+  explicit RecorderView(AcquisitionState& state) : state_(state) {
     channel_list.LayOut(0);
     data_table.LayOutHeadings(0);
   }
 
-  void Apply(const std::vector<ViewChange>& changes) override {
+  void Apply(const std::vector<ViewEvent>& events) override {
     bool stop = false;
     {
       std::lock_guard<std::mutex> lock(mutex_);
-      for (const ViewChange& c : changes) {
-        ApplyOne(c);
-        recorded_.push_back({c, Clock::now(), TestRunning.load()});
-        if (c.kind == ViewChange::kDataRowsAtLeast && c.a == stop_after_cycle_ + 1) stop = true;
+      for (const ViewEvent& e : events) {
+        ApplyOne(e);
+        recorded_.push_back({e, SteadyClock::now(), state_.running.load()});
+        const CycleResult* cycle = recorded_.back().As<CycleResult>();
+        if (cycle != nullptr && cycle->taken && cycle->cycle == stop_after_cycle_) stop = true;
       }
     }
-    if (stop) RequestStop();
+    if (stop) state_.RequestStop();
   }
 
   void StopAfterCycle(int cycle) { stop_after_cycle_ = cycle; }
+  AcquisitionState& State() { return state_; }
+  const AcquisitionState& State() const { return state_; }
 
   std::vector<Recorded> Changes() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return recorded_;
   }
-  std::vector<ViewChange> OfKind(ViewChange::Kind kind) const {
-    std::vector<ViewChange> out;
+  // The events of one type, in order.
+  template <class T>
+  std::vector<T> Of() const {
+    std::vector<T> out;
     for (const Recorded& r : Changes()) {
-      if (r.change.kind == kind) out.push_back(r.change);
+      if (const T* e = r.As<T>()) out.push_back(*e);
     }
     return out;
   }
-  // The alarm lines handed to the window, in order.
+  // The cycles taken (their rows shown), in order.
+  std::vector<CycleResult> Taken() const {
+    std::vector<CycleResult> out;
+    for (const CycleResult& c : Of<CycleResult>()) {
+      if (c.taken) out.push_back(c);
+    }
+    return out;
+  }
+  // The alarm lines handed to the window, in order: a cycle's and those of a loss.
   std::vector<AlarmEvent> AlarmLines() const {
     std::vector<AlarmEvent> lines;
-    for (const ViewChange& c : OfKind(ViewChange::kAlarmLines)) {
-      lines.insert(lines.end(), c.alarms.begin(), c.alarms.end());
+    for (const Recorded& r : Changes()) {
+      if (const CycleResult* c = r.As<CycleResult>()) {
+        lines.insert(lines.end(), c->alarm_lines.begin(), c->alarm_lines.end());
+      }
+      if (const tcs::AlarmLines* l = r.As<tcs::AlarmLines>()) {
+        lines.insert(lines.end(), l->lines.begin(), l->lines.end());
+      }
     }
     return lines;
+  }
+  // Beeps: of cycles and of losses.
+  int Beeps() const {
+    int beeps = 0;
+    for (const Recorded& r : Changes()) {
+      const CycleResult* c = r.As<CycleResult>();
+      beeps += (c != nullptr && c->beep) || r.As<AlarmBeep>() != nullptr;
+    }
+    return beeps;
   }
   // Panel changes as "panel:text".
   std::vector<std::string> PanelTexts() const {
     std::vector<std::string> out;
-    for (const ViewChange& c : OfKind(ViewChange::kStatusPanel)) {
-      out.push_back(std::to_string(c.a) + ":" + c.text);
+    for (const Recorded& r : Changes()) {
+      if (const PortTried* p = r.As<PortTried>()) out.push_back("0:" + p->path);
+      if (const ConnectionState* c = r.As<ConnectionState>()) {
+        out.push_back(std::string("1:") + c->Text());
+      }
     }
     return out;
   }
   std::string LastPanel1() const {
-    std::string last;
-    for (const ViewChange& c : OfKind(ViewChange::kStatusPanel)) {
-      if (c.a == 1) last = c.text;
-    }
-    return last;
+    const std::vector<ConnectionState> states = Of<ConnectionState>();
+    return states.empty() ? "" : states.back().Text();
+  }
+  std::vector<std::string> Labels() const {
+    std::vector<std::string> out;
+    for (const StatusText& s : Of<StatusText>()) out.push_back(s.text);
+    return out;
   }
   std::vector<std::string> Messages() const {
     std::vector<std::string> out;
-    for (const ViewChange& c : OfKind(ViewChange::kMessage)) out.push_back(c.text);
+    for (const Message& m : Of<Message>()) out.push_back(m.text);
+    return out;
+  }
+  std::vector<std::string> Notices() const {
+    std::vector<std::string> out;
+    for (const Notice& n : Of<Notice>()) out.push_back(n.text);
     return out;
   }
 
@@ -116,38 +162,23 @@ class RecorderView : public AcquisitionView {
   ValueMap value_map;
 
  private:
-  void ApplyOne(const ViewChange& c) {
-    switch (c.kind) {
-      case ViewChange::kChannelListCell:
-        channel_list.SetCell(c.a, c.b, c.text);
-        break;
-      case ViewChange::kDataHeading:
-        data_table.SetColumnWidth(c.a, c.b);
-        data_table.SetCell(c.a, 0, c.text);
-        break;
-      case ViewChange::kDataCell:
-        data_table.SetCell(c.a, c.b, c.text);
-        break;
-      case ViewChange::kDataRowsAtLeast:
-        if (data_table.RowCount() < c.a) data_table.SetRowCount(c.a);
-        break;
-      case ViewChange::kValueMapCell:
-        value_map.SetCell(c.a, c.b, c.text);
-        break;
-      case ViewChange::kShowWay:
-        if (c.b == 1) value_map.LayOutLabels();
-        break;
-      case ViewChange::kInstrumentLost:
-        value_map.SetStale(c.a != 0, c.text);
-        break;
-      case ViewChange::kDataGap:
-        data_table.SetGapBefore(c.b, c.text);
-        break;
-      default:
-        break;
+  void ApplyOne(const ViewEvent& e) {
+    if (const CycleResult* cycle = std::get_if<CycleResult>(&e)) {
+      ShowCycle(*cycle, {&channel_list, &data_table, &value_map});
+    } else if (const ProductNumber* number = std::get_if<ProductNumber>(&e)) {
+      ShowProductNumber(number->text, &channel_list);
+    } else if (const ProductModel* model = std::get_if<ProductModel>(&e)) {
+      ShowProductModel(model->text, &channel_list);
+    } else if (const ChannelHeadings* headings = std::get_if<ChannelHeadings>(&e)) {
+      ShowChannelHeadings(headings->channels, &data_table);
+    } else if (const ShowWay* way = std::get_if<ShowWay>(&e)) {
+      if (way->rebuild) value_map.LayOutLabels(state_.config.ModuleTypes());
+    } else if (const InstrumentLost* lost = std::get_if<InstrumentLost>(&e)) {
+      value_map.SetStale(true, lost->last_read_at);
     }
   }
 
+  AcquisitionState& state_;
   mutable std::mutex mutex_;
   std::vector<Recorded> recorded_;
   int stop_after_cycle_ = -1;
@@ -206,15 +237,16 @@ inline std::vector<Attempt> ConnectionAttempts(const std::vector<std::string>& p
 // label that says the instrument was lost, between them, is left out).
 struct CycleLabel {
   int cycle;
-  Clock::time_point at;
+  SteadyClock::time_point at;
 };
 
 inline std::vector<CycleLabel> CycleLabels(const std::vector<Recorded>& changes) {
   const std::string head = "正在进行第", tail = "次测试......";
   std::vector<CycleLabel> labels;
   for (const Recorded& r : changes) {
-    const std::string& text = r.change.text;
-    if (r.change.kind != ViewChange::kStatusLabel || text.empty()) continue;
+    const StatusText* label = r.As<StatusText>();
+    if (label == nullptr || label->text.empty()) continue;
+    const std::string& text = label->text;
     if (text.rfind("仪器连接中断", 0) == 0) continue;
     if (text.size() <= head.size() + tail.size() || text.rfind(head, 0) != 0 ||
         text.compare(text.size() - tail.size(), tail.size(), tail) != 0) {
@@ -249,10 +281,32 @@ class AcquisitionFixture : public LogFixture {
     PinClock(kPinned);
     db_ = std::make_unique<Database>(DatabaseFileIn(AppDir()));
     CreateTables(*db_);
-    ResetTestStateForTest();
-    ASSERT_TRUE(LoadConfigCache(*db_));
-    SetFastReceive(true);
+    link_.fast_receive = true;
+    NewBench();
+  }
+
+  // A new bench on the fixture's folder, with the fixture's clock (SetBenchClock), port roots
+  // and link options, its configuration cache loaded, and a fresh view and owner: what the
+  // program makes at start-up. No thread may run.
+  void NewBench() {
+    owner_.reset();
+    view_.reset();
+    bench_ = std::make_unique<Bench>(
+        dir_, Clock{[this] { return BenchNow(); }}, roots_, link_);
+    ASSERT_TRUE(state().config.Load(*db_));
     NewView();
+  }
+
+  AcquisitionState& state() { return bench_->Acquisition(); }
+
+  // The bench's clock reads this function (kPinned when none is given).
+  void SetBenchClock(std::function<LocalTime()> now) {
+    std::lock_guard<std::mutex> lock(clock_mutex_);
+    bench_now_ = std::move(now);
+  }
+  LocalTime BenchNow() {
+    std::lock_guard<std::mutex> lock(clock_mutex_);
+    return bench_now_ ? bench_now_() : now_;
   }
 
   void TearDown() override {
@@ -261,10 +315,11 @@ class AcquisitionFixture : public LogFixture {
       ADD_FAILURE() << "the acquisition thread did not end";
       owner_.release();
       view_.release();
+      bench_.release();
     }
     owner_.reset();  // joins and frees the ended thread
-    SetFastReceive(false);
-    SetPortListRootsForTest("", "");
+    view_.reset();
+    bench_.reset();
     db_.reset();
     LogFixture::TearDown();
   }
@@ -272,25 +327,31 @@ class AcquisitionFixture : public LogFixture {
   // A fresh view with its own owner of the thread; the previous thread must have ended.
   void NewView() {
     owner_.reset();
-    view_ = std::make_unique<RecorderView>();
-    owner_ = std::make_unique<AcquisitionOwner>(*db_, view_.get(), [this] { ++finished_; });
+    view_ = std::make_unique<RecorderView>(state());
+    owner_ = std::make_unique<AcquisitionOwner>(*db_, view_.get(), *bench_, [this] { ++finished_; });
+  }
+
+  // A thread was started and has not ended yet.
+  bool Running() const {
+    const TsmThread_gz* thread = owner_ ? owner_->Current() : nullptr;
+    return thread != nullptr && thread->Started() && !thread->Ended();
   }
 
   // What the start button does.
   void Start(int interval_ms) {
-    StopRequested = false;
+    state().stop_requested = false;
     TsmThread_gz* thread = owner_->Create();
     ASSERT_NE(thread, nullptr);
     thread->IntervalMs = interval_ms;
-    TestCycle = 1;
+    state().cycle = 1;
     ASSERT_TRUE(owner_->Resume());
   }
 
   // The simulator, started and chosen as the port of the test; null when it did not start.
-  static std::unique_ptr<sim::Simulator> Instrument(const sim::SimOptions& options) {
+  std::unique_ptr<sim::Simulator> Instrument(const sim::SimOptions& options) {
     auto sim = std::make_unique<sim::Simulator>(options);
     if (!sim->Start()) return nullptr;
-    SetPortChoice(options.link_path.empty() ? sim->PtyPath() : options.link_path);
+    bench_->Port().Set(options.link_path.empty() ? sim->PtyPath() : options.link_path);
     return sim;
   }
 
@@ -302,16 +363,16 @@ class AcquisitionFixture : public LogFixture {
     return Ended(limit);
   }
 
-  static bool Ended(std::chrono::milliseconds limit = std::chrono::milliseconds(30000)) {
-    return WaitUntil([] { return AcquisitionThread.load() == nullptr; }, limit);
+  bool Ended(std::chrono::milliseconds limit = std::chrono::milliseconds(30000)) {
+    return WaitUntil([this] { return !Running(); }, limit);
   }
-  static bool StopAndWait() {
-    RequestStop();
+  bool StopAndWait() {
+    if (!bench_) return true;
+    state().RequestStop();
     return Ended();
   }
-  static bool CyclesDone(int cycles,
-                         std::chrono::milliseconds limit = std::chrono::milliseconds(30000)) {
-    return WaitUntil([cycles] { return TestCycle.load() > cycles; }, limit);
+  bool CyclesDone(int cycles, std::chrono::milliseconds limit = std::chrono::milliseconds(30000)) {
+    return WaitUntil([this, cycles] { return state().cycle.load() > cycles; }, limit);
   }
 
   // The lines of today's log of that name, without their time stamps.
@@ -352,18 +413,21 @@ class AcquisitionFixture : public LogFixture {
   void ExpectEndedCleanly() const {
     const std::vector<Recorded> changes = view_->Changes();
     ASSERT_GE(changes.size(), 2u);
-    const ViewChange& start = changes[changes.size() - 2].change;
-    const ViewChange& label = changes.back().change;
-    EXPECT_EQ(start.kind, ViewChange::kStartEnabled);
-    EXPECT_EQ(start.a, 1);
-    EXPECT_EQ(label.kind, ViewChange::kStatusLabel);
-    EXPECT_EQ(label.text, "");
+    EXPECT_NE(changes[changes.size() - 2].As<StartEnabled>(), nullptr);
+    const StatusText* label = changes.back().As<StatusText>();
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->text, "");
     EXPECT_EQ(changes.back().test_running, 0);
-    EXPECT_EQ(TestRunning.load(), 0);
-    EXPECT_EQ(AcquisitionThread.load(), nullptr);
+    EXPECT_EQ(bench_->Acquisition().running.load(), 0);
+    EXPECT_FALSE(Running());
   }
 
   std::unique_ptr<Database> db_;  // the folder's; goes after the thread
+  PortRoots roots_;   // the bench's port roots (NewBench)
+  LinkOptions link_;  // the bench's link options (NewBench)
+  std::mutex clock_mutex_;
+  std::function<LocalTime()> bench_now_;
+  std::unique_ptr<Bench> bench_;
   std::unique_ptr<RecorderView> view_;
   std::unique_ptr<AcquisitionOwner> owner_;
   std::atomic<int> finished_{0};

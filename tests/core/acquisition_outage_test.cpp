@@ -13,6 +13,7 @@
 #include "archive/archive_start.h"
 #include "archive/archive_tests.h"
 #include "channels/channel_store.h"
+#include "grids/data_table_rows.h"
 #include "support/status_recorder.h"
 #include "reports/detail_export.h"
 #include "tests/core/acquisition_fixture.h"
@@ -37,11 +38,12 @@ LocalTime SteppedClock() {
 // The recorder, with the stepping clock; it stops the test when told to at the first loss.
 class OutageView : public RecorderView {
  public:
-  void Apply(const std::vector<ViewChange>& changes) override {
-    RecorderView::Apply(changes);
+  using RecorderView::RecorderView;
+  void Apply(const std::vector<ViewEvent>& events) override {
+    RecorderView::Apply(events);
     ++g_clock_step;
-    for (const ViewChange& c : changes) {
-      if (stop_at_loss && c.kind == ViewChange::kNotice) RequestStop();
+    for (const ViewEvent& e : events) {
+      if (stop_at_loss && std::holds_alternative<Notice>(e)) State().RequestStop();
     }
   }
   bool stop_at_loss = false;
@@ -52,12 +54,12 @@ class AcquisitionOutageTest : public AcquisitionFixture {
   void SetUp() override {
     AcquisitionFixture::SetUp();
     g_clock_step = 0;
-    SetClockForTest(SteppedClock);
+    SetBenchClock(SteppedClock);
     owner_.reset();
-    auto view = std::make_unique<OutageView>();
+    auto view = std::make_unique<OutageView>(state());
     outage_view_ = view.get();
     view_ = std::move(view);
-    owner_ = std::make_unique<AcquisitionOwner>(db(), view_.get(), [] {});
+    owner_ = std::make_unique<AcquisitionOwner>(db(), view_.get(), *bench_, [] {});
   }
 
   std::vector<AlarmEvent> Lines() const { return view_->AlarmLines(); }
@@ -65,7 +67,7 @@ class AcquisitionOutageTest : public AcquisitionFixture {
   // The rows of a detail export of `grid` (the file's lines, split at the commas).
   std::vector<std::vector<std::string>> Exported(GridRows& grid) const {
     StatusRecorder status;
-    const ExportResult result = ExportTestDetail(dir_, grid, status);
+    const ExportResult result = ExportTestDetail(dir_, clock_, grid, status);
     EXPECT_EQ(result.end, ExportResult::kDone) << result.error;
     std::ifstream in(result.file, std::ios::binary);
     std::stringstream text;
@@ -113,7 +115,7 @@ TEST_F(AcquisitionOutageTest, ALossAndReturnAreToldKeptWithTheTestAndLeaveNoEmpt
   const auto sim = Instrument(Options(dir_ + "instrument", 1));
   ASSERT_TRUE(sim);
   ASSERT_TRUE(RunCycles(6, 1000, milliseconds(60000)));
-  ASSERT_EQ(TestCycle.load(), 7);
+  ASSERT_EQ(state().cycle.load(), 7);
 
   // Lost, back; on a loaded machine a missed answer may add a pair, never a line alone.
   const std::vector<AlarmEvent> lines = Lines();
@@ -136,44 +138,48 @@ TEST_F(AcquisitionOutageTest, ALossAndReturnAreToldKeptWithTheTestAndLeaveNoEmpt
   size_t losses = 0, returns = 0;
   bool lost = false;
   for (size_t i = 0; i < changes.size(); ++i) {
-    const ViewChange& c = changes[i].change;
-    EXPECT_NE(c.kind, ViewChange::kMessage) << c.text;
-    if (c.kind == ViewChange::kDataCell && c.a == 1) last_row_time = c.text;
-    if (c.kind == ViewChange::kInstrumentLost && c.a == 1) {
+    const Recorded& r = changes[i];
+    if (const Message* box = r.As<Message>()) ADD_FAILURE() << box->text;
+    if (const InstrumentLost* loss = r.As<InstrumentLost>()) {
       ASSERT_FALSE(lost);
       lost = true;
-      EXPECT_EQ(c.text, last_row_time);  // the value map's readings are those of that row
+      // The value map's readings are those of that row.
+      EXPECT_EQ(loss->last_read_at, last_row_time);
       lost_at = lines.at(2 * losses).time;
       EXPECT_LT(last_row_time, lost_at);
       ++losses;
     }
-    if (c.kind == ViewChange::kNotice) {
-      EXPECT_TRUE(lost) << c.text;
-      EXPECT_NE(c.text.find("仪器连接中断：" + lost_at), std::string::npos) << c.text;
-      EXPECT_NE(c.text.find(last_row_time.substr(11)), std::string::npos) << c.text;
+    if (const Notice* notice = r.As<Notice>()) {
+      EXPECT_TRUE(lost) << notice->text;
+      EXPECT_TRUE(notice->instrument);
+      EXPECT_NE(notice->text.find("仪器连接中断：" + lost_at), std::string::npos) << notice->text;
+      EXPECT_NE(notice->text.find(last_row_time.substr(11)), std::string::npos) << notice->text;
     }
-    if (c.kind == ViewChange::kStatusLabel && lost && c.text.rfind("仪器连接中断", 0) == 0) {
-      EXPECT_NE(c.text.find(lost_at.substr(11)), std::string::npos) << c.text;
+    const StatusText* label = r.As<StatusText>();
+    if (label != nullptr && lost && label->text.rfind("仪器连接中断", 0) == 0) {
+      EXPECT_NE(label->text.find(lost_at.substr(11)), std::string::npos) << label->text;
     }
-    if (c.kind == ViewChange::kDataGap) {
-      ASSERT_TRUE(lost);
-      // The row written just before, in the same batch.
-      EXPECT_EQ(c.b, std::stoi(view_->data_table.Cell(0, c.b)));
-      const std::string back_at = view_->data_table.Cell(1, c.b);
+    const CycleResult* cycle = r.As<CycleResult>();
+    if (cycle == nullptr) continue;
+    last_row_time = cycle->time;
+    EXPECT_EQ(cycle->back, lost);
+    if (cycle->back) {
+      // The first row after the gap, marked with both times.
+      const int row = cycle->cycle;
+      EXPECT_EQ(view_->data_table.Cell(0, row), std::to_string(row));
+      const std::string back_at = view_->data_table.Cell(1, row);
+      EXPECT_EQ(back_at, cycle->time);
       EXPECT_EQ(lines.at(2 * returns + 1).time, back_at);
-      EXPECT_NE(c.text.find(lost_at), std::string::npos) << c.text;
-      EXPECT_NE(c.text.find(back_at), std::string::npos) << c.text;
-      EXPECT_EQ(view_->data_table.GapBefore(c.b), c.text);
+      EXPECT_NE(cycle->gap.find(lost_at), std::string::npos) << cycle->gap;
+      EXPECT_NE(cycle->gap.find(back_at), std::string::npos) << cycle->gap;
+      EXPECT_EQ(view_->data_table.GapBefore(row), cycle->gap);
       ++returns;
-    }
-    if (c.kind == ViewChange::kInstrumentLost && c.a == 0) {
-      EXPECT_TRUE(lost);
       lost = false;
     }
   }
   EXPECT_EQ(losses, lines.size() / 2);
   EXPECT_EQ(returns, losses);
-  EXPECT_EQ(view_->OfKind(ViewChange::kNotice).size(), losses);
+  EXPECT_EQ(view_->Notices().size(), losses);
   EXPECT_FALSE(view_->value_map.Stale());
   EXPECT_GE(CountLog("except", "仪器连接中断"), 1);
 
@@ -222,10 +228,8 @@ TEST_F(AcquisitionOutageTest, ALossThatLastsUntilTheStopIsKeptAlone) {
   std::string error;
   ASSERT_TRUE(LoadAlarmEvents(db(), 0, &stored, &error)) << error;
   EXPECT_EQ(stored, lines);
-  EXPECT_TRUE(view_->OfKind(ViewChange::kDataGap).empty());
-  const std::vector<ViewChange> states = view_->OfKind(ViewChange::kInstrumentLost);
-  ASSERT_EQ(states.size(), 1u);
-  EXPECT_EQ(states[0].a, 1);
+  for (const CycleResult& cycle : view_->Of<CycleResult>()) EXPECT_FALSE(cycle.back);
+  EXPECT_EQ(view_->Of<InstrumentLost>().size(), 1u);
   const DataTable& table = view_->data_table;
   const int rows = table.RowCount() - 1;
   ASSERT_GE(rows, 1);  // three, unless a loaded machine lost an answer before the hang-up
@@ -250,17 +254,16 @@ TEST_F(AcquisitionOutageTest, RepliesWithoutAnyReadingTakeNoRow) {
   Start(1000);
   ASSERT_TRUE(Ended(milliseconds(60000)));
 
-  EXPECT_EQ(TestCycle.load(), 1);
+  EXPECT_EQ(state().cycle.load(), 1);
   EXPECT_EQ(view_->data_table.RowCount(), 1);
-  EXPECT_TRUE(view_->OfKind(ViewChange::kDataCell).empty());
-  EXPECT_TRUE(view_->OfKind(ViewChange::kDataRowsAtLeast).empty());
+  EXPECT_TRUE(view_->Of<CycleResult>().empty());
   EXPECT_EQ(Query("select * from newdata").rows.size(), 0u);
   const std::vector<AlarmEvent> lines = Lines();
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0].kind, AlarmEvent::kInstrumentLost);
-  const std::vector<ViewChange> states = view_->OfKind(ViewChange::kInstrumentLost);
+  const std::vector<InstrumentLost> states = view_->Of<InstrumentLost>();
   ASSERT_EQ(states.size(), 1u);
-  EXPECT_EQ(states[0].text, "");  // no reading was ever shown
+  EXPECT_EQ(states[0].last_read_at, "");  // no reading was ever shown
   EXPECT_GE(CountLog("except", "测量回复中没有读数"), 1);
   ExpectEndedCleanly();
 }

@@ -18,9 +18,9 @@
 #include "acquisition/acquisition.h"
 #include "acquisition/acquisition_owner.h"
 #include "acquisition/acquisition_store.h"
+#include "acquisition/program_tables.h"
 #include "link/port_choice.h"
 #include "link/serial_link.h"
-#include "acquisition/test_state.h"
 #include "sim/simulator.h"
 #include "store/database.h"
 #include "tests/core/db_helpers.h"
@@ -49,7 +49,7 @@ TEST_F(AcquisitionStateTest, ALostInstrumentShowsAsLostUntilItIsBack) {
   view_->StopAfterCycle(4);
   Start(1000);
   ASSERT_TRUE(Ended(milliseconds(60000)));
-  EXPECT_EQ(TestCycle.load(), 5);
+  EXPECT_EQ(state().cycle.load(), 5);
 
   // While the instrument is away its link is gone: the port cannot be opened again, and the
   // panel goes on saying so. Said once per loss, however often the scan finds the port missing
@@ -63,10 +63,12 @@ TEST_F(AcquisitionStateTest, ALostInstrumentShowsAsLostUntilItIsBack) {
   // with the test running all the while.
   std::vector<std::vector<std::string>> between_rows;  // panel 1 texts after each row
   for (const Recorded& r : view_->Changes()) {
-    if (r.change.kind == ViewChange::kDataRowsAtLeast) between_rows.emplace_back();
-    if (!between_rows.empty() && r.change.kind == ViewChange::kStatusPanel) {
-      EXPECT_EQ(r.test_running, 1) << r.change.text;
-      if (r.change.a == 1) between_rows.back().push_back(r.change.text);
+    const CycleResult* cycle = r.As<CycleResult>();
+    if (cycle != nullptr && cycle->taken) between_rows.emplace_back();
+    const ConnectionState* state = r.As<ConnectionState>();
+    if (!between_rows.empty() && (state != nullptr || r.As<PortTried>() != nullptr)) {
+      EXPECT_EQ(r.test_running, 1);
+      if (state != nullptr) between_rows.back().push_back(state->Text());
     }
   }
   ASSERT_EQ(between_rows.size(), 4u);
@@ -94,11 +96,11 @@ TEST_F(AcquisitionStateTest, AnInstrumentThatNeverComesBackStaysLostUntilStopped
       WaitUntil([&] { return sim->PtyPath().empty() && view_->LastPanel1() == "连接失败"; }));
   std::this_thread::sleep_for(milliseconds(500));
   EXPECT_EQ(view_->LastPanel1(), "连接失败");
-  EXPECT_EQ(TestRunning.load(), 1);  // the test goes on while it tries to reconnect
-  RequestStop();
+  EXPECT_EQ(state().running.load(), 1);  // the test goes on while it tries to reconnect
+  state().RequestStop();
   ASSERT_TRUE(Ended());
   EXPECT_EQ(view_->LastPanel1(), "连接失败");
-  EXPECT_EQ(TestRunning.load(), 0);
+  EXPECT_EQ(state().running.load(), 0);
   const std::vector<Attempt> attempts = ConnectionAttempts(view_->PanelTexts(), options.link_path);
   ASSERT_FALSE(attempts.empty());
   EXPECT_NE(attempts.back(), Attempt::kConnected);
@@ -127,7 +129,7 @@ TEST_F(AcquisitionStateTest, ALostConfigurationExchangeShowsAsLost) {
   ASSERT_TRUE(WaitUntil([&] {
     return LostAfterConnecting(view_->PanelTexts()) >= 2 && CountLog("except", "通讯失败") >= 2;
   }));
-  RequestStop();
+  state().RequestStop();
   ASSERT_TRUE(Ended());
   const std::vector<Attempt> attempts = ConnectionAttempts(view_->PanelTexts(), sim->PtyPath());
   EXPECT_GE(std::count(attempts.begin(), attempts.end(), Attempt::kLost), 2);
@@ -156,17 +158,17 @@ TEST_F(AcquisitionStateTest, AFailedStatementEndsTheTestWithSQLitesText) {
     const auto sim = Instrument(options);
     ASSERT_TRUE(sim);
     Start(1000);
-    ASSERT_TRUE(WaitUntil([] { return TestCycle.load() > 2; }));
+    ASSERT_TRUE(WaitUntil([this] { return state().cycle.load() > 2; }));
     ASSERT_TRUE(ExecSql(db(), "drop table newdata"));
     ASSERT_TRUE(Ended());  // without a stop request
-    EXPECT_FALSE(StopRequested.load());
+    EXPECT_FALSE(state().stop_requested.load());
 
     EXPECT_EQ(view_->Messages(),
               std::vector<std::string>{"数据库操作失败，测试已停止。\nno such table: newdata"});
     // The message comes before the thread's last changes (start enabled, label emptied).
     const std::vector<Recorded> changes = view_->Changes();
     ASSERT_GE(changes.size(), 3u);
-    EXPECT_EQ(changes[changes.size() - 3].change.kind, ViewChange::kMessage);
+    EXPECT_NE(changes[changes.size() - 3].As<Message>(), nullptr);
     bool logged = false;
     for (const std::string& line : LogLines("Except")) {
       logged |= line.rfind(" insert into newdata(", 0) == 0;
@@ -179,7 +181,7 @@ TEST_F(AcquisitionStateTest, AFailedStatementEndsTheTestWithSQLitesText) {
 
 TEST_F(AcquisitionStateTest, AFailedConfigurationStatementSaysWhy) {
   ASSERT_TRUE(ExecSql(db(), "drop table config"));
-  ModuleCount = 0;  // differs from the instrument's 1: the update runs, and fails
+  state().config.module_count = 0;  // differs from the instrument's 1: the update runs, and fails
   sim::SimOptions options;
   options.modules = 1;
   const auto sim = Instrument(options);
@@ -206,22 +208,21 @@ class OtherConnection {
 };
 
 // A clock that moves on a second at every reading of it, so that each cycle has a time of its own.
-void UseAdvancingClock() {
-  static std::atomic<int> ticks{0};
-  ticks = 0;
-  SetClockForTest([] {
-    const int n = ticks++;
+std::function<LocalTime()> AdvancingClock() {
+  auto ticks = std::make_shared<std::atomic<int>>(0);
+  return [ticks] {
+    const int n = (*ticks)++;
     LocalTime t = kPinned;
     t.hour += n / 3600;
     t.minute = n / 60 % 60;
     t.second = n % 60;
     return t;
-  });
+  };
 }
 
 std::vector<std::string> StoreWaitTexts(const RecorderView& view) {
   std::vector<std::string> out;
-  for (const ViewChange& c : view.OfKind(ViewChange::kStoreWait)) out.push_back(c.text);
+  for (const StoreWait& wait : view.Of<StoreWait>()) out.push_back(wait.text);
   return out;
 }
 
@@ -240,7 +241,7 @@ bool StartsWith(const std::string& text, const std::string& prefix) {
 // the reading that the data table showed for it. With the advancing clock each time is its own.
 void ExpectEveryReadingStoredInOrder(const RecorderView& view, const DbRows& rows,
                                      bool own_times = false) {
-  const int taken = TestCycle.load() - 1;
+  const int taken = view.State().cycle.load() - 1;
   ASSERT_EQ(rows.rows.size(), static_cast<size_t>(taken));
   const auto column = [&rows](const std::string& name) {
     for (size_t i = 0; i < rows.columns.size(); ++i) {
@@ -279,7 +280,7 @@ sim::SimOptions CountingInstrument() {
 }
 
 TEST_F(AcquisitionStateTest, ALockHeldElsewhereMidTestDelaysRowsButLosesNone) {
-  UseAdvancingClock();
+  SetBenchClock(AdvancingClock());
   const auto sim = Instrument(CountingInstrument());
   ASSERT_TRUE(sim);
   Start(kLockTestIntervalMs);
@@ -287,16 +288,16 @@ TEST_F(AcquisitionStateTest, ALockHeldElsewhereMidTestDelaysRowsButLosesNone) {
 
   OtherConnection other;
   other.Lock();
-  const int locked_at = TestCycle.load();
-  const auto held_since = Clock::now();
+  const int locked_at = state().cycle.load();
+  const auto held_since = SteadyClock::now();
   // Held past the busy timeout, and while the test goes on taking readings.
   const bool spanned = WaitUntil(
       [&] {
-        return TestCycle.load() > locked_at + 5 &&
-               Clock::now() - held_since > milliseconds(db().BusyTimeoutMs() + 1000);
+        return state().cycle.load() > locked_at + 5 &&
+               SteadyClock::now() - held_since > milliseconds(db().BusyTimeoutMs() + 1000);
       },
       milliseconds(120000));
-  const int running_while_held = TestRunning.load();
+  const int running_while_held = state().running.load();
   const bool shown_waiting = ShowsWaiting(*view_, 5);
   other.Unlock();
   ASSERT_TRUE(spanned);
@@ -307,22 +308,24 @@ TEST_F(AcquisitionStateTest, ALockHeldElsewhereMidTestDelaysRowsButLosesNone) {
     const std::vector<std::string> texts = StoreWaitTexts(*view_);
     return !texts.empty() && texts.back().empty();
   }));
-  RequestStop();
+  state().RequestStop();
   ASSERT_TRUE(Ended());
 
   EXPECT_TRUE(view_->Messages().empty());
   ExpectEveryReadingStoredInOrder(*view_, Query("select * from newdata order by ID"), true);
   // The data table grew one row per cycle, at once, also while its row waited.
-  const std::vector<ViewChange> growth = view_->OfKind(ViewChange::kDataRowsAtLeast);
-  ASSERT_EQ(growth.size(), static_cast<size_t>(TestCycle.load() - 1));
-  for (size_t i = 0; i < growth.size(); ++i) EXPECT_EQ(growth[i].a, static_cast<int>(i) + 2);
+  const std::vector<CycleResult> growth = view_->Taken();
+  ASSERT_EQ(growth.size(), static_cast<size_t>(state().cycle.load() - 1));
+  for (size_t i = 0; i < growth.size(); ++i) EXPECT_EQ(growth[i].cycle, static_cast<int>(i) + 1);
   // With each row, the rows newdata holds: never one still waiting, all once the lock is free.
   ASSERT_GT(growth.size(), static_cast<size_t>(locked_at + 4));
   // Cycle locked_at + 4, lock held: at most the rows up to cycle locked_at, whose number was read
   // after the lock was taken but which may have stored its row just before.
-  EXPECT_LE(growth[locked_at + 3].b, locked_at);
-  for (size_t i = 1; i < growth.size(); ++i) EXPECT_GE(growth[i].b, growth[i - 1].b);
-  EXPECT_EQ(growth.back().b, growth.back().a - 1);
+  EXPECT_LE(growth[locked_at + 3].stored_through, locked_at);
+  for (size_t i = 1; i < growth.size(); ++i) {
+    EXPECT_GE(growth[i].stored_through, growth[i - 1].stored_through);
+  }
+  EXPECT_EQ(growth.back().stored_through, growth.back().cycle);
   // The wait counted up one row per cycle, then went away.
   const std::vector<std::string> texts = StoreWaitTexts(*view_);
   ASSERT_GE(texts.size(), 6u);
@@ -337,7 +340,7 @@ TEST_F(AcquisitionStateTest, ALockHeldElsewhereMidTestDelaysRowsButLosesNone) {
 }
 
 TEST_F(AcquisitionStateTest, AStopWhileTheLockLastsStoresTheRowsOnceItIsFree) {
-  UseAdvancingClock();
+  SetBenchClock(AdvancingClock());
   const auto sim = Instrument(CountingInstrument());
   ASSERT_TRUE(sim);
   Start(kLockTestIntervalMs);
@@ -345,13 +348,13 @@ TEST_F(AcquisitionStateTest, AStopWhileTheLockLastsStoresTheRowsOnceItIsFree) {
   OtherConnection other;
   other.Lock();
   const bool waiting = WaitUntil([&] { return ShowsWaiting(*view_, 3); });
-  RequestStop();
+  state().RequestStop();
   // The end of the test waits for the lock, and says so.
   const bool storing = WaitUntil([&] {
-    const std::vector<ViewChange> labels = view_->OfKind(ViewChange::kStatusLabel);
-    return !labels.empty() && labels.back().text == "正在写入暂存的读数......";
+    const std::vector<std::string> labels = view_->Labels();
+    return !labels.empty() && labels.back() == "正在写入暂存的读数......";
   });
-  const bool still_running = AcquisitionThread.load() != nullptr;
+  const bool still_running = Running();
   other.Unlock();
   ASSERT_TRUE(waiting);
   ASSERT_TRUE(storing);
@@ -385,18 +388,18 @@ TEST_F(AcquisitionStateTest, RowsStillLockedOutAtTheEndGoToAFileBesideTheDatabas
     ASSERT_TRUE(sim);
     Start(kLockTestIntervalMs);
     ASSERT_TRUE(CyclesDone(2));
-    const int stored_before = TestCycle.load() - 1;
+    const int stored_before = state().cycle.load() - 1;
     OtherConnection other;
     other.Lock();
     const bool waiting = WaitUntil([&] { return ShowsWaiting(*view_, 3); });
-    RequestStop();
+    state().RequestStop();
     const bool ended = Ended(milliseconds(30000));
     other.Unlock();
     ASSERT_TRUE(waiting);
     ASSERT_TRUE(ended);
 
     const DbRows stored = Query("select * from newdata order by ID");
-    const size_t left = static_cast<size_t>(TestCycle.load() - 1) - stored.rows.size();
+    const size_t left = static_cast<size_t>(state().cycle.load() - 1) - stored.rows.size();
     EXPECT_GE(left, 3u);
     EXPECT_GE(stored.rows.size(), static_cast<size_t>(stored_before));
     const std::string count = std::to_string(left);
@@ -437,7 +440,7 @@ TEST_F(AcquisitionStateTest, AFullDatabaseStillEndsTheTestWithSQLitesText) {
   ASSERT_TRUE(ExecSql(db(), "pragma max_page_count = " + *pages.rows[0][0]));
   Start(1000);
   ASSERT_TRUE(Ended(milliseconds(60000)));  // without a stop request
-  EXPECT_FALSE(StopRequested.load());
+  EXPECT_FALSE(state().stop_requested.load());
   EXPECT_EQ(view_->Messages(),
             std::vector<std::string>{"数据库操作失败，测试已停止。\ndatabase or disk is full"});
   // The cycle whose row found no room is not taken; every one before it is stored.
@@ -459,11 +462,11 @@ TEST_F(AcquisitionStateTest, ADamagedTableWhileRowsWaitEndsTheTestAndKeepsTheRow
   other.Unlock();
   ASSERT_TRUE(waiting);
   ASSERT_TRUE(Ended());  // without a stop request
-  EXPECT_FALSE(StopRequested.load());
+  EXPECT_FALSE(state().stop_requested.load());
 
   // The failure's box first, then where the rows went that the table could not take.
   const std::string path = PendingRowsPath(DatabaseFileIn(AppDir()), "20240501100000");
-  const std::string left = std::to_string(TestCycle.load() - 1 - stored_before);
+  const std::string left = std::to_string(state().cycle.load() - 1 - stored_before);
   EXPECT_EQ(view_->Messages(),
             (std::vector<std::string>{"数据库操作失败，测试已停止。\nno such table: newdata",
                                       left + " 条读数未能写入数据库，已保存到文件：\n" + path}));

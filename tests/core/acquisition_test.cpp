@@ -28,7 +28,6 @@
 #include "link/port_choice.h"
 #include "link/serial_link.h"
 #include "grids/grids.h"
-#include "acquisition/test_state.h"
 #include "sim/silent_port.h"
 #include "sim/simulator.h"
 #include "store/database.h"
@@ -70,33 +69,79 @@ TEST(CycleScheduleTest, CyclesStartOneIntervalApartWithoutDrift) {
   EXPECT_EQ(schedule.NextStart(5601, -10), 5601);
 }
 
+// A millisecond clock of the test's own: it moves only when the schedule waits on it (the whole
+// wait, or half of it when a stop request cuts the wait short) or when a cycle works.
+struct SimulatedCycleClock {
+  int64_t now = 0;
+  bool stop_in_wait = false;
+  std::vector<int64_t> waits;  // every wait asked for, in order
+  CycleClock Clock() {
+    return CycleClock{[this] { return now; },
+                      [this](int64_t ms) {
+                        waits.push_back(ms);
+                        now += stop_in_wait ? ms / 2 : ms;
+                        return stop_in_wait;
+                      }};
+  }
+};
+
 TEST(CycleScheduleTest, ACycleThatTakesOnlyItsBudgetStillWaitsForTheInterval) {
-  // A run on a simulated clock: each cycle's exchange lasts its budget plus a little work.
+  // The thread's own wait on a simulated clock: each cycle's exchange lasts its budget plus a
+  // little work; the recorded starts stay on the grid, the clock waits only for what lies ahead.
   struct Case {
     int interval, work;
-    std::vector<int64_t> starts;
+    std::vector<int64_t> starts;  // as recorded in the schedule
+    std::vector<int64_t> waits;
   };
   const Case cases[] = {
-      {300, 5, {0, 300, 600, 900}},   // the 200 ms exchange ends early: wait for the grid
-      {300, 90, {0, 300, 600, 900}},  // 290 ms of 300: still on the grid
-      {1000, 0, {0, 1000, 2000, 3000}},
-      {0, 3, {0, 103, 206, 309}},  // interval 0: the 100 ms floor, back to back
+      {300, 5, {0, 300, 600, 900}, {95, 95, 95}},  // the 200 ms exchange ends early
+      {300, 90, {0, 300, 600, 900}, {10, 10, 10}},  // 290 ms of 300: still on the grid
+      {1000, 0, {0, 1000, 2000, 3000}, {100, 100, 100}},
+      {0, 3, {0, 103, 206, 309}, {}},  // interval 0: the 100 ms floor, back to back, no wait
+      // 350 ms cycles every 300 ms: late each time, the grid kept until a whole interval behind,
+      // then the schedule starts again from now (2100); never a wait.
+      {300, 150, {0, 300, 600, 900, 1200, 1500, 2100, 2400}, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.interval);
     CycleSchedule schedule;
-    int64_t now = 0;
+    SimulatedCycleClock clock;
     std::vector<int64_t> starts;
     for (size_t i = 0; i < c.starts.size(); ++i) {
-      // As the thread does: wait for the due time when it lies ahead, keep it on the grid.
-      const int64_t due = schedule.NextStart(now, c.interval);
-      const int64_t start = std::max(now, due);
-      schedule.Started(due);
+      const int64_t start = WaitForCycleStart(schedule, clock.Clock(), c.interval, false);
       starts.push_back(start);
-      now = start + MeasurementBudgetMs(c.interval) + c.work;
+      // The cycle begins at once once the wait is over: never before its recorded start.
+      EXPECT_GE(clock.now, start) << i;
+      clock.now += MeasurementBudgetMs(c.interval) + c.work;
     }
     EXPECT_EQ(starts, c.starts);
+    EXPECT_EQ(clock.waits, c.waits);
   }
+}
+
+TEST(CycleScheduleTest, FastReceiveStartsEachCycleAtOnceAndAStopCutsTheWaitShort) {
+  // Test mode: however long the interval, a cycle starts when the previous one ends.
+  CycleSchedule fast;
+  SimulatedCycleClock clock;
+  for (int64_t expected : {0, 40, 80}) {
+    EXPECT_EQ(WaitForCycleStart(fast, clock.Clock(), 60000, true), expected);
+    clock.now += 40;
+  }
+  EXPECT_TRUE(clock.waits.empty());
+
+  // A stop request during the wait ends it early; the start is recorded all the same, so a
+  // cycle that still runs keeps the grid.
+  CycleSchedule schedule;
+  SimulatedCycleClock stopped;
+  EXPECT_EQ(WaitForCycleStart(schedule, stopped.Clock(), 1000, false), 0);
+  stopped.now = 900;
+  stopped.stop_in_wait = true;
+  EXPECT_EQ(WaitForCycleStart(schedule, stopped.Clock(), 1000, false), 1000);
+  EXPECT_EQ(stopped.waits, std::vector<int64_t>{100});
+  EXPECT_EQ(stopped.now, 950);
+  stopped.stop_in_wait = false;
+  EXPECT_EQ(WaitForCycleStart(schedule, stopped.Clock(), 1000, false), 2000);
+  EXPECT_EQ(stopped.waits, (std::vector<int64_t>{100, 1050}));
 }
 
 TEST(StoreWaitTest, ACycleWaitsForALockWithinItsIntervalAndLessOnceRowsWait) {
@@ -186,10 +231,10 @@ bool IsTextOf(const std::string& text, const std::string& pattern) {
 class AcquisitionTest : public AcquisitionFixture {};
 
 TEST_F(AcquisitionTest, OneThreadAtATimeJoinedAndFreedByItsOwner) {
-  SetPortChoice("");  // nothing ever opens: the thread searches until stopped
+  bench_->Port().Set("");  // nothing ever opens: the thread searches until stopped
   Start(1000);
   TsmThread_gz* first = owner_->Current();
-  EXPECT_EQ(AcquisitionThread.load(), first);
+  EXPECT_TRUE(Running());
   // A second start leaves the running thread alone.
   EXPECT_EQ(owner_->Create(), nullptr);
   EXPECT_FALSE(owner_->Resume());
@@ -197,7 +242,7 @@ TEST_F(AcquisitionTest, OneThreadAtATimeJoinedAndFreedByItsOwner) {
   EXPECT_EQ(owner_->Current(), first);
 
   ASSERT_TRUE(StopAndWait());
-  // The finished notification is the thread's very last step, after AcquisitionThread.
+  // The finished notification is the thread's very last step, after it has ended.
   ASSERT_TRUE(WaitUntil([this] { return finished_.load() == 1; }, milliseconds(10000)));
   ExpectEndedCleanly();
   EXPECT_EQ(owner_->Current(), first);  // until its owner joins it
@@ -207,16 +252,17 @@ TEST_F(AcquisitionTest, OneThreadAtATimeJoinedAndFreedByItsOwner) {
 
   // The next start gets a new thread; an object created but never started is freed by Reap.
   ASSERT_NE(owner_->Create(), nullptr);
-  EXPECT_NE(AcquisitionThread.load(), nullptr);
+  EXPECT_NE(owner_->Current(), nullptr);
+  EXPECT_FALSE(Running());  // created, not started
   EXPECT_TRUE(owner_->Reap());
-  EXPECT_EQ(AcquisitionThread.load(), nullptr);
+  EXPECT_EQ(owner_->Current(), nullptr);
   EXPECT_EQ(finished_.load(), 1);
 
   // An owner that goes while its thread runs stops and joins it; the end is still shown.
   NewView();
   Start(1000);
   owner_.reset();
-  EXPECT_EQ(AcquisitionThread.load(), nullptr);
+  EXPECT_FALSE(Running());
   EXPECT_EQ(finished_.load(), 2);
   ExpectEndedCleanly();
 }
@@ -225,8 +271,8 @@ TEST_F(AcquisitionTest, ConnectsReadsTheConfigurationAndMeasures) {
   // The cache already says 2 modules while the table says 1: no module statement runs.
   // The cache's 0 decimals differ from what the instrument reports: the table gets 1.
   ASSERT_TRUE(ExecSql(db(), "update config set pointcnt='5', mode2type='X'"));
-  ModuleCount = 2;
-  PointCount = 0;
+  state().config.module_count = 2;
+  state().config.point_count = 0;
   sim::SimOptions options;
   options.modules = 2;
   options.sensor_types = {9, 2};  // module 1 reports a code outside the table
@@ -246,10 +292,10 @@ TEST_F(AcquisitionTest, ConnectsReadsTheConfigurationAndMeasures) {
   EXPECT_EQ(Value(config, 0, "pointcnt"), "1");
   EXPECT_EQ(Value(config, 0, "mode1type"), "");
   EXPECT_EQ(Value(config, 0, "mode2type"), "T");
-  EXPECT_EQ(ModuleCount.load(), 2);
-  EXPECT_EQ(PointCount.load(), 1);
-  EXPECT_EQ(ModuleType(1), "");
-  EXPECT_EQ(ModuleType(2), "T");
+  EXPECT_EQ(state().config.module_count.load(), 2);
+  EXPECT_EQ(state().config.point_count.load(), 1);
+  EXPECT_EQ(state().config.ModuleType(1), "");
+  EXPECT_EQ(state().config.ModuleType(2), "T");
 
   const DataTable& table = view_->data_table;
   EXPECT_EQ(table.Cell(2, 0), "CH1");
@@ -260,30 +306,26 @@ TEST_F(AcquisitionTest, ConnectsReadsTheConfigurationAndMeasures) {
   // showway rebuilds for 16 channels with the test running, then the stop button is enabled.
   const std::vector<Recorded> changes = view_->Changes();
   size_t showway = 0;
-  while (showway < changes.size() && changes[showway].change.kind != ViewChange::kShowWay) {
-    ++showway;
-  }
+  while (showway < changes.size() && changes[showway].As<ShowWay>() == nullptr) ++showway;
   ASSERT_LT(showway + 1, changes.size());
-  EXPECT_EQ(changes[showway].change.a, 16);
-  EXPECT_EQ(changes[showway].change.b, 1);
+  EXPECT_EQ(changes[showway].As<ShowWay>()->channels, 16);
+  EXPECT_TRUE(changes[showway].As<ShowWay>()->rebuild);
   EXPECT_EQ(changes[showway].test_running, 1);
-  EXPECT_EQ(changes[showway + 1].change.kind, ViewChange::kStopEnabled);
-  EXPECT_EQ(changes[showway + 1].change.a, 1);
+  EXPECT_NE(changes[showway + 1].As<StopEnabled>(), nullptr);
   // The test runs once the configuration is read: not yet while connecting.
   for (const Recorded& r : changes) {
-    if (r.change.kind != ViewChange::kStatusPanel) continue;
-    EXPECT_EQ(r.test_running, 0) << r.change.text;
-    if (r.change.text == "连接成功") break;
+    const ConnectionState* state = r.As<ConnectionState>();
+    if (state == nullptr && r.As<PortTried>() == nullptr) continue;
+    EXPECT_EQ(r.test_running, 0);
+    if (state != nullptr && state->connected) break;
   }
   EXPECT_EQ(view_->value_map.Cell(0, 0), "CH1        ℃");
   EXPECT_EQ(view_->value_map.Cell(7, 2), "CH16    T    ℃");
 
   // Two cycles: labels, data rows, value map, statistics.
-  std::vector<std::string> labels;
-  for (const ViewChange& c : view_->OfKind(ViewChange::kStatusLabel)) labels.push_back(c.text);
-  EXPECT_EQ(labels,
+  EXPECT_EQ(view_->Labels(),
             (std::vector<std::string>{"正在进行第1次测试......", "正在进行第2次测试......", ""}));
-  EXPECT_EQ(TestCycle.load(), 3);
+  EXPECT_EQ(state().cycle.load(), 3);
   for (int row = 1; row <= 2; ++row) {
     EXPECT_EQ(table.Cell(0, row), std::to_string(row));
     EXPECT_EQ(table.Cell(1, row), kPinnedText);
@@ -296,7 +338,7 @@ TEST_F(AcquisitionTest, ConnectsReadsTheConfigurationAndMeasures) {
   EXPECT_EQ(view_->value_map.Cell(0, 5), "");
   EXPECT_FALSE(view_->channel_list.Cell(1, 26).empty());
   EXPECT_EQ(view_->channel_list.Cell(1, 27), "");
-  EXPECT_EQ(view_->OfKind(ViewChange::kStopEnabled).size(), 1u);
+  EXPECT_EQ(view_->Of<StopEnabled>().size(), 1u);
   ExpectEndedCleanly();
 }
 
@@ -344,11 +386,11 @@ TEST_F(AcquisitionTest, DataTableGrowsToShowEachNewRow) {
   ASSERT_TRUE(RunCycles(21, 1000));
   EXPECT_EQ(view_->data_table.RowCount(), 22);
   EXPECT_EQ(view_->data_table.Cell(0, 21), "21");
-  const std::vector<ViewChange> growth = view_->OfKind(ViewChange::kDataRowsAtLeast);
-  ASSERT_EQ(growth.size(), 21u);
-  EXPECT_EQ(growth.back().a, 22);
+  const std::vector<CycleResult> taken = view_->Taken();
+  ASSERT_EQ(taken.size(), 21u);
+  EXPECT_EQ(taken.back().cycle, 21);
   EXPECT_EQ(Query("select * from newdata").rows.size(), 21u);
-  EXPECT_EQ(view_->OfKind(ViewChange::kShowWay).at(0).a, 0);
+  EXPECT_EQ(view_->Of<ShowWay>().at(0).channels, 0);
 }
 
 using tcs::sim::SilentPort;
@@ -358,7 +400,8 @@ TEST_F(AcquisitionTest, ScanWithoutAnInstrumentShowsAndLogsOnlyWhatWasTried) {
   ASSERT_FALSE(silent.Path().empty());
   const std::string empty_dir = dir_ + "no_ports/";
   std::filesystem::create_directories(empty_dir);
-  SetPortListRootsForTest(empty_dir, empty_dir);
+  roots_ = {empty_dir, empty_dir};
+  NewBench();
   struct Case {
     std::string choice;
     std::vector<std::string> panels;  // one attempt
@@ -375,15 +418,15 @@ TEST_F(AcquisitionTest, ScanWithoutAnInstrumentShowsAndLogsOnlyWhatWasTried) {
     std::error_code ec;
     std::filesystem::remove_all(dir_ + "Log", ec);
     NewView();
-    SetPortChoice(c.choice);
+    bench_->Port().Set(c.choice);
     Start(1000);
     std::this_thread::sleep_for(milliseconds(800));
     // A port that opens is tried and found silent (however slowly on a loaded machine).
     if (!c.panels.empty()) {
       ASSERT_TRUE(WaitUntil([this] { return view_->PanelTexts().size() >= 2; }));
     }
-    EXPECT_NE(AcquisitionThread.load(), nullptr);  // still scanning
-    EXPECT_EQ(TestRunning.load(), 0);
+    EXPECT_TRUE(Running());  // still scanning
+    EXPECT_EQ(state().running.load(), 0);
     ASSERT_TRUE(StopAndWait());
 
     const std::vector<std::string> panels = view_->PanelTexts();
@@ -396,7 +439,7 @@ TEST_F(AcquisitionTest, ScanWithoutAnInstrumentShowsAndLogsOnlyWhatWasTried) {
       for (size_t i = 0; i < panels.size(); ++i) EXPECT_EQ(panels[i], c.panels[i % 2]);
       EXPECT_EQ(CountLog("except", c.logged), static_cast<int>(panels.size() / 2));
     }
-    EXPECT_TRUE(view_->OfKind(ViewChange::kStopEnabled).empty());
+    EXPECT_TRUE(view_->Of<StopEnabled>().empty());
     EXPECT_EQ(view_->Changes().size(), panels.size() + 2);
     ExpectEndedCleanly();
   }
@@ -417,8 +460,9 @@ TEST_F(AcquisitionTest, AutomaticSelectionTriesEachPortInTurn) {
   std::filesystem::create_directories(dev);
   std::filesystem::create_symlink(silent.Path(), dev + "/ttyS1");
   std::filesystem::create_symlink(sim->PtyPath(), dev + "/ttyS3");
-  SetPortListRootsForTest(sys, dev);
-  SetPortChoice(kAutoSelect);
+  roots_ = {sys, dev};
+  NewBench();
+  bench_->Port().Set(kAutoSelect);
   ASSERT_TRUE(RunCycles(1, 1000));
   // ttyS1 (silent), then ttyS3, which connects; ttyS2 never opens and is never shown. A loaded
   // machine may add passes when the instrument's answer missed its budget.
@@ -442,7 +486,7 @@ TEST_F(AcquisitionTest, ReconnectionKeepsTheRowsOfTheTest) {
   const auto sim = Instrument(options);
   ASSERT_TRUE(sim);
   ASSERT_TRUE(RunCycles(7, 1000, milliseconds(60000)));
-  ASSERT_EQ(TestCycle.load(), 8);
+  ASSERT_EQ(state().cycle.load(), 8);
 
   EXPECT_GE(CountLog("except", "通讯失败"), 1);
   // Connected, lost, connected again. On a loaded machine an answer may miss its budget and add
@@ -456,21 +500,24 @@ TEST_F(AcquisitionTest, ReconnectionKeepsTheRowsOfTheTest) {
   const std::vector<Recorded> changes = view_->Changes();
   bool running = false, lost = false, row_after_loss = false;
   for (const Recorded& r : changes) {
-    if (running && r.change.kind == ViewChange::kStatusPanel) {
-      EXPECT_EQ(r.test_running, 1) << r.change.text;
-      lost |= r.change.text == "连接失败";
+    const ConnectionState* state = r.As<ConnectionState>();
+    if (running && (state != nullptr || r.As<PortTried>() != nullptr)) {
+      EXPECT_EQ(r.test_running, 1);
+      lost |= state != nullptr && !state->connected;
     }
-    running |= r.change.kind == ViewChange::kDataRowsAtLeast;
-    row_after_loss |= lost && r.change.kind == ViewChange::kDataRowsAtLeast;
+    const CycleResult* cycle = r.As<CycleResult>();
+    const bool row = cycle != nullptr && cycle->taken;
+    running |= row;
+    row_after_loss |= lost && row;
   }
   EXPECT_TRUE(row_after_loss);
   // The chart is built on the first connection and kept on every reconnection.
-  const std::vector<ViewChange> showway = view_->OfKind(ViewChange::kShowWay);
+  const std::vector<ShowWay> showway = view_->Of<ShowWay>();
   ASSERT_GE(showway.size(), 2u);
-  EXPECT_EQ(showway[0].b, 1);
+  EXPECT_TRUE(showway[0].rebuild);
   for (size_t i = 1; i < showway.size(); ++i) {
-    EXPECT_EQ(showway[i].b, 0) << i;
-    EXPECT_EQ(showway[i].a, 8) << i;
+    EXPECT_FALSE(showway[i].rebuild) << i;
+    EXPECT_EQ(showway[i].channels, 8) << i;
   }
 
   // Every cycle of the test is in newdata and in the table, in order.
@@ -495,7 +542,7 @@ TEST_F(AcquisitionTest, ReconnectionKeepsTheRowsOfTheTest) {
   ExpectEndedCleanly();
 }
 
-long long Ms(Clock::duration d) { return std::chrono::duration_cast<milliseconds>(d).count(); }
+long long Ms(SteadyClock::duration d) { return std::chrono::duration_cast<milliseconds>(d).count(); }
 
 // Without fast receive every exchange lasts its whole budget, so that any two cycle labels lie at
 // least one budget apart, also when an exchange was lost on a loaded machine and its cycle runs
@@ -507,7 +554,8 @@ void ExpectLabelsAtLeastApart(const std::vector<CycleLabel>& labels, long long b
 }
 
 TEST_F(AcquisitionTest, CyclesKeepTheIntervalAndNotJustTheBudget) {
-  SetFastReceive(false);
+  link_.fast_receive = false;
+  NewBench();
   sim::SimOptions options;
   options.modules = 1;
   const auto sim = Instrument(options);
@@ -516,7 +564,7 @@ TEST_F(AcquisitionTest, CyclesKeepTheIntervalAndNotJustTheBudget) {
   // is tested above as a pure function; here only bounds that a slow machine cannot break: a
   // cycle's label follows the previous one's by at least the 200 ms receive, and the sixth
   // cycle starts no sooner than five intervals after the start.
-  const auto started = Clock::now();
+  const auto started = SteadyClock::now();
   ASSERT_TRUE(RunCycles(6, 300, milliseconds(60000)));
   const std::vector<CycleLabel> labels = CycleLabels(view_->Changes());
   ExpectCyclesInOrder(labels, 6);
@@ -527,7 +575,8 @@ TEST_F(AcquisitionTest, CyclesKeepTheIntervalAndNotJustTheBudget) {
 }
 
 TEST_F(AcquisitionTest, IntervalZeroWaitsTheBudgetFloor) {
-  SetFastReceive(false);
+  link_.fast_receive = false;
+  NewBench();
   sim::SimOptions options;
   options.modules = 1;
   const auto sim = Instrument(options);
@@ -542,7 +591,8 @@ TEST_F(AcquisitionTest, IntervalZeroWaitsTheBudgetFloor) {
 }
 
 TEST_F(AcquisitionTest, StopDoesNotWaitOutALongMeasurementExchange) {
-  SetFastReceive(false);
+  link_.fast_receive = false;
+  NewBench();
   sim::SimOptions options;
   options.modules = 1;
   const auto sim = Instrument(options);
@@ -551,7 +601,7 @@ TEST_F(AcquisitionTest, StopDoesNotWaitOutALongMeasurementExchange) {
   Start(60000);
   ASSERT_TRUE(WaitUntil([&] { return sim->MeasurementReplies() >= 1; }, milliseconds(10000)));
   std::this_thread::sleep_for(milliseconds(200));
-  RequestStop();
+  state().RequestStop();
   ASSERT_TRUE(Ended(milliseconds(10000)));  // far sooner than the exchange's 59.9 s
   ExpectEndedCleanly();
   // The reply had come in full before the stop: the cycle is kept, and nothing failed.
@@ -575,20 +625,14 @@ TEST_P(TooManyModulesTest, AreTakenAsEightAndLoggedOnce) {
 
   const std::string line = "模块数超出范围:" + std::to_string(reported) + ",按8处理";
   EXPECT_EQ(CountLog("except", line), 1);
-  EXPECT_EQ(ModuleCount.load(), 8);
+  EXPECT_EQ(state().config.module_count.load(), 8);
   EXPECT_EQ(Value(Query("select * from config"), 0, "modecnt"), "8");
-  EXPECT_EQ(view_->OfKind(ViewChange::kShowWay).at(0).a, 64);
-  for (const Recorded& r : view_->Changes()) {
-    const ViewChange& c = r.change;
-    if (c.kind == ViewChange::kDataHeading || c.kind == ViewChange::kDataCell) {
-      EXPECT_LT(c.a, DataTable::kColumns);
-    }
-    if (c.kind == ViewChange::kChannelListCell) {
-      EXPECT_LT(c.b, 11 + 64);
-    }
-    if (c.kind == ViewChange::kValueMapCell) {
-      EXPECT_LT(c.b, 16);
-    }
+  EXPECT_EQ(view_->Of<ShowWay>().at(0).channels, 64);
+  // Nothing past the 64 channels of the grids.
+  for (const ChannelHeadings& h : view_->Of<ChannelHeadings>()) EXPECT_EQ(h.channels, 64);
+  for (const CycleResult& cycle : view_->Of<CycleResult>()) {
+    ASSERT_FALSE(cycle.readings.empty());
+    EXPECT_LT(cycle.readings.back().channel, 64);
   }
   EXPECT_EQ(view_->data_table.Cell(65, 0), "CH64");
   EXPECT_FALSE(view_->data_table.Cell(65, 2).empty());
@@ -645,30 +689,30 @@ TEST_F(AcquisitionTest, AFailedStatementEndsTheTest) {
   ASSERT_TRUE(CyclesDone(3));
   ASSERT_TRUE(ExecSql(db(), "drop table newdata"));
   ASSERT_TRUE(Ended());  // without a stop request
-  EXPECT_FALSE(StopRequested.load());
+  EXPECT_FALSE(state().stop_requested.load());
   bool insert_logged = false;
   for (const std::string& line : LogLines("Except")) {
     insert_logged |= line.rfind(" insert into newdata(val1,", 0) == 0;
   }
   EXPECT_TRUE(insert_logged);
   // The stop button stays enabled; pressing it then only sets the flag.
-  EXPECT_EQ(view_->OfKind(ViewChange::kStopEnabled).back().a, 1);
+  EXPECT_FALSE(view_->Of<StopEnabled>().empty());
   ExpectEndedCleanly();
 }
 
 TEST_F(AcquisitionTest, AFailedConfigurationUpdateEndsTheConnectPhase) {
   ASSERT_TRUE(ExecSql(db(), "drop table config"));
-  ModuleCount = 0;  // differs from the instrument's 1: the update runs, and fails
+  state().config.module_count = 0;  // differs from the instrument's 1: the update runs, and fails
   sim::SimOptions options;
   options.modules = 1;
   const auto sim = Instrument(options);
   ASSERT_TRUE(sim);
   Start(1000);
   ASSERT_TRUE(Ended());
-  EXPECT_EQ(ModuleCount.load(), 0);  // the cache follows the table only on success
+  EXPECT_EQ(state().config.module_count.load(), 0);  // the cache follows the table only on success
   EXPECT_FALSE(LogLines("Except").empty());
-  EXPECT_TRUE(view_->OfKind(ViewChange::kStopEnabled).empty());
-  EXPECT_TRUE(view_->OfKind(ViewChange::kShowWay).empty());
+  EXPECT_TRUE(view_->Of<StopEnabled>().empty());
+  EXPECT_TRUE(view_->Of<ShowWay>().empty());
   ExpectEndedCleanly();
 }
 

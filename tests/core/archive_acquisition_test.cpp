@@ -8,14 +8,17 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <variant>
 
 #include "archive/archive_schema.h"
 #include "archive/archive_start.h"
 #include "archive/archive_tests.h"
+#include "grids/cycle_cells.h"
 #include "acquisition/acquisition_owner.h"
+#include "acquisition/bench.h"
 #include "link/port_choice.h"
 #include "link/serial_link.h"
-#include "acquisition/test_state.h"
+#include "grids/report_content.h"
 #include "sim/simulator.h"
 #include "tests/core/store_fixture.h"
 
@@ -28,27 +31,41 @@ using std::chrono::milliseconds;
 // order of what it was told.
 class FieldsView : public AcquisitionView {
  public:
-  void Apply(const std::vector<ViewChange>& changes) override {
+  explicit FieldsView(AcquisitionState& state) : state_(state) {}
+  void Apply(const std::vector<ViewEvent>& changes) override {
     std::lock_guard<std::mutex> lock(mutex);
-    for (const ViewChange& c : changes) {
-      if (c.kind == ViewChange::kChannelListCell) list.SetCell(c.a, c.b, c.text);
-      if (c.kind == ViewChange::kTestReportFields) {
+    for (const ViewEvent& e : changes) {
+      if (const auto* number = std::get_if<ProductNumber>(&e)) {
+        ShowProductNumber(number->text, &list);
+      }
+      if (const auto* model = std::get_if<ProductModel>(&e)) ShowProductModel(model->text, &list);
+      if (const auto* fields = std::get_if<ReportFieldsKept>(&e)) {
         list.SetCell(1, 0, "R-" + std::to_string(++kept));  // what the user typed by then
         std::string error;
-        EXPECT_TRUE(KeepLatestReportFields(*db, ReportFieldsFrom(list), c.a != 0, &error)) << error;
-        events.push_back(c.a != 0 ? "end" : "start");
+        EXPECT_TRUE(KeepLatestReportFields(*db, ReportFieldsFrom(list), fields->test_ended, &error,
+                                           Clock()))
+            << error;
+        events.push_back(fields->test_ended ? "end" : "start");
       }
-      if (c.kind == ViewChange::kDataRowsAtLeast) events.push_back("row");
-      if (c.kind == ViewChange::kMessage) events.push_back("box:" + c.text);
-      if (c.kind == ViewChange::kDataRowsAtLeast && c.a == stop_after + 1) RequestStop();
+      if (const auto* cycle = std::get_if<CycleResult>(&e)) {
+        ShowCycle(*cycle, {&list, &table, &map});
+        if (cycle->taken) events.push_back("row");
+        if (cycle->taken && cycle->cycle == stop_after) state_.RequestStop();
+      }
+      if (const auto* box = std::get_if<Message>(&e)) events.push_back("box:" + box->text);
     }
   }
   Database* db = nullptr;
   std::mutex mutex;
   ChannelList list;
+  DataTable table;
+  ValueMap map;
   std::vector<std::string> events;
   int kept = 0;
   int stop_after = 2;
+
+ private:
+  AcquisitionState& state_;
 };
 
 bool WaitUntil(const std::function<bool()>& done, milliseconds limit) {
@@ -66,12 +83,12 @@ class ArchiveAcquisitionTest : public StoreTest {
     StoreTest::SetUp();
     ResetArchiveStateForTest();
     StartDatabase();
-    ResetTestStateForTest();
-    ASSERT_TRUE(LoadConfigCache(db()));
-    SetFastReceive(true);
+    LinkOptions link;
+    link.fast_receive = true;
+    bench_ = std::make_unique<Bench>(dir_, clock_, PortRoots(), link);
+    ASSERT_TRUE(state().config.Load(db()));
   }
   void TearDown() override {
-    SetFastReceive(false);
     SetArchivePageLimitForTest(0);
     StoreTest::TearDown();
   }
@@ -79,15 +96,17 @@ class ArchiveAcquisitionTest : public StoreTest {
   // One test until the view stops it; false when it did not end in time.
   bool RunTest(FieldsView* view) {
     view->db = &db();
-    AcquisitionOwner owner(db(), view);
-    StopRequested = false;
+    AcquisitionOwner owner(db(), view, *bench_);
+    state().stop_requested = false;
     TsmThread_gz* thread = owner.Create();
     if (thread == nullptr) return false;
     thread->IntervalMs = 1000;
-    TestCycle = 1;
+    state().cycle = 1;
     owner.Resume();
-    return WaitUntil([] { return AcquisitionThread.load() == nullptr; }, milliseconds(60000));
+    return WaitUntil([thread] { return thread->Ended(); }, milliseconds(60000));
   }
+  AcquisitionState& state() { return bench_->Acquisition(); }
+  std::unique_ptr<Bench> bench_;
 };
 
 TEST_F(ArchiveAcquisitionTest, TheNextStartKeepsThePreviousTestWithItsIdentity) {
@@ -99,9 +118,9 @@ TEST_F(ArchiveAcquisitionTest, TheNextStartKeepsThePreviousTestWithItsIdentity) 
   options.model = "M-64";
   sim::Simulator sim(options);
   ASSERT_TRUE(sim.Start());
-  SetPortChoice(sim.PtyPath());
+  bench_->Port().Set(sim.PtyPath());
 
-  FieldsView first;
+  FieldsView first(state());
   ASSERT_TRUE(RunTest(&first));
   // Kept when it connected (before the first row) and when it ended.
   ASSERT_GE(first.events.size(), 4u);
@@ -114,7 +133,7 @@ TEST_F(ArchiveAcquisitionTest, TheNextStartKeepsThePreviousTestWithItsIdentity) 
   EXPECT_TRUE(tests[0].latest);
   EXPECT_EQ(tests[0].rows, 2);
 
-  FieldsView second;
+  FieldsView second(state());
   second.stop_after = 1;
   ASSERT_TRUE(RunTest(&second));
   ASSERT_TRUE(ListTests(db(), &tests, &error)) << error;
@@ -140,14 +159,14 @@ TEST_F(ArchiveAcquisitionTest, AFullDiskKeepsTheTestFromStartingAndSaysWhy) {
   options.modules = 8;
   sim::Simulator sim(options);
   ASSERT_TRUE(sim.Start());
-  SetPortChoice(sim.PtyPath());
-  FieldsView first;
+  bench_->Port().Set(sim.PtyPath());
+  FieldsView first(state());
   first.stop_after = 12;
   ASSERT_TRUE(RunTest(&first));
   const std::string rows = Scalar("select count(*) from newdata");
 
   SetArchivePageLimitForTest(std::stoll(Scalar("pragma page_count")));
-  FieldsView second;
+  FieldsView second(state());
   ASSERT_TRUE(RunTest(&second));
   ASSERT_FALSE(second.events.empty());
   EXPECT_EQ(second.events.back().rfind("box:磁盘空间不足", 0), 0u) << second.events.back();

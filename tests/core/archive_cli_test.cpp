@@ -62,7 +62,7 @@ TEST_F(ArchiveCliTest, ListsTheLatestFirstAndExportsAnArchivedTest) {
   ReportFields fields;
   fields.report_number = "R\t1";  // a tab must not split the line
   std::string error;
-  ASSERT_TRUE(KeepLatestReportFields(db(), fields, false, &error));
+  ASSERT_TRUE(KeepLatestReportFields(db(), fields, false, &error, clock_));
   StartTest("2024-03-05 10:00:00", "M2");
   ASSERT_TRUE(ExecSql(db(), "insert into newdata(dtime2,val1) values ('2024-03-05 10:00:01', 1)"));
 

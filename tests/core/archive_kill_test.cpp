@@ -13,6 +13,7 @@
 #include <string>
 #include <thread>
 
+#include "acquisition/program_tables.h"
 #include "archive/archive_schema.h"
 #include "archive/archive_start.h"
 #include "tests/core/store_fixture.h"

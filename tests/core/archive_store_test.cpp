@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "acquisition/program_tables.h"
 #include "archive/archive_report.h"
 #include "archive/archive_rows.h"
 #include "archive/archive_schema.h"
@@ -16,6 +17,7 @@
 #include "archive/archive_tests.h"
 #include "chart/chart_data.h"
 #include "chart/chart_time.h"
+#include "grids/report_content.h"
 #include "support/status_recorder.h"
 #include "tests/core/store_fixture.h"
 
@@ -80,7 +82,7 @@ class ArchiveTest : public StoreTest {
     AddReading("2024-03-05 08:00:02", {"21.5", ""});
     AddReading("2024-03-05 08:00:03", {"19.5", "32.3"});
     std::string error;
-    ASSERT_TRUE(KeepLatestReportFields(db(), Fields("a"), true, &error)) << error;
+    ASSERT_TRUE(KeepLatestReportFields(db(), Fields("a"), true, &error, clock_)) << error;
     const TestStartResult b = StartNewTest(db(), Start("2024-03-05 09:00:00", 2, 2));
     ASSERT_TRUE(b.started) << b.message;
     EXPECT_EQ(b.archived_rows, 3);
@@ -169,12 +171,12 @@ TEST_F(ArchiveTest, ReportFieldsKeptAtStartAtTheEndAndUpdatedLater) {
   ASSERT_TRUE(StartNewTest(db(), Start("2024-03-05 08:00:00")).started);
   AddReading("2024-03-05 08:00:01", {"20"});
   std::string error;
-  ASSERT_TRUE(KeepLatestReportFields(db(), Fields("start"), false, &error));
+  ASSERT_TRUE(KeepLatestReportFields(db(), Fields("start"), false, &error, clock_));
   std::vector<ArchivedTest> tests = List();
   ASSERT_EQ(tests.size(), 1u);
   EXPECT_EQ(tests[0].fields, Fields("start"));
   EXPECT_EQ(tests[0].ended, "2024-03-05 08:00:01");
-  ASSERT_TRUE(KeepLatestReportFields(db(), Fields("end"), true, &error));
+  ASSERT_TRUE(KeepLatestReportFields(db(), Fields("end"), true, &error, clock_));
   tests = List();
   EXPECT_EQ(tests[0].fields, Fields("end"));
   EXPECT_EQ(tests[0].ended, "2024-03-05 09:07:02");
@@ -301,7 +303,7 @@ TEST_P(DamagedArchiveTest, DisablesTheArchiveButNotTheProgram) {
   EXPECT_EQ(Count("newdata"), 0);
   AddReading("2024-03-05 08:00:01", {"20"});
   EXPECT_EQ(Count("newdata"), 1);
-  EXPECT_TRUE(KeepLatestReportFields(db(), Fields("x"), true, &error));
+  EXPECT_TRUE(KeepLatestReportFields(db(), Fields("x"), true, &error, clock_));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -383,7 +385,7 @@ TEST_F(ArchiveTest, DetailExportOfAnArchivedTestWritesItsRows) {
   const ArchivedTest a = List()[1];
   TestGridRows grid(db(), a);
   StatusRecorder status;
-  const ExportResult result = ExportTestDetail(dir_, grid, status);
+  const ExportResult result = ExportTestDetail(dir_, clock_, grid, status);
   ASSERT_EQ(result.end, ExportResult::kDone) << result.error;
   std::ifstream in(result.file, std::ios::binary);
   std::stringstream text;

@@ -75,7 +75,7 @@ TEST(SlidingSlopeTest, MatchesLeastSquaresOnKnownCurves) {
     }
     // Only the window's readings are held.
     EXPECT_EQ(slope.Count(), static_cast<size_t>(std::ceil(curve.window / curve.interval)));
-    EXPECT_LE(slope.CapacityForTest(), 2 * slope.Count() + 64);
+    EXPECT_LE(slope.Capacity(), 2 * slope.Count() + 64);
   }
   // The ramp's rate is exactly its slope once the window has filled.
   SlidingSlope ramp(3600);
@@ -137,7 +137,7 @@ TEST(SlidingSlopeTest, FastReadingsShareSlots) {
       EXPECT_GE(got, std::min(exact, wider) - 1e-6) << c.name << " at " << i;
       EXPECT_LE(got, std::max(exact, wider) + 1e-6) << c.name << " at " << i;
     }
-    EXPECT_LE(slope.CapacityForTest(), SlidingSlope::kMaxSlots) << c.name;
+    EXPECT_LE(slope.Capacity(), SlidingSlope::kMaxSlots) << c.name;
     EXPECT_GE(slope.Count(), static_cast<size_t>(window / step) - 1) << c.name;
     EXPECT_LE(slope.Count(), static_cast<size_t>((window + width) / step) + 1) << c.name;
   }
@@ -397,6 +397,33 @@ TEST(HeatRunTest, StableOnlyOnceTheWindowIsFull) {
   }
 }
 
+// "Stable at or below the threshold": a rate of exactly 1 K/h is steady, whichever way it goes;
+// the least step above it is not. The readings are binary fractions every 225 s (16 to the
+// hour's window), so the fitted rate is exact and the comparison meets the threshold itself.
+TEST(HeatRunTest, RateExactlyAtTheThresholdIsSteady) {
+  const struct {
+    const char* name;
+    double step;  // K per reading
+    double rate;  // K/h the channel must show
+    bool stable;
+  } cases[] = {
+      {"rising 1 K/h", 0.0625, 1.0, true},
+      {"falling 1 K/h", -0.0625, -1.0, true},
+      {"rising 1.0625 K/h", 0.0625 + 0.00390625, 1.0625, false},
+  };
+  for (const auto& c : cases) {
+    HeatRun run;  // an hour's window, 1 K/h
+    ChannelTable table;
+    for (int i = 0; i <= 32; ++i) {
+      run.Feed(kStart + 225.0 * i, Readings({{1, 40.0 + c.step * i}}), 0, table);
+    }
+    ASSERT_TRUE(run.Channel(1).rate) << c.name;
+    EXPECT_EQ(*run.Channel(1).rate, c.rate) << c.name;  // exactly: the boundary itself
+    EXPECT_EQ(run.Channel(1).stable, c.stable) << c.name;
+    EXPECT_EQ(run.TestStable(), c.stable) << c.name;
+  }
+}
+
 TEST(HeatRunTest, ChannelsWithoutReadingsDoNotHoldTheTestBack) {
   HeatRunSettings settings;
   settings.window_minutes = 1;
@@ -435,9 +462,13 @@ TEST(ChannelFiguresTest, EditsTakeEffectAtTheNextCycleThroughTheBox) {
   EXPECT_EQ(events[0].name, "轴承");
   EXPECT_TRUE(figures.BeepWanted());
   EXPECT_EQ(figures.AlarmCountText(), "报警 1");
-  // Taking the box again without a new publication changes nothing.
-  figures.SetTable(ChannelTable());
-  figures.TakeFrom(box);
+  // Taking the box again without a new publication changes nothing; a new one is taken once,
+  // and counts from the next cycle.
+  EXPECT_FALSE(figures.TakeFrom(box));
+  box.Publish(ChannelTable(), settings);
+  EXPECT_TRUE(figures.TakeFrom(box));
+  EXPECT_FALSE(figures.TakeFrom(box));
+  EXPECT_EQ(figures.Table().Row(3).high, 100);
   time.second = 1;
   events = figures.Feed(time, r);
   ASSERT_EQ(events.size(), 1u);  // the table without limits: recovered

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "acquisition/program_tables.h"
 #include "channels/channel_store.h"
 #include "tests/core/store_fixture.h"
 

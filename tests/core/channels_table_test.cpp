@@ -41,7 +41,6 @@ TEST(ChannelNameTest, NamesAreCheckedByCharactersNotBytes) {
       {"绕组 U, \"外壳\"", ""},
   };
   for (const Case& c : cases) EXPECT_EQ(NameProblem(c.name), c.problem) << c.name;
-  EXPECT_EQ(Utf8Length("CH17 轴承"), 7);
 }
 
 TEST(ChannelLimitTest, LimitsAreDecimalNumbersOrEmpty) {

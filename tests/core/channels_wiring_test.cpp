@@ -5,13 +5,14 @@
 
 #include <optional>
 
+#include "acquisition/program_tables.h"
 #include "archive/archive_channels.h"
 #include "archive/archive_schema.h"
 #include "archive/archive_start.h"
 #include "archive/archive_tests.h"
 #include "channels/channel_store.h"
 #include "grids/grids.h"
-#include "acquisition/test_state.h"
+#include "grids/report_content.h"
 #include "reports/test_report.h"
 #include "store/database.h"
 #include "tests/core/db_helpers.h"
@@ -29,7 +30,6 @@ ChannelTable Named() {
 }
 
 TEST(ChannelNamesTest, LabelsAndHeadingsCarryNamesAndStayAsBeforeWithoutThem) {
-  ResetTestStateForTest();
   const ChannelTable names = Named();
   const ChannelTable none;
   ChannelList list, plain_list;
@@ -45,8 +45,8 @@ TEST(ChannelNamesTest, LabelsAndHeadingsCarryNamesAndStayAsBeforeWithoutThem) {
   }
 
   ValueMap map, plain_map;
-  map.LayOutLabels(&names);
-  plain_map.LayOutLabels();
+  map.LayOutLabels({}, &names);
+  plain_map.LayOutLabels({});
   EXPECT_EQ(map.Cell(0, 0), "CH1 轴承        ℃");
   EXPECT_EQ(map.Cell(1, 0), plain_map.Cell(1, 0));
   EXPECT_EQ(map.Cell(0, 4), "CH17 绕组 A        ℃");
@@ -250,7 +250,8 @@ TEST_F(ChannelSheetTest, SecondSheetListsChannelsAndAlarmLines) {
 TEST_F(ChannelSheetTest, LongNamesWidenTheFirstColumn) {
   TestReportContent content;
   const std::string name = "温升试验电机轴承端盖前部测点名称很长甲乙丙丁戊己";
-  ASSERT_EQ(Utf8Length(name), 24);
+  ASSERT_EQ(NameProblem(name), "");  // the longest name a channel takes
+  ASSERT_EQ(NameProblem(name + "长"), "名称有 25 个字符，最多 24 个");
   content.channel_rows = {{"CH64 " + name, "31.0", "", "", "", "", "", ""}};
   AlarmEvent e;
   e.time = "2024-05-01 10:00:02";

@@ -49,7 +49,7 @@ TEST(BreakGapTest, ThreeTimesTheLargerOfIntervalAndMedianSpacing) {
   }
 }
 
-TEST(WithBreaksTest, BreaksFallWhereConsecutivePointsLieFurther) {
+TEST(AppendWithBreakTest, BreaksFallWhereConsecutivePointsLieFurther) {
   struct Case {
     const char* what;
     std::vector<double> xs;
@@ -65,7 +65,8 @@ TEST(WithBreaksTest, BreaksFallWhereConsecutivePointsLieFurther) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const std::vector<ChartPoint> out = WithBreaks(AtTimes(c.xs), c.gap);
+    std::vector<ChartPoint> out;
+    for (const ChartPoint& p : AtTimes(c.xs)) AppendWithBreak(&out, p, c.gap);
     EXPECT_EQ(BreaksAfter(out), c.breaks_after);
     EXPECT_EQ(out.size(), c.xs.size() + c.breaks_after.size());
     for (size_t i = 1; i < out.size(); ++i) EXPECT_LT(out[i - 1].x, out[i].x) << "in time order";

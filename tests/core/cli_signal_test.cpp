@@ -31,7 +31,7 @@ class CliSignalTest : public StoreTest, public ::testing::WithParamInterface<int
  protected:
   void SetUp() override {
     StoreTest::SetUp();
-    SetClockForTest({});  // the command runs on the real clock
+    SetLogClock({});  // the command runs on the real clock
     StartDatabase();
   }
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "grids/grids.h"
+#include "grids/data_table_rows.h"
 #include "support/status_recorder.h"
 #include "support/csv_writer.h"
 #include "tests/core/file_size_limit.h"
@@ -28,7 +29,6 @@ class DetailExportTest : public LogFixture {
  protected:
   void SetUp() override {
     LogFixture::SetUp();
-    ProgressStop = false;
     table_.LayOutHeadings(1);
   }
 
@@ -63,7 +63,7 @@ class DetailExportTest : public LogFixture {
 
   ExportResult Export(const CellCheckHook& hook = {}) {
     DataTableRows rows(table_);
-    return ExportTestDetail(dir_, rows, status_, hook);
+    return ExportTestDetail(dir_, clock_, rows, status_, hook);
   }
 
   DataTable table_;
@@ -113,7 +113,7 @@ TEST_F(DetailExportTest, NoReadingNoExport) {
 
 TEST_F(DetailExportTest, StopBeforeTheFirstRowLeavesAnEmptyFile) {
   Fill(3);
-  ProgressStop = true;  // an earlier stop: cleared when the export begins
+  status_.StopFlag() = true;  // an earlier stop: cleared when the export begins
   status_.PressStopWhen([](size_t, const std::string& line) { return line == "reset"; });
   const ExportResult result = Export();
   EXPECT_EQ(result.end, ExportResult::kStopped);
@@ -124,8 +124,8 @@ TEST_F(DetailExportTest, StopBeforeTheFirstRowLeavesAnEmptyFile) {
 
 TEST_F(DetailExportTest, StopInsideARowKeepsItsCellsWrittenBefore) {
   Fill(3);
-  const ExportResult result = Export([](long long row, int column) {
-    if (row == 3 && column == 5) ProgressStop = true;  // grid row 2, before column 4
+  const ExportResult result = Export([this](long long row, int column) {
+    if (row == 3 && column == 5) status_.StopFlag() = true;  // grid row 2, before column 4
   });
   EXPECT_EQ(result.end, ExportResult::kStopped);
   EXPECT_EQ(result.rows, 2);
@@ -145,7 +145,7 @@ TEST_F(DetailExportTest, SameSecondTakesTheNextFreeName) {
   table_.SetCell(2, 1, "99.9");
   StatusRecorder second;
   DataTableRows rows(table_);
-  const ExportResult two = ExportTestDetail(dir_, rows, second);
+  const ExportResult two = ExportTestDetail(dir_, clock_, rows, second);
   ASSERT_EQ(two.end, ExportResult::kDone);
   const std::string second_name = dir_ + "导出数据/20240305090702_测试明细记录_2.csv";
   EXPECT_EQ(two.file, second_name);
@@ -160,7 +160,7 @@ TEST_F(DetailExportTest, SameSecondTakesTheNextFreeName) {
   std::filesystem::create_directories(std::filesystem::u8path(held_by_folder) / "kept");
   { std::ofstream(std::filesystem::u8path(being_written)) << "another export's rows"; }
   StatusRecorder third;
-  EXPECT_EQ(ExportTestDetail(dir_, rows, third).file,
+  EXPECT_EQ(ExportTestDetail(dir_, clock_, rows, third).file,
             dir_ + "导出数据/20240305090702_测试明细记录_5.csv");
   EXPECT_TRUE(std::filesystem::is_directory(std::filesystem::u8path(held_by_folder) / "kept"));
   EXPECT_EQ(ReadFile(being_written), "another export's rows");
@@ -189,7 +189,7 @@ TEST_F(DetailExportTest, FailuresShowTheErrorNeverSuccess) {
   // The part file vanishes while it is written: it cannot take its name.
   StatusRecorder vanished;
   DataTableRows rows(table_);
-  result = ExportTestDetail(dir_, rows, vanished, [&](long long row, int column) {
+  result = ExportTestDetail(dir_, clock_, rows, vanished, [&](long long row, int column) {
     if (row == 2 && column == 1) std::filesystem::remove(part);
   });
   EXPECT_EQ(result.end, ExportResult::kFailed);
@@ -201,7 +201,7 @@ TEST_F(DetailExportTest, FailuresShowTheErrorNeverSuccess) {
   std::filesystem::remove_all(std::filesystem::u8path(dir_ + "导出数据"));
   std::filesystem::create_directory_symlink("/sys", std::filesystem::u8path(dir_ + "导出数据"));
   StatusRecorder denied;
-  result = ExportTestDetail(dir_, rows, denied);
+  result = ExportTestDetail(dir_, clock_, rows, denied);
   EXPECT_EQ(result.end, ExportResult::kFailed);
   EXPECT_EQ(result.error.rfind(ExpectedFile() + ": ", 0), 0u) << result.error;
   EXPECT_EQ(denied.Lines(), std::vector<std::string>{"message:" + result.error});
@@ -239,7 +239,7 @@ TEST_F(DetailExportTest, FolderThatCannotBeMadeIsSaidInABox) {
   // A folder where nothing may be made, whoever runs the program (root included).
   StatusRecorder denied;
   DataTableRows rows(table_);
-  const ExportResult refused = ExportTestDetail("/sys/", rows, denied);
+  const ExportResult refused = ExportTestDetail("/sys/", clock_, rows, denied);
   EXPECT_EQ(refused.end, ExportResult::kNoFolder);
   EXPECT_EQ(refused.error, "无法创建导出文件夹: /sys/导出数据\n原因: 没有写入权限");
   EXPECT_EQ(denied.Lines(), std::vector<std::string>({"message:" + refused.error}));

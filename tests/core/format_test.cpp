@@ -23,10 +23,9 @@ TEST(DateFormatTest, FormatsWithFixedSeparatorsAndZeroPadding) {
   EXPECT_EQ(FormatDate({987, 1, 1, 0, 0, 0, 0}), "0987-01-01");
 }
 
-TEST(DateFormatTest, NowTextUsesTheClock) {
-  SetClockForTest([] { return LocalTime{2026, 7, 8, 1, 2, 3, 4}; });
-  EXPECT_EQ(NowText(), "2026-07-08 01:02:03");
-  SetClockForTest({});
+TEST(DateFormatTest, AClockHandedInIsTheOneRead) {
+  const Clock pinned{[] { return LocalTime{2026, 7, 8, 1, 2, 3, 4}; }};
+  EXPECT_EQ(FormatDateTime(pinned.Now()), "2026-07-08 01:02:03");
 }
 
 TEST(DateFormatTest, ParsesDateTimesAndRejectsOtherTexts) {
@@ -38,6 +37,7 @@ TEST(DateFormatTest, ParsesDateTimesAndRejectsOtherTexts) {
       {"2024-03-05 09:07:02", true, {2024, 3, 5, 9, 7, 2, 0}},
       {"2024-03-05", true, {2024, 3, 5, 0, 0, 0, 0}},
       {" 2024-3-5 9:07 ", true, {2024, 3, 5, 9, 7, 0, 0}},
+      {"\t2024-03-05\t09:07\r\n", true, {2024, 3, 5, 9, 7, 0, 0}},
       {"2024-02-29 23:59:59", true, {2024, 2, 29, 23, 59, 59, 0}},
       {"2023-02-29", false, {}},
       {"2100-02-29", false, {}},
@@ -69,6 +69,7 @@ TEST(ParseIntTest, DecimalIntegersOnly) {
   } cases[] = {
       {"5", true, 5},
       {" -12 ", true, -12},
+      {"\t42\r\n", true, 42},
       {"+7", true, 7},
       {"007", true, 7},
       {"9223372036854775807", true, LLONG_MAX},

@@ -5,10 +5,13 @@
 
 #include <cstdlib>
 #include <map>
+#include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
-#include "acquisition/test_state.h"
+#include "channels/channel_table.h"
+#include "grids/cycle_cells.h"
 #include "support/format.h"
 
 namespace tcs {
@@ -323,9 +326,6 @@ TEST(ChannelListTest, OnlyTheUsersFieldsAreEditable) {
 }
 
 TEST(ValueMapTest, LabelsShowEveryModuleWithItsTypeLetter) {
-  ResetTestStateForTest();
-  SetModuleType(1, "J");
-  SetModuleType(8, "R");
   ValueMap map;
   EXPECT_EQ(map.ColumnCount(), 8);
   EXPECT_EQ(map.RowCount(), 16);
@@ -335,12 +335,191 @@ TEST(ValueMapTest, LabelsShowEveryModuleWithItsTypeLetter) {
   EXPECT_EQ(map.RowHeight(14), 30);
   EXPECT_EQ(map.RowHeight(15), 60);
   map.SetCell(3, 1, "25.3");
-  map.LayOutLabels();
+  map.LayOutLabels({"J", "", "", "", "", "", "", "R"});
   EXPECT_EQ(map.Cell(0, 0), "CH1    J    ℃");
   EXPECT_EQ(map.Cell(7, 14), "CH64    R    ℃");
   EXPECT_EQ(map.Cell(2, 6), "CH27        ℃");  // module 4 has no letter
   EXPECT_EQ(map.Cell(3, 1), "25.3");           // value rows untouched
-  ResetTestStateForTest();
+  map.LayOutLabels({"K"});  // letters past the list's end are empty
+  EXPECT_EQ(map.Cell(0, 0), "CH1    K    ℃");
+  EXPECT_EQ(map.Cell(0, 2), "CH9        ℃");
+}
+
+// ---- a cycle's result in the grids --------------------------------------------------------------
+
+// The three grids as the window holds them during a test, with every text, mark and heat text
+// they show, so that a test sees every cell a result changed and no other.
+struct Grids {
+  Grids() {
+    list.LayOut(8);
+    table.LayOutHeadings(8);
+    table.SetRowCount(20);
+    map.LayOutLabels({});
+  }
+  MainGrids Main() { return {&list, &table, &map}; }
+
+  // grid ('L' channel list, 'H' its heat texts, 'T' table, 't' table marks, 'M' value map,
+  // 'm' value map marks), column, row -> text.
+  using Key = std::tuple<char, int, int>;
+  std::map<Key, std::string> Snapshot() const {
+    std::map<Key, std::string> cells;
+    for (int row = 0; row < list.RowCount(); ++row) {
+      for (int column = 0; column < 2; ++column) cells[{'L', column, row}] = list.Cell(column, row);
+      cells[{'H', 1, row}] = list.HeatText(row);
+    }
+    for (int row = 0; row < 40; ++row) {
+      for (int column = 0; column < DataTable::kColumns; ++column) {
+        cells[{'T', column, row}] = table.Cell(column, row);
+        cells[{'t', column, row}] = table.Alarm(column, row) ? "alarm" : "";
+      }
+      cells[{'t', -1, row}] = table.GapBefore(row);
+    }
+    for (int row = 0; row < 16; ++row) {
+      for (int column = 0; column < 8; ++column) {
+        cells[{'M', column, row}] = map.Cell(column, row);
+        cells[{'m', column, row}] = map.Alarm(column, row) ? "alarm" : "";
+      }
+    }
+    cells[{'m', -1, -1}] = map.Stale() ? "stale " + map.StaleSince() : "";
+    return cells;
+  }
+
+  ChannelList list;
+  DataTable table;
+  ValueMap map;
+};
+
+// What changed between two snapshots, with the new texts.
+std::map<Grids::Key, std::string> Changed(const std::map<Grids::Key, std::string>& before,
+                                          const std::map<Grids::Key, std::string>& after) {
+  std::map<Grids::Key, std::string> changed;
+  for (const auto& [key, text] : after) {
+    if (before.at(key) != text) changed[key] = text;
+  }
+  return changed;
+}
+
+TEST(CycleCellsTest, ReadingsAndStatisticsGoToTheirChannelsCellsAndNowhereElse) {
+  Grids grids;
+  // A channel that did not come keeps what it showed.
+  grids.list.SetCell(1, 16, "1.00,1.00,1.00");
+  grids.map.SetCell(5, 1, "1.0");
+  const auto before = grids.Snapshot();
+  CycleResult result;
+  result.cycle = 3;
+  result.time = "2024-05-01 10:00:03";
+  result.readings = {{0, "25.3", "26.00,24.00,25.00"},
+                     {9, "-3.5", "-3.50,-3.50,-3.50"},
+                     {63, "1200.0", "1200.00,1200.00,1200.00"}};
+  const CycleCells cells = ShowCycle(result, grids.Main());
+
+  // The channel list's row 11 + c, the data table's column c + 2 of the cycle's row, the value
+  // map's column c mod 8 of row 2 (c div 8) + 1.
+  const std::map<Grids::Key, std::string> expected = {
+      {{'T', 0, 3}, "3"},
+      {{'T', 1, 3}, "2024-05-01 10:00:03"},
+      {{'L', 1, 11}, "26.00,24.00,25.00"},
+      {{'T', 2, 3}, "25.3"},
+      {{'M', 0, 1}, "25.3"},
+      {{'L', 1, 20}, "-3.50,-3.50,-3.50"},
+      {{'T', 11, 3}, "-3.5"},
+      {{'M', 1, 3}, "-3.5"},
+      {{'L', 1, 74}, "1200.00,1200.00,1200.00"},
+      {{'T', 65, 3}, "1200.0"},
+      {{'M', 7, 15}, "1200.0"},
+  };
+  EXPECT_EQ(Changed(before, grids.Snapshot()), expected);
+  // The views are told of the same cells, in the order written.
+  EXPECT_EQ(cells.channel_list, (std::vector<GridCell>{{1, 11}, {1, 20}, {1, 74}}));
+  EXPECT_EQ(cells.data_table, (std::vector<GridCell>{{0, 3}, {1, 3}, {2, 3}, {11, 3}, {65, 3}}));
+  EXPECT_EQ(cells.value_map, (std::vector<GridCell>{{0, 1}, {1, 3}, {7, 15}}));
+  EXPECT_TRUE(cells.heat_rows.empty());
+  // Not taken (its row could not be stored): no row is added for it.
+  EXPECT_EQ(grids.table.RowCount(), 20);
+  EXPECT_FALSE(cells.rows_grew);
+  EXPECT_EQ(cells.new_row, 0);
+}
+
+TEST(CycleCellsTest, TheTableGrowsToShowEachTakenRowAndNeverShrinks) {
+  Grids grids;
+  struct Case {
+    int cycle;
+    int rows_after;
+    bool grew;
+  };
+  // The window opens with 20 rows: the headings and 19 cycles.
+  const Case cases[] = {{19, 20, false}, {20, 21, true}, {21, 22, true}, {5, 22, false}};
+  for (const Case& c : cases) {
+    CycleResult result;
+    result.cycle = c.cycle;
+    result.taken = true;
+    const CycleCells cells = ShowCycle(result, grids.Main());
+    EXPECT_EQ(grids.table.RowCount(), c.rows_after) << c.cycle;
+    EXPECT_EQ(cells.rows_grew, c.grew) << c.cycle;
+    EXPECT_EQ(cells.new_row, c.cycle);
+  }
+}
+
+TEST(CycleCellsTest, MarksHeatTextsAndTheReturnAfterALoss) {
+  Grids grids;
+  grids.map.SetAlarm(9, true);  // CH10 in alarm until now
+  grids.map.SetStale(true, "2024-05-01 10:00:01");
+  const auto before = grids.Snapshot();
+  CycleResult result;
+  result.cycle = 2;
+  result.time = "2024-05-01 10:05:00";
+  result.readings = {{0, "31.0", "31.00,31.00,31.00"}};
+  result.back = true;
+  result.gap = "中断 10:00:02 至 10:05:00";
+  result.alarm_marks = {{0, true}, {9, false}};
+  result.readings_in_alarm = {0};
+  result.heat = {{0, "5.5,0.30 稳定"}, {12, "—,—"}};
+  ShowCycle(result, grids.Main());
+
+  const std::map<Grids::Key, std::string> expected = {
+      {{'T', 0, 2}, "2"},
+      {{'T', 1, 2}, "2024-05-01 10:05:00"},
+      {{'L', 1, 11}, "31.00,31.00,31.00"},
+      {{'T', 2, 2}, "31.0"},
+      {{'M', 0, 1}, "31.0"},
+      {{'t', -1, 2}, "中断 10:00:02 至 10:05:00"},
+      {{'m', -1, -1}, ""},  // live again
+      {{'m', 0, 1}, "alarm"},
+      {{'m', 1, 3}, ""},
+      {{'t', 2, 2}, "alarm"},
+      {{'H', 1, 11}, "5.5,0.30 稳定"},
+      {{'H', 1, 23}, "—,—"},
+  };
+  EXPECT_EQ(Changed(before, grids.Snapshot()), expected);
+}
+
+TEST(CycleCellsTest, ChannelHeadingsAndIdentityCells) {
+  Grids grids;
+  grids.table.LayOutHeadings(3);
+  const auto before = grids.Snapshot();
+  ChannelTable names;
+  names.MutableRow(2).name = "轴承";
+  // Two modules now: the later headings are left as they were.
+  const std::vector<int> columns = ShowChannelHeadings(16, &grids.table, &names);
+  EXPECT_EQ(columns.size(), 16u);
+  EXPECT_EQ(columns.front(), 2);
+  EXPECT_EQ(columns.back(), 17);
+  EXPECT_EQ(grids.table.Cell(2, 0), "CH1");
+  EXPECT_EQ(grids.table.Cell(3, 0), "CH2 轴承");
+  EXPECT_EQ(grids.table.Cell(17, 0), "CH16");
+  EXPECT_EQ(grids.table.ColumnWidth(17), 80);
+  EXPECT_EQ(grids.table.Cell(18, 0), "CH17");
+  EXPECT_EQ(grids.table.Cell(25, 0), "CH24");
+  EXPECT_EQ(grids.table.Cell(26, 0), "");
+  EXPECT_EQ(ShowChannelHeadings(64, &grids.table).back(), 65);
+  EXPECT_EQ(grids.table.Cell(65, 0), "CH64");
+
+  EXPECT_EQ(ShowProductNumber("TC20240001", &grids.list), (GridCell{1, 1}));
+  EXPECT_EQ(ShowProductModel("TCS-6400", &grids.list), (GridCell{1, 2}));
+  EXPECT_EQ(grids.list.Cell(1, 1), "TC20240001");
+  EXPECT_EQ(grids.list.Cell(1, 2), "TCS-6400");
+  EXPECT_EQ(grids.list.Cell(0, 1), "产品编号");
+  EXPECT_EQ(grids.list.Cell(0, 2), "产品型号");
 }
 
 }  // namespace

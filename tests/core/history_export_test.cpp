@@ -28,7 +28,6 @@ class HistoryExportTest : public StoreTest {
   void SetUp() override {
     StoreTest::SetUp();
     StartDatabase();
-    ProgressStop = false;
   }
 
   // One history row with dtime, dtime2 and the values "val1=..,val5=.." as given.
@@ -89,7 +88,7 @@ TEST_F(HistoryExportTest, WritesEveryRowAsTheSheetLaysItOut) {
   AddRow("2024-03-04 10:00:00", "a \"b\", c", {{2, "-3.25"}, {5, "100"}, {64, "0"}});
   AddRow("2024-03-05 10:00:00", "2024-03-05 09:00:00", {});
 
-  const ExportResult result = ExportHistory(db(), dir_, status_);
+  const ExportResult result = ExportHistory(db(), dir_, clock_, status_);
   EXPECT_EQ(result.end, ExportResult::kDone);
   EXPECT_EQ(result.file, ExpectedFile());
   EXPECT_EQ(result.rows, 5);
@@ -120,14 +119,14 @@ TEST_F(HistoryExportTest, WritesEveryRowAsTheSheetLaysItOut) {
 TEST_F(HistoryExportTest, RowsComeInIdOrder) {
   ASSERT_TRUE(ExecSql(db(), "insert into olddata(ID,dtime,dtime2,val1) values (7,'b','b',7)"));
   ASSERT_TRUE(ExecSql(db(), "insert into olddata(ID,dtime,dtime2,val1) values (3,'a','a',3)"));
-  ASSERT_EQ(ExportHistory(db(), dir_, status_).end, ExportResult::kDone);
+  ASSERT_EQ(ExportHistory(db(), dir_, clock_, status_).end, ExportResult::kDone);
   EXPECT_EQ(ParseCsv(ReadFile(ExpectedFile())),
             WithHeading({{"3", "a", "a", "3.0"}, {"7", "b", "b", "7.0"}}));
 }
 
 TEST_F(HistoryExportTest, EmptyHistoryShowsTheBoxAndWritesNothing) {
   EXPECT_TRUE(HistoryIsEmpty(db()));
-  const ExportResult result = ExportHistory(db(), dir_, status_);
+  const ExportResult result = ExportHistory(db(), dir_, clock_, status_);
   EXPECT_EQ(result.end, ExportResult::kNothing);
   EXPECT_EQ(status_.Lines(), std::vector<std::string>({"message:无历史记录可以导出."}));
   EXPECT_FALSE(std::filesystem::exists(std::filesystem::u8path(dir_ + "导出数据")));
@@ -137,9 +136,9 @@ TEST_F(HistoryExportTest, EmptyHistoryShowsTheBoxAndWritesNothing) {
 
 TEST_F(HistoryExportTest, StopDuringThirdRowKeepsWhatWasWritten) {
   AddThreeRows();
-  ProgressStop = true;  // left over from an earlier stop: cleared when the export begins
-  const ExportResult result = ExportHistory(db(), dir_, status_, [](long long row, int column) {
-    if (row == 3 && column == 3 + 5) ProgressStop = true;  // before val5 of row 3
+  status_.StopFlag() = true;  // left over from an earlier stop: cleared when the export begins
+  const ExportResult result = ExportHistory(db(), dir_, clock_, status_, [this](long long row, int column) {
+    if (row == 3 && column == 3 + 5) status_.StopFlag() = true;  // before val5 of row 3
   });
   EXPECT_EQ(result.end, ExportResult::kStopped);
   EXPECT_EQ(result.rows, 2);
@@ -155,7 +154,7 @@ TEST_F(HistoryExportTest, StopButtonBeforeARowEndsAtThatRow) {
   // Pressed while the second row's step is shown.
   // Requests: text, progress, reset, step 1, step 2.
   status_.PressStopWhen([](size_t n, const std::string&) { return n == 5; });
-  const ExportResult result = ExportHistory(db(), dir_, status_);
+  const ExportResult result = ExportHistory(db(), dir_, clock_, status_);
   EXPECT_EQ(result.end, ExportResult::kStopped);
   EXPECT_EQ(ParseCsv(ReadFile(ExpectedFile())),
             WithHeading({ExpectedRow(1, 8), ExpectedRow(2, 8)}));
@@ -165,10 +164,10 @@ TEST_F(HistoryExportTest, StopButtonBeforeARowEndsAtThatRow) {
 // Three exports in the same second: three files, each with the rows of its own time.
 TEST_F(HistoryExportTest, SameSecondTakesTheNextFreeName) {
   AddThreeRows();
-  ASSERT_EQ(ExportHistory(db(), dir_, status_).end, ExportResult::kDone);
+  ASSERT_EQ(ExportHistory(db(), dir_, clock_, status_).end, ExportResult::kDone);
   ASSERT_TRUE(ExecSql(db(), "delete from olddata where ID > 1"));
   StatusRecorder second;
-  const ExportResult two = ExportHistory(db(), dir_, second);
+  const ExportResult two = ExportHistory(db(), dir_, clock_, second);
   ASSERT_EQ(two.end, ExportResult::kDone);
   const std::string second_name = dir_ + "导出数据/20240305090702_历史明细记录_2.csv";
   EXPECT_EQ(two.file, second_name);
@@ -179,7 +178,7 @@ TEST_F(HistoryExportTest, SameSecondTakesTheNextFreeName) {
   ASSERT_TRUE(ExecSql(db(), "delete from olddata"));
   AddRow("2024-03-09 10:00:00", "2024-03-05 09:00:00", {{1, "9.5"}});
   StatusRecorder third;
-  EXPECT_EQ(ExportHistory(db(), dir_, third).file, dir_ + "导出数据/20240305090702_历史明细记录_3.csv");
+  EXPECT_EQ(ExportHistory(db(), dir_, clock_, third).file, dir_ + "导出数据/20240305090702_历史明细记录_3.csv");
 
   EXPECT_EQ(ParseCsv(ReadFile(ExpectedFile())),
             WithHeading({ExpectedRow(1, 8), ExpectedRow(2, 8), ExpectedRow(3, 8)}));
@@ -199,7 +198,7 @@ TEST_F(HistoryExportTest, SameSecondTakesTheNextFreeName) {
 TEST_F(HistoryExportTest, FolderThatCannotBeMadeIsSaidInABox) {
   AddThreeRows();
   { std::ofstream(std::filesystem::u8path(dir_ + "导出数据")) << "a file in the way"; }
-  const ExportResult result = ExportHistory(db(), dir_, status_);
+  const ExportResult result = ExportHistory(db(), dir_, clock_, status_);
   EXPECT_EQ(result.end, ExportResult::kNoFolder);
   EXPECT_EQ(result.error, "无法创建导出文件夹: " + dir_ + "导出数据\n原因: 同名的文件已存在");
   EXPECT_EQ(status_.Lines(), std::vector<std::string>({"message:" + result.error}));
@@ -218,7 +217,7 @@ TEST_F(HistoryExportTest, WriteFailuresShowTheErrorInsteadOfSuccess) {
   ExportResult result;
   {
     FileSizeLimit full(100);
-    result = ExportHistory(db(), dir_, status_);
+    result = ExportHistory(db(), dir_, clock_, status_);
   }
   EXPECT_EQ(result.end, ExportResult::kFailed);
   EXPECT_EQ(result.error, ExpectedFile() + ": 文件太大");
@@ -232,7 +231,7 @@ TEST_F(HistoryExportTest, WriteFailuresShowTheErrorInsteadOfSuccess) {
 
   // Every row written, but the part file vanished meanwhile: it cannot take the name.
   StatusRecorder vanished;
-  result = ExportHistory(db(), dir_, vanished, [&](long long row, int column) {
+  result = ExportHistory(db(), dir_, clock_, vanished, [&](long long row, int column) {
     if (row == 2 && column == 4) std::filesystem::remove(part);
   });
   EXPECT_EQ(result.end, ExportResult::kFailed);
@@ -247,7 +246,7 @@ TEST_F(HistoryExportTest, WriteFailuresShowTheErrorInsteadOfSuccess) {
   std::filesystem::remove_all(std::filesystem::u8path(dir_ + "导出数据"));
   std::filesystem::create_directory_symlink("/sys", std::filesystem::u8path(dir_ + "导出数据"));
   StatusRecorder denied;
-  result = ExportHistory(db(), dir_, denied);
+  result = ExportHistory(db(), dir_, clock_, denied);
   EXPECT_EQ(result.end, ExportResult::kFailed);
   EXPECT_EQ(result.error.rfind(ExpectedFile() + ": ", 0), 0u) << result.error;
   EXPECT_EQ(denied.Lines(), std::vector<std::string>{"message:" + result.error});
@@ -266,7 +265,7 @@ TEST_F(HistoryExportTest, KillInTheMiddleLeavesNoFileUnderTheName) {
   ASSERT_GE(child, 0);
   if (child == 0) {
     StatusRecorder status;
-    ExportHistory(db(), dir_, status, [](long long row, int column) {
+    ExportHistory(db(), dir_, clock_, status, [](long long row, int column) {
       if (row == 2500 && column == 6) raise(SIGKILL);
     });
     _exit(3);  // not reached
@@ -287,7 +286,7 @@ TEST_F(HistoryExportTest, UnreadableDatabaseShowsTheError) {
   const std::string other = dir_ + "elsewhere/";
   std::filesystem::create_directories(other + "ZEB_DATA.db");  // a folder, not a database
   Database elsewhere(DatabaseFileIn(other));
-  const ExportResult result = ExportHistory(elsewhere, other, status_);
+  const ExportResult result = ExportHistory(elsewhere, other, clock_, status_);
   EXPECT_EQ(result.end, ExportResult::kFailed);
   EXPECT_FALSE(result.error.empty());
   EXPECT_EQ(status_.Lines(), std::vector<std::string>({"message:" + result.error}));

@@ -31,7 +31,7 @@ class ImportCliTest : public LogFixture {
  protected:
   void SetUp() override {
     LogFixture::SetUp();
-    SetClockForTest({});  // the command runs on the real clock
+    SetLogClock({});  // the command runs on the real clock
     app_ = dir_ + "app/";
     drive_ = dir_ + "drive/";
     std::filesystem::create_directories(app_);

@@ -14,7 +14,6 @@
 #include "import/record_format.h"
 #include "import/record_import.h"
 #include "support/status_recorder.h"
-#include "acquisition/test_state.h"
 #include "sim/files.h"
 #include "tests/core/store_fixture.h"
 
@@ -27,17 +26,10 @@ class ImportFolderTest : public StoreTest {
  protected:
   void SetUp() override {
     StoreTest::SetUp();
-    ResetTestStateForTest();
     StartDatabase();
-    ASSERT_TRUE(LoadConfigCache(db()));  // the default row: 1 module, one decimal
-    ProgressStop = false;
+    ASSERT_TRUE(config_.Load(db()));  // the default row: 1 module, one decimal
     drive_ = dir_ + "drive/";
     fs::create_directories(drive_);
-  }
-  void TearDown() override {
-    ProgressStop = false;
-    ResetTestStateForTest();
-    StoreTest::TearDown();
   }
 
   // A record file of `count` records, reading c of record i = first + i + c / 100.
@@ -59,10 +51,13 @@ class ImportFolderTest : public StoreTest {
     return std::stoll(Scalar("select count(*) from olddata " + where));
   }
 
-  ImportOutcome Import(StatusRecorder& status, const ImportOptions& options = {}) {
-    return ImportFolder(db(), drive_, status, options);
+  // The import with the folder's configuration cache, on the pinned clock unless options say.
+  ImportOutcome Import(StatusRecorder& status, ImportOptions options = {}) {
+    if (!options.clock.now) options.clock = clock_;
+    return ImportFolder(db(), drive_, status, config_, options);
   }
 
+  ConfigCache config_;
   std::string drive_;
 };
 
@@ -74,8 +69,8 @@ TEST_F(ImportFolderTest, InformationFirstThenEachRecordAsARowWithItsLogLines) {
   const ImportOutcome outcome = Import(status);
   EXPECT_TRUE(outcome.Succeeded());
   EXPECT_EQ(outcome.files_imported, 1);
-  EXPECT_EQ(ModuleCount.load(), 2);
-  EXPECT_EQ(PointCount.load(), 2);
+  EXPECT_EQ(config_.module_count.load(), 2);
+  EXPECT_EQ(config_.point_count.load(), 2);
   EXPECT_EQ(Scalar("select modecnt || '/' || pointcnt from config"), "2/2");
 
   const std::string path = drive_ + "A.BIN";
@@ -113,8 +108,8 @@ TEST_F(ImportFolderTest, RowsEqualThoseOfTheLiteralStatementText) {
   };
   Write("0001.BIN", sim::MakeRecordFile(values, {2024, 1, 1, 0, 0, 0}, 7, 20));
   for (int point_count : {2, 1}) {
-    PointCount = point_count;
-    ModuleCount = 8;
+    config_.point_count = point_count;
+    config_.module_count = 8;
     ASSERT_TRUE(ExecSql(db(), "delete from olddata"));
     StatusRecorder status;
     ASSERT_TRUE(Import(status).Succeeded());
@@ -161,7 +156,7 @@ TEST_F(ImportFolderTest, NamesAndWholePathsDecideWhatAFileIs) {
   EXPECT_EQ(outcome.files_imported, 2);
   EXPECT_EQ(Count(), 3);
   EXPECT_EQ(Count("where val24 is not null"), 3);  // 3 modules from INFORMATION.BIN.OLD
-  EXPECT_EQ(ModuleCount.load(), 4);                // the subfolder's came later
+  EXPECT_EQ(config_.module_count.load(), 4);                // the subfolder's came later
   // Files of the chosen folder, then its subfolders; one close and one box at the very end.
   std::vector<std::string> texts;
   for (const std::string& line : status.Lines())
@@ -172,10 +167,24 @@ TEST_F(ImportFolderTest, NamesAndWholePathsDecideWhatAFileIs) {
                                              "close", "message:导入完成。"}));
 }
 
+// Entries whose name is "." or ".." with spaces around are passed over; other blanks beside the
+// dots make a real folder, searched like any other.
+TEST_F(ImportFolderTest, DotNamesWithSpacesAreSkippedOtherNamesSearched) {
+  Write(" .. /A.BIN", Records(1));
+  Write("  ./B.BIN", Records(1));
+  Write("\t../C.BIN", Records(2, 30.0));
+  Write(".\n/D.BIN", Records(3, 40.0));
+  StatusRecorder status;
+  const ImportOutcome outcome = Import(status);
+  EXPECT_TRUE(outcome.Succeeded());
+  EXPECT_EQ(outcome.files_imported, 2);
+  EXPECT_EQ(Count(), 5);
+}
+
 TEST_F(ImportFolderTest, PartialRecordsEmptyFilesAndModuleCounts) {
   Write("A.BIN", Records(2) + std::string(66, '\x7f'));  // 600 bytes: two rows
   Write("B.BIN", "");                                    // 0 bytes: an empty commit
-  ModuleCount = 0;
+  config_.module_count = 0;
   StatusRecorder status;
   EXPECT_TRUE(Import(status).Succeeded());
   EXPECT_EQ(Count(), 2);
@@ -193,7 +202,7 @@ TEST_F(ImportFolderTest, ModuleCountAboveEightFailsEveryFileAndReportsIt) {
   Write("sub/0003.BIN", Records(1));
   StatusRecorder status;
   const ImportOutcome outcome = Import(status);
-  EXPECT_EQ(ModuleCount.load(), 9);
+  EXPECT_EQ(config_.module_count.load(), 9);
   EXPECT_EQ(Count(), 0);
   EXPECT_FALSE(outcome.completed);
   ASSERT_EQ(outcome.failures.size(), 1u);
@@ -260,8 +269,7 @@ TEST_F(ImportFolderTest, StopDuringTheSecondFileKeepsTheFirstOnly) {
   EXPECT_EQ(status.Lines().back(), "step:1");  // no close and no box after a stop
   EXPECT_TRUE(LogLines("except").empty());
 
-  // The next import clears the flag and runs normally.
-  ProgressStop = false;
+  // The next import (its own status and flag) runs normally.
   ASSERT_TRUE(ExecSql(db(), "delete from olddata"));
   StatusRecorder next;
   EXPECT_TRUE(Import(next).Succeeded());
@@ -406,18 +414,18 @@ TEST_F(ImportFolderTest, RecordsAlreadyInTheHistoryAreSkippedAndCounted) {
 
 TEST_F(ImportFolderTest, ASameTimeWithOtherValuesOrChannelsIsNotADuplicate) {
   Write("0001.BIN", Records(4));
-  ModuleCount = 1;
-  PointCount = 2;
+  config_.module_count = 1;
+  config_.point_count = 2;
   StatusRecorder status;
   ASSERT_TRUE(Import(status).Succeeded());
   // The same records read with one decimal give other values; with two modules they fill
   // columns that the stored rows leave empty. A record later than every row that is not there
   // yet is looked up and written as well.
-  PointCount = 1;
+  config_.point_count = 1;
   StatusRecorder one_decimal;
   EXPECT_EQ(Import(one_decimal).rows_imported, 4);
-  PointCount = 2;
-  ModuleCount = 2;
+  config_.point_count = 2;
+  config_.module_count = 2;
   StatusRecorder two_modules;
   EXPECT_EQ(Import(two_modules).rows_imported, 4);
   EXPECT_EQ(Count(), 12);
@@ -490,7 +498,7 @@ TEST_F(ImportFolderTest, AnInformationFileThatCannotBeAppliedFailsItsFolderOnly)
 
 TEST_F(ImportFolderTest, AFolderThatCannotBeListedIsAFailureWithoutABox) {
   StatusRecorder status;
-  const ImportOutcome outcome = ImportFolder(db(), dir_ + "no-such-folder", status);
+  const ImportOutcome outcome = ImportFolder(db(), dir_ + "no-such-folder", status, config_);
   EXPECT_FALSE(outcome.completed);
   ASSERT_EQ(outcome.failures.size(), 1u);
   EXPECT_TRUE(status.Lines().empty());

@@ -55,8 +55,11 @@ TEST(RecordHeader, TimeTextAndTagFromTheBytes) {
     const std::vector<uint8_t> bytes = Hex(c.bytes);
     ASSERT_EQ(bytes.size(), kRecordHeaderSize);
     const RecordHeader h = DecodeRecordHeader(bytes.data());
-    EXPECT_EQ(TagText(h), c.tag);
     EXPECT_EQ(RecordTimeText(h), c.time);
+    DecodedRecord record;
+    DecodeRecord(bytes.data(), 0, 1, &record);  // the header alone
+    EXPECT_EQ(record.tag, c.tag);
+    EXPECT_EQ(record.time, c.time);
   }
 }
 

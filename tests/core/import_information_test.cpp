@@ -6,7 +6,7 @@
 
 #include "import/byte_source.h"
 #include "import/information_file.h"
-#include "acquisition/test_state.h"
+#include "store/config_cache.h"
 #include "sim/files.h"
 #include "tests/core/store_fixture.h"
 
@@ -17,14 +17,10 @@ class InformationFileTest : public StoreTest {
  protected:
   void SetUp() override {
     StoreTest::SetUp();
-    ResetTestStateForTest();
     StartDatabase();
-    ASSERT_TRUE(LoadConfigCache(db()));  // 1 module, one decimal
+    ASSERT_TRUE(config_.Load(db()));  // 1 module, one decimal
   }
-  void TearDown() override {
-    ResetTestStateForTest();
-    StoreTest::TearDown();
-  }
+  ConfigCache config_;
   std::string File(const std::string& bytes) {
     const std::string path = dir_ + "INFORMATION.BIN";
     std::string error;
@@ -34,17 +30,17 @@ class InformationFileTest : public StoreTest {
 };
 
 TEST_F(InformationFileTest, ChangedValuesUpdateConfigAndThenTheCache) {
-  informationFilein(db(), File(sim::MakeInformationFile(4, 1)));
-  EXPECT_EQ(ModuleCount.load(), 4);
-  EXPECT_EQ(PointCount.load(), 2);
+  informationFilein(db(), File(sim::MakeInformationFile(4, 1)), config_);
+  EXPECT_EQ(config_.module_count.load(), 4);
+  EXPECT_EQ(config_.point_count.load(), 2);
   EXPECT_EQ(Scalar("select modecnt || '/' || pointcnt || '/' || typeof(modecnt) from config"),
             "4/2/integer");
   // Decimals codes other than 1 mean one decimal; the second block is never read.
   std::string two_blocks = sim::MakeInformationFile(4, 2) + sim::MakeInformationFile(8, 1);
-  informationFilein(db(), File(two_blocks));
-  EXPECT_EQ(ModuleCount.load(), 4);
-  EXPECT_EQ(PointCount.load(), 1);
-  informationFilein(db(), File(sim::MakeInformationFile(9, 0)));  // stored as it is
+  informationFilein(db(), File(two_blocks), config_);
+  EXPECT_EQ(config_.module_count.load(), 4);
+  EXPECT_EQ(config_.point_count.load(), 1);
+  informationFilein(db(), File(sim::MakeInformationFile(9, 0)), config_);  // stored as it is
   EXPECT_EQ(Scalar("select modecnt from config"), "9");
   EXPECT_TRUE(LogLines("Except").empty());
 }
@@ -53,35 +49,35 @@ TEST_F(InformationFileTest, NoStatementForValuesThatMatchAndNoCacheChangeOnFailu
   // Without the config table every statement fails with an "Except" line: none may run for
   // values that match the cache.
   ASSERT_TRUE(ExecSql(db(), "drop table config"));
-  informationFilein(db(), File(sim::MakeInformationFile(1, 0)));
+  informationFilein(db(), File(sim::MakeInformationFile(1, 0)), config_);
   EXPECT_TRUE(LogLines("Except").empty());
 
   // The module count differs: its statement fails, the cache keeps its value, the decimals are
   // not looked at, and the failure reaches the import with SQLite's reason.
   try {
-    informationFilein(db(), File(sim::MakeInformationFile(4, 1)));
+    informationFilein(db(), File(sim::MakeInformationFile(4, 1)), config_);
     ADD_FAILURE() << "a failed update must not pass for an applied file";
   } catch (const ImportError& e) {
     EXPECT_NE(std::string(e.what()).find("no such table: config"), std::string::npos) << e.what();
   }
-  EXPECT_EQ(ModuleCount.load(), 1);
-  EXPECT_EQ(PointCount.load(), 1);
+  EXPECT_EQ(config_.module_count.load(), 1);
+  EXPECT_EQ(config_.point_count.load(), 1);
   ASSERT_EQ(LogLines("Except").size(), 1u);
   EXPECT_EQ(LogLines("Except")[0].rfind("update config set modecnt='4' 异常.\r", 0), 0u);
 
   // Only the decimals differ: that one statement runs, fails, and the cache stays.
-  EXPECT_THROW(informationFilein(db(), File(sim::MakeInformationFile(1, 1))), ImportError);
-  EXPECT_EQ(PointCount.load(), 1);
+  EXPECT_THROW(informationFilein(db(), File(sim::MakeInformationFile(1, 1)), config_), ImportError);
+  EXPECT_EQ(config_.point_count.load(), 1);
   ASSERT_EQ(LogLines("Except").size(), 2u);
   EXPECT_EQ(LogLines("Except")[1].rfind("update config set pointcnt='2' 异常.\r", 0), 0u);
 }
 
 TEST_F(InformationFileTest, AShortOrMissingFileIsAnError) {
-  EXPECT_THROW(informationFilein(db(), File(std::string(100, '\1'))), ImportError);
-  EXPECT_THROW(informationFilein(db(), File(std::string(2583, '\1'))), ImportError);
-  EXPECT_THROW(informationFilein(db(), File("")), ImportError);
-  EXPECT_THROW(informationFilein(db(), dir_ + "missing/INFORMATION.BIN"), ImportError);
-  EXPECT_EQ(ModuleCount.load(), 1);
+  EXPECT_THROW(informationFilein(db(), File(std::string(100, '\1')), config_), ImportError);
+  EXPECT_THROW(informationFilein(db(), File(std::string(2583, '\1')), config_), ImportError);
+  EXPECT_THROW(informationFilein(db(), File(""), config_), ImportError);
+  EXPECT_THROW(informationFilein(db(), dir_ + "missing/INFORMATION.BIN", config_), ImportError);
+  EXPECT_EQ(config_.module_count.load(), 1);
   EXPECT_TRUE(LogLines("Except").empty());
 }
 

@@ -1,4 +1,5 @@
-// Test fixture: a temporary AppDir and a pinned clock, with readers for the log files.
+// Test fixture: a temporary program folder (the log's and the database's) and a pinned clock
+// (the log's, and clock_ for what a test hands a clock to), with readers for the log files.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 
 #include "support/app_dir.h"
 #include "support/clock.h"
+#include "support/log.h"
 
 namespace tcs {
 
@@ -25,7 +27,7 @@ class LogFixture : public ::testing::Test {
   }
 
   void TearDown() override {
-    SetClockForTest({});
+    SetLogClock({});
     SetAppDir("");
     std::error_code ec;
     std::filesystem::permissions(dir_, std::filesystem::perms::owner_all,
@@ -35,7 +37,8 @@ class LogFixture : public ::testing::Test {
 
   void PinClock(const LocalTime& t) {
     now_ = t;
-    SetClockForTest([t] { return t; });
+    clock_ = Clock{[t] { return t; }};
+    SetLogClock(clock_);
   }
 
   // The whole file, or "<missing>" when there is none.
@@ -59,6 +62,7 @@ class LogFixture : public ::testing::Test {
 
   std::string dir_;
   LocalTime now_;
+  Clock clock_;  // always now_
 };
 
 }  // namespace tcs

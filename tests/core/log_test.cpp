@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -24,6 +25,16 @@ namespace fs = std::filesystem;
 void MakeFile(const std::string& path, const std::string& content = "x") {
   fs::create_directories(fs::path(path).parent_path());
   std::ofstream(path, std::ios::binary) << content;
+}
+
+// Every entry below the folder, files and folders, relative to it, in order.
+std::vector<std::string> EntriesUnder(const std::string& folder) {
+  std::vector<std::string> entries;
+  for (const auto& e : fs::recursive_directory_iterator(folder)) {
+    entries.push_back(fs::relative(e.path(), folder).string());
+  }
+  std::sort(entries.begin(), entries.end());
+  return entries;
 }
 
 // Makes a folder refuse new and removed entries for as long as it lives: read-only for an
@@ -140,28 +151,43 @@ TEST_F(WriteLogTest, RemovesTheYearBeforeLastOnEveryCall) {
   EXPECT_FALSE(fs::exists(dir_ + "Log/2022"));
 }
 
+// A line that cannot be written is dropped: WriteLog returns, nothing else is written or
+// changed, the line does not turn up later, and the next line is written once the obstacle is
+// gone.
 TEST_F(WriteLogTest, UnwritableLogDropsTheLineAndReturns) {
   // "Log" is a file, so no month folder can be made under it.
   MakeFile(dir_ + "Log", "not a folder");
-  EXPECT_NO_THROW(WriteLog("lost", "except"));
+  WriteLog("lost", "except");
   EXPECT_EQ(ReadFile(dir_ + "Log"), "not a folder");
+  EXPECT_EQ(EntriesUnder(dir_), std::vector<std::string>{"Log"});
+  fs::remove(dir_ + "Log");
+  WriteLog("kept", "except");
+  EXPECT_EQ(ReadLog("except"), "[2024-03-05 09:07:02:045] kept\r\n");
 }
 
 TEST_F(WriteLogTest, UnopenableFileDropsTheLineAndReturns) {
   // The day's file name is taken by a folder.
   fs::create_directories(LogPath("except"));
-  EXPECT_NO_THROW(WriteLog("lost", "except"));
+  WriteLog("lost", "except");
   EXPECT_TRUE(fs::is_directory(LogPath("except")));
-  WriteLog("kept", "other");
+  EXPECT_TRUE(fs::is_empty(LogPath("except")));
+  WriteLog("kept", "other");  // another log of the same day is not held back
   EXPECT_EQ(ReadLog("other"), "[2024-03-05 09:07:02:045] kept\r\n");
+  fs::remove(LogPath("except"));
+  WriteLog("next", "except");
+  EXPECT_EQ(ReadLog("except"), "[2024-03-05 09:07:02:045] next\r\n");
 }
 
 TEST_F(WriteLogTest, ReadOnlyLogFolderDropsTheLineAndReturns) {
   fs::create_directories(dir_ + "Log");
-  FrozenFolder frozen(dir_ + "Log");
-  if (!frozen.frozen()) GTEST_SKIP() << "cannot make a read-only folder here";
-  EXPECT_NO_THROW(WriteLog("lost", "except"));
-  EXPECT_FALSE(fs::exists(dir_ + "Log/2024"));
+  {
+    FrozenFolder frozen(dir_ + "Log");
+    if (!frozen.frozen()) GTEST_SKIP() << "cannot make a read-only folder here";
+    WriteLog("lost", "except");
+    EXPECT_EQ(EntriesUnder(dir_), std::vector<std::string>{"Log"});
+  }
+  WriteLog("kept", "except");
+  EXPECT_EQ(ReadLog("except"), "[2024-03-05 09:07:02:045] kept\r\n");
 }
 
 TEST_F(WriteLogTest, StuckCleanUpStillWritesTheLine) {

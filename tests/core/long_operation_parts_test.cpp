@@ -57,17 +57,15 @@ TEST(StatusModel, RequestsFollowTheWindowRules) {
 }
 
 TEST(StatusRecorder, StopButtonSetsTheFlagAndClosesTheWindow) {
-  ProgressStop = false;
   StatusRecorder r;
   r.PressStopWhen([](size_t, const std::string& line) { return line == "step:1"; });
   r.StatusText("t");
   r.StatusProgress("3");
-  EXPECT_FALSE(ProgressStop.load());
+  EXPECT_FALSE(r.StopFlag().load());
   r.StatusStep(1);
-  EXPECT_TRUE(ProgressStop.load());
+  EXPECT_TRUE(r.StopFlag().load());
   EXPECT_FALSE(r.Model().Exists());
   EXPECT_EQ(r.Lines(), (std::vector<std::string>{"text:t", "progress:3", "step:1"}));
-  ProgressStop = false;
 }
 
 std::string ReadFile(const std::string& path) {

@@ -134,7 +134,7 @@ TEST_F(NewdataRowsAcquisitionTest, RowRIsCycleRAndNewdatasIdR) {
   ASSERT_EQ(table.RowCount(), 26);
   std::vector<StoredRow> rows;
   ASSERT_TRUE(NewdataRowSource(db())(1, 26, &rows));
-  const int places = PointCount.load() == 2 ? 2 : 1;
+  const int places = state().config.point_count.load() == 2 ? 2 : 1;
   for (int row = 1; row <= 25; ++row) {
     const StoredRow& stored = rows[row - 1];
     ASSERT_TRUE(stored.found) << row;
@@ -148,9 +148,9 @@ TEST_F(NewdataRowsAcquisitionTest, RowRIsCycleRAndNewdatasIdR) {
   }
   EXPECT_FALSE(rows[25].found);
   // The window learns with each row that newdata holds it.
-  const std::vector<ViewChange> growth = view_->OfKind(ViewChange::kDataRowsAtLeast);
+  const std::vector<CycleResult> growth = view_->Taken();
   ASSERT_EQ(growth.size(), 25u);
-  for (const ViewChange& c : growth) EXPECT_EQ(c.b, c.a - 1);
+  for (const CycleResult& c : growth) EXPECT_EQ(c.stored_through, c.cycle);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 
 #include "support/app_dir.h"
@@ -18,13 +19,14 @@ namespace fs = std::filesystem;
 // "自动选择" in code page 936.
 const char kAutoSelectGbk[] = "\xD7\xD4\xB6\xAF\xD1\xA1\xD4\xF1";
 
-// A temporary AppDir.
+// The choice of a temporary program folder.
 class PortChoiceTest : public LogFixture {
  protected:
   void SetUp() override {
     LogFixture::SetUp();
-    SetPortChoice("");
+    choice_ = std::make_unique<PortChoice>(dir_);
   }
+  std::unique_ptr<PortChoice> choice_;
 
   std::string ComSet() const { return dir_ + "com.set"; }
   void WriteComSet(const std::string& bytes) const {
@@ -46,13 +48,13 @@ TEST_F(PortChoiceTest, SaveWritesOneCrLfLineInCodePage936AndLoadReadsItBack) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.choice);
     WriteComSet("a longer line that must be replaced entirely\r\nsecond\r\n");
-    ASSERT_TRUE(SavePortChoice(c.choice));
-    EXPECT_EQ(PortChoice(), c.choice);
+    ASSERT_TRUE(choice_->Save(c.choice));
+    EXPECT_EQ(choice_->Get(), c.choice);
     EXPECT_EQ(ReadComSet(), c.bytes);
 
-    SetPortChoice("something else");
-    EXPECT_EQ(LoadPortChoice(), c.choice);
-    EXPECT_EQ(PortChoice(), c.choice);
+    choice_->Set("something else");
+    EXPECT_EQ(choice_->Load(), c.choice);
+    EXPECT_EQ(choice_->Get(), c.choice);
   }
 }
 
@@ -74,23 +76,23 @@ TEST_F(PortChoiceTest, LoadTakesTheFirstLineWithoutItsLineEnd) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     WriteComSet(c.bytes);
-    SetPortChoice("previous");
-    EXPECT_EQ(LoadPortChoice(), c.choice);
-    EXPECT_EQ(PortChoice(), c.choice);
+    choice_->Set("previous");
+    EXPECT_EQ(choice_->Load(), c.choice);
+    EXPECT_EQ(choice_->Get(), c.choice);
   }
 }
 
 TEST_F(PortChoiceTest, MissingFileClearsTheChoice) {
-  SetPortChoice("previous");
-  EXPECT_EQ(LoadPortChoice(), "");
-  EXPECT_EQ(PortChoice(), "");
+  choice_->Set("previous");
+  EXPECT_EQ(choice_->Load(), "");
+  EXPECT_EQ(choice_->Get(), "");
 }
 
 TEST_F(PortChoiceTest, SaveReportsAFileItCannotWrite) {
-  SetAppDir(dir_ + "no-such-folder");
-  EXPECT_FALSE(SavePortChoice("/dev/ttyS0"));
+  PortChoice elsewhere(dir_ + "no-such-folder/");
+  EXPECT_FALSE(elsewhere.Save("/dev/ttyS0"));
   EXPECT_FALSE(fs::exists(dir_ + "no-such-folder"));
-  EXPECT_EQ(PortChoice(), "/dev/ttyS0");  // the choice holds for this run all the same
+  EXPECT_EQ(elsewhere.Get(), "/dev/ttyS0");  // the choice holds for this run all the same
 }
 
 }  // namespace

@@ -1,9 +1,15 @@
 // The test report: its layout read back cell by cell for 8, 2 and 0 modules, the content taken
-// from the channel list, the file's name and folder, and what a failure leaves and says.
+// from the channel list and from an archived test alike, the file's name and folder, and what a
+// failure leaves and says.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <string>
+#include <vector>
 
+#include "archive/archive_report.h"
+#include "grids/report_content.h"
 #include "reports/company_info.h"
 #include "reports/export_dir.h"
 #include "reports/test_report.h"
@@ -77,6 +83,44 @@ TEST_F(TestReportTest, ContentComesFromTheChannelList) {
   // A module count outside 0..8 is held to it.
   EXPECT_EQ(ReportContentFrom(List(8), Company(), 9).statistics.size(), 64u);
   EXPECT_EQ(ReportContentFrom(List(0), Company(), -1).module_count, 0);
+}
+
+// An archived test's report shows what the window's channel list shows for the same fields and
+// statistics: the archive fills the content itself, the window reads it from the grid.
+TEST_F(TestReportTest, ArchivedTestGivesTheContentItsChannelListWould) {
+  const auto texts = [](const TestReportContent& c) {
+    std::vector<std::string> all = {c.report_number, c.product_number, c.product_model,
+                                    c.manufacturer, c.operator_name, c.test_time,
+                                    c.test_device, c.ambient_temperature, c.ambient_humidity,
+                                    std::to_string(c.module_count)};
+    all.insert(all.end(), c.company.lines.begin(), c.company.lines.end());
+    for (size_t k = 0; k < c.statistics.size(); ++k) all.push_back("s" + c.statistics[k]);
+    for (size_t k = 0; k < c.captions.size(); ++k) all.push_back("c" + c.captions[k]);
+    return all;
+  };
+  // (module count, statistics given, decimals, the alarm values' decimals)
+  const struct {
+    int modules, stats, decimals, places;
+  } cases[] = {{2, 16, 1, 1}, {2, 5, 2, 2}, {8, 64, 0, -1}, {9, 70, 1, 1}, {0, 3, 3, -1},
+               {-1, 0, 2, 2}};
+  for (const auto& k : cases) {
+    ArchivedTest test;
+    test.module_count = k.modules;
+    test.decimals = k.decimals;
+    for (int f = 0; f < ReportFields::kCount; ++f) test.fields.Field(f) = "f" + std::to_string(f);
+    std::vector<std::string> stats;
+    for (int n = 0; n < k.stats; ++n) stats.push_back(std::to_string(n) + ",1,2");
+
+    ChannelList list;
+    list.LayOut(k.modules);
+    PutReportFields(test.fields, &list);
+    for (int n = 0; n < k.stats && n < 64; ++n) list.SetCell(1, 11 + n, stats[n]);
+
+    const TestReportContent archived = ReportContentOf(test, stats, Company());
+    EXPECT_EQ(texts(archived), texts(ReportContentFrom(list, Company(), k.modules))) << k.modules;
+    EXPECT_EQ(archived.places, k.places) << k.decimals;
+    EXPECT_EQ(archived.module_count, std::clamp(k.modules, 0, 8));
+  }
 }
 
 class TestReportLayoutTest : public TestReportTest, public ::testing::WithParamInterface<int> {};

@@ -37,7 +37,7 @@ TEST(CompanyLinesTest, LinesEndAtAnyBreakAndTheTextAtNul) {
   for (const auto& c : cases) EXPECT_EQ(CompanyLines(c.bytes), c.lines) << c.what;
 }
 
-TEST(TrimBlanksTest, RemovesBlanksAndControlCharactersAtBothEnds) {
+TEST(TrimBlanksTest, BlanksAndControlCharactersOrSpacesOnlyAtBothEnds) {
   const struct {
     std::string text, trimmed;
   } cases[] = {
@@ -46,6 +46,13 @@ TEST(TrimBlanksTest, RemovesBlanksAndControlCharactersAtBothEnds) {
       {"\x7F", "\x7F"},  // DEL is above the space
   };
   for (const auto& c : cases) EXPECT_EQ(TrimBlanks(c.text), c.trimmed) << c.text;
+  // Spaces only (the import's test for "." and ".." in a folder listing).
+  const struct {
+    std::string text, trimmed;
+  } spaces[] = {{"  ..  ", ".."}, {"\t.", "\t."}, {" .\n", ".\n"}, {"   ", ""}, {"", ""}};
+  for (const auto& c : spaces) {
+    EXPECT_EQ(TrimBlanks(c.text, Blanks::kSpacesOnly), c.trimmed) << c.text;
+  }
 }
 
 class CompanyFileTest : public LogFixture {

@@ -55,6 +55,8 @@ double ThreadCpuMs() {
 // A temporary AppDir and a pinned clock; the lines of the log "except" can be taken out.
 class LinkLogTest : public LogFixture {
  protected:
+  LinkOptions link_;  // how the receives of the test wait (no fast receive, no tick offset)
+
   // Every line of the log "except" so far, without its time stamp; the file is removed.
   std::vector<std::string> TakeExceptLines() {
     std::vector<std::string> lines;
@@ -157,14 +159,11 @@ class SerialLinkTest : public LinkLogTest {
  protected:
   void SetUp() override {
     LinkLogTest::SetUp();
-    SetFastReceive(false);
     port_ = OpenPort(pty_.name(), 115200, 1, 8, 0);
     ASSERT_NE(port_, kInvalidPort);
   }
   void TearDown() override {
     ClosePort(port_);
-    SetFastReceive(false);
-    SetTickOffsetForTest(0);
     LinkLogTest::TearDown();
   }
 
@@ -219,13 +218,12 @@ TEST(ReceiveClockTest, WaitsOutTheBudgetAcrossTheWrapInStoppableSlices) {
 TEST_F(SerialLinkTest, ReceiveAcrossTheTickWrapStillLastsItsBudget) {
   // Put the tick 100 ms before the wrap: a receive that compared raw ticks would return at once
   // (or never).
-  SetTickOffsetForTest(0);
-  SetTickOffsetForTest(0xFFFFFFFFu - 100u - TickCount() + 1u);
-  ASSERT_GT(TickCount(), 0xFFFFFF00u);
+  link_.tick_offset = 0xFFFFFFFFu - 100u - TickCount() + 1u;
+  ASSERT_GT(TickCount(link_.tick_offset), 0xFFFFFF00u);
   const auto start = Clock::now();
-  EXPECT_EQ(ReceiveFrame(port_, kBudgetMs), "");
+  EXPECT_EQ(ReceiveFrame(port_, kBudgetMs, link_), "");
   EXPECT_GE(MsSince(start), kBudgetMs);
-  EXPECT_LT(TickCount(), 0x80000000u);  // the tick did wrap during the receive
+  EXPECT_LT(TickCount(link_.tick_offset), 0x80000000u);  // the tick did wrap during the receive
 }
 
 // ---- exchange ------------------------------------------------------------------------------
@@ -251,7 +249,7 @@ TEST_F(SerialLinkTest, ExchangeSendsTheFrameAndChecksTheReply) {
       pty_.SendHex(c.reply);
     });
     const auto start = Clock::now();
-    const std::string result = ExchangeFrame(port_, kModuleCountFrame, kReplyBudgetMs);
+    const std::string result = ExchangeFrame(port_, kModuleCountFrame, kReplyBudgetMs, link_);
     const int64_t elapsed = MsSince(start);
     instrument.join();
     EXPECT_EQ(seen, kModuleCountFrame);
@@ -275,7 +273,7 @@ TEST_F(SerialLinkTest, FastReceiveReturnsOnceTheReplyIsComplete) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fast ? "fast" : "normal");
-    SetFastReceive(c.fast);
+    link_.fast_receive = c.fast;
     const uint32_t budget = c.whole_budget ? kReplyBudgetMs : kLongBudgetMs;
     pty_.SendHex(kModuleCountReply);
     ASSERT_TRUE(pty_.WaitQueued(static_cast<int>(HexToBytes(kModuleCountReply).size())));
@@ -284,7 +282,7 @@ TEST_F(SerialLinkTest, FastReceiveReturnsOnceTheReplyIsComplete) {
       pty_.SendHex("ABCD");
     });
     const auto start = Clock::now();
-    const std::string text = ReceiveFrame(port_, budget);
+    const std::string text = ReceiveFrame(port_, budget, link_);
     const int64_t elapsed = MsSince(start);
     instrument.join();
     EXPECT_EQ(text, c.result);
@@ -326,7 +324,7 @@ TEST_F(SerialLinkTest, AStopRequestEndsALongReceiveWithWhatCame) {
       stop = true;
     });
     const auto start = Clock::now();
-    const std::string text = ReceiveFrame(port_, kLongBudgetMs, &stop);
+    const std::string text = ReceiveFrame(port_, kLongBudgetMs, link_, &stop);
     returned = true;
     const int64_t elapsed = MsSince(start);
     user.join();
@@ -337,20 +335,20 @@ TEST_F(SerialLinkTest, AStopRequestEndsALongReceiveWithWhatCame) {
   // Without a stop flag nothing changes: the whole budget.
   const auto start = Clock::now();
   std::atomic<bool> never{false};
-  EXPECT_EQ(ReceiveFrame(port_, kBudgetMs, &never), "");
+  EXPECT_EQ(ReceiveFrame(port_, kBudgetMs, link_, &never), "");
   EXPECT_GE(MsSince(start), kBudgetMs);
 }
 
 TEST_F(SerialLinkTest, FastReceiveWaitsForTheWholeFrame) {
   // A reply cut in two keeps the receive going until its second half arrives.
-  SetFastReceive(true);
+  link_.fast_receive = true;
   std::thread instrument([&] {
     pty_.SendHex("FE000222");
     std::this_thread::sleep_for(std::chrono::milliseconds(80));
     pty_.SendHex("08B882");
   });
   const auto start = Clock::now();
-  const std::string text = ReceiveFrame(port_, kLongBudgetMs);
+  const std::string text = ReceiveFrame(port_, kLongBudgetMs, link_);
   const int64_t elapsed = MsSince(start);
   instrument.join();
   // The whole reply: the receive went on past the first half, whenever the second came.
@@ -387,8 +385,8 @@ TEST_F(SerialLinkTest, ReceiveDropsAnOverrunAndGoesOn) {
     pty_.WaitQueued(0);
     pty_.SendHex(kModuleCountReply);
   });
-  SetFastReceive(true);  // returns with the reply, however late it comes
-  const std::string text = ReceiveFrame(port_, kLongBudgetMs);
+  link_.fast_receive = true;  // returns with the reply, however late it comes
+  const std::string text = ReceiveFrame(port_, kLongBudgetMs, link_);
   instrument.join();
   EXPECT_EQ(text, kModuleCountReply);  // none of the 1500 bytes, the later reply in full
 }
@@ -406,10 +404,10 @@ TEST_F(LinkLogTest, ExchangeWithTheSimulatorAtLineSpeed) {
   const std::string expected = BytesToHex(sim::ReplyFrame(0x22, std::string(1, '\x08')));
   for (const bool fast : {false, true}) {
     SCOPED_TRACE(fast ? "fast" : "normal");
-    SetFastReceive(fast);
+    link_.fast_receive = fast;
     const uint32_t budget = fast ? kLongBudgetMs : kReplyBudgetMs;
     const auto start = Clock::now();
-    EXPECT_EQ(ExchangeFrame(port, BuildFrame("000122"), budget), expected);
+    EXPECT_EQ(ExchangeFrame(port, BuildFrame("000122"), budget, link_), expected);
     const int64_t elapsed = MsSince(start);
     if (fast) {
       EXPECT_LT(elapsed, kReturnsMs);
@@ -417,7 +415,6 @@ TEST_F(LinkLogTest, ExchangeWithTheSimulatorAtLineSpeed) {
       EXPECT_GE(elapsed, budget);
     }
   }
-  SetFastReceive(false);
   EXPECT_TRUE(TakeExceptLines().empty());
   ClosePort(port);
 }
@@ -446,7 +443,7 @@ TEST_F(SerialLinkTest, FailedWriteIsLoggedAndNothingIsReceived) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     const auto start = Clock::now();
-    EXPECT_EQ(ExchangeFrame(c.handle, kModuleCountFrame, kLongBudgetMs), "");
+    EXPECT_EQ(ExchangeFrame(c.handle, kModuleCountFrame, kLongBudgetMs, link_), "");
     EXPECT_LT(MsSince(start), kReturnsMs);  // no receive after a failed write
     EXPECT_EQ(TakeExceptLines(), std::vector<std::string>{c.log});
   }
@@ -457,7 +454,7 @@ TEST_F(SerialLinkTest, LostPeerCostsTheBudgetButNoCpu) {
 
   const double cpu_start = ThreadCpuMs();
   const auto start = Clock::now();
-  EXPECT_EQ(ReceiveFrame(port_, kBudgetMs), "");
+  EXPECT_EQ(ReceiveFrame(port_, kBudgetMs, link_), "");
   const int64_t elapsed = MsSince(start);
   const double cpu = ThreadCpuMs() - cpu_start;
   EXPECT_GE(elapsed, kBudgetMs);
@@ -466,7 +463,7 @@ TEST_F(SerialLinkTest, LostPeerCostsTheBudgetButNoCpu) {
   EXPECT_LT(cpu, kBudgetMs / 4.0) << "the receive spins on a hung-up port";
 
   // Writing to it fails like any failed write.
-  EXPECT_EQ(ExchangeFrame(port_, kModuleCountFrame, 5000), "");
+  EXPECT_EQ(ExchangeFrame(port_, kModuleCountFrame, 5000, link_), "");
   const std::vector<std::string> log = TakeExceptLines();
   ASSERT_EQ(log.size(), 1u);
   EXPECT_EQ(log[0].rfind("send bad 0A...errorcode:", 0), 0u) << log[0];
@@ -579,7 +576,7 @@ TEST(OpenPortTest, RawModeCarriesEveryByteValue) {
   for (int b = 0; b < 256; ++b) all += static_cast<char>(b);
   pty.Send(all);
   ASSERT_TRUE(pty.WaitQueued(256));
-  EXPECT_EQ(ReceiveFrame(port, 20), BytesToHex(all));
+  EXPECT_EQ(ReceiveFrame(port, 20, LinkOptions()), BytesToHex(all));
   EXPECT_EQ(pty.ReceiveHex(20), "");  // nothing echoed back
   ClosePort(port);
 }
@@ -599,15 +596,12 @@ TEST_F(ListPortsTest, ListsDeviceBackedTtysInNaturalOrder) {
   std::filesystem::create_symlink("/nonexistent/device",
                                   sys + "/ttyS3/device");  // a link is enough
 
-  SetPortListRootsForTest(sys, "/fake/dev");
-  EXPECT_EQ(ListPorts(),
+  EXPECT_EQ(ListPorts({sys, "/fake/dev"}),
             (std::vector<std::string>{"/fake/dev/ttyACM0", "/fake/dev/ttyS0", "/fake/dev/ttyS2",
                                       "/fake/dev/ttyS3", "/fake/dev/ttyS10", "/fake/dev/ttyUSB0",
                                       "/fake/dev/ttyUSB1"}));
 
-  SetPortListRootsForTest(dir_ + "no-such-folder", "/fake/dev");
-  EXPECT_TRUE(ListPorts().empty());
-  SetPortListRootsForTest("", "");
+  EXPECT_TRUE(ListPorts({dir_ + "no-such-folder", "/fake/dev"}).empty());
 }
 
 }  // namespace

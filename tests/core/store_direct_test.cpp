@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "acquisition/program_tables.h"
 #include "store/database.h"
 #include "tests/core/store_fixture.h"
 

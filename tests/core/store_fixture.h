@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "acquisition/program_tables.h"
 #include "store/database.h"
 #include "tests/core/db_helpers.h"
 #include "support/app_dir.h"

@@ -237,7 +237,7 @@ TEST_F(LogFilesAcquisitionTest, ATestStopsWhenItsLogIsDeletedAndKeepsEveryReadin
     ASSERT_FALSE(std::filesystem::exists(file + "-wal"));
   });
   ASSERT_TRUE(Ended());  // without a stop request
-  EXPECT_FALSE(StopRequested.load());
+  EXPECT_FALSE(state().stop_requested.load());
   const std::vector<std::string> messages = view_->Messages();
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_EQ(messages[0].rfind("数据库的日志文件在测试中被删除，测试已停止。\n数据库的日志文件", 0), 0u)
@@ -245,7 +245,7 @@ TEST_F(LogFilesAcquisitionTest, ATestStopsWhenItsLogIsDeletedAndKeepsEveryReadin
 
   // Every reading the test took is in the file (the ones after the loss through a connection
   // opened afresh), the file is whole, and nothing deleted stays open.
-  const int cycles = TestCycle.load() - 1;
+  const int cycles = state().cycle.load() - 1;
   EXPECT_EQ(Sqlite(file, "select count(*) from newdata"), std::to_string(cycles));
   EXPECT_EQ(Sqlite(file, "pragma integrity_check"), "ok");
   EXPECT_TRUE(DeletedDatabaseFiles().empty());

@@ -1,6 +1,6 @@
 // CreateTables: the tables and default row of a new database, a start killed half-way, a config
 // that lost its row, existing tables left alone, an index that cannot be made, errors carrying
-// SQLite's text and the file name.
+// SQLite's text and the file name, the rooms' creators run after the store's tables.
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,8 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "acquisition/program_tables.h"
 #include "store/database.h"
 #include "tests/core/db_helpers.h"
+#include "store/schema.h"
 #include "tests/core/store_fixture.h"
 
 namespace tcs {
@@ -240,6 +242,33 @@ TEST_F(SchemaTest, FailingCreateNamesTheFileAndSqliteText) {
   Database own(DatabaseFileIn(AppDir()), Database::Use::kOperation);
   EXPECT_EQ(own.SelectAll("SELECT count(*) FROM config").rows[0][0], DbValue("1"));
   EXPECT_FALSE(own.TableExists("olddata"));
+}
+
+// The store knows no room's tables: each room's creator runs once, in the order listed, on a file
+// that has the store's tables and its vacuum mode already; a creator's failure stops the start
+// and names the file.
+TEST_F(SchemaTest, RoomsCreateTheirTablesAfterTheStoresInTheOrderListed) {
+  std::vector<std::string> seen;
+  const auto room = [&seen](const std::string& name) -> TableCreator {
+    return [&seen, name](Database& db) {
+      seen.push_back(name + (db.TableExists("config") && db.TableExists("olddata") ? "+" : "-") +
+                     db.SelectAll("PRAGMA auto_vacuum").rows[0][0].value_or(""));
+      db.Exec("CREATE TABLE IF NOT EXISTS " + name + " (a)");
+    };
+  };
+  CreateTables(db(), {room("first"), room("second")});
+  EXPECT_EQ(seen, (std::vector<std::string>{"first+2", "second+2"}));
+  {
+    Database own(DatabaseFileIn(AppDir()), Database::Use::kOperation);
+    EXPECT_TRUE(own.TableExists("first") && own.TableExists("second"));
+    EXPECT_FALSE(own.TableExists("channel_setting") || own.TableExists("archived_test"));
+  }
+
+  const std::string what = DbErrorText([this] {
+    CreateTables(db(), {[](Database& room) { room.Exec("CREATE TABLE config (a)"); }});
+  });
+  EXPECT_NE(what.find("config already exists"), std::string::npos) << what;
+  EXPECT_NE(what.find(DatabaseFileIn(AppDir())), std::string::npos) << what;
 }
 
 TEST_F(SchemaTest, NonDatabaseFileIsAnError) {

@@ -2,6 +2,7 @@
 // the errors a caller must see.
 #include <string>
 
+#include "acquisition/program_tables.h"
 #include "store/database.h"
 #include "tests/core/store_fixture.h"
 

@@ -35,10 +35,11 @@ class ChannelsWindowTest : public QObject {
 
  private:
   std::unique_ptr<QTemporaryDir> dir_;
-  std::unique_ptr<tcs::Database> db_;  // the folder\'s, opened by StartProgramFolder
+  std::unique_ptr<tcs::Database> db_;  // the folder's, opened by StartProgramFolder
+  std::unique_ptr<tcs::Bench> bench_;
 };
 
-void ChannelsWindowTest::init() { QVERIFY(tcs::test::StartProgramFolder(&dir_, &db_)); }
+void ChannelsWindowTest::init() { QVERIFY(tcs::test::StartProgramFolder(&dir_, &db_, &bench_)); }
 
 void ChannelsWindowTest::cleanup() {
   db_->Close();
@@ -66,16 +67,15 @@ QColor CellFill(QTableView* view, int column, int row) {
 void ChannelsWindowTest::namesShownWhereChannelsAreAndRefreshedOnChange() {
   std::string error;
   QVERIFY(tcs::SaveChannelTable(*db_, Named(), &error));
-  tcs::ModuleCount = 1;
-  TFrmMain w(*db_);
+  bench_->Acquisition().config.module_count = 1;
+  TFrmMain w(*db_, *bench_);
   w.showway(8, 1);
   QCOMPARE(w.dbcht1()->graph(0)->name(), QStringLiteral("CH1 轴承"));
   QCOMPARE(w.dbcht1()->graph(1)->name(), QStringLiteral("CH2"));
   QCOMPARE(w.ChannelListGrid().Cell(0, 11), std::string("CH1 轴承"));
   QVERIFY(w.ValueMapGrid().Cell(0, 0).rfind("CH1 轴承    ", 0) == 0);
   // The acquisition's heading "CH1" is shown with the name.
-  w.View()->Apply({{tcs::ViewChange::kDataHeading, 2, 80, "CH1"},
-                   {tcs::ViewChange::kDataHeading, 3, 80, "CH2"}});
+  w.View()->Apply({tcs::ChannelHeadings{2}});
   QCOMPARE(w.DataTableGrid().Cell(2, 0), std::string("CH1 轴承"));
   QCOMPARE(w.DataTableGrid().Cell(3, 0), std::string("CH2"));
 
@@ -100,7 +100,7 @@ void ChannelsWindowTest::namesShownWhereChannelsAreAndRefreshedOnChange() {
 void ChannelsWindowTest::damagedTableIsSaidOnceAndShownUnnamed() {
   QVERIFY(tcs::ExecSql(*db_, "insert into channel_setting(channel, name) values (99, 'x')"));
   tcs::ui::MessageBoxRecorder boxes;
-  TFrmMain w(*db_);
+  TFrmMain w(*db_, *bench_);
   QCOMPARE(boxes.Texts().size(), 1);
   QVERIFY(boxes.Texts()[0].contains(QStringLiteral("通道设置已损坏")));
   QVERIFY(w.Channels() == tcs::ChannelTable());
@@ -109,32 +109,31 @@ void ChannelsWindowTest::damagedTableIsSaidOnceAndShownUnnamed() {
 void ChannelsWindowTest::alarmsAndHeatFiguresOfACycleAreShown() {
   std::string error;
   QVERIFY(tcs::SaveChannelTable(*db_, Named(), &error));
-  tcs::ModuleCount = 1;
-  TFrmMain w(*db_);
+  bench_->Acquisition().config.module_count = 1;
+  TFrmMain w(*db_, *bench_);
   w.show();
   QVERIFY(QTest::qWaitForWindowExposed(&w));
   w.showway(8, 1);
   QCOMPARE(w.r1()->count(), 4);
   QCOMPARE(w.r1()->tabText(3), QStringLiteral("报警记录"));
 
-  using C = tcs::ViewChange;
   tcs::AlarmEvent line;
   line.time = "2024-05-01 10:00:02";
   line.channel = 2;
   line.value = 31.5;
   line.limit = 30;
-  C lines{C::kAlarmLines, 0, 0, ""};
-  lines.alarms = {line};
-  w.View()->Apply({{C::kDataCell, 3, 1, "31.5"},
-                   {C::kDataRowsAtLeast, 2, 0, ""},
-                   {C::kValueMapCell, 1, 1, "31.5"},
-                   {C::kValueMapCell, 0, 1, "25.0"},
-                   {C::kValueMapAlarm, 1, 1, ""},
-                   {C::kDataAlarm, 3, 1, ""},
-                   lines,
-                   {C::kAlarmCount, 0, 0, "报警 1"},
-                   {C::kTestStable, 0, 0, "稳定于 10:00:02"},
-                   {C::kChannelHeat, 1, 11, "5.5,0.30 稳定"}});
+  tcs::CycleResult cycle;
+  cycle.cycle = 1;
+  cycle.time = line.time;
+  cycle.readings = {{0, "25.0", "25.00,25.00,25.00"}, {1, "31.5", "31.50,31.50,31.50"}};
+  cycle.alarm_marks = {{1, true}};
+  cycle.readings_in_alarm = {1};
+  cycle.alarm_lines = {line};
+  cycle.alarm_count = "报警 1";
+  cycle.test_stable = "稳定于 10:00:02";
+  cycle.heat = {{0, "5.5,0.30 稳定"}};
+  cycle.taken = true;
+  w.View()->Apply({cycle});
 
   QCOMPARE(CellFill(w.std3(), 1, 1), tcs::ui::kAlarmFill);
   QVERIFY(CellFill(w.std3(), 0, 1) != tcs::ui::kAlarmFill);
@@ -142,7 +141,13 @@ void ChannelsWindowTest::alarmsAndHeatFiguresOfACycleAreShown() {
   QCOMPARE(w.AlarmCountLabel()->text(), QStringLiteral("报警 1"));
   QCOMPARE(w.StableLabel()->text(), QStringLiteral("稳定于 10:00:02"));
   // The two labels keep one size, which holds the widest text each shows.
-  w.View()->Apply({{C::kAlarmCount, 0, 0, "报警 64"}, {C::kTestStable, 0, 0, "稳定于 23:59:58"}});
+  tcs::CycleResult next;
+  next.cycle = 2;
+  next.time = "2024-05-01 10:00:03";
+  next.alarm_count = "报警 64";
+  next.test_stable = "稳定于 23:59:58";
+  next.taken = true;
+  w.View()->Apply({next});
   for (QLabel* label : {w.AlarmCountLabel(), w.StableLabel()}) {
     QVERIFY2(label->fontMetrics().horizontalAdvance(label->text()) <=
                  label->contentsRect().width(),
@@ -151,7 +156,8 @@ void ChannelsWindowTest::alarmsAndHeatFiguresOfACycleAreShown() {
   }
   QVERIFY(w.std1()->HeatColumnShown());
   QCOMPARE(w.std1()->model()->index(11, 2).data().toString(), QStringLiteral("5.5,0.30 稳定"));
-  QCOMPARE(w.std1()->model()->index(11, 1).data().toString(), QString());  // its own cell
+  // Its own cell holds the statistics.
+  QCOMPARE(w.std1()->model()->index(11, 1).data().toString(), QStringLiteral("25.00,25.00,25.00"));
   // The heading and the figures say when a rate is shown, for the window in use (an hour).
   for (int row : {10, 11}) {
     const QString tip = w.std1()->model()->index(row, 2).data(Qt::ToolTipRole).toString();
@@ -183,6 +189,7 @@ void ChannelsWindowTest::alarmsAndHeatFiguresOfACycleAreShown() {
   w.r1()->setCurrentIndex(1);
   QTest::qWait(20);
   QCOMPARE(CellFill(w.std2(), 3, 1), tcs::ui::kAlarmFill);
+  QVERIFY(CellFill(w.std2(), 2, 1) != tcs::ui::kAlarmFill);
   QVERIFY(CellFill(w.std2(), 4, 1) != tcs::ui::kAlarmFill);
 }
 
@@ -197,8 +204,8 @@ void ChannelsWindowTest::channelsNotShownHaveNoCurveInChartOrPicture() {
                          "val8) values ('2024-05-01 10:00:0" + std::to_string(k) +
                          "', 20, 21, 22, 23, 24, 25, 26, 27)"));
   }
-  tcs::ModuleCount = 1;
-  TFrmMain w(*db_);
+  bench_->Acquisition().config.module_count = 1;
+  TFrmMain w(*db_, *bench_);
   w.resize(1400, 950);
   w.show();
   QVERIFY(QTest::qWaitForWindowExposed(&w));
@@ -211,7 +218,7 @@ void ChannelsWindowTest::channelsNotShownHaveNoCurveInChartOrPicture() {
   QVERIFY(chart->ChannelShown(1));
   // The readings stay: the data table's headings and the channel list keep every channel.
   QCOMPARE(chart->graph(1)->data()->size(), 5);
-  w.View()->Apply({{tcs::ViewChange::kDataHeading, 3, 80, "CH2"}});
+  w.View()->Apply({tcs::ChannelHeadings{2}});
   QCOMPARE(w.DataTableGrid().Cell(3, 0), std::string("CH2"));
   // The report's picture draws what the chart shows.
   const std::vector<tcs::ui::ReportChannel> picture = tcs::ui::ReportChannelsOf(*chart, 8);

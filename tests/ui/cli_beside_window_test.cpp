@@ -21,7 +21,6 @@
 
 #include "acquisition/acquisition.h"
 #include "link/port_choice.h"
-#include "acquisition/test_state.h"
 #include "sim/files.h"
 #include "sim/simulator.h"
 #include "store/database.h"
@@ -98,19 +97,17 @@ class CliBesideWindowTest : public QObject {
 
   std::unique_ptr<QTemporaryDir> dir_;
 
-  std::unique_ptr<tcs::Database> db_;  // the folder\'s, opened by StartProgramFolder
+  std::unique_ptr<tcs::Database> db_;  // the folder's, opened by StartProgramFolder
+  std::unique_ptr<tcs::Bench> bench_;
 };
 
 void CliBesideWindowTest::init() {
-  QVERIFY(tcs::test::StartProgramFolder(&dir_, &db_));
-  tcs::SetPortChoice("");
-  tcs::SetFastReceive(true);
+  QVERIFY(tcs::test::StartProgramFolder(&dir_, &db_, &bench_, tcs::Clock(), tcs::LinkOptions{true, 0}));
+  bench_->Port().Set("");
 }
 
 void CliBesideWindowTest::cleanup() {
-  QTRY_VERIFY_WITH_TIMEOUT(tcs::AcquisitionThread.load() == nullptr, 10000);
   db_->Close();
-  db_.reset();
   dir_.reset();
 }
 
@@ -184,8 +181,8 @@ void CliBesideWindowTest::dialogsAndCommandsBesideARunningTestLoseNothing() {
   options.modules = 2;
   tcs::sim::Simulator sim(options);
   QVERIFY(sim.Start());
-  QVERIFY(tcs::SavePortChoice(sim.PtyPath()));
-  TFrmMain w(*db_);
+  QVERIFY(bench_->Port().Save(sim.PtyPath()));
+  TFrmMain w(*db_, *bench_);
   w.show();
   MessageBoxRecorder boxes;
   QVERIFY(QFile::exists(folder + "/ZEB_DATA.db-wal"));
@@ -196,7 +193,7 @@ void CliBesideWindowTest::dialogsAndCommandsBesideARunningTestLoseNothing() {
   QVERIFY(ShowDialogOnFolder([&] { w.findChild<QAction*>("N4")->trigger(); }, &seen));
   w.findChild<QLineEdit*>("edt1")->setText("1");
   QTest::mouseClick(w.btn6(), Qt::LeftButton);
-  QTRY_VERIFY_WITH_TIMEOUT(tcs::TestCycle.load() > 3, 30000);
+  QTRY_VERIFY_WITH_TIMEOUT(bench_->Acquisition().cycle.load() > 3, 30000);
   QVERIFY(ShowDialogOnFolder([&] { w.findChild<QAction*>("act7")->trigger(); }, &seen));
   for (const char* button : {"btnImport", "btnExport"}) {
     bool dialog_shown = false;
@@ -232,22 +229,22 @@ void CliBesideWindowTest::dialogsAndCommandsBesideARunningTestLoseNothing() {
       {{"backup", drive + "/ZEB_DATA_backup.db"}},
   };
   for (const auto& command : commands) {
-    const int cycle_before = tcs::TestCycle.load();
+    const int cycle_before = bench_->Acquisition().cycle.load();
     const Run run = RunProcess(cli, command.args + QStringList{"--dir", folder});
     const QString what = command.args.join(' ') + ":\n" + run.output;
     QVERIFY2(run.exit_code == 0, qPrintable(what));
     // The test goes on beside the command: a few cycles more before the next.
-    QTRY_VERIFY_WITH_TIMEOUT(tcs::TestCycle.load() > cycle_before + 2, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(bench_->Acquisition().cycle.load() > cycle_before + 2, 30000);
     QVERIFY2(DeletedDatabaseFiles().isEmpty(),
              qPrintable(what + "\n" + DeletedDatabaseFiles().join(", ")));
   }
   QVERIFY(boxes.Texts().isEmpty());
 
   QTest::mouseClick(w.btn7(), Qt::LeftButton);
-  QTRY_VERIFY_WITH_TIMEOUT(tcs::AcquisitionThread.load() == nullptr, 30000);
+  QTRY_VERIFY_WITH_TIMEOUT(!w.AcquisitionRunning(), 30000);
   QVERIFY2(boxes.Texts().isEmpty(), qPrintable(boxes.Texts().join("\n")));
   QVERIFY2(DeletedDatabaseFiles().isEmpty(), qPrintable(DeletedDatabaseFiles().join(", ")));
-  const QString cycles = QString::number(tcs::TestCycle.load() - 1);
+  const QString cycles = QString::number(bench_->Acquisition().cycle.load() - 1);
 
   // Another process finds every reading in the file, and the file whole; so does this one after
   // its connection has closed, as at the window's end.

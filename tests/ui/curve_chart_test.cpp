@@ -1,5 +1,6 @@
 // The curve chart over newdata: series per channel, incremental refresh, legend toggling and
 // automatic scaling against the user's zoom.
+#include "acquisition/program_tables.h"
 #include "ui/curve_chart.h"
 
 #include <QDateTime>

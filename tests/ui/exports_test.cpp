@@ -11,7 +11,6 @@
 
 #include "history/history_export.h"
 #include "acquisition/acquisition_view.h"
-#include "acquisition/test_state.h"
 #include "store/database.h"
 #include "tests/core/db_helpers.h"
 #include "support/app_dir.h"
@@ -108,18 +107,18 @@ class ExportsTest : public QObject {
 
   std::unique_ptr<QTemporaryDir> dir_;
 
-  std::unique_ptr<tcs::Database> db_;  // the folder\'s, opened by StartProgramFolder
+  std::unique_ptr<tcs::Database> db_;  // the folder's, opened by StartProgramFolder
+  std::unique_ptr<tcs::Bench> bench_;
 };
 
 void ExportsTest::init() {
-  QVERIFY(tcs::test::StartProgramFolder(&dir_, &db_));
-  tcs::SetClockForTest([] { return tcs::LocalTime{2024, 11, 2, 8, 15, 0, 0}; });
+  const tcs::Clock pinned{[] { return tcs::LocalTime{2024, 11, 2, 8, 15, 0, 0}; }};
+  QVERIFY(tcs::test::StartProgramFolder(&dir_, &db_, &bench_, pinned));
 }
 
 void ExportsTest::cleanup() {
-  tcs::SetClockForTest({});
-  tcs::TestRunning = 0;
   db_->Close();
+  bench_.reset();
   db_.reset();
   dir_.reset();
 }
@@ -145,7 +144,7 @@ void ExportsTest::FillTable(TFrmMain& w, int cycles) {
 
 void ExportsTest::historyExportWritesTheFileAndSaysSo() {
   AddHistory(3);
-  TFrmMain w(*db_);
+  TFrmMain w(*db_, *bench_);
   MessageBoxRecorder boxes;
   w.findChild<QAction*>("act9")->trigger();
   // Commands that start a test or another operation wait for the export.
@@ -169,7 +168,7 @@ void ExportsTest::historyExportWritesTheFileAndSaysSo() {
 }
 
 void ExportsTest::historyExportOfNothing() {
-  TFrmMain w(*db_);
+  TFrmMain w(*db_, *bench_);
   MessageBoxRecorder boxes;
   w.findChild<QAction*>("act9")->trigger();
   QCOMPARE(boxes.Texts(), QStringList({"无历史记录可以导出."}));
@@ -179,10 +178,10 @@ void ExportsTest::historyExportOfNothing() {
 
 void ExportsTest::exportsRefuseWhileTesting() {
   AddHistory(1);
-  TFrmMain w(*db_);
+  TFrmMain w(*db_, *bench_);
   FillTable(w, 2);
   MessageBoxRecorder boxes;
-  tcs::TestRunning = 1;
+  bench_->Acquisition().running = 1;
   w.findChild<QAction*>("act9")->trigger();
   w.findChild<QAction*>("act4")->trigger();
   QCOMPARE(boxes.Texts(),
@@ -194,14 +193,14 @@ void ExportsTest::exportsRefuseWhileTesting() {
 void ExportsTest::historyDeletionAsksFirst() {
   AddHistory(3);
   QVERIFY(tcs::ExecSql(*db_, "insert into newdata(dtime2,val1) values ('2024-11-02 08:00:00',1)"));
-  TFrmMain w(*db_);
+  TFrmMain w(*db_, *bench_);
   MessageBoxRecorder boxes(false);
   w.findChild<QAction*>("act6")->trigger();
   QCOMPARE(boxes.Texts(), QStringList({"您确定要清除所有的历史记录吗？清除后将不能恢复。"}));
   QCOMPARE(Count(*db_, "olddata"), 3LL);
 
   // Also during a test: the deletion does not look at it, and leaves the test's rows alone.
-  tcs::TestRunning = 1;
+  bench_->Acquisition().running = 1;
   boxes.Clear();
   boxes.SetAnswer(true);
   w.findChild<QAction*>("act6")->trigger();
@@ -218,7 +217,7 @@ void ExportsTest::historyDeletionAsksFirst() {
 }
 
 void ExportsTest::detailExportWritesEveryCell() {
-  TFrmMain w(*db_);
+  TFrmMain w(*db_, *bench_);
   FillTable(w, 700);  // several blocks copied from the window's thread
   MessageBoxRecorder boxes;
   w.findChild<QAction*>("act4")->trigger();
@@ -245,30 +244,26 @@ void ExportsTest::detailExportWritesEveryCell() {
 // still waiting for the database: the rows that left memory come back from newdata, the
 // waiting ones from memory, and the export is the table as it was shown.
 void ExportsTest::detailExportOfStoredRowsIsTheTableAsShown() {
-  TFrmMain w(*db_);
+  TFrmMain w(*db_, *bench_);
   constexpr int kCycles = 3000;
   constexpr int kWaiting = 40;  // never stored: another connection holds the database
-  using C = tcs::ViewChange;
   std::vector<std::vector<std::string>> shown(kCycles + 1, std::vector<std::string>(66));
-  std::vector<C> changes;
-  for (int c = 0; c < 16; ++c) {
-    changes.push_back({C::kDataHeading, c + 2, 80, "CH" + std::to_string(c + 1)});
-  }
-  w.View()->Apply(changes);
+  w.View()->Apply({tcs::ChannelHeadings{16}});
   QVERIFY(tcs::ExecSql(*db_, "begin"));
   for (int r = 1; r <= kCycles; ++r) {
-    changes.clear();
     const std::string time = "2024-11-02 0" + std::to_string(r / 3600 % 10) + ":" +
                              std::to_string(10 + r / 60 % 50) + ":" + std::to_string(10 + r % 50);
-    changes.push_back({C::kDataCell, 0, r, std::to_string(r)});
-    changes.push_back({C::kDataCell, 1, r, time});
+    tcs::CycleResult cycle;
+    cycle.cycle = r;
+    cycle.time = time;
+    cycle.places = r < 1500 ? 1 : 2;
     std::string columns;
     std::string values;
     for (int c = 0; c < 16; ++c) {
       if ((r + c) % 53 == 0) continue;  // did not decode
       const std::string text =
           tcs::FormatPlaces(((r * 7919 + c * 104729) % 300000 - 50000) / 100.0, r < 1500 ? 1 : 2);
-      changes.push_back({C::kDataCell, c + 2, r, text});
+      cycle.readings.push_back({c, text, text + "," + text + "," + text});
       shown[r][c + 2] = text;
       columns += "val" + std::to_string(c + 1) + ",";
       values += text + ",";
@@ -279,8 +274,9 @@ void ExportsTest::detailExportOfStoredRowsIsTheTableAsShown() {
       QVERIFY(tcs::ExecSql(*db_, " insert into newdata(" + columns + "dtime2) values (" + values + "'" +
                            time + "')"));
     }
-    changes.push_back({C::kDataRowsAtLeast, r + 1, std::min(r, kCycles - kWaiting), ""});
-    w.View()->Apply(changes);
+    cycle.taken = true;
+    cycle.stored_through = std::min(r, kCycles - kWaiting);
+    w.View()->Apply({std::move(cycle)});
   }
   QVERIFY(tcs::ExecSql(*db_, "commit"));
   const tcs::DataTable& table = w.DataTableGrid();
@@ -314,7 +310,7 @@ void ExportsTest::detailExportOfStoredRowsIsTheTableAsShown() {
 }
 
 void ExportsTest::detailExportWithoutReadingSaysSo() {
-  TFrmMain w(*db_);
+  TFrmMain w(*db_, *bench_);
   MessageBoxRecorder boxes;
   w.findChild<QAction*>("act4")->trigger();
   QVERIFY(!w.LongOp()->Busy());
@@ -325,7 +321,7 @@ void ExportsTest::detailExportWithoutReadingSaysSo() {
 // A file named as the export folder: each export's box names the folder and the reason.
 void ExportsTest::folderThatCannotBeMadeIsSaid() {
   AddHistory(2);
-  TFrmMain w(*db_);
+  TFrmMain w(*db_, *bench_);
   FillTable(w, 2);
   const QString folder = dir_->path() + "/导出数据";
   { std::ofstream(std::filesystem::u8path(folder.toStdString())) << "in the way"; }
@@ -341,7 +337,7 @@ void ExportsTest::folderThatCannotBeMadeIsSaid() {
 
 void ExportsTest::stopButtonEndsTheExportWithoutABox() {
   AddHistory(3);
-  TFrmMain w(*db_);
+  TFrmMain w(*db_, *bench_);
   FillTable(w, 5);
   MessageBoxRecorder boxes;
   for (const char* action : {"act9", "act4"}) {
@@ -349,7 +345,7 @@ void ExportsTest::stopButtonEndsTheExportWithoutABox() {
     w.findChild<QAction*>(action)->trigger();
     WaitUntilIdle(w);
     QVERIFY(stop.pressed);
-    QVERIFY(tcs::ProgressStop.load());
+    QVERIFY(w.Status()->StopFlag().load());
     QVERIFY(w.Status()->Window() == nullptr);
     QVERIFY(w.findChild<QAction*>(action)->isEnabled());
   }
@@ -362,7 +358,7 @@ void ExportsTest::stopButtonEndsTheExportWithoutABox() {
 
 void ExportsTest::failureShowsTheErrorAndFreesTheWindow() {
   AddHistory(2);
-  TFrmMain w(*db_);
+  TFrmMain w(*db_, *bench_);
   FillTable(w, 2);
   const std::string history = ExportFile("_历史明细记录.csv");
   const std::string detail = ExportFile("_测试明细记录.csv");

@@ -85,7 +85,8 @@ class FileDialogsTest : public QObject {
 
   std::unique_ptr<QTemporaryDir> dir_;
 
-  std::unique_ptr<tcs::Database> db_;  // the folder\'s, opened by StartProgramFolder
+  std::unique_ptr<tcs::Database> db_;  // the folder's, opened by StartProgramFolder
+  std::unique_ptr<tcs::Bench> bench_;
   QString drive_;
   int answered_ = 0;
 };
@@ -96,7 +97,7 @@ void FileDialogsTest::initTestCase() {
 }
 
 void FileDialogsTest::init() {
-  QVERIFY(tcs::test::StartProgramFolder(&dir_, &db_));
+  QVERIFY(tcs::test::StartProgramFolder(&dir_, &db_, &bench_));
   drive_ = dir_->path() + "/drive";
   std::filesystem::create_directories((drive_ + "/DATA").toStdString());
   std::filesystem::create_directories((drive_ + "/OLD").toStdString());
@@ -134,7 +135,7 @@ void FileDialogsTest::Answer(const QString& name, const QString& path,
 }
 
 void FileDialogsTest::qtWordsAreChinese() {
-  TFrmMain w(*db_);
+  TFrmMain w(*db_, *bench_);
   w.show();
   QStringList texts;
   Answer("rz1", "", [this, &texts](QFileDialog* dialog) {
@@ -162,7 +163,7 @@ void FileDialogsTest::qtWordsAreChinese() {
 }
 
 void FileDialogsTest::importDialogOpensBesideTheFolderImportedLast() {
-  TFrmMain w(*db_);
+  TFrmMain w(*db_, *bench_);
   w.show();
   MessageBoxRecorder boxes;  // an empty folder imports nothing and says so
   QString first_directory;
@@ -202,7 +203,7 @@ void FileDialogsTest::alarmDialogOpensAtTheFileConvertedLast() {
     QVERIFY(alarm.open(QIODevice::WriteOnly));
     alarm.write("not an alarm file");
   }
-  TFrmMain w(*db_);
+  TFrmMain w(*db_, *bench_);
   w.show();
   MessageBoxRecorder boxes;
   Answer("od1", file);

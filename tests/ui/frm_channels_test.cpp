@@ -26,7 +26,7 @@ class FrmChannelsTest : public QObject {
   Q_OBJECT
 
  private slots:
-  void init() { QVERIFY(tcs::test::StartProgramFolder(&dir_, &db_)); }
+  void init() { QVERIFY(tcs::test::StartProgramFolder(&dir_, &db_, &bench_)); }
   void cleanup() {
     db_->Close();
     db_.reset();
@@ -50,7 +50,8 @@ class FrmChannelsTest : public QObject {
     return tcs::LoadChannelTable(*db_, &problem);
   }
   std::unique_ptr<QTemporaryDir> dir_;
-  std::unique_ptr<tcs::Database> db_;  // the folder\'s, opened by StartProgramFolder
+  std::unique_ptr<tcs::Database> db_;  // the folder's, opened by StartProgramFolder
+  std::unique_ptr<tcs::Bench> bench_;
 };
 
 void FrmChannelsTest::showsTheStoredTableAndSavesEdits() {
@@ -61,7 +62,7 @@ void FrmChannelsTest::showsTheStoredTableAndSavesEdits() {
   QVERIFY(tcs::SaveChannelTable(*db_, table, &error));
 
   tcs::ui::MessageBoxRecorder boxes;
-  TFrmChannels d(*db_);
+  TFrmChannels d(*db_, bench_->Folder());
   QCOMPARE(d.windowTitle(), QString("通道设置"));
   QCOMPARE(d.Grid()->rowCount(), 64);
   QCOMPARE(d.Grid()->item(16, TFrmChannels::kChannel)->text(), QString("CH17"));
@@ -124,7 +125,7 @@ void FrmChannelsTest::badCellIsRefusedWithItsReasonAndNothingSaved() {
   QVERIFY(tcs::SaveChannelTable(*db_, table, &error));
 
   tcs::ui::MessageBoxRecorder boxes;
-  TFrmChannels d(*db_);
+  TFrmChannels d(*db_, bench_->Folder());
   SetCell(d, 9, TFrmChannels::kName, "改过");
   if (row >= 0) {
     SetCell(d, row, column, text);
@@ -141,7 +142,7 @@ void FrmChannelsTest::badCellIsRefusedWithItsReasonAndNothingSaved() {
 
 void FrmChannelsTest::pasteFillsDownwardOrRefusesWhole() {
   tcs::ui::MessageBoxRecorder boxes;
-  TFrmChannels d(*db_);
+  TFrmChannels d(*db_, bench_->Folder());
   d.Grid()->setCurrentCell(61, TFrmChannels::kName);
   d.PasteColumn("U 相\r\nV 相\r\n");
   QCOMPARE(d.Grid()->item(61, TFrmChannels::kName)->text(), QString("U 相"));
@@ -163,7 +164,7 @@ void FrmChannelsTest::pasteFillsDownwardOrRefusesWhole() {
 
 void FrmChannelsTest::importFillsTheGridAndABadFileChangesNothing() {
   tcs::ui::MessageBoxRecorder boxes;
-  TFrmChannels d(*db_);
+  TFrmChannels d(*db_, bench_->Folder());
   const QString good = dir_->path() + "/good.csv";
   QFile file(good);
   QVERIFY(file.open(QIODevice::WriteOnly));
@@ -192,7 +193,7 @@ void FrmChannelsTest::damagedTableShowsOneBox() {
   QVERIFY(tcs::SaveChannelTable(*db_, table, &error));
   QVERIFY(tcs::ExecSql(*db_, "UPDATE channel_setting SET low = 'cold' WHERE channel = 5"));
   tcs::ui::MessageBoxRecorder boxes;
-  TFrmChannels d(*db_);
+  TFrmChannels d(*db_, bench_->Folder());
   d.show();
   QTRY_COMPARE(boxes.Texts().size(), 1);
   QCOMPARE(boxes.Texts()[0],
@@ -201,7 +202,7 @@ void FrmChannelsTest::damagedTableShowsOneBox() {
 }
 
 void FrmChannelsTest::menuEntryOpensTheDialog() {
-  tcs::ui::TFrmMain window(*db_);
+  tcs::ui::TFrmMain window(*db_, *bench_);
   window.show();
   QVERIFY(QTest::qWaitForWindowExposed(&window));
   QAction* action = window.findChild<QAction*>("actChannels");

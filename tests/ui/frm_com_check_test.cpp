@@ -1,4 +1,5 @@
 // The serial port dialog: its list over a fake device tree, the selection on showing, com.set.
+#include "acquisition/program_tables.h"
 #include "ui/frm_com_check.h"
 
 #include <QApplication>
@@ -14,8 +15,8 @@
 #include <memory>
 
 #include "link/port_choice.h"
+#include "acquisition/bench.h"
 #include "link/serial_link.h"
-#include "acquisition/test_state.h"
 #include "store/database.h"
 #include "support/app_dir.h"
 #include "support/codepage.h"
@@ -69,8 +70,16 @@ class FrmComCheckTest : public QObject {
   QString ComSet() const { return dir_->path() + "/com.set"; }
   std::unique_ptr<TFrmComCheck> ShownDialog();
 
+  // A bench on the folder whose ports are listed under its own sys/ and dev/.
+  void NewBench(const QString& sys) {
+    bench_ = std::make_unique<tcs::Bench>(dir_->path().toStdString(), tcs::Clock(),
+                                          tcs::PortRoots{sys.toStdString(),
+                                                         (dir_->path() + "/dev").toStdString()});
+  }
+
   std::unique_ptr<QTemporaryDir> dir_;
   std::unique_ptr<tcs::Database> db_;  // the folder's, for the test that opens the window
+  std::unique_ptr<tcs::Bench> bench_;
 };
 
 void FrmComCheckTest::init() {
@@ -86,27 +95,24 @@ void FrmComCheckTest::init() {
     QVERIFY(device.open(QIODevice::WriteOnly));
   }
   QVERIFY(root.mkpath("sys/tty1"));
-  tcs::SetPortListRootsForTest((dir_->path() + "/sys").toStdString(),
-                               (dir_->path() + "/dev").toStdString());
-  tcs::SetPortChoice("");
-  tcs::ResetTestStateForTest();
+  NewBench(dir_->path() + "/sys");
 }
 
 void FrmComCheckTest::cleanup() {
-  tcs::SetPortListRootsForTest("", "");
+  bench_.reset();
   db_.reset();
   dir_.reset();
 }
 
 std::unique_ptr<TFrmComCheck> FrmComCheckTest::ShownDialog() {
-  auto dialog = std::make_unique<TFrmComCheck>();
+  auto dialog = std::make_unique<TFrmComCheck>(bench_->Port(), bench_->Ports());
   dialog->FillPortList();
   dialog->show();
   return dialog;
 }
 
 void FrmComCheckTest::looks() {
-  TFrmComCheck dialog;
+  TFrmComCheck dialog(bench_->Port(), bench_->Ports());
   QCOMPARE(dialog.windowTitle(), QString("通讯串口选择"));
   QCOMPARE(dialog.size(), QSize(288, 125));
   QCOMPARE(dialog.findChild<QLabel*>("Show1")->text(), QString("串口号："));
@@ -117,7 +123,7 @@ void FrmComCheckTest::looks() {
 }
 
 void FrmComCheckTest::listFollowsTheSystemsPorts() {
-  TFrmComCheck dialog;
+  TFrmComCheck dialog(bench_->Port(), bench_->Ports());
   dialog.FillPortList();
   const QStringList expected = {"自动选择", Port("ttyS2"), Port("ttyS10"), Port("ttyUSB0")};
   QCOMPARE(Entries(dialog.cb1()), expected);
@@ -127,9 +133,8 @@ void FrmComCheckTest::listFollowsTheSystemsPorts() {
 }
 
 void FrmComCheckTest::listWithoutPorts() {
-  tcs::SetPortListRootsForTest((dir_->path() + "/no-such-folder").toStdString(),
-                               (dir_->path() + "/dev").toStdString());
-  TFrmComCheck dialog;
+  NewBench(dir_->path() + "/no-such-folder");
+  TFrmComCheck dialog(bench_->Port(), bench_->Ports());
   dialog.FillPortList();
   QCOMPARE(Entries(dialog.cb1()), QStringList({"自动选择"}));
 }
@@ -155,7 +160,7 @@ void FrmComCheckTest::showSelectsTheChoiceIgnoringCase() {
   QFETCH(int, entries);
   if (choice.startsWith("tty")) choice = Port(qPrintable(choice));
   if (upper) choice = choice.toUpper();
-  tcs::SetPortChoice(choice.toStdString());
+  bench_->Port().Set(choice.toStdString());
   auto dialog = ShownDialog();
   QCOMPARE(dialog->cb1()->currentIndex(), index);
   QCOMPARE(dialog->cb1()->count(), entries);
@@ -175,12 +180,12 @@ void FrmComCheckTest::okStoresTheEntryInComSet() {
   dialog->cb1()->setCurrentIndex(3);
   QTest::mouseClick(dialog->btn1(), Qt::LeftButton);
   QCOMPARE(dialog->result(), int(QDialog::Accepted));
-  QCOMPARE(QString::fromStdString(tcs::PortChoice()), Port("ttyUSB0"));
+  QCOMPARE(QString::fromStdString(bench_->Port().Get()), Port("ttyUSB0"));
   QCOMPARE(ReadFile(ComSet()), Port("ttyUSB0").toUtf8() + "\r\n");
 
   // A restart reads it back and the dialog shows it selected.
-  tcs::SetPortChoice("");
-  QCOMPARE(QString::fromStdString(tcs::LoadPortChoice()), Port("ttyUSB0"));
+  bench_->Port().Set("");
+  QCOMPARE(QString::fromStdString(bench_->Port().Load()), Port("ttyUSB0"));
   QCOMPARE(ShownDialog()->cb1()->currentIndex(), 3);
 
   // Automatic selection is stored in code page 936.
@@ -188,7 +193,7 @@ void FrmComCheckTest::okStoresTheEntryInComSet() {
   again->cb1()->setCurrentIndex(0);
   QTest::mouseClick(again->btn1(), Qt::LeftButton);
   QCOMPARE(ReadFile(ComSet()), QByteArray("\xD7\xD4\xB6\xAF\xD1\xA1\xD4\xF1\r\n"));
-  QCOMPARE(QString::fromStdString(tcs::PortChoice()), QString("自动选择"));
+  QCOMPARE(QString::fromStdString(bench_->Port().Get()), QString("自动选择"));
 }
 
 void FrmComCheckTest::okTakesATypedPort_data() {
@@ -226,7 +231,7 @@ void FrmComCheckTest::okTakesATypedPort() {
     QFile link_target(dir_->path() + "/instrument");  // stands for the simulator's link
     QVERIFY(link_target.open(QIODevice::WriteOnly));
   }
-  QVERIFY(tcs::SavePortChoice(Port("ttyS2").toStdString()));
+  QVERIFY(bench_->Port().Save(Port("ttyS2").toStdString()));
   const QByteArray before = ReadFile(ComSet());
 
   tcs::ui::MessageBoxRecorder boxes(confirm);
@@ -239,18 +244,18 @@ void FrmComCheckTest::okTakesATypedPort() {
     QVERIFY(dialog->isVisible());
     QCOMPARE(dialog->cb1()->currentText(), typed);
     QCOMPARE(ReadFile(ComSet()), before);
-    QCOMPARE(QString::fromStdString(tcs::PortChoice()), Port("ttyS2"));
+    QCOMPARE(QString::fromStdString(bench_->Port().Get()), Port("ttyS2"));
     return;
   }
   QVERIFY(!dialog->isVisible());
   QCOMPARE(dialog->result(), int(QDialog::Accepted));
-  QCOMPARE(QString::fromStdString(tcs::PortChoice()), stored);
+  QCOMPARE(QString::fromStdString(bench_->Port().Get()), stored);
   QCOMPARE(ReadFile(ComSet()),
            QByteArray::fromStdString(tcs::Utf8ToCp936(stored.toStdString())) + "\r\n");
 
   // A restart shows the typed port selected, though the system does not list it.
-  tcs::SetPortChoice("");
-  QCOMPARE(QString::fromStdString(tcs::LoadPortChoice()), stored);
+  bench_->Port().Set("");
+  QCOMPARE(QString::fromStdString(bench_->Port().Load()), stored);
   auto again = ShownDialog();
   QCOMPARE(again->cb1()->currentText(), stored);
   QVERIFY(again->cb1()->currentIndex() >= 0);
@@ -270,11 +275,11 @@ void FrmComCheckTest::returnInTheBoxIsOk() {
   MaybeSaveShot(dialog.get(), "port_dialog_typed");
   QTest::keyClick(dialog->cb1()->lineEdit(), Qt::Key_Return);
   QCOMPARE(dialog->result(), int(QDialog::Accepted));
-  QCOMPARE(QString::fromStdString(tcs::PortChoice()), dir_->path() + "/instrument");
+  QCOMPARE(QString::fromStdString(bench_->Port().Get()), dir_->path() + "/instrument");
 }
 
 void FrmComCheckTest::cancelChangesNothing() {
-  QVERIFY(tcs::SavePortChoice(Port("ttyS2").toStdString()));
+  QVERIFY(bench_->Port().Save(Port("ttyS2").toStdString()));
   const QByteArray before = ReadFile(ComSet());
   auto dialog = ShownDialog();
   QCOMPARE(dialog->cb1()->currentIndex(), 1);
@@ -282,17 +287,17 @@ void FrmComCheckTest::cancelChangesNothing() {
   QTest::mouseClick(dialog->btn2(), Qt::LeftButton);
   QCOMPARE(dialog->result(), int(QDialog::Rejected));
   QCOMPARE(ReadFile(ComSet()), before);
-  QCOMPARE(QString::fromStdString(tcs::PortChoice()), Port("ttyS2"));
+  QCOMPARE(QString::fromStdString(bench_->Port().Get()), Port("ttyS2"));
 }
 
 void FrmComCheckTest::menuOpensModalDialogAlsoDuringATest() {
   db_ = std::make_unique<tcs::Database>(tcs::DatabaseFileIn(tcs::AppDir()));
   tcs::CreateTables(*db_);
-  tcs::ui::TFrmMain window(*db_);
+  tcs::ui::TFrmMain window(*db_, *bench_);
   window.show();
   QVERIFY(QTest::qWaitForWindowExposed(&window));
-  tcs::SetPortChoice("ttys2");  // matches no listed entry: the entries are full paths
-  tcs::TestRunning = 1;         // the dialog is not among the operations refused then
+  bench_->Port().Set("ttys2");  // matches no listed entry: the entries are full paths
+  bench_->Acquisition().running = 1;  // the dialog is not among the operations refused then
 
   QStringList seen;
   QPoint dialog_centre;
@@ -316,14 +321,14 @@ void FrmComCheckTest::menuOpensModalDialogAlsoDuringATest() {
 
   QCOMPARE(seen,
            QStringList({"自动选择", Port("ttyS2"), Port("ttyS10"), Port("ttyUSB0"), "ttys2", "4"}));
-  QCOMPARE(QString::fromStdString(tcs::PortChoice()), Port("ttyS2"));
+  QCOMPARE(QString::fromStdString(bench_->Port().Get()), Port("ttyS2"));
   QCOMPARE(ReadFile(ComSet()), Port("ttyS2").toUtf8() + "\r\n");
   QVERIFY((dialog_centre - window.frameGeometry().center()).manhattanLength() <= 4);
   // The dialog is destroyed once closed.
   for (QWidget* top : QApplication::topLevelWidgets()) {
     QVERIFY(qobject_cast<TFrmComCheck*>(top) == nullptr);
   }
-  tcs::TestRunning = 0;
+  bench_->Acquisition().running = 0;
 }
 
 QTEST_MAIN(FrmComCheckTest)

@@ -39,7 +39,6 @@
 #include "link/port_choice.h"
 #include "link/port_name.h"
 #include "link/serial_link.h"
-#include "acquisition/test_state.h"
 #include "sim/silent_port.h"
 #include "sim/simulator.h"
 #include "store/database.h"
@@ -142,24 +141,23 @@ class FrmMainTest : public QObject {
 
   std::unique_ptr<QTemporaryDir> dir_;
 
-  std::unique_ptr<tcs::Database> db_;  // the folder\'s, opened by StartProgramFolder
+  std::unique_ptr<tcs::Database> db_;  // the folder's, opened by StartProgramFolder
+  std::unique_ptr<tcs::Bench> bench_;
 };
 
 void FrmMainTest::init() {
-  QVERIFY(tcs::test::StartProgramFolder(&dir_, &db_));
-  tcs::SetPortChoice("");
-  tcs::SetFastReceive(true);
+  QVERIFY(tcs::test::StartProgramFolder(&dir_, &db_, &bench_, tcs::Clock(), tcs::LinkOptions{true, 0}));
+  bench_->Port().Set("");
 }
 
 void FrmMainTest::cleanup() {
-  QTRY_VERIFY_WITH_TIMEOUT(tcs::AcquisitionThread.load() == nullptr, 10000);
   db_->Close();
-  tcs::SetPortListRootsForTest("", "");
+  bench_.reset();
   db_.reset();
   dir_.reset();
 }
 
-std::unique_ptr<TFrmMain> FrmMainTest::NewWindow() { return std::make_unique<TFrmMain>(*db_); }
+std::unique_ptr<TFrmMain> FrmMainTest::NewWindow() { return std::make_unique<TFrmMain>(*db_, *bench_); }
 
 void FrmMainTest::Start(TFrmMain& w, const QString& interval) {
   w.findChild<QLineEdit*>("edt1")->setText(interval);
@@ -170,7 +168,7 @@ void FrmMainTest::Stop(TFrmMain& w) {
   QVERIFY(w.btn7()->isEnabled());
   QTest::mouseClick(w.btn7(), Qt::LeftButton);
   QVERIFY(!w.btn7()->isEnabled());
-  QTRY_VERIFY_WITH_TIMEOUT(tcs::AcquisitionThread.load() == nullptr, 10000);
+  QTRY_VERIFY_WITH_TIMEOUT(!w.AcquisitionRunning(), 10000);
 }
 
 void FrmMainTest::controlsMenusAndToolbar() {
@@ -338,7 +336,7 @@ void FrmMainTest::emptyIntervalRefusesToStart() {
   QVERIFY(w->btn6()->isEnabled());
   QVERIFY(!w->btn7()->isEnabled());
   QVERIFY(w->lbl2()->text().isEmpty());
-  QVERIFY(tcs::AcquisitionThread.load() == nullptr);
+  QVERIFY(!w->AcquisitionRunning());
 }
 
 void FrmMainTest::keyFilter_data() {
@@ -395,7 +393,7 @@ void FrmMainTest::keyFilter() {
 void FrmMainTest::gridsLaidOutFromConfig() {
   // The default configuration row: one module of type J, the others K.
   auto w = NewWindow();
-  QCOMPARE(tcs::ModuleCount.load(), 1);
+  QCOMPARE(bench_->Acquisition().config.module_count.load(), 1);
   const tcs::ChannelList& list = w->ChannelListGrid();
   QCOMPARE(Q(list.Cell(0, 6)), QString("测试时间"));
   QCOMPARE(Q(list.Cell(1, 10)), QString(" Max,Min,Ave"));
@@ -413,7 +411,7 @@ void FrmMainTest::gridsLaidOutFromConfig() {
 void FrmMainTest::gridsKeepFormLayoutWithoutConfig() {
   QVERIFY(tcs::ExecSql(*db_, "drop table config"));
   auto w = NewWindow();
-  QCOMPARE(tcs::ModuleCount.load(), 0);
+  QCOMPARE(bench_->Acquisition().config.module_count.load(), 0);
   QVERIFY(w->ChannelListGrid().Cell(0, 11).empty());
   QVERIFY(w->DataTableGrid().Cell(2, 0).empty());
   QCOMPARE(w->DataTableGrid().RowCount(), 1);  // the headings; no row before a reading
@@ -432,7 +430,7 @@ void FrmMainTest::startClearsRowsAndClosingAbandonsSearch() {
 
   Start(*w, "000");
   // Everything the start button does happens before anything is read from the instrument.
-  tcs::TsmThread_gz* thread = tcs::AcquisitionThread.load();
+  tcs::TsmThread_gz* thread = w->CurrentAcquisition();
   QVERIFY(thread != nullptr);
   QCOMPARE(thread->IntervalMs.load(), 0);
   // The previous test's rows go, with their places: no empty row for the new test.
@@ -448,31 +446,31 @@ void FrmMainTest::startClearsRowsAndClosingAbandonsSearch() {
   QCOMPARE(w->lbl2()->text(), QString("开始测试"));
   QVERIFY(!w->btn6()->isEnabled());
   QVERIFY(w->btn7()->isEnabled());  // the search can be stopped
-  QCOMPARE(tcs::TestCycle.load(), 1);
-  QVERIFY(!tcs::StopRequested.load());
+  QCOMPARE(bench_->Acquisition().cycle.load(), 1);
+  QVERIFY(!bench_->Acquisition().stop_requested.load());
 
   // Cancel keeps the window and the search going.
   QVERIFY(!w->close());
   QCOMPARE(boxes.Texts(), QStringList({"您确定退出软件吗？"}));
   QTest::qWait(50);
-  QVERIFY(tcs::AcquisitionThread.load() == thread);
-  QVERIFY(!tcs::StopRequested.load());
+  QVERIFY(w->CurrentAcquisition() == thread);
+  QVERIFY(!bench_->Acquisition().stop_requested.load());
 
   // Start while the thread runs (only possible from code: the button is disabled) leaves the
   // running thread alone.
   w->findChild<QLineEdit*>("edt1")->setText("7");
   w->btn6Click();
-  QVERIFY(tcs::AcquisitionThread.load() == thread);
+  QVERIFY(w->CurrentAcquisition() == thread);
   QCOMPARE(thread->IntervalMs.load(), 0);
   QCOMPARE(w->lbl2()->text(), QString("开始测试"));
 
   // OK stops the search and waits for the thread, which re-enables start on its way out.
   boxes.SetAnswer(true);
   QVERIFY(w->close());
-  QVERIFY(tcs::AcquisitionThread.load() == nullptr);
+  QVERIFY(!w->AcquisitionRunning());
   QVERIFY(w->btn6()->isEnabled());
   QVERIFY(w->lbl2()->text().isEmpty());
-  QCOMPARE(tcs::TestRunning.load(), 0);
+  QCOMPARE(bench_->Acquisition().running.load(), 0);
   QVERIFY(w->StatusPanel(0)->text().isEmpty());
   QVERIFY(LogText("except").isEmpty());
 }
@@ -480,20 +478,20 @@ void FrmMainTest::startClearsRowsAndClosingAbandonsSearch() {
 void FrmMainTest::silentPortIsReportedAndLogged() {
   SilentPort port;
   QVERIFY(!port.Path().empty());
-  QVERIFY(tcs::SavePortChoice(port.Path()));
+  QVERIFY(bench_->Port().Save(port.Path()));
   auto w = NewWindow();
-  QCOMPARE(Q(tcs::PortChoice()), Q(port.Path()));
+  QCOMPARE(Q(bench_->Port().Get()), Q(port.Path()));
   Start(*w);
   QTRY_COMPARE_WITH_TIMEOUT(w->StatusPanel(0)->text(), Q(tcs::ShortPortName(port.Path())), 10000);
   QCOMPARE(w->StatusPanel(0)->toolTip(), Q(port.Path()));
   QTRY_COMPARE_WITH_TIMEOUT(w->StatusPanel(1)->text(), QString("连接失败"), 10000);
   QTRY_VERIFY_WITH_TIMEOUT(LogText("except").contains("串口不通" + Q(port.Path())), 10000);
   QVERIFY(w->btn7()->isEnabled());
-  QCOMPARE(tcs::TestRunning.load(), 0);
+  QCOMPARE(bench_->Acquisition().running.load(), 0);
 
   MessageBoxRecorder boxes(true);
   QVERIFY(w->close());
-  QVERIFY(tcs::AcquisitionThread.load() == nullptr);
+  QVERIFY(!w->AcquisitionRunning());
 }
 
 void FrmMainTest::testCyclesFillGridsAndTable() {
@@ -508,7 +506,7 @@ void FrmMainTest::testCyclesFillGridsAndTable() {
   };
   tcs::sim::Simulator sim(options);
   QVERIFY(sim.Start());
-  QVERIFY(tcs::SavePortChoice(sim.PtyPath()));
+  QVERIFY(bench_->Port().Save(sim.PtyPath()));
   auto w = NewWindow();
   Start(*w);
 
@@ -518,7 +516,7 @@ void FrmMainTest::testCyclesFillGridsAndTable() {
   QCOMPARE(w->StatusPanel(0)->text(), Q(tcs::ShortPortName(sim.PtyPath())));
   QCOMPARE(w->StatusPanel(0)->toolTip(), Q(sim.PtyPath()));
   QCOMPARE(w->StatusPanel(1)->text(), QString("连接成功"));
-  QCOMPARE(tcs::TestRunning.load(), 1);
+  QCOMPARE(bench_->Acquisition().running.load(), 1);
   QCOMPARE(Q(w->ChannelListGrid().Cell(1, 1)), QString("TC20240001"));
   QCOMPARE(Q(w->ChannelListGrid().Cell(1, 2)), QString("TCS-6400"));
   const tcs::DataTable& table = w->DataTableGrid();
@@ -556,14 +554,14 @@ void FrmMainTest::testCyclesFillGridsAndTable() {
   w->N15Click();
   QCOMPARE(w->r1()->currentIndex(), 0);
 
-  QTRY_VERIFY_WITH_TIMEOUT(tcs::TestCycle.load() > 25, 30000);
+  QTRY_VERIFY_WITH_TIMEOUT(bench_->Acquisition().cycle.load() > 25, 30000);
   Stop(*w);
   QVERIFY(w->btn6()->isEnabled());
   QVERIFY(w->lbl2()->text().isEmpty());
   QCOMPARE(w->StatusPanel(1)->text(), QString("未连接"));  // the port is closed
-  QCOMPARE(tcs::TestRunning.load(), 0);
+  QCOMPARE(bench_->Acquisition().running.load(), 0);
 
-  const int cycles = tcs::TestCycle.load() - 1;
+  const int cycles = bench_->Acquisition().cycle.load() - 1;
   QCOMPARE(table.RowCount(), cycles + 1);
   QCOMPARE(w->std2()->model()->rowCount(), cycles + 1);
   for (int r = 1; r <= cycles; ++r) {
@@ -602,21 +600,21 @@ void FrmMainTest::configurationWrittenOnlyWhenChanged() {
   options.decimals_code = 1;
   tcs::sim::Simulator sim(options);
   QVERIFY(sim.Start());
-  QVERIFY(tcs::SavePortChoice(sim.PtyPath()));
+  QVERIFY(bench_->Port().Save(sim.PtyPath()));
   auto w = NewWindow();
   for (int test = 0; test < 2; ++test) {
     Start(*w);
-    QTRY_VERIFY_WITH_TIMEOUT(tcs::TestCycle.load() > 3, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(bench_->Acquisition().cycle.load() > 3, 30000);
     Stop(*w);
   }
   QCOMPARE(CountRows(*db_, "select count(*) as n from touched where col='modecnt'"), 1LL);
   QCOMPARE(CountRows(*db_, "select count(*) as n from touched where col='pointcnt'"), 1LL);
   QCOMPARE(CountRows(*db_, "select count(*) as n from touched where col='mode1type'"), 2LL);
-  QCOMPARE(tcs::ModuleCount.load(), 2);
-  QCOMPARE(tcs::PointCount.load(), 2);
+  QCOMPARE(bench_->Acquisition().config.module_count.load(), 2);
+  QCOMPARE(bench_->Acquisition().config.point_count.load(), 2);
   // The second test's connect emptied newdata: only its own cycles are there.
   QCOMPARE(CountRows(*db_, "select count(*) as n from newdata"),
-           static_cast<long long>(tcs::TestCycle.load() - 1));
+           static_cast<long long>(bench_->Acquisition().cycle.load() - 1));
 }
 
 void FrmMainTest::unplugAndReturnKeepsEveryRow() {
@@ -631,12 +629,12 @@ void FrmMainTest::unplugAndReturnKeepsEveryRow() {
   options.value_fn = [](int channel, int k) { return 20.0 + channel + 0.01 * k; };
   tcs::sim::Simulator sim(options);
   QVERIFY(sim.Start());
-  QVERIFY(tcs::SavePortChoice(options.link_path));
+  QVERIFY(bench_->Port().Save(options.link_path));
   auto w = NewWindow();
   Start(*w);
 
   QTRY_VERIFY_WITH_TIMEOUT(LogText("except").contains("通讯失败"), 10000);
-  const int cycles_before = tcs::TestCycle.load() - 1;
+  const int cycles_before = bench_->Acquisition().cycle.load() - 1;
   QVERIFY(cycles_before >= 2);
   // The lost instrument shows as lost while it is away: the panel in red, the status line says
   // so, the value map's last readings grey, a box with the time, a line in the alarm list.
@@ -668,9 +666,9 @@ void FrmMainTest::unplugAndReturnKeepsEveryRow() {
                .toString(),
            QString("仪器"));
   // Connected again and measuring: the test goes on where it was, with the box still open.
-  QTRY_VERIFY_WITH_TIMEOUT(tcs::TestCycle.load() > cycles_before + 10, 30000);
+  QTRY_VERIFY_WITH_TIMEOUT(bench_->Acquisition().cycle.load() > cycles_before + 10, 30000);
   QVERIFY(notice != nullptr && notice->isVisible());
-  QCOMPARE(tcs::TestRunning.load(), 1);
+  QCOMPARE(bench_->Acquisition().running.load(), 1);
   QCOMPARE(w->StatusPanel(1)->text(), QString("连接成功"));
   QVERIFY(!w->StatusPanel(1)->styleSheet().contains("#C00000"));
   QVERIFY(!w->lbl2()->styleSheet().contains("#C00000"));
@@ -688,7 +686,7 @@ void FrmMainTest::unplugAndReturnKeepsEveryRow() {
   delete notice.data();
 
   // One row per reading, none empty.
-  const int cycles = tcs::TestCycle.load() - 1;
+  const int cycles = bench_->Acquisition().cycle.load() - 1;
   QCOMPARE(table.RowCount(), cycles + 1);
   for (int r = 1; r <= cycles; ++r) QCOMPARE(Q(table.Cell(0, r)), QString::number(r));
 
@@ -705,7 +703,7 @@ void FrmMainTest::unplugAndReturnKeepsEveryRow() {
 // An instrument that comes and goes: while the box of its last loss is open, the next loss says
 // so in it, instead of a box for each loss; other notices keep boxes of their own.
 void FrmMainTest::instrumentLossesShareOneOpenBox() {
-  using C = tcs::ViewChange;
+  using tcs::Notice;
   auto w = NewWindow();
   const auto boxes = [&w] {
     QStringList texts;
@@ -715,17 +713,17 @@ void FrmMainTest::instrumentLossesShareOneOpenBox() {
     texts.sort();
     return texts;
   };
-  w->View()->Apply({{C::kNotice, 1, 0, "仪器连接中断：10:00:05"}});
-  w->View()->Apply({{C::kNotice, 1, 0, "仪器连接中断：10:00:30"}});
+  w->View()->Apply({Notice{"仪器连接中断：10:00:05", true}});
+  w->View()->Apply({Notice{"仪器连接中断：10:00:30", true}});
   QCOMPARE(boxes(), QStringList({"仪器连接中断：10:00:30"}));
-  w->View()->Apply({{C::kNotice, 0, 0, "报警记录未能写入数据库"}});
+  w->View()->Apply({Notice{"报警记录未能写入数据库"}});
   QCOMPARE(boxes(), QStringList({"仪器连接中断：10:00:30", "报警记录未能写入数据库"}));
   // Closed by the user: the next loss has a box again.
   for (QMessageBox* box : w->findChildren<QMessageBox*>()) {
     if (box->text().startsWith("仪器")) box->button(QMessageBox::Ok)->click();
   }
   QTRY_COMPARE(boxes(), QStringList({"报警记录未能写入数据库"}));
-  w->View()->Apply({{C::kNotice, 1, 0, "仪器连接中断：10:01:00"}});
+  w->View()->Apply({Notice{"仪器连接中断：10:01:00", true}});
   QCOMPARE(boxes(), QStringList({"仪器连接中断：10:01:00", "报警记录未能写入数据库"}));
   for (QMessageBox* box : w->findChildren<QMessageBox*>()) box->close();
 }
@@ -762,16 +760,16 @@ void FrmMainTest::guardedOperationsRefuseWhileTesting() {
     if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) dialog->reject();
   });
   cancel.start(10);
-  tcs::TestRunning = 1;
+  bench_->Acquisition().running = 1;
   // What an unguarded command says of itself: the export folder's box (it is not made yet).
   const QStringList own =
       action == "act5" ? QStringList({"导出文件夹还不存在,导出报告或记录时会建立它:\n" +
-                                      QString::fromStdString(tcs::AppDir()) + "导出数据"})
+                                      QString::fromStdString(bench_->Folder()) + "导出数据"})
                        : QStringList();
   item->trigger();
   QCOMPARE(boxes.Texts(), refusal.isEmpty() ? own : QStringList({refusal}));
   boxes.Clear();
-  tcs::TestRunning = 0;
+  bench_->Acquisition().running = 0;
   // Without a test the command goes ahead: a dialog it opens is closed again.
   QTimer closer;
   closer.setInterval(0);
@@ -788,24 +786,24 @@ void FrmMainTest::guardedOperationsRefuseWhileTesting() {
 
 void FrmMainTest::viewAdapterAppliesBatchFromOtherThread() {
   auto w = NewWindow();
-  tcs::SetModuleType(2, "E");
-  using C = tcs::ViewChange;
-  const std::vector<C> batch = {
-      {C::kStatusPanel, 0, 0, "/dev/ttyS0"},
-      {C::kStatusPanel, 1, 0, "连接成功"},
-      {C::kStatusPanel, 7, 0, "ignored"},
-      {C::kStatusLabel, 0, 0, "first"},
-      {C::kStatusLabel, 0, 0, "正在进行第21次测试......"},
-      {C::kStartEnabled, 0, 0, ""},
-      {C::kStopEnabled, 1, 0, ""},
-      {C::kChannelListCell, 1, 1, "SN-1"},
-      {C::kDataHeading, 5, 80, "CH4"},
-      {C::kDataCell, 3, 21, "26.5"},
-      {C::kDataRowsAtLeast, 22, 0, ""},
-      {C::kDataRowsAtLeast, 5, 0, ""},
-      {C::kValueMapCell, 2, 3, "27.1"},
-      {C::kShowWay, 16, 1, ""},
+  bench_->Acquisition().config.SetModuleType(2, "E");
+  tcs::CycleResult cycle;
+  cycle.cycle = 21;
+  cycle.time = "2024-05-01 10:00:21";
+  cycle.readings = {{2, "26.5", "26.50,26.50,26.50"}, {10, "27.1", "27.10,27.10,27.10"}};
+  cycle.taken = true;
+  const std::vector<tcs::ViewEvent> batch = {
+      tcs::PortTried{"/dev/ttyS0"},
+      tcs::ConnectionState{true},
+      tcs::StatusText{"first"},
+      tcs::StatusText{"正在进行第21次测试......"},
+      tcs::StopEnabled{},
+      tcs::ProductNumber{"SN-1"},
+      tcs::ChannelHeadings{4},
+      cycle,
+      tcs::ShowWay{16, true},
   };
+  w->btn6()->setEnabled(false);  // as the start button leaves it
   std::atomic<bool> returned{false};
   std::thread worker([&] {
     w->View()->Apply(batch);
@@ -829,29 +827,33 @@ void FrmMainTest::viewAdapterAppliesBatchFromOtherThread() {
   QCOMPARE(w->std2()->columnWidth(5), 80);
   QCOMPARE(w->DataTableGrid().RowCount(), 22);
   QCOMPARE(w->std2()->model()->rowCount(), 22);
-  QCOMPARE(w->std2()->model()->index(21, 3).data().toString(), QString("26.5"));
+  QCOMPARE(w->std2()->model()->index(21, 4).data().toString(), QString("26.5"));
+  QCOMPARE(w->std2()->model()->index(21, 12).data().toString(), QString("27.1"));
+  QCOMPARE(w->std2()->model()->index(21, 1).data().toString(), QString("2024-05-01 10:00:21"));
+  QCOMPARE(w->std1()->model()->index(13, 1).data().toString(), QString("26.50,26.50,26.50"));
+  QCOMPARE(w->std3()->model()->index(1, 2).data().toString(), QString("26.5"));
   QCOMPARE(w->std3()->model()->index(3, 2).data().toString(), QString("27.1"));
   QCOMPARE(w->dbcht1()->SeriesCount(), 16);
   QCOMPARE(w->std3()->model()->index(2, 0).data().toString(), QString("CH9    E    ℃"));
   QVERIFY(w->findChild<QTimer*>("timer1")->isActive());
 
   // On the window's own thread the batch is applied at once.
-  w->View()->Apply({{C::kStatusLabel, 0, 0, ""}, {C::kStartEnabled, 1, 0, ""}});
+  w->View()->Apply({tcs::StatusText{""}, tcs::StartEnabled{}});
   QVERIFY(w->lbl2()->text().isEmpty());
   QVERIFY(w->btn6()->isEnabled());
 
   // A connection completed after stop was pressed leaves stop disabled.
   w->btn7Click();
-  w->View()->Apply({{C::kStopEnabled, 1, 0, ""}});
+  w->View()->Apply({tcs::StopEnabled{}});
   QVERIFY(!w->btn7()->isEnabled());
 
   // A message is shown in a box, and a long device path only by its short name (the whole
   // path in the tooltip).
   MessageBoxRecorder boxes;
   const std::string long_path = "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0";
-  w->View()->Apply({{C::kMessage, 0, 0, "数据库操作失败，测试已停止。\nthe reason"},
-                    {C::kStatusPanel, 0, 0, long_path},
-                    {C::kNotice, 0, 0, "报警记录未能写入数据库，测试继续。"}});
+  w->View()->Apply({tcs::Message{"数据库操作失败，测试已停止。\nthe reason"},
+                    tcs::PortTried{long_path},
+                    tcs::Notice{"报警记录未能写入数据库，测试继续。"}});
   QCOMPARE(boxes.Texts(), QStringList({"数据库操作失败，测试已停止。\nthe reason",
                                        "报警记录未能写入数据库，测试继续。"}));
   const QLabel* panel = w->StatusPanel(0);
@@ -919,7 +921,9 @@ void FrmMainTest::stopEndsASearchWithoutInstrument() {
   QFETCH(QString, choice);
   const QString empty = dir_->path() + "/no_ports";
   QVERIFY(QDir().mkpath(empty));
-  tcs::SetPortListRootsForTest(empty.toStdString(), empty.toStdString());
+  bench_ = std::make_unique<tcs::Bench>(dir_->path().toStdString(), tcs::Clock(),
+                                       tcs::PortRoots{empty.toStdString(), empty.toStdString()},
+                                       tcs::LinkOptions{true, 0});
   SilentPort silent;
   if (choice == "<file>") {
     choice = dir_->path() + "/notes.txt";
@@ -929,13 +933,13 @@ void FrmMainTest::stopEndsASearchWithoutInstrument() {
   } else if (choice == "<silent>") {
     choice = Q(silent.Path());
   }
-  QVERIFY(tcs::SavePortChoice(choice.toStdString()));
+  QVERIFY(bench_->Port().Save(choice.toStdString()));
   auto w = NewWindow();
   Start(*w);
   QVERIFY(w->btn7()->isEnabled());
   QTest::qWait(700);
-  QVERIFY(tcs::AcquisitionThread.load() != nullptr);  // still searching
-  QCOMPARE(tcs::TestRunning.load(), 0);
+  QVERIFY(w->AcquisitionRunning());  // still searching
+  QCOMPARE(bench_->Acquisition().running.load(), 0);
   QVERIFY(w->btn7()->isEnabled());
   Stop(*w);
   QVERIFY(w->btn6()->isEnabled());
@@ -948,13 +952,13 @@ void FrmMainTest::failedStatementIsExplainedInABox() {
   options.modules = 1;
   tcs::sim::Simulator sim(options);
   QVERIFY(sim.Start());
-  QVERIFY(tcs::SavePortChoice(sim.PtyPath()));
+  QVERIFY(bench_->Port().Save(sim.PtyPath()));
   auto w = NewWindow();
   MessageBoxRecorder boxes;
   Start(*w);
-  QTRY_VERIFY_WITH_TIMEOUT(tcs::TestCycle.load() > 2, 30000);
+  QTRY_VERIFY_WITH_TIMEOUT(bench_->Acquisition().cycle.load() > 2, 30000);
   QVERIFY(tcs::ExecSql(*db_, "drop table newdata"));
-  QTRY_VERIFY_WITH_TIMEOUT(tcs::AcquisitionThread.load() == nullptr, 10000);
+  QTRY_VERIFY_WITH_TIMEOUT(!w->AcquisitionRunning(), 10000);
   QCOMPARE(boxes.Texts(), QStringList({"数据库操作失败，测试已停止。\nno such table: newdata"}));
   QVERIFY(LogText("Except").contains("no such table: newdata"));
   QVERIFY(w->btn6()->isEnabled());
@@ -968,12 +972,13 @@ void FrmMainTest::dataTableFollowsTheNewestRow() {
   w->N9Click();
   tcs::ui::DataTableView* view = w->std2();
   QScrollBar* rows = view->verticalScrollBar();
-  using C = tcs::ViewChange;
   int cycle = 0;
   auto next_cycle = [&] {
     ++cycle;
-    w->View()->Apply(
-        {{C::kDataCell, 0, cycle, std::to_string(cycle)}, {C::kDataRowsAtLeast, cycle + 1, 0, ""}});
+    tcs::CycleResult result;
+    result.cycle = cycle;
+    result.taken = true;
+    w->View()->Apply({result});
   };
   auto on_screen = [view](int row) {
     const int top = view->rowViewportPosition(row);
@@ -1004,7 +1009,7 @@ void FrmMainTest::dataTableFollowsTheNewestRow() {
   }
 
   // A new test starts at the top, its first rows in view.
-  tcs::SetPortChoice("");
+  bench_->Port().Set("");
   MessageBoxRecorder boxes(true);
   Start(*w);
   QCOMPARE(rows->value(), 0);

@@ -1,5 +1,6 @@
 // The history query: the dialog's prefill, the range check, the plotted series for the module
 // count, the inclusive range, and the menu command from the main window.
+#include "acquisition/program_tables.h"
 #include "ui/frm_select.h"
 
 #include <QAction>
@@ -16,7 +17,8 @@
 #include <QtTest>
 #include <string>
 
-#include "acquisition/test_state.h"
+#include "acquisition/bench.h"
+#include "store/config_cache.h"
 #include "store/database.h"
 #include "tests/core/db_helpers.h"
 #include "support/app_dir.h"
@@ -79,6 +81,7 @@ class FrmSelectTest : public QObject {
  private:
   QTemporaryDir dir_;
   std::unique_ptr<tcs::Database> db_;  // the folder's
+  tcs::ConfigCache config_;  // the program's configuration cache: the module count
 };
 
 void FrmSelectTest::init() {
@@ -87,16 +90,15 @@ void FrmSelectTest::init() {
   if (db_ == nullptr) db_ = std::make_unique<tcs::Database>(tcs::DatabaseFileIn(tcs::AppDir()));
   tcs::CreateTables(*db_);
   QVERIFY(tcs::ExecSql(*db_, "DELETE FROM olddata"));
-  tcs::ResetTestStateForTest();
-  tcs::ModuleCount = 2;
+  config_.module_count = 2;
 }
 
-void FrmSelectTest::cleanup() { tcs::ResetTestStateForTest(); }
+void FrmSelectTest::cleanup() {}
 
 void FrmSelectTest::DialogHasItsControls() {
   CurveChart chart;
   chart.UseDatabase(*db_);
-  TFrmselect d(*db_, &chart);
+  TFrmselect d(*db_, &chart, config_);
   QCOMPARE(d.windowTitle(), QString("历史记录查询"));
   QCOMPARE(d.dtp1()->displayFormat(), QString("yyyy-MM-dd"));
   QCOMPARE(d.dtp2()->displayFormat(), QString("HH:mm:ss"));
@@ -113,7 +115,7 @@ void FrmSelectTest::PrefillTakesTheRangeOfTheHistory() {
   InsertHistory(*db_, 1, 0);    // 08:00:00, inserted last
   CurveChart chart;
   chart.UseDatabase(*db_);
-  TFrmselect d(*db_, &chart);
+  TFrmselect d(*db_, &chart, config_);
   d.Prefill();
   QVERIFY(d.btn1()->isEnabled());
   QCOMPARE(d.StartText(), QString("2024-06-01 08:00:00"));
@@ -123,7 +125,7 @@ void FrmSelectTest::PrefillTakesTheRangeOfTheHistory() {
 void FrmSelectTest::EmptyHistoryDisablesTheButton() {
   CurveChart chart;
   chart.UseDatabase(*db_);
-  TFrmselect d(*db_, &chart);
+  TFrmselect d(*db_, &chart, config_);
   d.Prefill();
   QVERIFY(!d.btn1()->isEnabled());
 }
@@ -132,7 +134,7 @@ void FrmSelectTest::FailingPrefillKeepsThePickers() {
   QVERIFY(tcs::ExecSql(*db_, "ALTER TABLE olddata RENAME TO parked"));
   CurveChart chart;
   chart.UseDatabase(*db_);
-  TFrmselect d(*db_, &chart);
+  TFrmselect d(*db_, &chart, config_);
   const QString start = d.StartText();
   d.Prefill();
   QVERIFY(tcs::ExecSql(*db_, "ALTER TABLE parked RENAME TO olddata"));
@@ -145,7 +147,7 @@ void FrmSelectTest::EndBeforeStartLeavesTheChart() {
   CurveChart chart;
   chart.UseDatabase(*db_);
   QVERIFY(chart.ShowHistory(8, "2024-06-01 08:00:00", "2024-06-01 08:00:04"));
-  TFrmselect d(*db_, &chart);
+  TFrmselect d(*db_, &chart, config_);
   SetRange(d, "2024-06-01 08:00:04", "2024-06-01 08:00:03");
   MessageBoxRecorder boxes;
   QTest::mouseClick(d.btn1(), Qt::LeftButton);
@@ -169,11 +171,11 @@ void FrmSelectTest::SeriesFollowTheModuleCount() {
   QFETCH(QString, start);
   QFETCH(int, points);
   InsertHistory(*db_, 10);
-  tcs::ModuleCount = modules;
+  config_.module_count = modules;
   CurveChart chart;
   chart.UseDatabase(*db_);
   QVERIFY(chart.RebuildSeries(4));  // a chart with something on it before
-  TFrmselect d(*db_, &chart);
+  TFrmselect d(*db_, &chart, config_);
   SetRange(d, start, "2024-06-01 09:00:00");
   MessageBoxRecorder boxes;
   d.btn1Click();
@@ -213,7 +215,7 @@ void FrmSelectTest::RangeIsInclusive() {
   InsertHistory(*db_, 10);
   CurveChart chart;
   chart.UseDatabase(*db_);
-  TFrmselect d(*db_, &chart);
+  TFrmselect d(*db_, &chart, config_);
   SetRange(d, start, end);
   d.btn1Click();
   QVERIFY(chart.WaitForLoad());
@@ -222,8 +224,9 @@ void FrmSelectTest::RangeIsInclusive() {
 
 void FrmSelectTest::MenuCommandPlotsAndShowsTheChartPage() {
   InsertHistory(*db_, 20);
-  tcs::ui::TFrmMain w(*db_);  // reads the module count of the config row (one module)
-  tcs::ModuleCount = 2;
+  tcs::Bench bench(dir_.path().toStdString());
+  tcs::ui::TFrmMain w(*db_, bench);  // reads the module count of the config row (one module)
+  bench.Acquisition().config.module_count = 2;
   w.show();
   QCOMPARE(w.r1()->currentIndex(), 0);
   // The dialog is modal: it is found and its button clicked once it is up.
@@ -258,7 +261,7 @@ void FrmSelectTest::CalendarNamesMonthsAndDaysInChinese() {
   tcs::ui::InstallQtTranslations(qApp);  // as the program's start does, before any window
   CurveChart chart;
   chart.UseDatabase(*db_);
-  TFrmselect d(*db_, &chart);
+  TFrmselect d(*db_, &chart, config_);
   d.dtp1()->setDate(QDate(2026, 12, 13));
   QCalendarWidget* calendar = d.dtp1()->calendarWidget();
   QVERIFY(calendar != nullptr);

@@ -15,7 +15,6 @@
 
 #include "channels/channel_table.h"
 #include "grids/grids.h"
-#include "acquisition/test_state.h"
 #include "ui/grid_delegates.h"
 
 using tcs::ui::ChannelListView;
@@ -121,7 +120,6 @@ class GridViewsTest : public QObject {
 };
 
 void GridViewsTest::init() {
-  tcs::ResetTestStateForTest();
   channels_ = tcs::ChannelList();
   values_ = tcs::ValueMap();
   table_ = tcs::DataTable();
@@ -379,9 +377,7 @@ void GridViewsTest::Std1RelabelKeepsTheUsersTyping() {
 }
 
 void GridViewsTest::ValueMapLayoutAndCentredText() {
-  tcs::SetModuleType(1, "J");
-  tcs::SetModuleType(2, "K");
-  values_.LayOutLabels();
+  values_.LayOutLabels({"J", "K"});
   values_.SetCell(2, 1, "25.3");
   host_->resize(1700, 1000);  // room for the map at its full size
   ShowHost();
@@ -423,8 +419,7 @@ void GridViewsTest::ValueMapShrinksToItsPage_data() {
 void GridViewsTest::ValueMapShrinksToItsPage() {
   QFETCH(QSize, page);
   QFETCH(bool, fits);
-  tcs::SetModuleType(8, "K");
-  values_.LayOutLabels();
+  values_.LayOutLabels({"", "", "", "", "", "", "", "K"});
   for (int c = 0; c < 8; ++c) values_.SetCell(c, 15, "-123.45");
   ValueMapView view(&values_);
   view.resize(page + QSize(2, 2) * view.frameWidth());
@@ -725,8 +720,8 @@ void GridViewsTest::DataTableKeyboardBringsChannelColumnsOutFromUnderTheFixedOne
 // Names of 24 characters on every channel: the columns keep the widths they have without names,
 // each label is cut with "…" and its tip has it whole; a label that fits has no tip.
 void GridViewsTest::LongChannelNamesAreCutNotWidened() {
-  tcs::SetModuleType(1, "K");
-  values_.LayOutLabels();
+  const std::vector<std::string> types = {"K"};
+  values_.LayOutLabels(types);
   ValueMapView view(&values_);
   view.resize(QSize(860, 600) + QSize(2, 2) * view.frameWidth());
   view.show();
@@ -739,7 +734,7 @@ void GridViewsTest::LongChannelNamesAreCutNotWidened() {
     names.MutableRow(n).name = "温升试验轴承端盖测点名称很长的一个通道名称甲" + std::to_string(n % 10) + "号";
   }
   names.MutableRow(9).name = "";  // CH9 keeps its short label
-  values_.LayOutLabels(&names);
+  values_.LayOutLabels(types, &names);
   view.RefreshAll();
   QTest::qWait(20);
   MaybeSaveShot(&view, "std3_long_names");

@@ -22,7 +22,6 @@
 #include "acquisition/acquisition.h"
 #include "link/port_choice.h"
 #include "link/serial_link.h"
-#include "acquisition/test_state.h"
 #include "sim/simulator.h"
 #include "store/database.h"
 #include "tests/core/db_helpers.h"
@@ -104,21 +103,20 @@ class HeatReportTest : public QObject {
 
   std::unique_ptr<QTemporaryDir> dir_;
 
-  std::unique_ptr<tcs::Database> db_;  // the folder\'s, opened by StartProgramFolder
+  std::unique_ptr<tcs::Database> db_;  // the folder's, opened by StartProgramFolder
+  std::unique_ptr<tcs::Bench> bench_;
 };
 
 void HeatReportTest::init() {
   tcs::ResetArchiveStateForTest();
-  QVERIFY(tcs::test::StartProgramFolder(&dir_, &db_));
+  QVERIFY(tcs::test::StartProgramFolder(&dir_, &db_, &bench_));
   QVERIFY(tcs::ArchiveUsable());
-  tcs::SetPortChoice("");
+  bench_->Port().Set("");
 }
 
 void HeatReportTest::cleanup() {
-  QTRY_VERIFY_WITH_TIMEOUT(tcs::AcquisitionThread.load() == nullptr, 10000);
-  tcs::SetFastReceive(false);
-  tcs::SetClockForTest({});
   db_->Close();
+  bench_.reset();
   db_.reset();
   dir_.reset();
 }
@@ -153,10 +151,10 @@ void HeatReportTest::reportsPrintTheFiguresTheChannelListShowed() {
   options.noise = 0.3;
   tcs::sim::Simulator sim(options);
   QVERIFY(sim.Start());
-  QVERIFY(tcs::SavePortChoice(sim.PtyPath()));
-  tcs::SetFastReceive(true);
+  QVERIFY(bench_->Port().Save(sim.PtyPath()));
   auto calls = std::make_shared<std::atomic<long long>>(0);
-  tcs::SetClockForTest([calls] {
+  // A bench whose clock moves on 370 ms at every reading of it, in test mode.
+  const tcs::Clock stepped{[calls] {
     const long long ms = 370 * (*calls)++;
     const long long s = 10 * 3600 + ms / 1000;
     return tcs::LocalTime{2024,
@@ -166,13 +164,15 @@ void HeatReportTest::reportsPrintTheFiguresTheChannelListShowed() {
                           static_cast<int>(s / 60 % 60),
                           static_cast<int>(s % 60),
                           static_cast<int>(ms % 1000)};
-  });
+  }};
+  bench_ = std::make_unique<tcs::Bench>(dir_->path().toStdString(), stepped, tcs::PortRoots(),
+                                       tcs::LinkOptions{true, 0});
 
-  auto w = std::make_unique<TFrmMain>(*db_);
+  auto w = std::make_unique<TFrmMain>(*db_, *bench_);
   QTest::mouseClick(w->btn6(), Qt::LeftButton);
-  QTRY_VERIFY_WITH_TIMEOUT(tcs::TestCycle.load() > 400, 60000);
+  QTRY_VERIFY_WITH_TIMEOUT(bench_->Acquisition().cycle.load() > 400, 60000);
   QTest::mouseClick(w->btn7(), Qt::LeftButton);
-  QTRY_VERIFY_WITH_TIMEOUT(tcs::AcquisitionThread.load() == nullptr, 10000);
+  QTRY_VERIFY_WITH_TIMEOUT(!w->AcquisitionRunning(), 10000);
 
   std::map<int, QString> shown;
   bool rated = false, stable = false;
@@ -192,7 +192,6 @@ void HeatReportTest::reportsPrintTheFiguresTheChannelListShowed() {
   const QString window_report = boxes.Texts()[0].section("文件: ", 1).trimmed();
   QCOMPARE(SheetFigures(window_report, shown), shown);
   w.reset();
-  tcs::SetClockForTest({});
 
   // The command's, of the current test and of the same test once archived.
   tcs::ResultSet rs;

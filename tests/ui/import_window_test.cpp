@@ -17,7 +17,6 @@
 #include "import/alarm_file.h"
 #include "import/record_import.h"
 #include "support/status_requests.h"
-#include "acquisition/test_state.h"
 #include "sim/files.h"
 #include "store/database.h"
 #include "tests/core/db_helpers.h"
@@ -59,14 +58,14 @@ class ImportWindowTest : public QObject {
 
   std::unique_ptr<QTemporaryDir> dir_;
 
-  std::unique_ptr<tcs::Database> db_;  // the folder\'s, opened by StartProgramFolder
+  std::unique_ptr<tcs::Database> db_;  // the folder's, opened by StartProgramFolder
+  std::unique_ptr<tcs::Bench> bench_;
   std::string drive_;
   bool dialog_seen_ = false;
 };
 
 void ImportWindowTest::init() {
-  QVERIFY(tcs::test::StartProgramFolder(&dir_, &db_));
-  tcs::ProgressStop = false;
+  QVERIFY(tcs::test::StartProgramFolder(&dir_, &db_, &bench_));
   drive_ = dir_->path().toStdString() + "/drive/";
   std::filesystem::create_directories(drive_);
   dialog_seen_ = false;
@@ -74,7 +73,7 @@ void ImportWindowTest::init() {
 
 void ImportWindowTest::cleanup() {
   db_->Close();
-  tcs::ProgressStop = false;
+  bench_.reset();
   db_.reset();
   dir_.reset();
 }
@@ -122,7 +121,7 @@ void ImportWindowTest::importThroughTheMenuAndTheFolderDialog() {
   Write("INFORMATION.BIN", tcs::sim::MakeInformationFile(2, 1));
   Write("0001.BIN", Records(20));
   Write("0002.BIN", Records(30, 2));
-  TFrmMain w(*db_);
+  TFrmMain w(*db_, *bench_);
   w.show();
   MessageBoxRecorder boxes;
   AnswerDialog("rz1", QStringLiteral("请选择U盘导入数据的目录"), QString::fromStdString(drive_));
@@ -136,7 +135,7 @@ void ImportWindowTest::importThroughTheMenuAndTheFolderDialog() {
   w.LongOp()->WaitForEnd();
   QCOMPARE(boxes.Texts(), QStringList{QStringLiteral("导入完成。")});
   QCOMPARE(Rows(), 50LL);
-  QCOMPARE(tcs::ModuleCount.load(), 2);
+  QCOMPARE(bench_->Acquisition().config.module_count.load(), 2);
   QVERIFY(w.Status()->Window() == nullptr);
   QVERIFY(Action(w, "N4")->isEnabled());
   QVERIFY(w.btn6()->isEnabled());
@@ -158,7 +157,7 @@ void ImportWindowTest::importThroughTheMenuAndTheFolderDialog() {
 void ImportWindowTest::stopButtonKeepsTheFirstFileAndTheWindowServesMeanwhile() {
   Write("0001.BIN", Records(5));
   Write("0002.BIN", Records(150000));
-  TFrmMain w(*db_);
+  TFrmMain w(*db_, *bench_);
   w.show();
   MessageBoxRecorder boxes;
   int ticks = 0;
@@ -177,7 +176,7 @@ void ImportWindowTest::stopButtonKeepsTheFirstFileAndTheWindowServesMeanwhile() 
   QVERIFY(w.LongOp()->Busy());
   QVERIFY(w.Status()->Window()->BtnStop()->isEnabled());
   QTest::mouseClick(w.Status()->Window()->BtnStop(), Qt::LeftButton);
-  QVERIFY(tcs::ProgressStop.load());
+  QVERIFY(w.Status()->StopFlag().load());
   QVERIFY(w.Status()->Window() == nullptr);
   w.LongOp()->WaitForEnd();
   QCOMPARE(Rows(), 5LL);
@@ -188,7 +187,7 @@ void ImportWindowTest::stopButtonKeepsTheFirstFileAndTheWindowServesMeanwhile() 
 void ImportWindowTest::closingDuringAnImportStopsItFirst() {
   Write("0001.BIN", Records(5));
   Write("0002.BIN", Records(150000));
-  auto w = std::make_unique<TFrmMain>(*db_);
+  auto w = std::make_unique<TFrmMain>(*db_, *bench_);
   w->show();
   MessageBoxRecorder boxes(true);  // "您确定退出软件吗？" answered with OK
   AnswerDialog("rz1", QStringLiteral("请选择U盘导入数据的目录"), QString::fromStdString(drive_));
@@ -208,7 +207,7 @@ void ImportWindowTest::closingDuringAnImportStopsItFirst() {
 void ImportWindowTest::aFailureClosesTheStatusWindowAndSaysWhy() {
   Write("INFORMATION.BIN", tcs::sim::MakeInformationFile(9, 0));  // no column val65
   Write("0001.BIN", Records(3));
-  TFrmMain w(*db_);
+  TFrmMain w(*db_, *bench_);
   w.show();
   MessageBoxRecorder boxes;
   AnswerDialog("rz1", QStringLiteral("请选择U盘导入数据的目录"), QString::fromStdString(drive_));
@@ -224,7 +223,7 @@ void ImportWindowTest::aFailureClosesTheStatusWindowAndSaysWhy() {
 
 void ImportWindowTest::theEndBoxCountsTheRecordsAlreadyImported() {
   Write("0001.BIN", Records(20));
-  TFrmMain w(*db_);
+  TFrmMain w(*db_, *bench_);
   w.show();
   MessageBoxRecorder boxes;
   for (int run = 0; run < 2; ++run) {
@@ -244,7 +243,7 @@ void ImportWindowTest::theEndBoxNamesRefusedFilesAndTheAlarmFile() {
   Write("DATA/0002.BIN", junk);
   Write("ALARM.BIN",
         tcs::sim::MakeAlarmFile(tcs::sim::SampleAlarms({2024, 1, 1, 0, 0, 0}, 1, 20, 1)));
-  TFrmMain w(*db_);
+  TFrmMain w(*db_, *bench_);
   w.show();
   MessageBoxRecorder boxes;
   AnswerDialog("rz1", QStringLiteral("请选择U盘导入数据的目录"), QString::fromStdString(drive_));
@@ -266,7 +265,7 @@ void ImportWindowTest::alarmConversionThroughItsDialog() {
   const std::string file = drive_ + "ALARM.BIN";
   Write("ALARM.BIN",
         tcs::sim::MakeAlarmFile(tcs::sim::SampleAlarms({2024, 1, 1, 0, 0, 0}, 1, 4, 1)));
-  TFrmMain w(*db_);
+  TFrmMain w(*db_, *bench_);
   w.show();
   MessageBoxRecorder boxes;
   QStringList filters;
@@ -286,8 +285,8 @@ void ImportWindowTest::alarmConversionThroughItsDialog() {
   tcs::AlarmConversion done;
   done.records = 4;
   done.written = 4;
-  QCOMPARE(boxes.Texts(),
-           QStringList{QString::fromStdString(tcs::AlarmDoneText(tcs::AppDir(), done))});
+  const std::string done_text = tcs::AlarmDoneText(bench_->Folder(), done, bench_->Time().Now());
+  QCOMPARE(boxes.Texts(), QStringList{QString::fromStdString(done_text)});
 
   // The file is gone by the time it is read: its error is shown, not the success box.
   boxes.Clear();
@@ -303,7 +302,7 @@ void ImportWindowTest::alarmConversionThroughItsDialog() {
 void ImportWindowTest::alarmConversionRefusesARecordFile() {
   const std::string records = drive_ + "0001.bin";
   Write("0001.bin", Records(5));
-  TFrmMain w(*db_);
+  TFrmMain w(*db_, *bench_);
   w.show();
   MessageBoxRecorder boxes;
   AnswerDialog("od1", QStringLiteral("请选择报警文件(.bin)"), QString::fromStdString(records));
@@ -314,7 +313,7 @@ void ImportWindowTest::alarmConversionRefusesARecordFile() {
            qPrintable(boxes.Texts()[0]));
   // No warning log was written.
   std::error_code ec;
-  for (const auto& e : std::filesystem::recursive_directory_iterator(tcs::AppDir() + "Log", ec)) {
+  for (const auto& e : std::filesystem::recursive_directory_iterator(bench_->Folder() + "Log", ec)) {
     QVERIFY2(e.path().filename().string().find("warning") == std::string::npos,
              qPrintable(QString::fromStdString(e.path().string())));
   }

@@ -12,7 +12,6 @@
 
 #include "acquisition/acquisition.h"
 #include "link/port_choice.h"
-#include "acquisition/test_state.h"
 #include "sim/simulator.h"
 #include "store/database.h"
 #include "tests/ui/program_folder.h"
@@ -63,19 +62,17 @@ class MainWindowLayoutTest : public QObject {
 
  private:
   std::unique_ptr<QTemporaryDir> dir_;
-  std::unique_ptr<tcs::Database> db_;  // the folder\'s, opened by StartProgramFolder
+  std::unique_ptr<tcs::Database> db_;  // the folder's, opened by StartProgramFolder
+  std::unique_ptr<tcs::Bench> bench_;
 };
 
 void MainWindowLayoutTest::init() {
-  QVERIFY(tcs::test::StartProgramFolder(&dir_, &db_));
-  tcs::SetPortChoice("");
-  tcs::SetFastReceive(true);
+  QVERIFY(tcs::test::StartProgramFolder(&dir_, &db_, &bench_, tcs::Clock(), tcs::LinkOptions{true, 0}));
+  bench_->Port().Set("");
 }
 
 void MainWindowLayoutTest::cleanup() {
-  QTRY_VERIFY_WITH_TIMEOUT(tcs::AcquisitionThread.load() == nullptr, 10000);
   db_->Close();
-  db_.reset();
   dir_.reset();
 }
 
@@ -85,8 +82,8 @@ void MainWindowLayoutTest::panelKeepsItsWidthThroughATest() {
   options.decimals_code = 1;
   tcs::sim::Simulator sim(options);
   QVERIFY(sim.Start());
-  QVERIFY(tcs::SavePortChoice(sim.PtyPath()));
-  auto w = std::make_unique<TFrmMain>(*db_);
+  QVERIFY(bench_->Port().Save(sim.PtyPath()));
+  auto w = std::make_unique<TFrmMain>(*db_, *bench_);
   w->show();
   QVERIFY(QTest::qWaitForWindowExposed(w.get()));
   const Layout before = LayoutOf(*w);
@@ -94,12 +91,12 @@ void MainWindowLayoutTest::panelKeepsItsWidthThroughATest() {
 
   w->findChild<QLineEdit*>("edt1")->setText("1");
   QTest::mouseClick(w->btn6(), Qt::LeftButton);
-  QTRY_VERIFY_WITH_TIMEOUT(tcs::TestCycle.load() > 3, 30000);
+  QTRY_VERIFY_WITH_TIMEOUT(bench_->Acquisition().cycle.load() > 3, 30000);
   const Layout during = LayoutOf(*w);
   MaybeSaveShot(w.get(), "layout_during");
 
   QTest::mouseClick(w->btn7(), Qt::LeftButton);
-  QTRY_VERIFY_WITH_TIMEOUT(tcs::AcquisitionThread.load() == nullptr, 10000);
+  QTRY_VERIFY_WITH_TIMEOUT(!w->AcquisitionRunning(), 10000);
   const Layout after = LayoutOf(*w);
   MaybeSaveShot(w.get(), "layout_after");
 

@@ -9,7 +9,6 @@
 #include <string>
 
 #include "grids/grids.h"
-#include "acquisition/test_state.h"
 #include "store/database.h"
 #include "tests/ui/program_folder.h"
 #include "ui/frm_main.h"
@@ -41,10 +40,11 @@ class MainWindowPagesTest : public QObject {
 
   std::unique_ptr<QTemporaryDir> dir_;
 
-  std::unique_ptr<tcs::Database> db_;  // the folder\'s, opened by StartProgramFolder
+  std::unique_ptr<tcs::Database> db_;  // the folder's, opened by StartProgramFolder
+  std::unique_ptr<tcs::Bench> bench_;
 };
 
-void MainWindowPagesTest::init() { QVERIFY(tcs::test::StartProgramFolder(&dir_, &db_)); }
+void MainWindowPagesTest::init() { QVERIFY(tcs::test::StartProgramFolder(&dir_, &db_, &bench_)); }
 
 void MainWindowPagesTest::cleanup() {
   db_->Close();
@@ -53,12 +53,13 @@ void MainWindowPagesTest::cleanup() {
 }
 
 std::unique_ptr<TFrmMain> MainWindowPagesTest::EightModules(int rows) {
-  auto w = std::make_unique<TFrmMain>(*db_);
+  auto w = std::make_unique<TFrmMain>(*db_, *bench_);
   const char* types = "KJTEKJTE";
-  tcs::ModuleCount = 8;
-  for (int m = 1; m <= 8; ++m) tcs::SetModuleType(m, std::string(1, types[m - 1]));
+  tcs::ConfigCache& config = bench_->Acquisition().config;
+  config.module_count = 8;
+  for (int m = 1; m <= 8; ++m) config.SetModuleType(m, std::string(1, types[m - 1]));
   tcs::ValueMap& map = w->ValueMapGrid();
-  map.LayOutLabels();
+  map.LayOutLabels(config.ModuleTypes());
   for (int k = 0; k < 8; ++k) {
     for (int c = 0; c < 8; ++c) map.SetCell(c, 2 * k + 1, std::to_string(100 + 8 * k + c) + ".25");
   }

@@ -74,12 +74,13 @@ class ReportCliTest : public QObject {
 
   std::unique_ptr<QTemporaryDir> dir_;
 
-  std::unique_ptr<tcs::Database> db_;  // the folder\'s, opened by StartProgramFolder
+  std::unique_ptr<tcs::Database> db_;  // the folder's, opened by StartProgramFolder
+  std::unique_ptr<tcs::Bench> bench_;
 };
 
 void ReportCliTest::init() {
   tcs::ResetArchiveStateForTest();
-  QVERIFY(tcs::test::StartProgramFolder(&dir_, &db_));
+  QVERIFY(tcs::test::StartProgramFolder(&dir_, &db_, &bench_));
   QVERIFY(tcs::ArchiveUsable());
 }
 
@@ -124,7 +125,7 @@ long long ReportCliTest::ArchivedTest() {
   tcs::ReportFields fields;
   fields.report_number = "R-17";
   std::string error;
-  if (!tcs::KeepLatestReportFields(*db_, fields, true, &error)) return 0;
+  if (!tcs::KeepLatestReportFields(*db_, fields, true, &error, bench_->Time())) return 0;
   const tcs::TestStartResult next = tcs::StartNewTest(*db_, Started("2024-03-05 10:00:00"));
   return next.started ? next.archived_id : 0;
 }
@@ -143,7 +144,7 @@ void ReportCliTest::windowAndCommandDrawTheSamePicture() {
   QCOMPARE(test.ChannelCount(), 16);
 
   // The window, its chart at a size of its own, every curve shown.
-  auto w = std::make_unique<TFrmMain>(*db_);
+  auto w = std::make_unique<TFrmMain>(*db_, *bench_);
   w->resize(900, 600);
   QVERIFY2(w->OpenArchivedTest(id, &error), error.c_str());
   QVERIFY(w->dbcht1()->WaitForLoad());

@@ -70,7 +70,7 @@ class ReportPictureTest : public QObject {
   Q_OBJECT
 
  private slots:
-  void init() { QVERIFY(tcs::test::StartProgramFolder(&dir_, &db_)); }
+  void init() { QVERIFY(tcs::test::StartProgramFolder(&dir_, &db_, &bench_)); }
   void FixedSizeIsTheChartInADefaultWindow();
   void SixtyFourChannelsLeaveThePlotTwoThirds();
   void TimeLabelsNeverOverlap();
@@ -80,11 +80,12 @@ class ReportPictureTest : public QObject {
 
  private:
   std::unique_ptr<QTemporaryDir> dir_;
-  std::unique_ptr<tcs::Database> db_;  // the folder\'s, opened by StartProgramFolder
+  std::unique_ptr<tcs::Database> db_;  // the folder's, opened by StartProgramFolder
+  std::unique_ptr<tcs::Bench> bench_;
 };
 
 void ReportPictureTest::FixedSizeIsTheChartInADefaultWindow() {
-  tcs::ui::TFrmMain w(*db_);
+  tcs::ui::TFrmMain w(*db_, *bench_);
   w.resize(1590, 950);
   w.show();
   QVERIFY(QTest::qWaitForWindowExposed(&w));

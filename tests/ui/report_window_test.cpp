@@ -12,7 +12,6 @@
 #include <QtTest>
 #include <memory>
 
-#include "acquisition/test_state.h"
 #include "reports/export_dir.h"
 #include "reports/test_report.h"
 #include "store/database.h"
@@ -75,24 +74,24 @@ class ReportWindowTest : public QObject {
   void reportErrorsAreShown();
 
  private:
-  QString AppPath(const QString& name) const { return Q(tcs::AppDir()) + name; }
+  QString AppPath(const QString& name) const { return Q(bench_->Folder()) + name; }
   // A window after a test of two modules: rows in newdata, the chart built, the grids filled.
   std::unique_ptr<TFrmMain> WindowAfterTest();
 
   std::unique_ptr<QTemporaryDir> dir_;
 
-  std::unique_ptr<tcs::Database> db_;  // the folder\'s, opened by StartProgramFolder
+  std::unique_ptr<tcs::Database> db_;  // the folder's, opened by StartProgramFolder
+  std::unique_ptr<tcs::Bench> bench_;
 };
 
 void ReportWindowTest::init() {
-  QVERIFY(tcs::test::StartProgramFolder(&dir_, &db_));
-  tcs::SetClockForTest([] { return tcs::LocalTime{2024, 3, 5, 9, 7, 2, 0}; });
+  const tcs::Clock pinned{[] { return tcs::LocalTime{2024, 3, 5, 9, 7, 2, 0}; }};
+  QVERIFY(tcs::test::StartProgramFolder(&dir_, &db_, &bench_, pinned));
 }
 
 void ReportWindowTest::cleanup() {
-  tcs::SetClockForTest({});
-  tcs::ResetTestStateForTest();
   db_->Close();
+  bench_.reset();
   db_.reset();
   dir_.reset();
 }
@@ -100,13 +99,13 @@ void ReportWindowTest::cleanup() {
 void ReportWindowTest::startUpTakesTheCompanyLines() {
   {
     MessageBoxRecorder boxes;
-    TFrmMain w(*db_);  // no company.ini: empty lines, no box
+    TFrmMain w(*db_, *bench_);  // no company.ini: empty lines, no box
     QVERIFY(boxes.Texts().isEmpty());
     for (const std::string& line : w.Company().lines) QCOMPARE(Q(line), QString());
   }
   WriteBytes(AppPath("company.ini"), "\xB9\xAB\xCB\xBE A \r\n addr\r\n\r\nweb\r\nmore\r\n");
   MessageBoxRecorder boxes;
-  TFrmMain w(*db_);
+  TFrmMain w(*db_, *bench_);
   QVERIFY(boxes.Texts().isEmpty());
   QCOMPARE(Q(w.Company().Name()), QString("公司 A "));
   QCOMPARE(Q(w.Company().Address()), QString(" addr"));
@@ -117,7 +116,7 @@ void ReportWindowTest::startUpTakesTheCompanyLines() {
 void ReportWindowTest::startUpShowsAShortFileInABox() {
   WriteBytes(AppPath("company.ini"), "name\r\naddress\r\n");
   MessageBoxRecorder boxes;
-  TFrmMain w(*db_);
+  TFrmMain w(*db_, *bench_);
   QCOMPARE(boxes.Texts().size(), 1);
   QVERIFY2(boxes.Texts()[0].contains("公司电话"), qPrintable(boxes.Texts()[0]));
   QCOMPARE(Q(w.Company().Name()), QString("name"));
@@ -131,7 +130,7 @@ void ReportWindowTest::startUpShowsAShortFileInABox() {
 
 void ReportWindowTest::dialogShowsAndSavesTheLines() {
   WriteBytes(AppPath("company.ini"), " \xB9\xAB\xCB\xBE \r\naddr\r\ntel\r\nweb\r\n");
-  TFrmMain w(*db_);
+  TFrmMain w(*db_, *bench_);
   w.show();
   QVERIFY(QTest::qWaitForWindowExposed(&w));
   w.findChild<QAction*>("act1")->trigger();
@@ -182,7 +181,7 @@ void ReportWindowTest::dialogShowsAndSavesTheLines() {
 
 void ReportWindowTest::dialogCancelAndFailedSaveKeepTheLines() {
   WriteBytes(AppPath("company.ini"), "a\r\nb\r\nc\r\nd\r\n");
-  TFrmMain w(*db_);
+  TFrmMain w(*db_, *bench_);
   w.show();
   QVERIFY(QTest::qWaitForWindowExposed(&w));
   w.findChild<QAction*>("act1")->trigger();
@@ -213,9 +212,9 @@ void ReportWindowTest::dialogCancelAndFailedSaveKeepTheLines() {
 
 // A missing folder is not made: a box says where it will be.
 void ReportWindowTest::exportFolderOpensWithoutBeingMade() {
-  TFrmMain w(*db_);
+  TFrmMain w(*db_, *bench_);
   MessageBoxRecorder boxes;
-  tcs::TestRunning = 1;  // not guarded
+  bench_->Acquisition().running = 1;  // not guarded
   w.findChild<QAction*>("act5")->trigger();
   QCOMPARE(boxes.Texts(), QStringList{"导出文件夹还不存在,导出报告或记录时会建立它:\n" +
                                       AppPath("导出数据")});
@@ -248,7 +247,7 @@ void ReportWindowTest::exportFolderOpensInTheFileManager() {
   }
   const QByteArray path = qgetenv("PATH");
   qputenv("PATH", bin.toLocal8Bit());
-  TFrmMain w(*db_);
+  TFrmMain w(*db_, *bench_);
   MessageBoxRecorder boxes;
   w.findChild<QAction*>("act5")->trigger();
   qputenv("PATH", path);
@@ -280,8 +279,8 @@ std::unique_ptr<TFrmMain> ReportWindowTest::WindowAfterTest() {
     sql += ")";
     if (!tcs::ExecSql(*db_, sql)) return nullptr;
   }
-  auto w = std::make_unique<TFrmMain>(*db_);
-  tcs::ModuleCount = 2;  // as the instrument reported it
+  auto w = std::make_unique<TFrmMain>(*db_, *bench_);
+  bench_->Acquisition().config.module_count = 2;  // as the instrument reported it
   w->resize(1200, 806);
   w->show();
   if (!QTest::qWaitForWindowExposed(w.get())) return nullptr;
@@ -297,10 +296,10 @@ void ReportWindowTest::reportRefusedWhileTestingAndSkippedWithoutReading() {
   auto w = WindowAfterTest();
   QVERIFY(w != nullptr);
   MessageBoxRecorder boxes;
-  tcs::TestRunning = 1;
+  bench_->Acquisition().running = 1;
   w->findChild<QAction*>("act3")->trigger();
   QCOMPARE(boxes.Texts(), QStringList{"请先停止测试后再进行导出操作."});
-  tcs::TestRunning = 0;
+  bench_->Acquisition().running = 0;
   boxes.Clear();
   w->DataTableGrid().SetCell(1, 1, "");
   w->findChild<QAction*>("act3")->trigger();

@@ -12,7 +12,6 @@
 #include "ui/long_operation.h"
 #include "ui/message_box.h"
 
-using tcs::ProgressStop;
 using tcs::ui::LongOperation;
 using tcs::ui::StatusReceiver;
 
@@ -53,7 +52,7 @@ void StatusWindowTest::requestsOnTheWindowThread() {
 void StatusWindowTest::workerRequestsArriveInOrder() {
   QWidget owner;
   StatusReceiver r(&owner);
-  LongOperation op;
+  LongOperation op(r.StopFlag());
   tcs::ui::MessageBoxRecorder boxes;
   std::atomic<int> percent_seen{-1};
   QVERIFY(op.Start([&] {
@@ -76,17 +75,15 @@ void StatusWindowTest::workerRequestsArriveInOrder() {
 void StatusWindowTest::stopButtonSetsTheFlagAndClosesTheWindow() {
   QWidget owner;
   StatusReceiver r(&owner);
-  ProgressStop = false;
   r.StatusText("t");
   r.StatusProgress("10");
   QTest::mouseClick(r.Window()->BtnStop(), Qt::LeftButton);
-  QVERIFY(ProgressStop.load());
+  QVERIFY(r.StopFlag().load());
   QVERIFY(r.Window() == nullptr);
   r.StatusStep(1);
   r.StatusReset();
   r.StatusClose();
   QVERIFY(r.Window() == nullptr);  // later requests find no window and create none
-  ProgressStop = false;
 }
 
 // The end notice of an operation may still be queued when the wait for it returns; it must not
@@ -94,7 +91,7 @@ void StatusWindowTest::stopButtonSetsTheFlagAndClosesTheWindow() {
 void StatusWindowTest::nextOperationStartsRightAfterTheWaitEnds() {
   QWidget owner;
   StatusReceiver r(&owner);
-  LongOperation op;
+  LongOperation op(r.StopFlag());
   std::atomic<int> done{0};
   for (int i = 0; i < 40; ++i) {
     QVERIFY(op.Start([&] {

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "acquisition/program_tables.h"
 #include "archive/archive_channels.h"
 #include "archive/archive_schema.h"
 #include "archive/archive_start.h"
@@ -23,7 +24,6 @@
 #include "acquisition/acquisition.h"
 #include "link/port_choice.h"
 #include "link/serial_link.h"
-#include "acquisition/test_state.h"
 #include "sim/simulator.h"
 #include "store/database.h"
 #include "tests/core/db_helpers.h"
@@ -129,23 +129,21 @@ class TestsBrowserTest : public QObject {
 
   std::unique_ptr<QTemporaryDir> dir_;
 
-  std::unique_ptr<tcs::Database> db_;  // the folder\'s, opened by StartProgramFolder
+  std::unique_ptr<tcs::Database> db_;  // the folder's, opened by StartProgramFolder
+  std::unique_ptr<tcs::Bench> bench_;
 };
 
 void TestsBrowserTest::init() {
   tcs::ResetArchiveStateForTest();
-  QVERIFY(tcs::test::StartProgramFolder(&dir_, &db_));
+  const tcs::Clock pinned{[] { return tcs::LocalTime{2024, 11, 2, 8, 15, 0, 0}; }};
+  QVERIFY(tcs::test::StartProgramFolder(&dir_, &db_, &bench_, pinned));
   QVERIFY(tcs::ArchiveUsable());
-  tcs::SetClockForTest([] { return tcs::LocalTime{2024, 11, 2, 8, 15, 0, 0}; });
 }
 
 void TestsBrowserTest::cleanup() {
-  QTRY_VERIFY_WITH_TIMEOUT(tcs::AcquisitionThread.load() == nullptr, 10000);
-  tcs::SetClockForTest({});
-  tcs::TestRunning = 0;
   db_->Close();
-  tcs::SetPortListRootsForTest("", "");
   tcs::ResetArchiveStateForTest();
+  bench_.reset();
   db_.reset();
   dir_.reset();
 }
@@ -156,14 +154,17 @@ void TestsBrowserTest::ThreeTests() {
   QVERIFY(AddReading(*db_, "2024-03-05 08:00:01", {"20.5", "30.1"}));
   QVERIFY(AddReading(*db_, "2024-03-05 08:00:02", {"21.5", ""}));
   QVERIFY(AddReading(*db_, "2024-03-05 08:00:03", {"19.5", "32.3"}));
-  QVERIFY(tcs::KeepLatestReportFields(*db_, Fields("R-100", "M-A", "op-a"), false, &error));
+  QVERIFY(tcs::KeepLatestReportFields(*db_, Fields("R-100", "M-A", "op-a"), false, &error,
+                                      bench_->Time()));
   QVERIFY(tcs::StartNewTest(*db_, Started("2024-03-06 09:00:00", 2, 2)).started);
   QVERIFY(AddReading(*db_, "2024-03-06 09:00:01", {"1.25"}));
   QVERIFY(AddReading(*db_, "2024-03-06 09:00:02", {"1.75"}));
-  QVERIFY(tcs::KeepLatestReportFields(*db_, Fields("R-200", "M-B", "op-b"), false, &error));
+  QVERIFY(tcs::KeepLatestReportFields(*db_, Fields("R-200", "M-B", "op-b"), false, &error,
+                                      bench_->Time()));
   QVERIFY(tcs::StartNewTest(*db_, Started("2024-03-07 10:00:00", 1, 1)).started);
   QVERIFY(AddReading(*db_, "2024-03-07 10:00:01", {"5.5"}));
-  QVERIFY(tcs::KeepLatestReportFields(*db_, Fields("R-300", "M-C", "op-c"), false, &error));
+  QVERIFY(tcs::KeepLatestReportFields(*db_, Fields("R-300", "M-C", "op-c"), false, &error,
+                                      bench_->Time()));
 }
 
 long long TestsBrowserTest::IdOf(const std::string& started) {
@@ -240,7 +241,7 @@ void TestsBrowserTest::browserListsNewestFirstSortsAndFilters() {
 
 void TestsBrowserTest::openingFillsThePagesReadOnlyAndGoesBack() {
   ThreeTests();
-  TFrmMain w(*db_);
+  TFrmMain w(*db_, *bench_);
   w.show();
   // What the window shows of the current test comes back afterwards.
   w.ChannelListGrid().SetCell(1, 0, "typed now");
@@ -341,7 +342,7 @@ void TestsBrowserTest::openedTestIsHeadedWithTheNamesItRanWith() {
   now.MutableRow(1).name = "轴承";
   std::string error;
   QVERIFY(tcs::SaveChannelTable(*db_, now, &error));
-  TFrmMain w(*db_);
+  TFrmMain w(*db_, *bench_);
   MessageBoxRecorder boxes;
   auto heading = [&w](int column) {
     return w.std2()->model()->headerData(column, Qt::Horizontal).toString();
@@ -377,7 +378,7 @@ void TestsBrowserTest::longTestIsReadInBlocksAsShown() {
       "with recursive k(n) as (select 1 union all select n + 1 from k where n < 5000) "
       "insert into newdata(val1, dtime2) select n / 10.0, '2024-03-05 08:00:00' from k"));
   QVERIFY(tcs::StartNewTest(*db_, Started("2024-03-06 08:00:00", 1, 1)).started);
-  TFrmMain w(*db_);
+  TFrmMain w(*db_, *bench_);
   std::string error;
   QVERIFY2(w.OpenArchivedTest(IdOf("2024-03-05 08:00:00"), &error), error.c_str());
   QCOMPARE(w.std2()->model()->rowCount(), 5001);
@@ -392,13 +393,13 @@ void TestsBrowserTest::longTestIsReadInBlocksAsShown() {
 void TestsBrowserTest::startClosesTheOpenedTestAndOpeningWaitsForTheStop() {
   ThreeTests();
   // No com.set: the thread keeps searching a port that never opens, until stopped.
-  TFrmMain w(*db_);
+  TFrmMain w(*db_, *bench_);
   MessageBoxRecorder boxes;
   std::string error;
   QVERIFY2(w.OpenArchivedTest(IdOf("2024-03-05 08:00:00"), &error), error.c_str());
   w.findChild<QLineEdit*>("edt1")->setText("1");
   QTest::mouseClick(w.btn6(), Qt::LeftButton);
-  QVERIFY(tcs::AcquisitionThread.load() != nullptr);
+  QVERIFY(w.AcquisitionRunning());
   QVERIFY(w.OpenedTest() == nullptr);
   QVERIFY(w.TestBanner()->isHidden());
   QVERIFY(ShownCell(w.std2(), 1, 2).isEmpty());
@@ -409,7 +410,7 @@ void TestsBrowserTest::startClosesTheOpenedTestAndOpeningWaitsForTheStop() {
   QVERIFY(w.OpenedTest() == nullptr);
 
   QTest::mouseClick(w.btn7(), Qt::LeftButton);
-  QTRY_VERIFY_WITH_TIMEOUT(tcs::AcquisitionThread.load() == nullptr, 10000);
+  QTRY_VERIFY_WITH_TIMEOUT(!w.AcquisitionRunning(), 10000);
 }
 
 void TestsBrowserTest::deletionAsksHowManyAndLetsGoOfTheOpenedTest() {
@@ -447,7 +448,7 @@ void TestsBrowserTest::deletionAsksHowManyAndLetsGoOfTheOpenedTest() {
   }
 
   // From the main window's menu: the opened test is selected, and deleting it closes it first.
-  TFrmMain w(*db_);
+  TFrmMain w(*db_, *bench_);
   std::string error;
   QVERIFY2(w.OpenArchivedTest(a, &error), error.c_str());
   MessageBoxRecorder boxes(true);
@@ -476,7 +477,7 @@ void TestsBrowserTest::disabledArchiveExplainsItselfInABox() {
   tcs::CreateTables(*db_);
   QVERIFY(!tcs::ArchiveUsable());
   QVERIFY(!tcs::ArchiveProblem().empty());
-  TFrmMain w(*db_);
+  TFrmMain w(*db_, *bench_);
   MessageBoxRecorder boxes;
   QTimer::singleShot(0, &w, [&w] {
     if (auto* dialog = w.findChild<TFrmTests*>()) dialog->reject();
@@ -489,7 +490,7 @@ void TestsBrowserTest::disabledArchiveExplainsItselfInABox() {
 void TestsBrowserTest::reportAndExportOfAnOpenedTestKeepTheFieldsTypedSince() {
   ThreeTests();
   const long long a = IdOf("2024-03-05 08:00:00");
-  TFrmMain w(*db_);
+  TFrmMain w(*db_, *bench_);
   MessageBoxRecorder boxes;
   std::string error;
   QVERIFY2(w.OpenArchivedTest(a, &error), error.c_str());
@@ -529,7 +530,7 @@ void TestsBrowserTest::anOpenedTestWithoutReadingsSaysSo() {
   const long long empty = IdOf("2024-03-05 08:00:00");
   QVERIFY(tcs::ExecSql(*db_, "update archived_test set row_count = 0 where id = " +
                        std::to_string(empty)));
-  TFrmMain w(*db_);
+  TFrmMain w(*db_, *bench_);
   MessageBoxRecorder boxes;
   std::string error;
   QVERIFY2(w.OpenArchivedTest(empty, &error), error.c_str());
@@ -549,16 +550,17 @@ void TestsBrowserTest::detailExportOfAnOpenedTestEqualsTheLiveOne() {
   options.value_fn = [](int channel, int k) { return 20.0 + channel + 0.25 * (k % 7); };
   tcs::sim::Simulator sim(options);
   QVERIFY(sim.Start());
-  tcs::SetFastReceive(true);
-  QVERIFY(tcs::SavePortChoice(sim.PtyPath()));
-  TFrmMain w(*db_);
+  bench_ = std::make_unique<tcs::Bench>(dir_->path().toStdString(), bench_->Time(),
+                                       tcs::PortRoots(), tcs::LinkOptions{true, 0});
+  QVERIFY(bench_->Port().Save(sim.PtyPath()));
+  TFrmMain w(*db_, *bench_);
   MessageBoxRecorder boxes;
-  auto run = [&w](int cycles) {
+  auto run = [this, &w](int cycles) {
     w.findChild<QLineEdit*>("edt1")->setText("0");
     QTest::mouseClick(w.btn6(), Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(tcs::TestCycle.load() > cycles, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(bench_->Acquisition().cycle.load() > cycles, 20000);
     QTest::mouseClick(w.btn7(), Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(tcs::AcquisitionThread.load() == nullptr, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!w.AcquisitionRunning(), 10000);
   };
   run(25);
   w.findChild<QAction*>("act4")->trigger();
@@ -578,7 +580,6 @@ void TestsBrowserTest::detailExportOfAnOpenedTestEqualsTheLiveOne() {
   QCOMPARE(boxes.Texts().size(), 1);
   QVERIFY(boxes.Texts()[0].startsWith("导出测试明细记录成功.\n文件: "));
   QCOMPARE(FileBytes(ExportFile("_测试明细记录.csv")), live);
-  tcs::SetFastReceive(false);
 }
 
 QTEST_MAIN(TestsBrowserTest)
@@ -596,7 +597,7 @@ void TestsBrowserTest::anOpenedTestMarksTheReadingAfterAnInstrumentLoss() {
   QVERIFY(AddReading(*db_, "2024-03-05 08:00:31", {"23.5", "30.4"}));
   QVERIFY(tcs::StartNewTest(*db_, Started("2024-03-06 09:00:00", 1, 1)).started);
 
-  TFrmMain w(*db_);
+  TFrmMain w(*db_, *bench_);
   w.resize(1200, 800);
   w.show();
   w.r1()->setCurrentIndex(1);

@@ -1,0 +1,43 @@
+// One instrument on one program folder: the folder, the acquisition's state, the port choice,
+// the clock, where the serial ports are listed and how the link receives. The program and the
+// command-line tool make one and hand its parts down; two benches in one process share nothing.
+#pragma once
+
+#include <string>
+
+#include "acquisition/acquisition_state.h"
+#include "link/port_choice.h"
+#include "link/serial_link.h"
+#include "support/clock.h"
+
+namespace tcs {
+
+class Bench {
+ public:
+  // folder: the program folder (a trailing '/' is added when missing).
+  explicit Bench(const std::string& folder, Clock clock = {}, PortRoots port_roots = {},
+                 LinkOptions link = {});
+  Bench(const Bench&) = delete;
+  Bench& operator=(const Bench&) = delete;
+
+  // The folder with its trailing '/': every file of the bench is this joined with a fixed name.
+  const std::string& Folder() const { return folder_; }
+  const Clock& Time() const { return clock_; }
+  const PortRoots& Ports() const { return port_roots_; }
+  const LinkOptions& Link() const { return link_; }
+  AcquisitionState& Acquisition() { return acquisition_; }
+  const AcquisitionState& Acquisition() const { return acquisition_; }
+  PortChoice& Port() { return port_choice_; }
+
+ private:
+  static std::string WithSlash(const std::string& folder);
+
+  const std::string folder_;
+  const Clock clock_;
+  const PortRoots port_roots_;
+  const LinkOptions link_;
+  AcquisitionState acquisition_;
+  PortChoice port_choice_;
+};
+
+}  // namespace tcs
