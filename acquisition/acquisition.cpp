@@ -9,8 +9,7 @@
 
 namespace tcs {
 
-TsmThread_gz::TsmThread_gz(Database& db, AcquisitionView* view, Bench& bench)
-    : db_(db), view_(view), bench_(bench) {}
+TsmThread_gz::TsmThread_gz(AcquisitionView* view, Bench& bench) : view_(view), bench_(bench) {}
 
 TsmThread_gz::~TsmThread_gz() { thread_.Join(); }
 
@@ -21,7 +20,7 @@ bool TsmThread_gz::Resume(std::function<void()> on_finished) {
 
 void TsmThread_gz::Run() {
   try {
-    AcquisitionRun run(db_, view_, bench_, &IntervalMs, &port_);
+    AcquisitionRun run(view_, bench_, &IntervalMs, &port_);
     run.Execute();
   } catch (const std::exception& e) {
     // Nothing inside is expected to throw; if it does, the test ends as after a failure.

@@ -12,13 +12,11 @@
 
 namespace tcs {
 
-class Database;
-
 class TsmThread_gz {
  public:
-  // Created suspended. The database is the folder's; it, the view and the bench must outlive
-  // the thread.
-  TsmThread_gz(Database& db, AcquisitionView* view, Bench& bench);
+  // Created suspended. The view and the bench must outlive the thread, which stores through
+  // the bench's database.
+  TsmThread_gz(AcquisitionView* view, Bench& bench);
   // Joins the thread: its owner has asked it to stop and let its last view changes through.
   ~TsmThread_gz();
   TsmThread_gz(const TsmThread_gz&) = delete;
@@ -40,7 +38,6 @@ class TsmThread_gz {
   void Run();
   void Finish();
 
-  Database& db_;
   AcquisitionView* view_;
   Bench& bench_;
   PortHandle port_ = kInvalidPort;

@@ -6,9 +6,9 @@
 
 namespace tcs {
 
-AcquisitionOwner::AcquisitionOwner(Database& db, AcquisitionView* view, Bench& bench,
+AcquisitionOwner::AcquisitionOwner(AcquisitionView* view, Bench& bench,
                                    std::function<void()> on_finished)
-    : db_(db), view_(view), bench_(bench), on_finished_(std::move(on_finished)) {}
+    : view_(view), bench_(bench), on_finished_(std::move(on_finished)) {}
 
 AcquisitionOwner::~AcquisitionOwner() {
   if (thread_ && thread_->Started() && !thread_->Ended()) {
@@ -19,7 +19,7 @@ AcquisitionOwner::~AcquisitionOwner() {
 
 TsmThread_gz* AcquisitionOwner::Create() {
   if (!Reap()) return nullptr;
-  thread_ = std::make_unique<TsmThread_gz>(db_, view_, bench_);
+  thread_ = std::make_unique<TsmThread_gz>(view_, bench_);
   return thread_.get();
 }
 

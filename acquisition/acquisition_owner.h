@@ -14,8 +14,8 @@ class AcquisitionOwner {
  public:
   // on_finished runs on the acquisition thread as its very last step, once the test has ended:
   // the notice that it ended. The owner typically posts from there to its own thread and calls
-  // Reap. The threads run the bench's tests and store through the folder's database db.
-  AcquisitionOwner(Database& db, AcquisitionView* view, Bench& bench, std::function<void()> on_finished = {});
+  // Reap. The threads run the bench's tests and store through its database.
+  AcquisitionOwner(AcquisitionView* view, Bench& bench, std::function<void()> on_finished = {});
   // Asks a running thread to stop and joins it. Its last view changes must still be carried
   // out meanwhile: a view that needs the destroying thread for that is served first (the main
   // window waits for the notice before it lets its owner go).
@@ -34,7 +34,6 @@ class AcquisitionOwner {
   TsmThread_gz* Current() const { return thread_.get(); }
 
  private:
-  Database& db_;
   AcquisitionView* view_;
   Bench& bench_;
   std::function<void()> on_finished_;

@@ -13,9 +13,9 @@
 
 namespace tcs {
 
-AcquisitionRun::AcquisitionRun(Database& db, AcquisitionView* view, Bench& bench,
+AcquisitionRun::AcquisitionRun(AcquisitionView* view, Bench& bench,
                                const std::atomic<int>* interval_ms, PortHandle* port)
-    : view_(view), bench_(bench), interval_ms_(interval_ms), port_(port), db_(db) {}
+    : view_(view), bench_(bench), interval_ms_(interval_ms), port_(port), db_(bench.Db()) {}
 
 void AcquisitionRun::Execute() {
   last_reply_.clear();

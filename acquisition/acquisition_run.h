@@ -25,7 +25,7 @@ class AcquisitionRun {
  public:
   // The port handle lives in the thread object, which closes it when it is destroyed. The run
   // reads and sets the bench's acquisition state, port choice, clock and link options.
-  AcquisitionRun(Database& db, AcquisitionView* view, Bench& bench, const std::atomic<int>* interval_ms,
+  AcquisitionRun(AcquisitionView* view, Bench& bench, const std::atomic<int>* interval_ms,
                  PortHandle* port);
   // Returns when the test ends; the bench's running flag is 0 then, and every row the test took is stored,
   // or saved to a file beside the database (and the user told) when the lock outlasts the end.
@@ -119,7 +119,7 @@ class AcquisitionRun {
   std::string alarm_count_shown_;
   std::string stable_shown_;
   int log_losses_ = 0;            // db_.LogLosses() when the run began
-  Database& db_;                  // the folder's database
+  Database& db_;                  // the bench's database
   std::string db_error_;          // SQLite's text of the last statement that failed
   bool shown_lost_ = false;       // panel 1 says "连接失败" after a lost connection
   std::string lost_since_;        // the instrument was lost at this time; "" while readings come

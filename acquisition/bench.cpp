@@ -10,6 +10,7 @@ Bench::Bench(const std::string& folder, Clock clock, PortRoots port_roots, LinkO
       clock_(std::move(clock)),
       port_roots_(std::move(port_roots)),
       link_(link),
+      db_(DatabaseFileIn(folder_)),
       port_choice_(folder_) {}
 
 std::string Bench::WithSlash(const std::string& folder) {

@@ -1,5 +1,5 @@
-// One instrument on one program folder: the folder, the acquisition's state, the port choice,
-// the clock, where the serial ports are listed and how the link receives. The program and the
+// One instrument on one program folder: the folder, its database, the acquisition's state, the
+// port choice, the clock, where the serial ports are listed and how the link receives. The program and the
 // command-line tool make one and hand its parts down; two benches in one process share nothing.
 #pragma once
 
@@ -8,6 +8,7 @@
 #include "acquisition/acquisition_state.h"
 #include "link/port_choice.h"
 #include "link/serial_link.h"
+#include "store/database.h"
 #include "support/clock.h"
 
 namespace tcs {
@@ -22,6 +23,10 @@ class Bench {
 
   // The folder with its trailing '/': every file of the bench is this joined with a fixed name.
   const std::string& Folder() const { return folder_; }
+  // The folder's database (ZEB_DATA.db): its connection opens at its first statement or Connect,
+  // so whoever starts the bench runs CreateTables on it first. Every part of the bench (the
+  // window, the commands, the acquisition thread) works on this one.
+  Database& Db() { return db_; }
   const Clock& Time() const { return clock_; }
   const PortRoots& Ports() const { return port_roots_; }
   const LinkOptions& Link() const { return link_; }
@@ -36,6 +41,7 @@ class Bench {
   const Clock clock_;
   const PortRoots port_roots_;
   const LinkOptions link_;
+  Database db_;
   AcquisitionState acquisition_;
   PortChoice port_choice_;
 };

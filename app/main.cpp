@@ -46,13 +46,12 @@ int main(int argc, char** argv) {
     tcs::ui::ShowMessage(nullptr, refusal);
     return 1;
   }
-  // The folder's database, handed to the window and through it to what needs it; at the end it
-  // empties its log into ZEB_DATA.db and closes (after the window, declared after it, is gone).
-  std::unique_ptr<tcs::Database> database;
+  // The bench's database, which the window and through it what needs it work on: its tables
+  // first, then its connection; at the end it empties its log into ZEB_DATA.db and closes with
+  // the bench (after the window, declared after it, is gone).
   try {
-    database = std::make_unique<tcs::Database>(tcs::DatabaseFileIn(tcs::AppDir()));
-    tcs::CreateTables(*database);
-    database->Connect();
+    tcs::CreateTables(bench.Db());
+    bench.Db().Connect();
   } catch (const tcs::DbError& error) {
     tcs::ui::ShowMessage(nullptr, QString::fromUtf8(error.what()));
     return 1;
@@ -60,7 +59,7 @@ int main(int argc, char** argv) {
   // A damaged archive is said once; the program runs and tests without it.
   if (!tcs::ArchiveUsable()) tcs::ui::ShowMessage(nullptr, QString::fromStdString(tcs::ArchiveProblem()));
 
-  tcs::ui::TFrmMain window(*database, bench);
+  tcs::ui::TFrmMain window(bench);
   window.show();
   return app.exec();
 }

@@ -47,7 +47,7 @@ int RunTests(const Invocation& invocation) {
                       "）");
     return kUsageExitCode;
   }
-  const std::unique_ptr<Database> db =
+  Database* const db =
       StartCommand(invocation, "tests", nullptr, DatabaseUse::kExisting);
   if (db == nullptr || !Archive("tests")) return kFailedExitCode;
   std::vector<ArchivedTest> tests;
@@ -71,7 +71,7 @@ int RunExportTest(const Invocation& invocation) {
   long long id = 0;
   if (const int wrong = TestIdArgument(invocation, "export-test", &id)) return wrong;
   TerminalStatus status;
-  const std::unique_ptr<Database> db =
+  Database* const db =
       StartCommand(invocation, "export-test", &status, DatabaseUse::kExisting);
   if (db == nullptr || !Archive("export-test")) return kFailedExitCode;
   ArchivedTest test;

@@ -22,7 +22,7 @@ int RunChannels(const Invocation& invocation) {
   const std::string& file = args[1];
   const std::string name = "channels " + args[0];
   // An export only reads; an import may set up the table of a bench that has not run yet.
-  const std::unique_ptr<Database> db =
+  Database* const db =
       StartCommand(invocation, name, nullptr,
                    args[0] == "export" ? DatabaseUse::kExisting : DatabaseUse::kMayCreate);
   if (db == nullptr) return kFailedExitCode;

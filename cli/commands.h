@@ -47,20 +47,19 @@ enum class DatabaseUse {
   kExisting,   // it reads (or deletes): a folder without a database is refused, nothing made
 };
 
-// Starts as the window does: the log's folder, the folder's database opened with its missing
-// tables, the bench's configuration cache. The database, which the command hands to what needs
-// it; null with the reason in *error.
-std::unique_ptr<Database> StartProgram(const Invocation& invocation, std::string* error);
+// Starts as the window does: the log's folder, the bench's database opened with its missing
+// tables, the bench's configuration cache. The bench's database, which the command hands to what
+// needs it; null with the reason in *error.
+Database* StartProgram(const Invocation& invocation, std::string* error);
 
 class TerminalStatus;
 
 // StartProgram for the command `name`, after the folder and (for kExisting) its database were
 // found; a stoppable command hands in the status it reports to, which gets its stop flag cleared
-// and Ctrl+C armed for it (null: not stoppable). The database, which the command hands to what
-// needs it; null once the reason is on standard error.
-std::unique_ptr<Database> StartCommand(const Invocation& invocation, const std::string& name,
-                                       TerminalStatus* stoppable,
-                                       DatabaseUse use = DatabaseUse::kMayCreate);
+// and Ctrl+C armed for it (null: not stoppable). The bench's database, which the command hands
+// to what needs it; null once the reason is on standard error.
+Database* StartCommand(const Invocation& invocation, const std::string& name,
+                       TerminalStatus* stoppable, DatabaseUse use = DatabaseUse::kMayCreate);
 
 // The folder is there and holds the database; otherwise false once "这里没有测试数据库" (or why
 // the folder cannot be used) is on standard error. Looks without opening anything.

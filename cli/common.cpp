@@ -27,29 +27,32 @@ bool Invocation::HasFlag(const std::string& flag) const {
   return false;
 }
 
-std::unique_ptr<Database> StartProgram(const Invocation& invocation, std::string* error) {
+Database* StartProgram(const Invocation& invocation, std::string* error) {
   if (access(invocation.dir.c_str(), W_OK | X_OK) != 0) {
     const int reason = errno;
     *error = "程序文件夹 " + invocation.dir + " 无法使用：" + ErrnoText(reason);
     return nullptr;
   }
   SetAppDir(invocation.dir);
-  const std::string path = DatabaseFileIn(invocation.dir);
-  std::unique_ptr<Database> db;
+  if (invocation.bench == nullptr) {
+    *error = "没有 " + invocation.dir + " 的测试台";
+    return nullptr;
+  }
+  Bench& bench = *invocation.bench;
+  const std::string path = bench.Db().Path();
   try {
-    // Closed when the command's holder lets it go, after its log has gone into ZEB_DATA.db.
-    db = std::make_unique<Database>(path);
-    CreateTables(*db);
-    db->Connect();
+    // Closed with the command's bench, after its log has gone into ZEB_DATA.db.
+    CreateTables(bench.Db());
+    bench.Db().Connect();
   } catch (const DbError& e) {
     *error = std::string("数据库出错：") + e.what();
     return nullptr;
   }
-  if (invocation.bench == nullptr || !invocation.bench->Acquisition().config.Load(*db)) {
+  if (!bench.Acquisition().config.Load(bench.Db())) {
     *error = "无法从 " + path + " 读取配置（详见 " + invocation.dir + "Log/ 中的 Except 日志）";
     return nullptr;
   }
-  return db;
+  return &bench.Db();
 }
 
 bool FindDatabase(const Invocation& invocation, const std::string& name) {
@@ -78,14 +81,14 @@ bool FindDatabase(const Invocation& invocation, const std::string& name) {
   return true;
 }
 
-std::unique_ptr<Database> StartCommand(const Invocation& invocation, const std::string& name,
-                                       TerminalStatus* stoppable, DatabaseUse use) {
+Database* StartCommand(const Invocation& invocation, const std::string& name,
+                       TerminalStatus* stoppable, DatabaseUse use) {
   if (use == DatabaseUse::kExisting && !FindDatabase(invocation, name)) return nullptr;
   struct stat st {};
   const std::string database = invocation.dir + "ZEB_DATA.db";
   const bool is_new = stat(database.c_str(), &st) != 0 && errno == ENOENT;
   std::string error;
-  std::unique_ptr<Database> db = StartProgram(invocation, &error);
+  Database* const db = StartProgram(invocation, &error);
   if (db == nullptr) {
     Fail(name, error);
     return nullptr;

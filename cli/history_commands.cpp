@@ -36,7 +36,7 @@ bool NoArguments(const Invocation& invocation, const char* command,
 int RunExportHistory(const Invocation& invocation) {
   if (!NoArguments(invocation, "export-history")) return kUsageExitCode;
   TerminalStatus status;
-  const std::unique_ptr<Database> db =
+  Database* const db =
       StartCommand(invocation, "export-history", &status, DatabaseUse::kExisting);
   if (db == nullptr) return kFailedExitCode;
   const ExportResult result =
@@ -70,7 +70,7 @@ int RunDeleteHistory(const Invocation& invocation) {
     return kUsageExitCode;
   }
   // Nothing to delete where there is no database: none is made for it.
-  const std::unique_ptr<Database> db =
+  Database* const db =
       StartCommand(invocation, "delete-history", nullptr, DatabaseUse::kExisting);
   if (db == nullptr) return kFailedExitCode;
   if (!DeleteHistory(*db)) {

@@ -27,7 +27,7 @@ int RunImport(const Invocation& invocation) {
   const std::string folder = OnlyArgument(invocation, "import 文件夹");
   if (folder.empty()) return kUsageExitCode;
   TerminalStatus status;
-  const std::unique_ptr<Database> db = StartCommand(invocation, "import", &status);
+  Database* const db = StartCommand(invocation, "import", &status);
   if (db == nullptr) return kFailedExitCode;
   ImportOptions options;
   options.clock = invocation.bench->Time();
@@ -81,7 +81,7 @@ int RunAlarms(const Invocation& invocation) {
   // The alarm conversion writes the log, not the database: the database is opened (and made)
   // as for every command that stores something.
   TerminalStatus status;
-  const std::unique_ptr<Database> db = StartCommand(invocation, "alarms", &status);
+  Database* const db = StartCommand(invocation, "alarms", &status);
   if (db == nullptr) return kFailedExitCode;
   AlarmConversion conversion;
   try {

@@ -102,7 +102,7 @@ int RunReport(const Invocation& invocation, const ReportPicture& report_picture)
     Fail("report", "这个版本不能写报告（构建时没有窗口的程序库，报告的曲线图要用它们绘制）");
     return kFailedExitCode;
   }
-  const std::unique_ptr<Database> db = StartCommand(invocation, "report", nullptr);
+  Database* const db = StartCommand(invocation, "report", nullptr);
   if (db == nullptr) return kFailedExitCode;
   return Report(*db, invocation, id, report_picture);
 }

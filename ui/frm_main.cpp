@@ -78,13 +78,13 @@ bool IntervalFromBox(const QString& text, int unit_index, int* ms) {
   return true;
 }
 
-TFrmMain::TFrmMain(Database& db, Bench& bench, QWidget* parent)
-    : QMainWindow(parent), db_(db), bench_(bench), view_(new WindowView(this)) {
+TFrmMain::TFrmMain(Bench& bench, QWidget* parent)
+    : QMainWindow(parent), db_(bench.Db()), bench_(bench), view_(new WindowView(this)) {
   setObjectName(QStringLiteral("TFrmMain"));
   // The owner's notice, the thread's last step: the window learns there that the test ended,
   // and joins and frees the thread on its own thread. The queued call is dropped if the window
   // is gone by then.
-  acquisition_ = std::make_unique<AcquisitionOwner>(db_, view_.get(), bench_, [this] {
+  acquisition_ = std::make_unique<AcquisitionOwner>(view_.get(), bench_, [this] {
     inbox_.Post([this] {
       acquisition_running_ = false;
       acquisition_->Reap();

@@ -65,9 +65,9 @@ class TFrmMain : public QMainWindow {
   Q_OBJECT
 
  public:
-  // The window of the bench's instrument and folder, working on the folder's database db (its
-  // acquisition thread too); both outlive the window.
-  TFrmMain(Database& db, Bench& bench, QWidget* parent = nullptr);
+  // The window of the bench's instrument and folder, working on the bench's database (its
+  // acquisition thread too); the bench outlives the window.
+  explicit TFrmMain(Bench& bench, QWidget* parent = nullptr);
   // Stops a running test and waits for its thread, which still draws into this window.
   ~TFrmMain() override;
 

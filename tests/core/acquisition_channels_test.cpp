@@ -64,7 +64,7 @@ class AcquisitionChannelsTest : public AcquisitionFixture {
     channel_view_ = view.get();
     view->db = &db();
     view_ = std::move(view);
-    owner_ = std::make_unique<AcquisitionOwner>(db(), view_.get(), *bench_, [] {});
+    owner_ = std::make_unique<AcquisitionOwner>(view_.get(), *bench_, [] {});
   }
   std::vector<AlarmEvent> Lines() const { return view_->AlarmLines(); }
   // The status bar's alarm count as it changed.

@@ -279,8 +279,6 @@ class AcquisitionFixture : public LogFixture {
   void SetUp() override {
     LogFixture::SetUp();
     PinClock(kPinned);
-    db_ = std::make_unique<Database>(DatabaseFileIn(AppDir()));
-    CreateTables(*db_);
     link_.fast_receive = true;
     NewBench();
   }
@@ -293,7 +291,8 @@ class AcquisitionFixture : public LogFixture {
     view_.reset();
     bench_ = std::make_unique<Bench>(
         dir_, Clock{[this] { return BenchNow(); }}, roots_, link_);
-    ASSERT_TRUE(state().config.Load(*db_));
+    CreateTables(bench_->Db());
+    ASSERT_TRUE(state().config.Load(bench_->Db()));
     NewView();
   }
 
@@ -320,7 +319,6 @@ class AcquisitionFixture : public LogFixture {
     owner_.reset();  // joins and frees the ended thread
     view_.reset();
     bench_.reset();
-    db_.reset();
     LogFixture::TearDown();
   }
 
@@ -328,7 +326,7 @@ class AcquisitionFixture : public LogFixture {
   void NewView() {
     owner_.reset();
     view_ = std::make_unique<RecorderView>(state());
-    owner_ = std::make_unique<AcquisitionOwner>(*db_, view_.get(), *bench_, [this] { ++finished_; });
+    owner_ = std::make_unique<AcquisitionOwner>(view_.get(), *bench_, [this] { ++finished_; });
   }
 
   // A thread was started and has not ended yet.
@@ -394,11 +392,12 @@ class AcquisitionFixture : public LogFixture {
     return n;
   }
 
-  Database& db() { return *db_; }
+  // The bench's database (a new bench has a new one).
+  Database& db() { return bench_->Db(); }
 
   DbRows Query(const std::string& sql) {
     ResultSet rs;
-    EXPECT_TRUE(OpenQuery(*db_, sql, rs)) << sql;
+    EXPECT_TRUE(OpenQuery(db(), sql, rs)) << sql;
     return rs.Data();
   }
   static DbValue Value(const DbRows& rows, size_t row, const std::string& column) {
@@ -422,7 +421,6 @@ class AcquisitionFixture : public LogFixture {
     EXPECT_FALSE(Running());
   }
 
-  std::unique_ptr<Database> db_;  // the folder's; goes after the thread
   PortRoots roots_;   // the bench's port roots (NewBench)
   LinkOptions link_;  // the bench's link options (NewBench)
   std::mutex clock_mutex_;

@@ -59,7 +59,7 @@ class AcquisitionOutageTest : public AcquisitionFixture {
     auto view = std::make_unique<OutageView>(state());
     outage_view_ = view.get();
     view_ = std::move(view);
-    owner_ = std::make_unique<AcquisitionOwner>(db(), view_.get(), *bench_, [] {});
+    owner_ = std::make_unique<AcquisitionOwner>(view_.get(), *bench_, [] {});
   }
 
   std::vector<AlarmEvent> Lines() const { return view_->AlarmLines(); }

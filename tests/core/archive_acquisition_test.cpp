@@ -90,13 +90,14 @@ class ArchiveAcquisitionTest : public StoreTest {
   }
   void TearDown() override {
     SetArchivePageLimitForTest(0);
+    bench_.reset();
     StoreTest::TearDown();
   }
 
   // One test until the view stops it; false when it did not end in time.
   bool RunTest(FieldsView* view) {
-    view->db = &db();
-    AcquisitionOwner owner(db(), view, *bench_);
+    view->db = &bench_->Db();  // the window keeps the fields through the bench's database
+    AcquisitionOwner owner(view, *bench_);
     state().stop_requested = false;
     TsmThread_gz* thread = owner.Create();
     if (thread == nullptr) return false;

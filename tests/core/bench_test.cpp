@@ -1,5 +1,5 @@
-// Two benches in one process: each with its own folder, port choice, simulated instrument,
-// acquisition state and thread, side by side, neither reaching into the other.
+// Two benches in one process: each with its own folder, database, port choice, simulated
+// instrument, acquisition state and thread, side by side, neither reaching into the other.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -18,23 +18,19 @@ namespace {
 
 using std::chrono::milliseconds;
 
-// Each bench's readings in its own folder's database. Both benches' threads still write through
-// one database, the log fixture's folder's (AppDir), handed to both; once a bench holds the
-// database of its own folder, this becomes true and the test checks each folder's ZEB_DATA.db for
-// that bench's readings alone.
-constexpr bool kEachBenchHasItsOwnDatabase = false;
-
 // One bench with its instrument, a recording view and the owner of its thread.
 struct Station {
-  Station(Database& db, const std::string& folder, const sim::SimOptions& options)
+  Station(const std::string& folder, const sim::SimOptions& options)
       : bench(folder, Clock{}, PortRoots{}, LinkOptions{true, 0}),
         sim(options),
-        view(bench.Acquisition()),
-        owner(db, &view, bench) {}
+        view(bench.Acquisition()) {}
 
   bool Start() {
     if (!sim.Start()) return false;
     std::filesystem::create_directories(bench.Folder());
+    // The bench's own database, started as the program starts it.
+    CreateTables(bench.Db());
+    bench.Db().Connect();
     if (!bench.Port().Save(sim.PtyPath())) return false;
     bench.Acquisition().stop_requested = false;
     TsmThread_gz* thread = owner.Create();
@@ -52,27 +48,24 @@ struct Station {
   Bench bench;
   sim::Simulator sim;
   RecorderView view;
-  AcquisitionOwner owner;
+  AcquisitionOwner owner{&view, bench};
 };
 
 class TwoBenchesTest : public LogFixture {
  protected:
-  void SetUp() override {
-    LogFixture::SetUp();
-    db_ = std::make_unique<Database>(DatabaseFileIn(AppDir()));
-    CreateTables(*db_);
-  }
-  void TearDown() override {
-    db_.reset();
-    LogFixture::TearDown();
-  }
-
   static sim::SimOptions Instrument(int modules, int decimals_code, double base) {
     sim::SimOptions options;
     options.modules = modules;
     options.decimals_code = decimals_code;
     options.value_fn = [base](int channel, int) { return base + channel; };
     return options;
+  }
+
+  // The one number the query sql gives on the database at path.
+  static long long Count(const std::string& path, const std::string& sql) {
+    Database db(path, Database::Use::kReader);
+    Statement count = db.Prepare(sql);
+    return count.Step() ? count.Int(0) : -1;
   }
 
   // Rows of newdata and of the archive's readings in the database at path.
@@ -85,14 +78,12 @@ class TwoBenchesTest : public LogFixture {
     }
     return rows;
   }
-
-  std::unique_ptr<Database> db_;  // the one database both benches write through
 };
 
 TEST_F(TwoBenchesTest, TwoInstrumentsRunSideBySideEachOnItsOwnBench) {
   // Two modules, one decimal, readings from 25; one module, two decimals, readings from 100.
-  Station a(*db_, dir_ + "bench_a", Instrument(2, 0, 25.0));
-  Station b(*db_, dir_ + "bench_b", Instrument(1, 1, 100.0));
+  Station a(dir_ + "bench_a", Instrument(2, 0, 25.0));
+  Station b(dir_ + "bench_b", Instrument(1, 1, 100.0));
   a.view.StopAfterCycle(3);  // the user stops bench A after its third cycle
   ASSERT_TRUE(a.Start());
   ASSERT_TRUE(b.Start());
@@ -137,16 +128,17 @@ TEST_F(TwoBenchesTest, TwoInstrumentsRunSideBySideEachOnItsOwnBench) {
     EXPECT_EQ(b.view.data_table.Cell(2 + 8, cycle), "") << cycle;
   }
 
-  db_->Close();
-  if (kEachBenchHasItsOwnDatabase) {
-    // Each folder's database holds its bench's readings, and nothing of the other's.
-    EXPECT_EQ(Readings(a.bench.Folder() + "ZEB_DATA.db"), a.CyclesTaken());
-    EXPECT_EQ(Readings(b.bench.Folder() + "ZEB_DATA.db"), b.CyclesTaken());
-  } else {
-    // Through the one database: every reading of both benches is stored (a start of
-    // one bench keeps the other's rows so far as an archived test), none lost.
-    EXPECT_EQ(Readings(DatabaseFileIn(AppDir())), a.CyclesTaken() + b.CyclesTaken());
-  }
+  // Each folder's database holds its own bench's readings, all of them, and none of the other's:
+  // the first channel reads 25 on A's instrument and 100 on B's.
+  for (Station* s : {&a, &b}) s->bench.Db().Close();
+  EXPECT_EQ(Readings(a.bench.Folder() + "ZEB_DATA.db"), a.CyclesTaken());
+  EXPECT_EQ(Readings(b.bench.Folder() + "ZEB_DATA.db"), b.CyclesTaken());
+  EXPECT_EQ(Count(a.bench.Folder() + "ZEB_DATA.db", "select count(*) from newdata where val1 <> 25"),
+            0);
+  EXPECT_EQ(
+      Count(b.bench.Folder() + "ZEB_DATA.db", "select count(*) from newdata where val1 <> 100"), 0);
+  // Nothing went to the process's log folder (AppDir): it has no database at all.
+  EXPECT_FALSE(std::filesystem::exists(DatabaseFileIn(AppDir())));
 }
 
 }  // namespace

@@ -35,15 +35,12 @@ class ChannelsWindowTest : public QObject {
 
  private:
   std::unique_ptr<QTemporaryDir> dir_;
-  std::unique_ptr<tcs::Database> db_;  // the folder's, opened by StartProgramFolder
   std::unique_ptr<tcs::Bench> bench_;
 };
 
-void ChannelsWindowTest::init() { QVERIFY(tcs::test::StartProgramFolder(&dir_, &db_, &bench_)); }
+void ChannelsWindowTest::init() { QVERIFY(tcs::test::StartProgramFolder(&dir_, &bench_)); }
 
 void ChannelsWindowTest::cleanup() {
-  db_->Close();
-  db_.reset();
   dir_.reset();
 }
 
@@ -66,9 +63,9 @@ QColor CellFill(QTableView* view, int column, int row) {
 
 void ChannelsWindowTest::namesShownWhereChannelsAreAndRefreshedOnChange() {
   std::string error;
-  QVERIFY(tcs::SaveChannelTable(*db_, Named(), &error));
+  QVERIFY(tcs::SaveChannelTable(bench_->Db(), Named(), &error));
   bench_->Acquisition().config.module_count = 1;
-  TFrmMain w(*db_, *bench_);
+  TFrmMain w(*bench_);
   w.showway(8, 1);
   QCOMPARE(w.dbcht1()->graph(0)->name(), QStringLiteral("CH1 轴承"));
   QCOMPARE(w.dbcht1()->graph(1)->name(), QStringLiteral("CH2"));
@@ -98,9 +95,9 @@ void ChannelsWindowTest::namesShownWhereChannelsAreAndRefreshedOnChange() {
 }
 
 void ChannelsWindowTest::damagedTableIsSaidOnceAndShownUnnamed() {
-  QVERIFY(tcs::ExecSql(*db_, "insert into channel_setting(channel, name) values (99, 'x')"));
+  QVERIFY(tcs::ExecSql(bench_->Db(), "insert into channel_setting(channel, name) values (99, 'x')"));
   tcs::ui::MessageBoxRecorder boxes;
-  TFrmMain w(*db_, *bench_);
+  TFrmMain w(*bench_);
   QCOMPARE(boxes.Texts().size(), 1);
   QVERIFY(boxes.Texts()[0].contains(QStringLiteral("通道设置已损坏")));
   QVERIFY(w.Channels() == tcs::ChannelTable());
@@ -108,9 +105,9 @@ void ChannelsWindowTest::damagedTableIsSaidOnceAndShownUnnamed() {
 
 void ChannelsWindowTest::alarmsAndHeatFiguresOfACycleAreShown() {
   std::string error;
-  QVERIFY(tcs::SaveChannelTable(*db_, Named(), &error));
+  QVERIFY(tcs::SaveChannelTable(bench_->Db(), Named(), &error));
   bench_->Acquisition().config.module_count = 1;
-  TFrmMain w(*db_, *bench_);
+  TFrmMain w(*bench_);
   w.show();
   QVERIFY(QTest::qWaitForWindowExposed(&w));
   w.showway(8, 1);
@@ -198,14 +195,14 @@ void ChannelsWindowTest::channelsNotShownHaveNoCurveInChartOrPicture() {
   table.MutableRow(2).shown = false;
   table.MutableRow(7).shown = false;
   std::string error;
-  QVERIFY(tcs::SaveChannelTable(*db_, table, &error));
+  QVERIFY(tcs::SaveChannelTable(bench_->Db(), table, &error));
   for (int k = 0; k < 5; ++k) {
-    QVERIFY(tcs::ExecSql(*db_, "insert into newdata(dtime2, val1, val2, val3, val4, val5, val6, val7, "
+    QVERIFY(tcs::ExecSql(bench_->Db(), "insert into newdata(dtime2, val1, val2, val3, val4, val5, val6, val7, "
                          "val8) values ('2024-05-01 10:00:0" + std::to_string(k) +
                          "', 20, 21, 22, 23, 24, 25, 26, 27)"));
   }
   bench_->Acquisition().config.module_count = 1;
-  TFrmMain w(*db_, *bench_);
+  TFrmMain w(*bench_);
   w.resize(1400, 950);
   w.show();
   QVERIFY(QTest::qWaitForWindowExposed(&w));

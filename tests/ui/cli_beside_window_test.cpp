@@ -97,17 +97,15 @@ class CliBesideWindowTest : public QObject {
 
   std::unique_ptr<QTemporaryDir> dir_;
 
-  std::unique_ptr<tcs::Database> db_;  // the folder's, opened by StartProgramFolder
   std::unique_ptr<tcs::Bench> bench_;
 };
 
 void CliBesideWindowTest::init() {
-  QVERIFY(tcs::test::StartProgramFolder(&dir_, &db_, &bench_, tcs::Clock(), tcs::LinkOptions{true, 0}));
+  QVERIFY(tcs::test::StartProgramFolder(&dir_, &bench_, tcs::Clock(), tcs::LinkOptions{true, 0}));
   bench_->Port().Set("");
 }
 
 void CliBesideWindowTest::cleanup() {
-  db_->Close();
   dir_.reset();
 }
 
@@ -182,7 +180,7 @@ void CliBesideWindowTest::dialogsAndCommandsBesideARunningTestLoseNothing() {
   tcs::sim::Simulator sim(options);
   QVERIFY(sim.Start());
   QVERIFY(bench_->Port().Save(sim.PtyPath()));
-  TFrmMain w(*db_, *bench_);
+  TFrmMain w(*bench_);
   w.show();
   MessageBoxRecorder boxes;
   QVERIFY(QFile::exists(folder + "/ZEB_DATA.db-wal"));
@@ -250,7 +248,6 @@ void CliBesideWindowTest::dialogsAndCommandsBesideARunningTestLoseNothing() {
   // its connection has closed, as at the window's end.
   QCOMPARE(SqliteAnswer(folder, "select count(*) from newdata"), cycles);
   QCOMPARE(SqliteAnswer(folder, "pragma integrity_check"), QString("ok"));
-  db_->Close();
   QCOMPARE(SqliteAnswer(folder, "select count(*) from newdata"), cycles);
   QCOMPARE(SqliteAnswer(folder, "pragma integrity_check"), QString("ok"));
   QVERIFY(DeletedDatabaseFiles().isEmpty());

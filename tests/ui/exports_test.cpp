@@ -107,25 +107,22 @@ class ExportsTest : public QObject {
 
   std::unique_ptr<QTemporaryDir> dir_;
 
-  std::unique_ptr<tcs::Database> db_;  // the folder's, opened by StartProgramFolder
   std::unique_ptr<tcs::Bench> bench_;
 };
 
 void ExportsTest::init() {
   const tcs::Clock pinned{[] { return tcs::LocalTime{2024, 11, 2, 8, 15, 0, 0}; }};
-  QVERIFY(tcs::test::StartProgramFolder(&dir_, &db_, &bench_, pinned));
+  QVERIFY(tcs::test::StartProgramFolder(&dir_, &bench_, pinned));
 }
 
 void ExportsTest::cleanup() {
-  db_->Close();
   bench_.reset();
-  db_.reset();
   dir_.reset();
 }
 
 void ExportsTest::AddHistory(int rows) {
   for (int r = 1; r <= rows; ++r) {
-    QVERIFY(tcs::ExecSql(*db_, "insert into olddata(dtime,dtime2,val1,val2) values ('2024-11-01 00:00:0" +
+    QVERIFY(tcs::ExecSql(bench_->Db(), "insert into olddata(dtime,dtime2,val1,val2) values ('2024-11-01 00:00:0" +
                          std::to_string(r) + "','2024-11-02 08:00:00'," + std::to_string(r) +
                          ".5,-" + std::to_string(r) + ")"));
   }
@@ -144,7 +141,7 @@ void ExportsTest::FillTable(TFrmMain& w, int cycles) {
 
 void ExportsTest::historyExportWritesTheFileAndSaysSo() {
   AddHistory(3);
-  TFrmMain w(*db_, *bench_);
+  TFrmMain w(*bench_);
   MessageBoxRecorder boxes;
   w.findChild<QAction*>("act9")->trigger();
   // Commands that start a test or another operation wait for the export.
@@ -168,7 +165,7 @@ void ExportsTest::historyExportWritesTheFileAndSaysSo() {
 }
 
 void ExportsTest::historyExportOfNothing() {
-  TFrmMain w(*db_, *bench_);
+  TFrmMain w(*bench_);
   MessageBoxRecorder boxes;
   w.findChild<QAction*>("act9")->trigger();
   QCOMPARE(boxes.Texts(), QStringList({"无历史记录可以导出."}));
@@ -178,7 +175,7 @@ void ExportsTest::historyExportOfNothing() {
 
 void ExportsTest::exportsRefuseWhileTesting() {
   AddHistory(1);
-  TFrmMain w(*db_, *bench_);
+  TFrmMain w(*bench_);
   FillTable(w, 2);
   MessageBoxRecorder boxes;
   bench_->Acquisition().running = 1;
@@ -192,12 +189,12 @@ void ExportsTest::exportsRefuseWhileTesting() {
 
 void ExportsTest::historyDeletionAsksFirst() {
   AddHistory(3);
-  QVERIFY(tcs::ExecSql(*db_, "insert into newdata(dtime2,val1) values ('2024-11-02 08:00:00',1)"));
-  TFrmMain w(*db_, *bench_);
+  QVERIFY(tcs::ExecSql(bench_->Db(), "insert into newdata(dtime2,val1) values ('2024-11-02 08:00:00',1)"));
+  TFrmMain w(*bench_);
   MessageBoxRecorder boxes(false);
   w.findChild<QAction*>("act6")->trigger();
   QCOMPARE(boxes.Texts(), QStringList({"您确定要清除所有的历史记录吗？清除后将不能恢复。"}));
-  QCOMPARE(Count(*db_, "olddata"), 3LL);
+  QCOMPARE(Count(bench_->Db(), "olddata"), 3LL);
 
   // Also during a test: the deletion does not look at it, and leaves the test's rows alone.
   bench_->Acquisition().running = 1;
@@ -206,18 +203,18 @@ void ExportsTest::historyDeletionAsksFirst() {
   w.findChild<QAction*>("act6")->trigger();
   QCOMPARE(boxes.Texts(),
            QStringList({"您确定要清除所有的历史记录吗？清除后将不能恢复。", "历史记录清除成功"}));
-  QCOMPARE(Count(*db_, "olddata"), 0LL);
-  QCOMPARE(Count(*db_, "newdata"), 1LL);
+  QCOMPARE(Count(bench_->Db(), "olddata"), 0LL);
+  QCOMPARE(Count(bench_->Db(), "newdata"), 1LL);
 
   // A statement that fails shows no success box.
-  QVERIFY(tcs::ExecSql(*db_, "drop table olddata"));
+  QVERIFY(tcs::ExecSql(bench_->Db(), "drop table olddata"));
   boxes.Clear();
   w.findChild<QAction*>("act6")->trigger();
   QCOMPARE(boxes.Texts(), QStringList({"您确定要清除所有的历史记录吗？清除后将不能恢复。"}));
 }
 
 void ExportsTest::detailExportWritesEveryCell() {
-  TFrmMain w(*db_, *bench_);
+  TFrmMain w(*bench_);
   FillTable(w, 700);  // several blocks copied from the window's thread
   MessageBoxRecorder boxes;
   w.findChild<QAction*>("act4")->trigger();
@@ -244,12 +241,12 @@ void ExportsTest::detailExportWritesEveryCell() {
 // still waiting for the database: the rows that left memory come back from newdata, the
 // waiting ones from memory, and the export is the table as it was shown.
 void ExportsTest::detailExportOfStoredRowsIsTheTableAsShown() {
-  TFrmMain w(*db_, *bench_);
+  TFrmMain w(*bench_);
   constexpr int kCycles = 3000;
   constexpr int kWaiting = 40;  // never stored: another connection holds the database
   std::vector<std::vector<std::string>> shown(kCycles + 1, std::vector<std::string>(66));
   w.View()->Apply({tcs::ChannelHeadings{16}});
-  QVERIFY(tcs::ExecSql(*db_, "begin"));
+  QVERIFY(tcs::ExecSql(bench_->Db(), "begin"));
   for (int r = 1; r <= kCycles; ++r) {
     const std::string time = "2024-11-02 0" + std::to_string(r / 3600 % 10) + ":" +
                              std::to_string(10 + r / 60 % 50) + ":" + std::to_string(10 + r % 50);
@@ -271,14 +268,14 @@ void ExportsTest::detailExportOfStoredRowsIsTheTableAsShown() {
     shown[r][0] = std::to_string(r);
     shown[r][1] = time;
     if (r <= kCycles - kWaiting) {
-      QVERIFY(tcs::ExecSql(*db_, " insert into newdata(" + columns + "dtime2) values (" + values + "'" +
+      QVERIFY(tcs::ExecSql(bench_->Db(), " insert into newdata(" + columns + "dtime2) values (" + values + "'" +
                            time + "')"));
     }
     cycle.taken = true;
     cycle.stored_through = std::min(r, kCycles - kWaiting);
     w.View()->Apply({std::move(cycle)});
   }
-  QVERIFY(tcs::ExecSql(*db_, "commit"));
+  QVERIFY(tcs::ExecSql(bench_->Db(), "commit"));
   const tcs::DataTable& table = w.DataTableGrid();
   QVERIFY(table.DroppedThrough() >= tcs::DataTable::kChunkRows);
   for (int c = 0; c < 66; ++c) shown[0][c] = table.Cell(c, 0);
@@ -310,7 +307,7 @@ void ExportsTest::detailExportOfStoredRowsIsTheTableAsShown() {
 }
 
 void ExportsTest::detailExportWithoutReadingSaysSo() {
-  TFrmMain w(*db_, *bench_);
+  TFrmMain w(*bench_);
   MessageBoxRecorder boxes;
   w.findChild<QAction*>("act4")->trigger();
   QVERIFY(!w.LongOp()->Busy());
@@ -321,7 +318,7 @@ void ExportsTest::detailExportWithoutReadingSaysSo() {
 // A file named as the export folder: each export's box names the folder and the reason.
 void ExportsTest::folderThatCannotBeMadeIsSaid() {
   AddHistory(2);
-  TFrmMain w(*db_, *bench_);
+  TFrmMain w(*bench_);
   FillTable(w, 2);
   const QString folder = dir_->path() + "/导出数据";
   { std::ofstream(std::filesystem::u8path(folder.toStdString())) << "in the way"; }
@@ -337,7 +334,7 @@ void ExportsTest::folderThatCannotBeMadeIsSaid() {
 
 void ExportsTest::stopButtonEndsTheExportWithoutABox() {
   AddHistory(3);
-  TFrmMain w(*db_, *bench_);
+  TFrmMain w(*bench_);
   FillTable(w, 5);
   MessageBoxRecorder boxes;
   for (const char* action : {"act9", "act4"}) {
@@ -358,7 +355,7 @@ void ExportsTest::stopButtonEndsTheExportWithoutABox() {
 
 void ExportsTest::failureShowsTheErrorAndFreesTheWindow() {
   AddHistory(2);
-  TFrmMain w(*db_, *bench_);
+  TFrmMain w(*bench_);
   FillTable(w, 2);
   const std::string history = ExportFile("_历史明细记录.csv");
   const std::string detail = ExportFile("_测试明细记录.csv");

@@ -85,7 +85,6 @@ class FileDialogsTest : public QObject {
 
   std::unique_ptr<QTemporaryDir> dir_;
 
-  std::unique_ptr<tcs::Database> db_;  // the folder's, opened by StartProgramFolder
   std::unique_ptr<tcs::Bench> bench_;
   QString drive_;
   int answered_ = 0;
@@ -97,7 +96,7 @@ void FileDialogsTest::initTestCase() {
 }
 
 void FileDialogsTest::init() {
-  QVERIFY(tcs::test::StartProgramFolder(&dir_, &db_, &bench_));
+  QVERIFY(tcs::test::StartProgramFolder(&dir_, &bench_));
   drive_ = dir_->path() + "/drive";
   std::filesystem::create_directories((drive_ + "/DATA").toStdString());
   std::filesystem::create_directories((drive_ + "/OLD").toStdString());
@@ -105,8 +104,6 @@ void FileDialogsTest::init() {
 }
 
 void FileDialogsTest::cleanup() {
-  db_->Close();
-  db_.reset();
   dir_.reset();
 }
 
@@ -135,7 +132,7 @@ void FileDialogsTest::Answer(const QString& name, const QString& path,
 }
 
 void FileDialogsTest::qtWordsAreChinese() {
-  TFrmMain w(*db_, *bench_);
+  TFrmMain w(*bench_);
   w.show();
   QStringList texts;
   Answer("rz1", "", [this, &texts](QFileDialog* dialog) {
@@ -163,7 +160,7 @@ void FileDialogsTest::qtWordsAreChinese() {
 }
 
 void FileDialogsTest::importDialogOpensBesideTheFolderImportedLast() {
-  TFrmMain w(*db_, *bench_);
+  TFrmMain w(*bench_);
   w.show();
   MessageBoxRecorder boxes;  // an empty folder imports nothing and says so
   QString first_directory;
@@ -203,7 +200,7 @@ void FileDialogsTest::alarmDialogOpensAtTheFileConvertedLast() {
     QVERIFY(alarm.open(QIODevice::WriteOnly));
     alarm.write("not an alarm file");
   }
-  TFrmMain w(*db_, *bench_);
+  TFrmMain w(*bench_);
   w.show();
   MessageBoxRecorder boxes;
   Answer("od1", file);

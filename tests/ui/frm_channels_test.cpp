@@ -26,10 +26,8 @@ class FrmChannelsTest : public QObject {
   Q_OBJECT
 
  private slots:
-  void init() { QVERIFY(tcs::test::StartProgramFolder(&dir_, &db_, &bench_)); }
+  void init() { QVERIFY(tcs::test::StartProgramFolder(&dir_, &bench_)); }
   void cleanup() {
-    db_->Close();
-    db_.reset();
     dir_.reset();
   }
 
@@ -47,10 +45,9 @@ class FrmChannelsTest : public QObject {
   }
   tcs::ChannelTable Stored() {
     std::string problem;
-    return tcs::LoadChannelTable(*db_, &problem);
+    return tcs::LoadChannelTable(bench_->Db(), &problem);
   }
   std::unique_ptr<QTemporaryDir> dir_;
-  std::unique_ptr<tcs::Database> db_;  // the folder's, opened by StartProgramFolder
   std::unique_ptr<tcs::Bench> bench_;
 };
 
@@ -59,10 +56,10 @@ void FrmChannelsTest::showsTheStoredTableAndSavesEdits() {
   table.MutableRow(17).name = "轴承";
   table.MutableRow(17).high = 95.5;
   std::string error;
-  QVERIFY(tcs::SaveChannelTable(*db_, table, &error));
+  QVERIFY(tcs::SaveChannelTable(bench_->Db(), table, &error));
 
   tcs::ui::MessageBoxRecorder boxes;
-  TFrmChannels d(*db_, bench_->Folder());
+  TFrmChannels d(bench_->Db(), bench_->Folder());
   QCOMPARE(d.windowTitle(), QString("通道设置"));
   QCOMPARE(d.Grid()->rowCount(), 64);
   QCOMPARE(d.Grid()->item(16, TFrmChannels::kChannel)->text(), QString("CH17"));
@@ -91,7 +88,7 @@ void FrmChannelsTest::showsTheStoredTableAndSavesEdits() {
   table.MutableRow(17).low = 10;
   QVERIFY(Stored() == table);
   std::string problem;
-  const tcs::HeatRunSettings settings = tcs::LoadHeatRunSettings(*db_, &problem);
+  const tcs::HeatRunSettings settings = tcs::LoadHeatRunSettings(bench_->Db(), &problem);
   QCOMPARE(settings.window_minutes, 30);
   QCOMPARE(settings.threshold_k_per_h, 0.5);
   QVERIFY(settings.beep);
@@ -122,10 +119,10 @@ void FrmChannelsTest::badCellIsRefusedWithItsReasonAndNothingSaved() {
   tcs::ChannelTable table;
   table.MutableRow(17).high = 95.5;
   std::string error;
-  QVERIFY(tcs::SaveChannelTable(*db_, table, &error));
+  QVERIFY(tcs::SaveChannelTable(bench_->Db(), table, &error));
 
   tcs::ui::MessageBoxRecorder boxes;
-  TFrmChannels d(*db_, bench_->Folder());
+  TFrmChannels d(bench_->Db(), bench_->Folder());
   SetCell(d, 9, TFrmChannels::kName, "改过");
   if (row >= 0) {
     SetCell(d, row, column, text);
@@ -142,7 +139,7 @@ void FrmChannelsTest::badCellIsRefusedWithItsReasonAndNothingSaved() {
 
 void FrmChannelsTest::pasteFillsDownwardOrRefusesWhole() {
   tcs::ui::MessageBoxRecorder boxes;
-  TFrmChannels d(*db_, bench_->Folder());
+  TFrmChannels d(bench_->Db(), bench_->Folder());
   d.Grid()->setCurrentCell(61, TFrmChannels::kName);
   d.PasteColumn("U 相\r\nV 相\r\n");
   QCOMPARE(d.Grid()->item(61, TFrmChannels::kName)->text(), QString("U 相"));
@@ -164,7 +161,7 @@ void FrmChannelsTest::pasteFillsDownwardOrRefusesWhole() {
 
 void FrmChannelsTest::importFillsTheGridAndABadFileChangesNothing() {
   tcs::ui::MessageBoxRecorder boxes;
-  TFrmChannels d(*db_, bench_->Folder());
+  TFrmChannels d(bench_->Db(), bench_->Folder());
   const QString good = dir_->path() + "/good.csv";
   QFile file(good);
   QVERIFY(file.open(QIODevice::WriteOnly));
@@ -190,10 +187,10 @@ void FrmChannelsTest::damagedTableShowsOneBox() {
   std::string error;
   tcs::ChannelTable table;
   table.MutableRow(5).name = "x";
-  QVERIFY(tcs::SaveChannelTable(*db_, table, &error));
-  QVERIFY(tcs::ExecSql(*db_, "UPDATE channel_setting SET low = 'cold' WHERE channel = 5"));
+  QVERIFY(tcs::SaveChannelTable(bench_->Db(), table, &error));
+  QVERIFY(tcs::ExecSql(bench_->Db(), "UPDATE channel_setting SET low = 'cold' WHERE channel = 5"));
   tcs::ui::MessageBoxRecorder boxes;
-  TFrmChannels d(*db_, bench_->Folder());
+  TFrmChannels d(bench_->Db(), bench_->Folder());
   d.show();
   QTRY_COMPARE(boxes.Texts().size(), 1);
   QCOMPARE(boxes.Texts()[0],
@@ -202,7 +199,7 @@ void FrmChannelsTest::damagedTableShowsOneBox() {
 }
 
 void FrmChannelsTest::menuEntryOpensTheDialog() {
-  tcs::ui::TFrmMain window(*db_, *bench_);
+  tcs::ui::TFrmMain window(*bench_);
   window.show();
   QVERIFY(QTest::qWaitForWindowExposed(&window));
   QAction* action = window.findChild<QAction*>("actChannels");

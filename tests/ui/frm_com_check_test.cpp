@@ -78,7 +78,6 @@ class FrmComCheckTest : public QObject {
   }
 
   std::unique_ptr<QTemporaryDir> dir_;
-  std::unique_ptr<tcs::Database> db_;  // the folder's, for the test that opens the window
   std::unique_ptr<tcs::Bench> bench_;
 };
 
@@ -100,7 +99,6 @@ void FrmComCheckTest::init() {
 
 void FrmComCheckTest::cleanup() {
   bench_.reset();
-  db_.reset();
   dir_.reset();
 }
 
@@ -291,9 +289,8 @@ void FrmComCheckTest::cancelChangesNothing() {
 }
 
 void FrmComCheckTest::menuOpensModalDialogAlsoDuringATest() {
-  db_ = std::make_unique<tcs::Database>(tcs::DatabaseFileIn(tcs::AppDir()));
-  tcs::CreateTables(*db_);
-  tcs::ui::TFrmMain window(*db_, *bench_);
+  tcs::CreateTables(bench_->Db());
+  tcs::ui::TFrmMain window(*bench_);
   window.show();
   QVERIFY(QTest::qWaitForWindowExposed(&window));
   bench_->Port().Set("ttys2");  // matches no listed entry: the entries are full paths

@@ -141,23 +141,20 @@ class FrmMainTest : public QObject {
 
   std::unique_ptr<QTemporaryDir> dir_;
 
-  std::unique_ptr<tcs::Database> db_;  // the folder's, opened by StartProgramFolder
   std::unique_ptr<tcs::Bench> bench_;
 };
 
 void FrmMainTest::init() {
-  QVERIFY(tcs::test::StartProgramFolder(&dir_, &db_, &bench_, tcs::Clock(), tcs::LinkOptions{true, 0}));
+  QVERIFY(tcs::test::StartProgramFolder(&dir_, &bench_, tcs::Clock(), tcs::LinkOptions{true, 0}));
   bench_->Port().Set("");
 }
 
 void FrmMainTest::cleanup() {
-  db_->Close();
   bench_.reset();
-  db_.reset();
   dir_.reset();
 }
 
-std::unique_ptr<TFrmMain> FrmMainTest::NewWindow() { return std::make_unique<TFrmMain>(*db_, *bench_); }
+std::unique_ptr<TFrmMain> FrmMainTest::NewWindow() { return std::make_unique<TFrmMain>(*bench_); }
 
 void FrmMainTest::Start(TFrmMain& w, const QString& interval) {
   w.findChild<QLineEdit*>("edt1")->setText(interval);
@@ -409,7 +406,7 @@ void FrmMainTest::gridsLaidOutFromConfig() {
 }
 
 void FrmMainTest::gridsKeepFormLayoutWithoutConfig() {
-  QVERIFY(tcs::ExecSql(*db_, "drop table config"));
+  QVERIFY(tcs::ExecSql(bench_->Db(), "drop table config"));
   auto w = NewWindow();
   QCOMPARE(bench_->Acquisition().config.module_count.load(), 0);
   QVERIFY(w->ChannelListGrid().Cell(0, 11).empty());
@@ -576,9 +573,9 @@ void FrmMainTest::testCyclesFillGridsAndTable() {
   QCOMPARE(Q(w->ValueMapGrid().Cell(7, 3)), QString("35.00"));
   QCOMPARE(w->std3()->model()->index(3, 7).data().toString(), QString("35.00"));
 
-  QCOMPARE(CountRows(*db_, "select count(*) as n from newdata"), static_cast<long long>(cycles));
+  QCOMPARE(CountRows(bench_->Db(), "select count(*) as n from newdata"), static_cast<long long>(cycles));
   tcs::ResultSet rs;
-  QVERIFY(tcs::OpenQuery(*db_, "select val1, val16 from newdata order by ID limit 3", rs));
+  QVERIFY(tcs::OpenQuery(bench_->Db(), "select val1, val16 from newdata order by ID limit 3", rs));
   const double first_three[] = {25.0, 26.0, 24.0};
   for (double expected : first_three) {
     QVERIFY(!rs.Eof());
@@ -590,9 +587,9 @@ void FrmMainTest::testCyclesFillGridsAndTable() {
 
 void FrmMainTest::configurationWrittenOnlyWhenChanged() {
   // Triggers count the statements that touch each column (the default row has 1 module, 1).
-  QVERIFY(tcs::ExecSql(*db_, "create table touched(col text)"));
+  QVERIFY(tcs::ExecSql(bench_->Db(), "create table touched(col text)"));
   for (const std::string column : {"modecnt", "pointcnt", "mode1type"}) {
-    QVERIFY(tcs::ExecSql(*db_, "create trigger t_" + column + " after update of " + column +
+    QVERIFY(tcs::ExecSql(bench_->Db(), "create trigger t_" + column + " after update of " + column +
                          " on config begin insert into touched values('" + column + "'); end"));
   }
   tcs::sim::SimOptions options;
@@ -607,13 +604,13 @@ void FrmMainTest::configurationWrittenOnlyWhenChanged() {
     QTRY_VERIFY_WITH_TIMEOUT(bench_->Acquisition().cycle.load() > 3, 30000);
     Stop(*w);
   }
-  QCOMPARE(CountRows(*db_, "select count(*) as n from touched where col='modecnt'"), 1LL);
-  QCOMPARE(CountRows(*db_, "select count(*) as n from touched where col='pointcnt'"), 1LL);
-  QCOMPARE(CountRows(*db_, "select count(*) as n from touched where col='mode1type'"), 2LL);
+  QCOMPARE(CountRows(bench_->Db(), "select count(*) as n from touched where col='modecnt'"), 1LL);
+  QCOMPARE(CountRows(bench_->Db(), "select count(*) as n from touched where col='pointcnt'"), 1LL);
+  QCOMPARE(CountRows(bench_->Db(), "select count(*) as n from touched where col='mode1type'"), 2LL);
   QCOMPARE(bench_->Acquisition().config.module_count.load(), 2);
   QCOMPARE(bench_->Acquisition().config.point_count.load(), 2);
   // The second test's connect emptied newdata: only its own cycles are there.
-  QCOMPARE(CountRows(*db_, "select count(*) as n from newdata"),
+  QCOMPARE(CountRows(bench_->Db(), "select count(*) as n from newdata"),
            static_cast<long long>(bench_->Acquisition().cycle.load() - 1));
 }
 
@@ -693,7 +690,7 @@ void FrmMainTest::unplugAndReturnKeepsEveryRow() {
   // The reconnection keeps what the test stored: every cycle is in newdata, in order, with the
   // values the data table shows (each reply carries values of its own).
   tcs::ResultSet rs;
-  QVERIFY(tcs::OpenQuery(*db_, "select val1 from newdata order by ID", rs));
+  QVERIFY(tcs::OpenQuery(bench_->Db(), "select val1 from newdata order by ID", rs));
   QCOMPARE(static_cast<int>(rs.RowCount()), cycles);
   for (int r = 1; r <= cycles; ++r, rs.Next()) {
     QCOMPARE(QString::number(rs.AsDouble("val1"), 'f', 2), Q(table.Cell(2, r)));
@@ -957,7 +954,7 @@ void FrmMainTest::failedStatementIsExplainedInABox() {
   MessageBoxRecorder boxes;
   Start(*w);
   QTRY_VERIFY_WITH_TIMEOUT(bench_->Acquisition().cycle.load() > 2, 30000);
-  QVERIFY(tcs::ExecSql(*db_, "drop table newdata"));
+  QVERIFY(tcs::ExecSql(bench_->Db(), "drop table newdata"));
   QTRY_VERIFY_WITH_TIMEOUT(!w->AcquisitionRunning(), 10000);
   QCOMPARE(boxes.Texts(), QStringList({"数据库操作失败，测试已停止。\nno such table: newdata"}));
   QVERIFY(LogText("Except").contains("no such table: newdata"));

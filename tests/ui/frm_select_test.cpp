@@ -225,7 +225,7 @@ void FrmSelectTest::RangeIsInclusive() {
 void FrmSelectTest::MenuCommandPlotsAndShowsTheChartPage() {
   InsertHistory(*db_, 20);
   tcs::Bench bench(dir_.path().toStdString());
-  tcs::ui::TFrmMain w(*db_, bench);  // reads the module count of the config row (one module)
+  tcs::ui::TFrmMain w(bench);  // reads the module count of the config row (one module)
   bench.Acquisition().config.module_count = 2;
   w.show();
   QCOMPARE(w.r1()->currentIndex(), 0);

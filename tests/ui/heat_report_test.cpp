@@ -103,26 +103,23 @@ class HeatReportTest : public QObject {
 
   std::unique_ptr<QTemporaryDir> dir_;
 
-  std::unique_ptr<tcs::Database> db_;  // the folder's, opened by StartProgramFolder
   std::unique_ptr<tcs::Bench> bench_;
 };
 
 void HeatReportTest::init() {
   tcs::ResetArchiveStateForTest();
-  QVERIFY(tcs::test::StartProgramFolder(&dir_, &db_, &bench_));
+  QVERIFY(tcs::test::StartProgramFolder(&dir_, &bench_));
   QVERIFY(tcs::ArchiveUsable());
   bench_->Port().Set("");
 }
 
 void HeatReportTest::cleanup() {
-  db_->Close();
   bench_.reset();
-  db_.reset();
   dir_.reset();
 }
 
 QString HeatReportTest::CliReport(long long test) {
-  db_->Close();  // the command is another process on the same file
+  bench_->Db().Close();  // the command is another process on the same file
   const QString out = dir_->path() + "/cli.out";
   const QString err = dir_->path() + "/cli.err";
   const QString command = QStringLiteral(TCSCAN_CLI_PATH) + QString(" report %1").arg(test) +
@@ -143,8 +140,8 @@ void HeatReportTest::reportsPrintTheFiguresTheChannelListShowed() {
   settings.window_minutes = 1;
   settings.threshold_k_per_h = 1000;  // stable within the test
   std::string error;
-  QVERIFY2(tcs::SaveChannelTable(*db_, table, &error), error.c_str());
-  QVERIFY2(tcs::SaveHeatRunSettings(*db_, settings, &error), error.c_str());
+  QVERIFY2(tcs::SaveChannelTable(bench_->Db(), table, &error), error.c_str());
+  QVERIFY2(tcs::SaveHeatRunSettings(bench_->Db(), settings, &error), error.c_str());
   tcs::sim::SimOptions options;
   options.modules = 1;
   options.decimals_code = 1;
@@ -168,7 +165,7 @@ void HeatReportTest::reportsPrintTheFiguresTheChannelListShowed() {
   bench_ = std::make_unique<tcs::Bench>(dir_->path().toStdString(), stepped, tcs::PortRoots(),
                                        tcs::LinkOptions{true, 0});
 
-  auto w = std::make_unique<TFrmMain>(*db_, *bench_);
+  auto w = std::make_unique<TFrmMain>(*bench_);
   QTest::mouseClick(w->btn6(), Qt::LeftButton);
   QTRY_VERIFY_WITH_TIMEOUT(bench_->Acquisition().cycle.load() > 400, 60000);
   QTest::mouseClick(w->btn7(), Qt::LeftButton);
@@ -195,7 +192,7 @@ void HeatReportTest::reportsPrintTheFiguresTheChannelListShowed() {
 
   // The command's, of the current test and of the same test once archived.
   tcs::ResultSet rs;
-  QVERIFY(tcs::OpenQuery(*db_, "SELECT max(id) AS id FROM archived_test WHERE latest = 1", rs));
+  QVERIFY(tcs::OpenQuery(bench_->Db(), "SELECT max(id) AS id FROM archived_test WHERE latest = 1", rs));
   const long long id = rs.AsInt("id");
   QVERIFY(id > 0);
   QString report = CliReport(id);
@@ -205,7 +202,7 @@ void HeatReportTest::reportsPrintTheFiguresTheChannelListShowed() {
   next.started = "2024-05-02 08:00:00";
   next.module_count = 1;
   next.decimals = 2;
-  QVERIFY(tcs::StartNewTest(*db_, next).started);
+  QVERIFY(tcs::StartNewTest(bench_->Db(), next).started);
   report = CliReport(id);
   QVERIFY(!report.isEmpty());
   QCOMPARE(SheetFigures(report, shown), shown);

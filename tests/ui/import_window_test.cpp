@@ -58,23 +58,20 @@ class ImportWindowTest : public QObject {
 
   std::unique_ptr<QTemporaryDir> dir_;
 
-  std::unique_ptr<tcs::Database> db_;  // the folder's, opened by StartProgramFolder
   std::unique_ptr<tcs::Bench> bench_;
   std::string drive_;
   bool dialog_seen_ = false;
 };
 
 void ImportWindowTest::init() {
-  QVERIFY(tcs::test::StartProgramFolder(&dir_, &db_, &bench_));
+  QVERIFY(tcs::test::StartProgramFolder(&dir_, &bench_));
   drive_ = dir_->path().toStdString() + "/drive/";
   std::filesystem::create_directories(drive_);
   dialog_seen_ = false;
 }
 
 void ImportWindowTest::cleanup() {
-  db_->Close();
   bench_.reset();
-  db_.reset();
   dir_.reset();
 }
 
@@ -113,7 +110,7 @@ std::string ImportWindowTest::Records(int count, int day) {
 
 long long ImportWindowTest::Rows() {
   tcs::ResultSet rs;
-  if (!tcs::OpenQuery(*db_, "select count(*) as n from olddata", rs)) return -1;
+  if (!tcs::OpenQuery(bench_->Db(), "select count(*) as n from olddata", rs)) return -1;
   return rs.AsInt("n");
 }
 
@@ -121,7 +118,7 @@ void ImportWindowTest::importThroughTheMenuAndTheFolderDialog() {
   Write("INFORMATION.BIN", tcs::sim::MakeInformationFile(2, 1));
   Write("0001.BIN", Records(20));
   Write("0002.BIN", Records(30, 2));
-  TFrmMain w(*db_, *bench_);
+  TFrmMain w(*bench_);
   w.show();
   MessageBoxRecorder boxes;
   AnswerDialog("rz1", QStringLiteral("请选择U盘导入数据的目录"), QString::fromStdString(drive_));
@@ -157,7 +154,7 @@ void ImportWindowTest::importThroughTheMenuAndTheFolderDialog() {
 void ImportWindowTest::stopButtonKeepsTheFirstFileAndTheWindowServesMeanwhile() {
   Write("0001.BIN", Records(5));
   Write("0002.BIN", Records(150000));
-  TFrmMain w(*db_, *bench_);
+  TFrmMain w(*bench_);
   w.show();
   MessageBoxRecorder boxes;
   int ticks = 0;
@@ -187,7 +184,7 @@ void ImportWindowTest::stopButtonKeepsTheFirstFileAndTheWindowServesMeanwhile() 
 void ImportWindowTest::closingDuringAnImportStopsItFirst() {
   Write("0001.BIN", Records(5));
   Write("0002.BIN", Records(150000));
-  auto w = std::make_unique<TFrmMain>(*db_, *bench_);
+  auto w = std::make_unique<TFrmMain>(*bench_);
   w->show();
   MessageBoxRecorder boxes(true);  // "您确定退出软件吗？" answered with OK
   AnswerDialog("rz1", QStringLiteral("请选择U盘导入数据的目录"), QString::fromStdString(drive_));
@@ -207,7 +204,7 @@ void ImportWindowTest::closingDuringAnImportStopsItFirst() {
 void ImportWindowTest::aFailureClosesTheStatusWindowAndSaysWhy() {
   Write("INFORMATION.BIN", tcs::sim::MakeInformationFile(9, 0));  // no column val65
   Write("0001.BIN", Records(3));
-  TFrmMain w(*db_, *bench_);
+  TFrmMain w(*bench_);
   w.show();
   MessageBoxRecorder boxes;
   AnswerDialog("rz1", QStringLiteral("请选择U盘导入数据的目录"), QString::fromStdString(drive_));
@@ -223,7 +220,7 @@ void ImportWindowTest::aFailureClosesTheStatusWindowAndSaysWhy() {
 
 void ImportWindowTest::theEndBoxCountsTheRecordsAlreadyImported() {
   Write("0001.BIN", Records(20));
-  TFrmMain w(*db_, *bench_);
+  TFrmMain w(*bench_);
   w.show();
   MessageBoxRecorder boxes;
   for (int run = 0; run < 2; ++run) {
@@ -243,7 +240,7 @@ void ImportWindowTest::theEndBoxNamesRefusedFilesAndTheAlarmFile() {
   Write("DATA/0002.BIN", junk);
   Write("ALARM.BIN",
         tcs::sim::MakeAlarmFile(tcs::sim::SampleAlarms({2024, 1, 1, 0, 0, 0}, 1, 20, 1)));
-  TFrmMain w(*db_, *bench_);
+  TFrmMain w(*bench_);
   w.show();
   MessageBoxRecorder boxes;
   AnswerDialog("rz1", QStringLiteral("请选择U盘导入数据的目录"), QString::fromStdString(drive_));
@@ -265,7 +262,7 @@ void ImportWindowTest::alarmConversionThroughItsDialog() {
   const std::string file = drive_ + "ALARM.BIN";
   Write("ALARM.BIN",
         tcs::sim::MakeAlarmFile(tcs::sim::SampleAlarms({2024, 1, 1, 0, 0, 0}, 1, 4, 1)));
-  TFrmMain w(*db_, *bench_);
+  TFrmMain w(*bench_);
   w.show();
   MessageBoxRecorder boxes;
   QStringList filters;
@@ -302,7 +299,7 @@ void ImportWindowTest::alarmConversionThroughItsDialog() {
 void ImportWindowTest::alarmConversionRefusesARecordFile() {
   const std::string records = drive_ + "0001.bin";
   Write("0001.bin", Records(5));
-  TFrmMain w(*db_, *bench_);
+  TFrmMain w(*bench_);
   w.show();
   MessageBoxRecorder boxes;
   AnswerDialog("od1", QStringLiteral("请选择报警文件(.bin)"), QString::fromStdString(records));

@@ -62,17 +62,15 @@ class MainWindowLayoutTest : public QObject {
 
  private:
   std::unique_ptr<QTemporaryDir> dir_;
-  std::unique_ptr<tcs::Database> db_;  // the folder's, opened by StartProgramFolder
   std::unique_ptr<tcs::Bench> bench_;
 };
 
 void MainWindowLayoutTest::init() {
-  QVERIFY(tcs::test::StartProgramFolder(&dir_, &db_, &bench_, tcs::Clock(), tcs::LinkOptions{true, 0}));
+  QVERIFY(tcs::test::StartProgramFolder(&dir_, &bench_, tcs::Clock(), tcs::LinkOptions{true, 0}));
   bench_->Port().Set("");
 }
 
 void MainWindowLayoutTest::cleanup() {
-  db_->Close();
   dir_.reset();
 }
 
@@ -83,7 +81,7 @@ void MainWindowLayoutTest::panelKeepsItsWidthThroughATest() {
   tcs::sim::Simulator sim(options);
   QVERIFY(sim.Start());
   QVERIFY(bench_->Port().Save(sim.PtyPath()));
-  auto w = std::make_unique<TFrmMain>(*db_, *bench_);
+  auto w = std::make_unique<TFrmMain>(*bench_);
   w->show();
   QVERIFY(QTest::qWaitForWindowExposed(w.get()));
   const Layout before = LayoutOf(*w);

@@ -40,20 +40,17 @@ class MainWindowPagesTest : public QObject {
 
   std::unique_ptr<QTemporaryDir> dir_;
 
-  std::unique_ptr<tcs::Database> db_;  // the folder's, opened by StartProgramFolder
   std::unique_ptr<tcs::Bench> bench_;
 };
 
-void MainWindowPagesTest::init() { QVERIFY(tcs::test::StartProgramFolder(&dir_, &db_, &bench_)); }
+void MainWindowPagesTest::init() { QVERIFY(tcs::test::StartProgramFolder(&dir_, &bench_)); }
 
 void MainWindowPagesTest::cleanup() {
-  db_->Close();
-  db_.reset();
   dir_.reset();
 }
 
 std::unique_ptr<TFrmMain> MainWindowPagesTest::EightModules(int rows) {
-  auto w = std::make_unique<TFrmMain>(*db_, *bench_);
+  auto w = std::make_unique<TFrmMain>(*bench_);
   const char* types = "KJTEKJTE";
   tcs::ConfigCache& config = bench_->Acquisition().config;
   config.module_count = 8;

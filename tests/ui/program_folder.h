@@ -1,5 +1,5 @@
-// Window tests: a fresh temporary program folder, started as the program starts (the folder's
-// database with its tables), with a new bench on it.
+// Window tests: a fresh temporary program folder with a new bench on it, started as the program
+// starts (the bench's database with its tables).
 #pragma once
 
 #include <QTemporaryDir>
@@ -13,26 +13,23 @@
 
 namespace tcs::test {
 
-// Replaces *dir with a new temporary folder, opens the program's database in it as the program
-// does (*db, closed first) and makes *bench on it with the clock, link options and port roots
-// given. False when the folder or the database could not be made.
-inline bool StartProgramFolder(std::unique_ptr<QTemporaryDir>* dir, std::unique_ptr<Database>* db,
-                               std::unique_ptr<Bench>* bench, Clock clock = {},
-                               LinkOptions link = {}, PortRoots roots = {}) {
+// Replaces *dir with a new temporary folder and makes *bench on it (closed first) with the clock,
+// link options and port roots given, its database started as the program does. False when the
+// folder or the database could not be made.
+inline bool StartProgramFolder(std::unique_ptr<QTemporaryDir>* dir, std::unique_ptr<Bench>* bench,
+                               Clock clock = {}, LinkOptions link = {}, PortRoots roots = {}) {
   bench->reset();
-  db->reset();
   *dir = std::make_unique<QTemporaryDir>();
   if (!(*dir)->isValid()) return false;
   SetAppDir((*dir)->path().toStdString());
+  *bench = std::make_unique<Bench>((*dir)->path().toStdString(), std::move(clock), std::move(roots),
+                                   link);
   try {
-    *db = std::make_unique<Database>(DatabaseFileIn(AppDir()));
-    CreateTables(**db);
-    (*db)->Connect();
+    CreateTables((*bench)->Db());
+    (*bench)->Db().Connect();
   } catch (const DbError&) {
     return false;
   }
-  *bench = std::make_unique<Bench>((*dir)->path().toStdString(), std::move(clock), std::move(roots),
-                                   link);
   return true;
 }
 

@@ -74,24 +74,21 @@ class ReportCliTest : public QObject {
 
   std::unique_ptr<QTemporaryDir> dir_;
 
-  std::unique_ptr<tcs::Database> db_;  // the folder's, opened by StartProgramFolder
   std::unique_ptr<tcs::Bench> bench_;
 };
 
 void ReportCliTest::init() {
   tcs::ResetArchiveStateForTest();
-  QVERIFY(tcs::test::StartProgramFolder(&dir_, &db_, &bench_));
+  QVERIFY(tcs::test::StartProgramFolder(&dir_, &bench_));
   QVERIFY(tcs::ArchiveUsable());
 }
 
 void ReportCliTest::cleanup() {
-  db_->Close();
-  db_.reset();
   dir_.reset();
 }
 
 CliRun ReportCliTest::Cli(const QString& args) {
-  db_->Close();  // the command is another process on the same file
+  bench_->Db().Close();  // the command is another process on the same file
   const QString out = AppPath("cli.out");
   const QString err = AppPath("cli.err");
   const QString command = QStringLiteral(TCSCAN_CLI_PATH) + " " + args + " --dir '" +
@@ -105,8 +102,8 @@ CliRun ReportCliTest::Cli(const QString& args) {
 }
 
 long long ReportCliTest::ArchivedTest() {
-  if (!tcs::StartNewTest(*db_, Started("2024-03-05 08:00:00")).started) return 0;
-  tcs::ExecSql(*db_, "BEGIN");
+  if (!tcs::StartNewTest(bench_->Db(), Started("2024-03-05 08:00:00")).started) return 0;
+  tcs::ExecSql(bench_->Db(), "BEGIN");
   for (int s = 0; s < 3600; s += 10) {
     if (s >= 1200 && s < 1800) continue;  // the instrument was away: a gap in every curve
     std::string columns = "dtime2", values;
@@ -119,14 +116,14 @@ long long ReportCliTest::ArchivedTest() {
       columns += ",val" + std::to_string(c);
       values += "," + std::to_string(20 + c + ((s / 10 + 7 * c) % 40) / 4.0);
     }
-    tcs::ExecSql(*db_, "insert into newdata(" + columns + ") values (" + values + ")");
+    tcs::ExecSql(bench_->Db(), "insert into newdata(" + columns + ") values (" + values + ")");
   }
-  tcs::ExecSql(*db_, "COMMIT");
+  tcs::ExecSql(bench_->Db(), "COMMIT");
   tcs::ReportFields fields;
   fields.report_number = "R-17";
   std::string error;
-  if (!tcs::KeepLatestReportFields(*db_, fields, true, &error, bench_->Time())) return 0;
-  const tcs::TestStartResult next = tcs::StartNewTest(*db_, Started("2024-03-05 10:00:00"));
+  if (!tcs::KeepLatestReportFields(bench_->Db(), fields, true, &error, bench_->Time())) return 0;
+  const tcs::TestStartResult next = tcs::StartNewTest(bench_->Db(), Started("2024-03-05 10:00:00"));
   return next.started ? next.archived_id : 0;
 }
 
@@ -140,11 +137,11 @@ void ReportCliTest::windowAndCommandDrawTheSamePicture() {
   QVERIFY(id > 0);
   tcs::ArchivedTest test;
   std::string error;
-  QVERIFY2(tcs::ReadTest(*db_, id, &test, &error), error.c_str());
+  QVERIFY2(tcs::ReadTest(bench_->Db(), id, &test, &error), error.c_str());
   QCOMPARE(test.ChannelCount(), 16);
 
   // The window, its chart at a size of its own, every curve shown.
-  auto w = std::make_unique<TFrmMain>(*db_, *bench_);
+  auto w = std::make_unique<TFrmMain>(*bench_);
   w->resize(900, 600);
   QVERIFY2(w->OpenArchivedTest(id, &error), error.c_str());
   QVERIFY(w->dbcht1()->WaitForLoad());
@@ -155,7 +152,7 @@ void ReportCliTest::windowAndCommandDrawTheSamePicture() {
   const QImage window_all = Picture();
   QCOMPARE(window_all.size(), tcs::ui::kReportPictureSize);
   QCOMPARE(window_all,
-           tcs::ui::RenderReportPicture(tcs::TestChartSource(*db_, test),
+           tcs::ui::RenderReportPicture(tcs::TestChartSource(bench_->Db(), test),
                                         tcs::ui::AllReportChannels(16))
                .image);
 
@@ -167,7 +164,7 @@ void ReportCliTest::windowAndCommandDrawTheSamePicture() {
   QCOMPARE(boxes.Texts().size(), 1);
   const QImage window_hidden = Picture();
   QVERIFY(window_hidden != window_all);
-  QCOMPARE(window_hidden, tcs::ui::RenderReportPicture(tcs::TestChartSource(*db_, test),
+  QCOMPARE(window_hidden, tcs::ui::RenderReportPicture(tcs::TestChartSource(bench_->Db(), test),
                                                        tcs::ui::ReportChannelsOf(*w->dbcht1(), 16))
                               .image);
   w.reset();

@@ -70,7 +70,7 @@ class ReportPictureTest : public QObject {
   Q_OBJECT
 
  private slots:
-  void init() { QVERIFY(tcs::test::StartProgramFolder(&dir_, &db_, &bench_)); }
+  void init() { QVERIFY(tcs::test::StartProgramFolder(&dir_, &bench_)); }
   void FixedSizeIsTheChartInADefaultWindow();
   void SixtyFourChannelsLeaveThePlotTwoThirds();
   void TimeLabelsNeverOverlap();
@@ -80,12 +80,11 @@ class ReportPictureTest : public QObject {
 
  private:
   std::unique_ptr<QTemporaryDir> dir_;
-  std::unique_ptr<tcs::Database> db_;  // the folder's, opened by StartProgramFolder
   std::unique_ptr<tcs::Bench> bench_;
 };
 
 void ReportPictureTest::FixedSizeIsTheChartInADefaultWindow() {
-  tcs::ui::TFrmMain w(*db_, *bench_);
+  tcs::ui::TFrmMain w(*bench_);
   w.resize(1590, 950);
   w.show();
   QVERIFY(QTest::qWaitForWindowExposed(&w));
@@ -96,9 +95,9 @@ void ReportPictureTest::FixedSizeIsTheChartInADefaultWindow() {
 }
 
 void ReportPictureTest::SixtyFourChannelsLeaveThePlotTwoThirds() {
-  InsertRows(*db_, "newdata", "dtime2", "2024-03-05 09:00:00", 3600, 64);
+  InsertRows(bench_->Db(), "newdata", "dtime2", "2024-03-05 09:00:00", 3600, 64);
   const ReportPicture picture =
-      RenderReportPicture(tcs::ChartSource::Current(*db_, 1), Channels(64));
+      RenderReportPicture(tcs::ChartSource::Current(bench_->Db(), 1), Channels(64));
   QVERIFY2(!picture.image.isNull(), qPrintable(picture.error));
   SaveShot(picture.image, "report_picture_64");
   QCOMPARE(picture.image.size(), kReportPictureSize);
@@ -110,7 +109,7 @@ void ReportPictureTest::SixtyFourChannelsLeaveThePlotTwoThirds() {
 
   // No check boxes: the chart on screen draws a framed box per entry, the picture none.
   CurveChart chart;
-  chart.UseDatabase(*db_);
+  chart.UseDatabase(bench_->Db());
   chart.resize(kReportPictureSize);
   chart.show();
   QVERIFY(QTest::qWaitForWindowExposed(&chart));
@@ -125,7 +124,7 @@ void ReportPictureTest::SixtyFourChannelsLeaveThePlotTwoThirds() {
   // Hidden channels are left out of the picture and its legend.
   std::vector<ReportChannel> some = Channels(64);
   for (size_t i = 8; i < some.size(); ++i) some[i].shown = false;
-  const ReportPicture eight = RenderReportPicture(tcs::ChartSource::Current(*db_, 1), some);
+  const ReportPicture eight = RenderReportPicture(tcs::ChartSource::Current(bench_->Db(), 1), some);
   QVERIFY(eight.legend_area.width() < picture.legend_area.width());
   QVERIFY(eight.legend_area.height() < picture.legend_area.height());
 }
@@ -141,10 +140,10 @@ void ReportPictureTest::TimeLabelsNeverOverlap() {
       {"2024-03-05 20:00:00", 9 * 3600, ""},  // across midnight: dates on the labels
   };
   for (const Case& c : cases) {
-    QVERIFY(tcs::ExecSql(*db_, "DELETE FROM newdata"));
-    InsertRows(*db_, "newdata", "dtime2", c.start, c.seconds, 8);
+    QVERIFY(tcs::ExecSql(bench_->Db(), "DELETE FROM newdata"));
+    InsertRows(bench_->Db(), "newdata", "dtime2", c.start, c.seconds, 8);
     for (QSize size : {kReportPictureSize, QSize(640, 480)}) {
-      const ReportPicture picture = RenderReportPicture(tcs::ChartSource::Current(*db_, 1), Channels(8),
+      const ReportPicture picture = RenderReportPicture(tcs::ChartSource::Current(bench_->Db(), 1), Channels(8),
                                                         size);
       QVERIFY(!picture.image.isNull());
       QCOMPARE(picture.image.size(), size);
@@ -162,10 +161,10 @@ void ReportPictureTest::TimeLabelsNeverOverlap() {
 }
 
 void ReportPictureTest::PictureIsTheCurrentTestAfterAHistoryQuery() {
-  InsertRows(*db_, "newdata", "dtime2", "2024-03-05 09:00:00", 600, 8);
-  InsertRows(*db_, "olddata", "dtime", "2023-01-10 12:00:00", 600, 8);
+  InsertRows(bench_->Db(), "newdata", "dtime2", "2024-03-05 09:00:00", 600, 8);
+  InsertRows(bench_->Db(), "olddata", "dtime", "2023-01-10 12:00:00", 600, 8);
   CurveChart chart;
-  chart.UseDatabase(*db_);  // never opened: its default size
+  chart.UseDatabase(bench_->Db());  // never opened: its default size
   QVERIFY(chart.ShowHistory(8, "2023-01-10 00:00:00", "2023-01-10 23:59:59"));
   QVERIFY(chart.WaitForLoad());
   chart.graph(2)->setVisible(false);  // hidden by the user
@@ -176,12 +175,12 @@ void ReportPictureTest::PictureIsTheCurrentTestAfterAHistoryQuery() {
 
   const QString path = dir_->filePath("TmpLine.jpg");
   QString error;
-  QVERIFY(tcs::ui::SaveTestReportPicture(*db_, chart, 8, path, &error));
+  QVERIFY(tcs::ui::SaveTestReportPicture(bench_->Db(), chart, 8, path, &error));
   QImage saved;
   QVERIFY(saved.load(path, "BMP"));
   QCOMPARE(saved.size(), kReportPictureSize);
   // The current test's rows, not the history on screen.
-  const ReportPicture picture = RenderReportPicture(tcs::ChartSource::Current(*db_, 1), channels);
+  const ReportPicture picture = RenderReportPicture(tcs::ChartSource::Current(bench_->Db(), 1), channels);
   QCOMPARE(picture.time_axis_label, QString("2024-03-05"));
   QCOMPARE(saved.convertToFormat(QImage::Format_RGB32), picture.image);
 }
@@ -191,7 +190,7 @@ void ReportPictureTest::LoneReadingIsADot() {
   // test of a single reading draws a dot too.
   const QDateTime start(QDate(2024, 3, 5), QTime(9, 0, 0));
   auto insert = [&](int second, const char* v1, const char* v2) {
-    QVERIFY(tcs::ExecSql(*db_, "INSERT INTO newdata(dtime2, val1, val2) VALUES('" +
+    QVERIFY(tcs::ExecSql(bench_->Db(), "INSERT INTO newdata(dtime2, val1, val2) VALUES('" +
                          start.addSecs(second).toString("yyyy-MM-dd hh:mm:ss").toStdString() +
                          "', " + v1 + ", " + v2 + ")"));
   };
@@ -204,7 +203,7 @@ void ReportPictureTest::LoneReadingIsADot() {
     double value;
   };
   auto check = [&](const char* name, const std::vector<Lone>& lone) {
-    const ReportPicture picture = RenderReportPicture(tcs::ChartSource::Current(*db_, 1), Channels(2));
+    const ReportPicture picture = RenderReportPicture(tcs::ChartSource::Current(bench_->Db(), 1), Channels(2));
     QVERIFY2(!picture.image.isNull(), qPrintable(picture.error));
     SaveShot(picture.image, QString("report_lone_%1").arg(name));
     for (const Lone& l : lone) {
@@ -219,14 +218,14 @@ void ReportPictureTest::LoneReadingIsADot() {
     }
   };
   check("between_gaps", {{1, 25}, {2, 30}});
-  QVERIFY(tcs::ExecSql(*db_, "DELETE FROM newdata"));
+  QVERIFY(tcs::ExecSql(bench_->Db(), "DELETE FROM newdata"));
   insert(20, "25", "30");
   check("single_reading", {{1, 25}, {2, 30}});
 }
 
 void ReportPictureTest::UnreadableSourceGivesAnError() {
-  QVERIFY(tcs::ExecSql(*db_, "DROP TABLE newdata"));
-  const ReportPicture picture = RenderReportPicture(tcs::ChartSource::Current(*db_, 1), Channels(8));
+  QVERIFY(tcs::ExecSql(bench_->Db(), "DROP TABLE newdata"));
+  const ReportPicture picture = RenderReportPicture(tcs::ChartSource::Current(bench_->Db(), 1), Channels(8));
   QVERIFY(picture.image.isNull());
   QVERIFY2(picture.error.contains("newdata"), qPrintable(picture.error));
 }

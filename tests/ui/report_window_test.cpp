@@ -80,32 +80,29 @@ class ReportWindowTest : public QObject {
 
   std::unique_ptr<QTemporaryDir> dir_;
 
-  std::unique_ptr<tcs::Database> db_;  // the folder's, opened by StartProgramFolder
   std::unique_ptr<tcs::Bench> bench_;
 };
 
 void ReportWindowTest::init() {
   const tcs::Clock pinned{[] { return tcs::LocalTime{2024, 3, 5, 9, 7, 2, 0}; }};
-  QVERIFY(tcs::test::StartProgramFolder(&dir_, &db_, &bench_, pinned));
+  QVERIFY(tcs::test::StartProgramFolder(&dir_, &bench_, pinned));
 }
 
 void ReportWindowTest::cleanup() {
-  db_->Close();
   bench_.reset();
-  db_.reset();
   dir_.reset();
 }
 
 void ReportWindowTest::startUpTakesTheCompanyLines() {
   {
     MessageBoxRecorder boxes;
-    TFrmMain w(*db_, *bench_);  // no company.ini: empty lines, no box
+    TFrmMain w(*bench_);  // no company.ini: empty lines, no box
     QVERIFY(boxes.Texts().isEmpty());
     for (const std::string& line : w.Company().lines) QCOMPARE(Q(line), QString());
   }
   WriteBytes(AppPath("company.ini"), "\xB9\xAB\xCB\xBE A \r\n addr\r\n\r\nweb\r\nmore\r\n");
   MessageBoxRecorder boxes;
-  TFrmMain w(*db_, *bench_);
+  TFrmMain w(*bench_);
   QVERIFY(boxes.Texts().isEmpty());
   QCOMPARE(Q(w.Company().Name()), QString("公司 A "));
   QCOMPARE(Q(w.Company().Address()), QString(" addr"));
@@ -116,7 +113,7 @@ void ReportWindowTest::startUpTakesTheCompanyLines() {
 void ReportWindowTest::startUpShowsAShortFileInABox() {
   WriteBytes(AppPath("company.ini"), "name\r\naddress\r\n");
   MessageBoxRecorder boxes;
-  TFrmMain w(*db_, *bench_);
+  TFrmMain w(*bench_);
   QCOMPARE(boxes.Texts().size(), 1);
   QVERIFY2(boxes.Texts()[0].contains("公司电话"), qPrintable(boxes.Texts()[0]));
   QCOMPARE(Q(w.Company().Name()), QString("name"));
@@ -130,7 +127,7 @@ void ReportWindowTest::startUpShowsAShortFileInABox() {
 
 void ReportWindowTest::dialogShowsAndSavesTheLines() {
   WriteBytes(AppPath("company.ini"), " \xB9\xAB\xCB\xBE \r\naddr\r\ntel\r\nweb\r\n");
-  TFrmMain w(*db_, *bench_);
+  TFrmMain w(*bench_);
   w.show();
   QVERIFY(QTest::qWaitForWindowExposed(&w));
   w.findChild<QAction*>("act1")->trigger();
@@ -181,7 +178,7 @@ void ReportWindowTest::dialogShowsAndSavesTheLines() {
 
 void ReportWindowTest::dialogCancelAndFailedSaveKeepTheLines() {
   WriteBytes(AppPath("company.ini"), "a\r\nb\r\nc\r\nd\r\n");
-  TFrmMain w(*db_, *bench_);
+  TFrmMain w(*bench_);
   w.show();
   QVERIFY(QTest::qWaitForWindowExposed(&w));
   w.findChild<QAction*>("act1")->trigger();
@@ -212,7 +209,7 @@ void ReportWindowTest::dialogCancelAndFailedSaveKeepTheLines() {
 
 // A missing folder is not made: a box says where it will be.
 void ReportWindowTest::exportFolderOpensWithoutBeingMade() {
-  TFrmMain w(*db_, *bench_);
+  TFrmMain w(*bench_);
   MessageBoxRecorder boxes;
   bench_->Acquisition().running = 1;  // not guarded
   w.findChild<QAction*>("act5")->trigger();
@@ -247,7 +244,7 @@ void ReportWindowTest::exportFolderOpensInTheFileManager() {
   }
   const QByteArray path = qgetenv("PATH");
   qputenv("PATH", bin.toLocal8Bit());
-  TFrmMain w(*db_, *bench_);
+  TFrmMain w(*bench_);
   MessageBoxRecorder boxes;
   w.findChild<QAction*>("act5")->trigger();
   qputenv("PATH", path);
@@ -277,9 +274,9 @@ std::unique_ptr<TFrmMain> ReportWindowTest::WindowAfterTest() {
     sql += ") VALUES('2024-03-05 09:0" + std::to_string(i) + ":00'";
     for (int n = 1; n <= 16; ++n) sql += "," + std::to_string(20 + n + i * (n % 3));
     sql += ")";
-    if (!tcs::ExecSql(*db_, sql)) return nullptr;
+    if (!tcs::ExecSql(bench_->Db(), sql)) return nullptr;
   }
-  auto w = std::make_unique<TFrmMain>(*db_, *bench_);
+  auto w = std::make_unique<TFrmMain>(*bench_);
   bench_->Acquisition().config.module_count = 2;  // as the instrument reported it
   w->resize(1200, 806);
   w->show();
@@ -312,7 +309,7 @@ void ReportWindowTest::reportWritesChartPictureAndWorkbook() {
   auto w = WindowAfterTest();
   QVERIFY(w != nullptr);
   // A row the chart has not read yet: the picture reads the test's rows itself.
-  QVERIFY(tcs::ExecSql(*db_, "INSERT INTO newdata(dtime2,val1) VALUES('2024-03-05 09:10:00',99)"));
+  QVERIFY(tcs::ExecSql(bench_->Db(), "INSERT INTO newdata(dtime2,val1) VALUES('2024-03-05 09:10:00',99)"));
   MessageBoxRecorder boxes;
   w->findChild<QAction*>("act3")->trigger();
   QCOMPARE(boxes.Texts(), QStringList{"导出测试报告成功\n文件: " +
@@ -327,7 +324,7 @@ void ReportWindowTest::reportWritesChartPictureAndWorkbook() {
   QVERIFY(picture.loadFromData(bmp, "BMP"));
   QCOMPARE(picture.size(), tcs::ui::kReportPictureSize);
   QCOMPARE(picture.convertToFormat(QImage::Format_RGB32),
-           tcs::ui::RenderReportPicture(tcs::ChartSource::Current(*db_),
+           tcs::ui::RenderReportPicture(tcs::ChartSource::Current(bench_->Db()),
                                         tcs::ui::ReportChannelsOf(*w->dbcht1(), 16))
                .image);
 

@@ -129,46 +129,43 @@ class TestsBrowserTest : public QObject {
 
   std::unique_ptr<QTemporaryDir> dir_;
 
-  std::unique_ptr<tcs::Database> db_;  // the folder's, opened by StartProgramFolder
   std::unique_ptr<tcs::Bench> bench_;
 };
 
 void TestsBrowserTest::init() {
   tcs::ResetArchiveStateForTest();
   const tcs::Clock pinned{[] { return tcs::LocalTime{2024, 11, 2, 8, 15, 0, 0}; }};
-  QVERIFY(tcs::test::StartProgramFolder(&dir_, &db_, &bench_, pinned));
+  QVERIFY(tcs::test::StartProgramFolder(&dir_, &bench_, pinned));
   QVERIFY(tcs::ArchiveUsable());
 }
 
 void TestsBrowserTest::cleanup() {
-  db_->Close();
   tcs::ResetArchiveStateForTest();
   bench_.reset();
-  db_.reset();
   dir_.reset();
 }
 
 void TestsBrowserTest::ThreeTests() {
   std::string error;
-  QVERIFY(tcs::StartNewTest(*db_, Started("2024-03-05 08:00:00", 1, 1)).started);
-  QVERIFY(AddReading(*db_, "2024-03-05 08:00:01", {"20.5", "30.1"}));
-  QVERIFY(AddReading(*db_, "2024-03-05 08:00:02", {"21.5", ""}));
-  QVERIFY(AddReading(*db_, "2024-03-05 08:00:03", {"19.5", "32.3"}));
-  QVERIFY(tcs::KeepLatestReportFields(*db_, Fields("R-100", "M-A", "op-a"), false, &error,
+  QVERIFY(tcs::StartNewTest(bench_->Db(), Started("2024-03-05 08:00:00", 1, 1)).started);
+  QVERIFY(AddReading(bench_->Db(), "2024-03-05 08:00:01", {"20.5", "30.1"}));
+  QVERIFY(AddReading(bench_->Db(), "2024-03-05 08:00:02", {"21.5", ""}));
+  QVERIFY(AddReading(bench_->Db(), "2024-03-05 08:00:03", {"19.5", "32.3"}));
+  QVERIFY(tcs::KeepLatestReportFields(bench_->Db(), Fields("R-100", "M-A", "op-a"), false, &error,
                                       bench_->Time()));
-  QVERIFY(tcs::StartNewTest(*db_, Started("2024-03-06 09:00:00", 2, 2)).started);
-  QVERIFY(AddReading(*db_, "2024-03-06 09:00:01", {"1.25"}));
-  QVERIFY(AddReading(*db_, "2024-03-06 09:00:02", {"1.75"}));
-  QVERIFY(tcs::KeepLatestReportFields(*db_, Fields("R-200", "M-B", "op-b"), false, &error,
+  QVERIFY(tcs::StartNewTest(bench_->Db(), Started("2024-03-06 09:00:00", 2, 2)).started);
+  QVERIFY(AddReading(bench_->Db(), "2024-03-06 09:00:01", {"1.25"}));
+  QVERIFY(AddReading(bench_->Db(), "2024-03-06 09:00:02", {"1.75"}));
+  QVERIFY(tcs::KeepLatestReportFields(bench_->Db(), Fields("R-200", "M-B", "op-b"), false, &error,
                                       bench_->Time()));
-  QVERIFY(tcs::StartNewTest(*db_, Started("2024-03-07 10:00:00", 1, 1)).started);
-  QVERIFY(AddReading(*db_, "2024-03-07 10:00:01", {"5.5"}));
-  QVERIFY(tcs::KeepLatestReportFields(*db_, Fields("R-300", "M-C", "op-c"), false, &error,
+  QVERIFY(tcs::StartNewTest(bench_->Db(), Started("2024-03-07 10:00:00", 1, 1)).started);
+  QVERIFY(AddReading(bench_->Db(), "2024-03-07 10:00:01", {"5.5"}));
+  QVERIFY(tcs::KeepLatestReportFields(bench_->Db(), Fields("R-300", "M-C", "op-c"), false, &error,
                                       bench_->Time()));
 }
 
 long long TestsBrowserTest::IdOf(const std::string& started) {
-  for (const tcs::ArchivedTest& t : List(*db_)) {
+  for (const tcs::ArchivedTest& t : List(bench_->Db())) {
     if (t.started == started) return t.id;
   }
   return -1;
@@ -191,7 +188,7 @@ void TestsBrowserTest::durationText() {
 
 void TestsBrowserTest::browserListsNewestFirstSortsAndFilters() {
   ThreeTests();
-  TFrmTests dialog(*db_);
+  TFrmTests dialog(bench_->Db());
   std::string error;
   QVERIFY2(dialog.Reload(&error), error.c_str());
   QTableView* list = dialog.List();
@@ -213,8 +210,8 @@ void TestsBrowserTest::browserListsNewestFirstSortsAndFilters() {
   QCOMPARE(ShownCell(list, 2, TFrmTests::kDuration), QString("0:00:03"));
 
   // Sorted by number, not by text, in both directions.
-  QVERIFY(tcs::StartNewTest(*db_, Started("2024-03-08 10:00:00", 1, 1)).started);
-  for (int i = 0; i < 10; ++i) QVERIFY(AddReading(*db_, "2024-03-08 10:00:01", {"1"}));
+  QVERIFY(tcs::StartNewTest(bench_->Db(), Started("2024-03-08 10:00:00", 1, 1)).started);
+  for (int i = 0; i < 10; ++i) QVERIFY(AddReading(bench_->Db(), "2024-03-08 10:00:01", {"1"}));
   QVERIFY(dialog.Reload(&error));
   list->horizontalHeader()->setSortIndicator(TFrmTests::kRows, Qt::AscendingOrder);
   QCOMPARE(column(TFrmTests::kRows), QStringList({"1", "2", "3", "10"}));
@@ -241,7 +238,7 @@ void TestsBrowserTest::browserListsNewestFirstSortsAndFilters() {
 
 void TestsBrowserTest::openingFillsThePagesReadOnlyAndGoesBack() {
   ThreeTests();
-  TFrmMain w(*db_, *bench_);
+  TFrmMain w(*bench_);
   w.show();
   // What the window shows of the current test comes back afterwards.
   w.ChannelListGrid().SetCell(1, 0, "typed now");
@@ -337,12 +334,12 @@ void TestsBrowserTest::openedTestIsHeadedWithTheNamesItRanWith() {
   tcs::ChannelTable ran;
   ran.MutableRow(1).name = "进口";
   ran.MutableRow(2).name = "出口";
-  QVERIFY_THROWS_NO_EXCEPTION(tcs::KeepTestChannels(*db_, a, ran, 1000));
+  QVERIFY_THROWS_NO_EXCEPTION(tcs::KeepTestChannels(bench_->Db(), a, ran, 1000));
   tcs::ChannelTable now;
   now.MutableRow(1).name = "轴承";
   std::string error;
-  QVERIFY(tcs::SaveChannelTable(*db_, now, &error));
-  TFrmMain w(*db_, *bench_);
+  QVERIFY(tcs::SaveChannelTable(bench_->Db(), now, &error));
+  TFrmMain w(*bench_);
   MessageBoxRecorder boxes;
   auto heading = [&w](int column) {
     return w.std2()->model()->headerData(column, Qt::Horizontal).toString();
@@ -373,12 +370,12 @@ void TestsBrowserTest::openedTestIsHeadedWithTheNamesItRanWith() {
 }
 
 void TestsBrowserTest::longTestIsReadInBlocksAsShown() {
-  QVERIFY(tcs::StartNewTest(*db_, Started("2024-03-05 08:00:00", 1, 1)).started);
-  QVERIFY(tcs::ExecSql(*db_, 
+  QVERIFY(tcs::StartNewTest(bench_->Db(), Started("2024-03-05 08:00:00", 1, 1)).started);
+  QVERIFY(tcs::ExecSql(bench_->Db(), 
       "with recursive k(n) as (select 1 union all select n + 1 from k where n < 5000) "
       "insert into newdata(val1, dtime2) select n / 10.0, '2024-03-05 08:00:00' from k"));
-  QVERIFY(tcs::StartNewTest(*db_, Started("2024-03-06 08:00:00", 1, 1)).started);
-  TFrmMain w(*db_, *bench_);
+  QVERIFY(tcs::StartNewTest(bench_->Db(), Started("2024-03-06 08:00:00", 1, 1)).started);
+  TFrmMain w(*bench_);
   std::string error;
   QVERIFY2(w.OpenArchivedTest(IdOf("2024-03-05 08:00:00"), &error), error.c_str());
   QCOMPARE(w.std2()->model()->rowCount(), 5001);
@@ -393,7 +390,7 @@ void TestsBrowserTest::longTestIsReadInBlocksAsShown() {
 void TestsBrowserTest::startClosesTheOpenedTestAndOpeningWaitsForTheStop() {
   ThreeTests();
   // No com.set: the thread keeps searching a port that never opens, until stopped.
-  TFrmMain w(*db_, *bench_);
+  TFrmMain w(*bench_);
   MessageBoxRecorder boxes;
   std::string error;
   QVERIFY2(w.OpenArchivedTest(IdOf("2024-03-05 08:00:00"), &error), error.c_str());
@@ -419,7 +416,7 @@ void TestsBrowserTest::deletionAsksHowManyAndLetsGoOfTheOpenedTest() {
   const long long b = IdOf("2024-03-06 09:00:00");
   const long long c = IdOf("2024-03-07 10:00:00");
   {
-    TFrmTests dialog(*db_);
+    TFrmTests dialog(bench_->Db());
     std::string error;
     QVERIFY(dialog.Reload(&error));
     dialog.Select({a, b});
@@ -427,7 +424,7 @@ void TestsBrowserTest::deletionAsksHowManyAndLetsGoOfTheOpenedTest() {
     MessageBoxRecorder boxes(false);
     dialog.DeleteSelected();
     QCOMPARE(boxes.Texts(), QStringList({"确定要删除选中的2个测试记录吗？"}));
-    QCOMPARE(List(*db_).size(), size_t{3});
+    QCOMPARE(List(bench_->Db()).size(), size_t{3});
 
     // The latest test's readings are the current test's: refused, with the reason.
     boxes.Clear();
@@ -436,19 +433,19 @@ void TestsBrowserTest::deletionAsksHowManyAndLetsGoOfTheOpenedTest() {
     dialog.DeleteSelected();
     QCOMPARE(boxes.Texts().size(), 2);
     QVERIFY(boxes.Texts()[1].startsWith("删除测试记录失败: "));
-    QCOMPARE(List(*db_).size(), size_t{3});
+    QCOMPARE(List(bench_->Db()).size(), size_t{3});
 
     boxes.Clear();
     dialog.Select({b});
     dialog.DeleteSelected();
     QCOMPARE(boxes.Texts(), QStringList({"确定要删除选中的1个测试记录吗？"}));
-    QCOMPARE(List(*db_).size(), size_t{2});
+    QCOMPARE(List(bench_->Db()).size(), size_t{2});
     QCOMPARE(dialog.List()->model()->rowCount(), 2);
     QVERIFY(dialog.Info()->text().startsWith("已删除1个测试记录（2行）"));
   }
 
   // From the main window's menu: the opened test is selected, and deleting it closes it first.
-  TFrmMain w(*db_, *bench_);
+  TFrmMain w(*bench_);
   std::string error;
   QVERIFY2(w.OpenArchivedTest(a, &error), error.c_str());
   MessageBoxRecorder boxes(true);
@@ -465,19 +462,19 @@ void TestsBrowserTest::deletionAsksHowManyAndLetsGoOfTheOpenedTest() {
   QVERIFY(seen);
   QCOMPARE(boxes.Texts(), QStringList({"确定要删除选中的1个测试记录吗？"}));
   QVERIFY(w.OpenedTest() == nullptr);
-  QCOMPARE(List(*db_).size(), size_t{1});
+  QCOMPARE(List(bench_->Db()).size(), size_t{1});
 }
 
 void TestsBrowserTest::disabledArchiveExplainsItselfInABox() {
   // A foreign table under the archive's name disables the archive, not the program.
-  QVERIFY(tcs::ExecSql(*db_, "drop table archived_reading"));
-  QVERIFY(tcs::ExecSql(*db_, "drop table archived_test"));
-  QVERIFY(tcs::ExecSql(*db_, "create table archived_test(something_else text)"));
+  QVERIFY(tcs::ExecSql(bench_->Db(), "drop table archived_reading"));
+  QVERIFY(tcs::ExecSql(bench_->Db(), "drop table archived_test"));
+  QVERIFY(tcs::ExecSql(bench_->Db(), "create table archived_test(something_else text)"));
   tcs::ResetArchiveStateForTest();
-  tcs::CreateTables(*db_);
+  tcs::CreateTables(bench_->Db());
   QVERIFY(!tcs::ArchiveUsable());
   QVERIFY(!tcs::ArchiveProblem().empty());
-  TFrmMain w(*db_, *bench_);
+  TFrmMain w(*bench_);
   MessageBoxRecorder boxes;
   QTimer::singleShot(0, &w, [&w] {
     if (auto* dialog = w.findChild<TFrmTests*>()) dialog->reject();
@@ -490,7 +487,7 @@ void TestsBrowserTest::disabledArchiveExplainsItselfInABox() {
 void TestsBrowserTest::reportAndExportOfAnOpenedTestKeepTheFieldsTypedSince() {
   ThreeTests();
   const long long a = IdOf("2024-03-05 08:00:00");
-  TFrmMain w(*db_, *bench_);
+  TFrmMain w(*bench_);
   MessageBoxRecorder boxes;
   std::string error;
   QVERIFY2(w.OpenArchivedTest(a, &error), error.c_str());
@@ -507,7 +504,7 @@ void TestsBrowserTest::reportAndExportOfAnOpenedTestKeepTheFieldsTypedSince() {
   QVERIFY(lines[1].startsWith("\"1\",\"2024-03-05 08:00:01\",\"20.5\",\"30.1\"") ||
           lines[1].startsWith("1,2024-03-05 08:00:01,20.5,30.1,"));
   tcs::ArchivedTest kept;
-  QVERIFY(tcs::ReadTest(*db_, a, &kept, &error));
+  QVERIFY(tcs::ReadTest(bench_->Db(), a, &kept, &error));
   QCOMPARE(Q(kept.fields.report_number), QString("R-100 rev"));
   QCOMPARE(Q(kept.fields.product_model), QString("M-A"));
 
@@ -515,10 +512,10 @@ void TestsBrowserTest::reportAndExportOfAnOpenedTestKeepTheFieldsTypedSince() {
   QVERIFY(w.std1()->model()->setData(w.std1()->model()->index(2, 1), "M-A2", Qt::EditRole));
   w.findChild<QAction*>("act3")->trigger();
   QVERIFY(QFile::exists(Q(ExportFile("_测试报告.xls"))));
-  QVERIFY(tcs::ReadTest(*db_, a, &kept, &error));
+  QVERIFY(tcs::ReadTest(bench_->Db(), a, &kept, &error));
   QCOMPARE(Q(kept.fields.product_model), QString("M-A2"));
   // The other tests keep theirs.
-  QVERIFY(tcs::ReadTest(*db_, IdOf("2024-03-06 09:00:00"), &kept, &error));
+  QVERIFY(tcs::ReadTest(bench_->Db(), IdOf("2024-03-06 09:00:00"), &kept, &error));
   QCOMPARE(Q(kept.fields.report_number), QString("R-200"));
 }
 
@@ -528,9 +525,9 @@ void TestsBrowserTest::reportAndExportOfAnOpenedTestKeepTheFieldsTypedSince() {
 void TestsBrowserTest::anOpenedTestWithoutReadingsSaysSo() {
   ThreeTests();
   const long long empty = IdOf("2024-03-05 08:00:00");
-  QVERIFY(tcs::ExecSql(*db_, "update archived_test set row_count = 0 where id = " +
+  QVERIFY(tcs::ExecSql(bench_->Db(), "update archived_test set row_count = 0 where id = " +
                        std::to_string(empty)));
-  TFrmMain w(*db_, *bench_);
+  TFrmMain w(*bench_);
   MessageBoxRecorder boxes;
   std::string error;
   QVERIFY2(w.OpenArchivedTest(empty, &error), error.c_str());
@@ -553,7 +550,7 @@ void TestsBrowserTest::detailExportOfAnOpenedTestEqualsTheLiveOne() {
   bench_ = std::make_unique<tcs::Bench>(dir_->path().toStdString(), bench_->Time(),
                                        tcs::PortRoots(), tcs::LinkOptions{true, 0});
   QVERIFY(bench_->Port().Save(sim.PtyPath()));
-  TFrmMain w(*db_, *bench_);
+  TFrmMain w(*bench_);
   MessageBoxRecorder boxes;
   auto run = [this, &w](int cycles) {
     w.findChild<QLineEdit*>("edt1")->setText("0");
@@ -570,7 +567,7 @@ void TestsBrowserTest::detailExportOfAnOpenedTestEqualsTheLiveOne() {
   QVERIFY(QFile::remove(Q(ExportFile("_测试明细记录.csv"))));
 
   run(2);  // the first test is archived at this start
-  const std::vector<tcs::ArchivedTest> tests = List(*db_);
+  const std::vector<tcs::ArchivedTest> tests = List(bench_->Db());
   QCOMPARE(tests.size(), size_t{2});
   std::string error;
   QVERIFY2(w.OpenArchivedTest(tests[1].id, &error), error.c_str());
@@ -586,18 +583,18 @@ QTEST_MAIN(TestsBrowserTest)
 // A test during which the instrument was away: opened, its alarm list has the two lines and its
 // data table marks the first reading after the gap (with the tip), as the running test did.
 void TestsBrowserTest::anOpenedTestMarksTheReadingAfterAnInstrumentLoss() {
-  QVERIFY(tcs::StartNewTest(*db_, Started("2024-03-05 08:00:00", 1, 1)).started);
-  QVERIFY(AddReading(*db_, "2024-03-05 08:00:01", {"20.5", "30.1"}));
-  QVERIFY(AddReading(*db_, "2024-03-05 08:00:02", {"21.5", "30.2"}));
-  QVERIFY_THROWS_NO_EXCEPTION(tcs::StoreAlarmEvents(*db_, 
+  QVERIFY(tcs::StartNewTest(bench_->Db(), Started("2024-03-05 08:00:00", 1, 1)).started);
+  QVERIFY(AddReading(bench_->Db(), "2024-03-05 08:00:01", {"20.5", "30.1"}));
+  QVERIFY(AddReading(bench_->Db(), "2024-03-05 08:00:02", {"21.5", "30.2"}));
+  QVERIFY_THROWS_NO_EXCEPTION(tcs::StoreAlarmEvents(bench_->Db(), 
       {tcs::InstrumentLine(tcs::AlarmEvent::kInstrumentLost, "2024-03-05 08:00:03")}));
-  QVERIFY(AddReading(*db_, "2024-03-05 08:00:30", {"22.5", "30.3"}));
-  QVERIFY_THROWS_NO_EXCEPTION(tcs::StoreAlarmEvents(*db_, 
+  QVERIFY(AddReading(bench_->Db(), "2024-03-05 08:00:30", {"22.5", "30.3"}));
+  QVERIFY_THROWS_NO_EXCEPTION(tcs::StoreAlarmEvents(bench_->Db(), 
       {tcs::InstrumentLine(tcs::AlarmEvent::kInstrumentBack, "2024-03-05 08:00:30")}));
-  QVERIFY(AddReading(*db_, "2024-03-05 08:00:31", {"23.5", "30.4"}));
-  QVERIFY(tcs::StartNewTest(*db_, Started("2024-03-06 09:00:00", 1, 1)).started);
+  QVERIFY(AddReading(bench_->Db(), "2024-03-05 08:00:31", {"23.5", "30.4"}));
+  QVERIFY(tcs::StartNewTest(bench_->Db(), Started("2024-03-06 09:00:00", 1, 1)).started);
 
-  TFrmMain w(*db_, *bench_);
+  TFrmMain w(*bench_);
   w.resize(1200, 800);
   w.show();
   w.r1()->setCurrentIndex(1);
