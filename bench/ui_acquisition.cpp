@@ -167,7 +167,7 @@ int RunThroughSim(const std::string& mode, int modules, long long amount, const 
   {
     tcs::Bench bench(tcs::AppDir(), tcs::Clock(), tcs::PortRoots(),
                      tcs::LinkOptions{!cpu_mode, 0});
-    tcs::ui::TFrmMain w(tcs::BenchDb(), bench);  // loads com.set: the choice is set after it
+    tcs::ui::TFrmMain w(bench);  // loads com.set: the choice is set after it
     bench.Port().Set(proc.pty);
     w.show();
     w.findChild<QLineEdit*>("edt1")->setText(cpu_mode ? "1" : "0");
@@ -251,7 +251,7 @@ int RunThroughSim(const std::string& mode, int modules, long long amount, const 
 // acquisition thread does, without the serial line.
 int RunDirect(long long cycles) {
   tcs::Bench bench(tcs::AppDir());
-  tcs::ui::TFrmMain w(tcs::BenchDb(), bench);
+  tcs::ui::TFrmMain w(bench);
   w.show();
   w.r1()->setCurrentIndex(2);
   tcs::AcquisitionView* view = w.View();
@@ -274,7 +274,7 @@ int RunDirect(long long cycles) {
       cycle.readings.push_back({c, v, v + "," + v + "," + v});
     }
     view->Apply({std::move(cycle)});
-    tcs::ExecSql(tcs::BenchDb(), " insert into newdata(" + cols + "dtime2) values (" + values + "'" + now + "')");
+    tcs::ExecSql(w.Db(), " insert into newdata(" + cols + "dtime2) values (" + values + "'" + now + "')");
     if (r % 1000 == 0) {
       w.timer1Timer();
       QCoreApplication::processEvents();

@@ -95,7 +95,7 @@ int Tick(tcs::ui::TFrmMain& w, long long rows) {
   std::vector<double> ticks;
   long long next = rows;
   for (int i = 0; i < 30; ++i) {
-    tcs::ExecSql(tcs::BenchDb(), InsertRow(next++));
+    tcs::ExecSql(w.Db(), InsertRow(next++));
     const auto t = SteadyClock::now();
     w.timer1Timer();
     QCoreApplication::processEvents();  // the repaint of the widget
@@ -175,7 +175,7 @@ int main(int argc, char** argv) {
   int rc = 0;
   {
     tcs::Bench bench(folder);
-    tcs::ui::TFrmMain w(tcs::BenchDb(), bench);
+    tcs::ui::TFrmMain w(bench);
     w.show();
     w.r1()->setCurrentIndex(2);
     QCoreApplication::processEvents();
@@ -185,7 +185,7 @@ int main(int argc, char** argv) {
     if (mode == "cpu") rc = Cpu(rows, seconds);
     if (mode == "memory") {
       for (int i = 0; i < 5; ++i) {
-        tcs::ExecSql(tcs::BenchDb(), InsertRow(rows + i));
+        tcs::ExecSql(w.Db(), InsertRow(rows + i));
         w.timer1Timer();
         Serve(100);
       }

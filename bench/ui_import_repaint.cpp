@@ -16,7 +16,6 @@
 
 #include "acquisition/program_tables.h"
 #include "bench/bench_folder.h"
-#include "bench/bench_database.h"
 #include "import/record_import.h"
 #include "acquisition/bench.h"
 #include "sim/files.h"
@@ -84,12 +83,14 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s\n", error.c_str());
     return 1;
   }
-  tcs::CreateTables(tcs::BenchDb());
-  tcs::BenchDb().Connect();
-  tcs::ExecSql(tcs::BenchDb(), "update config set modecnt = 8, pointcnt = 2");
-
+  // The program's bench on the folder, its database started as the program starts it.
   tcs::Bench bench(tcs::AppDir());
-  tcs::ui::TFrmMain window(tcs::BenchDb(), bench);
+  tcs::Database* db = &bench.Db();
+  tcs::CreateTables(*db);
+  db->Connect();
+  tcs::ExecSql(*db, "update config set modecnt = 8, pointcnt = 2");
+
+  tcs::ui::TFrmMain window(bench);
   tcs::ConfigCache* config = &bench.Acquisition().config;
   window.show();
   tcs::ui::MessageBoxRecorder boxes;  // the box at the end is recorded, not shown
@@ -113,8 +114,8 @@ int main(int argc, char** argv) {
   total.start();
   const qint64 started_at = ticks.clock.elapsed();
   watch.armed = true;
-  window.StartLongOperation([drive, config](tcs::StatusRequests& status) {
-    const tcs::ImportOutcome outcome = tcs::ImportFolder(tcs::BenchDb(), drive, status, *config);
+  window.StartLongOperation([drive, config, db](tcs::StatusRequests& status) {
+    const tcs::ImportOutcome outcome = tcs::ImportFolder(*db, drive, status, *config);
     tcs::ReportImportEnd(outcome, status);
   });
   window.LongOp()->WaitForEnd();
@@ -135,10 +136,10 @@ int main(int argc, char** argv) {
 
   // The stop button pressed a third of the way: how long until the worker has rolled the file
   // back and ended, and how long until the stop flag was seen by it.
-  tcs::ExecSql(tcs::BenchDb(), "delete from olddata");
+  tcs::ExecSql(*db, "delete from olddata");
   window.Status()->StopFlag() = false;
-  window.StartLongOperation([drive, config](tcs::StatusRequests& status) {
-    const tcs::ImportOutcome outcome = tcs::ImportFolder(tcs::BenchDb(), drive, status, *config);
+  window.StartLongOperation([drive, config, db](tcs::StatusRequests& status) {
+    const tcs::ImportOutcome outcome = tcs::ImportFolder(*db, drive, status, *config);
     tcs::ReportImportEnd(outcome, status);
   });
   QElapsedTimer since_click;
@@ -160,7 +161,7 @@ int main(int argc, char** argv) {
   loop.exec();
   const qint64 ended_ms = since_click.isValid() ? since_click.elapsed() : -1;
   tcs::ResultSet rows;
-  tcs::OpenQuery(tcs::BenchDb(), "select count(*) as n from olddata", rows);
+  tcs::OpenQuery(*db, "select count(*) as n from olddata", rows);
   std::printf(
       "stop pressed a third of the way: the operation had ended (file rolled back) %lld ms "
       "after the click; rows kept: %lld\n",

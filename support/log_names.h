@@ -5,8 +5,8 @@
 
 namespace tcs {
 
-// A database statement that failed, with SQLite's message after a "\r" (the shared connection
-// logs every failed statement here); also the archive's failures, the chart's and the grid's
+// A database statement that failed, with SQLite's message after a "\r" (LogSqlFailure writes
+// every failed statement here); also the archive's failures, the chart's and the grid's
 // failed reads, and readings kept aside while the database was busy.
 inline constexpr char kDatabaseErrorLog[] = "Except";
 
