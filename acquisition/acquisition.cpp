@@ -6,6 +6,7 @@
 
 #include "acquisition/acquisition_run.h"
 #include "support/log.h"
+#include "support/log_names.h"
 
 namespace tcs {
 
@@ -24,7 +25,7 @@ void TsmThread_gz::Run() {
     run.Execute();
   } catch (const std::exception& e) {
     // Nothing inside is expected to throw; if it does, the test ends as after a failure.
-    WriteLog(std::string("acquisition ended: ") + e.what(), "except");
+    WriteLog(std::string("acquisition ended: ") + e.what(), kErrorLog);
   }
   bench_.Acquisition().running = 0;
   Finish();
@@ -36,7 +37,7 @@ void TsmThread_gz::Finish() {
   try {
     view_->Apply({StartEnabled{}, StatusText{""}});
   } catch (const std::exception& e) {
-    WriteLog(std::string("acquisition end not shown: ") + e.what(), "except");
+    WriteLog(std::string("acquisition end not shown: ") + e.what(), kErrorLog);
   }
 }
 

@@ -6,6 +6,7 @@
 #include "store/database.h"
 #include "support/format.h"
 #include "support/log.h"
+#include "support/log_names.h"
 
 namespace tcs {
 
@@ -31,7 +32,7 @@ AcquisitionRun::Outcome AcquisitionRun::Configure(const std::string& sql) {
     if (bench_.Acquisition().stop_requested) return End();
     if (!waited) {
       // Once per statement: the connection's busy timeout has passed with the lock still held.
-      WriteLog(sql + " 数据库被占用，等待." + "\r" + db_error_, "Except");
+      WriteLog(sql + " 数据库被占用，等待." + "\r" + db_error_, kDatabaseErrorLog);
       std::vector<ViewEvent> changes;
       AddStoreWait(&changes, "数据库被占用，等待写入配置");
       Show(std::move(changes));
@@ -67,7 +68,7 @@ AcquisitionRun::Outcome AcquisitionRun::Scan() {
     if (last_reply_.empty()) {
       ClosePort(*port_);
       Show({ConnectionState{false}});
-      WriteLog("串口不通" + name, "except");
+      WriteLog("串口不通" + name, kErrorLog);
       continue;
     }
     current_ = i;
@@ -80,7 +81,7 @@ AcquisitionRun::Outcome AcquisitionRun::Scan() {
 AcquisitionRun::Outcome AcquisitionRun::LostWhileConnecting() {
   ClosePort(*port_);
   Show({ConnectionState{false}});
-  WriteLog("串口不通" + candidates_[current_], "except");
+  WriteLog("串口不通" + candidates_[current_], kErrorLog);
   *port_ = kInvalidPort;
   return Outcome::kGaveUp;
 }
@@ -107,7 +108,7 @@ AcquisitionRun::Outcome AcquisitionRun::ReadConfiguration() {
   bench_.Acquisition().running = 1;
   if (modules > kMaxModules) {
     // Nothing past the 64 channels of the grids, the statistics and newdata.
-    WriteLog("模块数超出范围:" + std::to_string(modules) + ",按8处理", "except");
+    WriteLog("模块数超出范围:" + std::to_string(modules) + ",按8处理", kErrorLog);
     modules = kMaxModules;
   }
   if (modules != config.module_count) {
@@ -175,7 +176,7 @@ AcquisitionRun::Outcome AcquisitionRun::ReadConfiguration() {
       ClearCurrentAlarmEvents(db_);
     } catch (const DbError& e) {
       LogSqlFailure(e);
-      WriteLog("清除报警记录失败." + std::string("\r") + e.what(), "Except");
+      WriteLog("清除报警记录失败." + std::string("\r") + e.what(), kDatabaseErrorLog);
     }
     figures_.Reset();
     Show(KeepReportFields(false));

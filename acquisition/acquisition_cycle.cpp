@@ -15,6 +15,7 @@
 #include "support/clock.h"
 #include "support/format.h"
 #include "support/log.h"
+#include "support/log_names.h"
 #include "support/steady_ms.h"
 
 namespace tcs {
@@ -85,7 +86,8 @@ AcquisitionRun::Outcome AcquisitionRun::MeasurementCycle() {
       }
     }
     if (!decoded) {
-      WriteLog(last_value_text_ + " : " + reply.substr(std::min(at, reply.size())), "except_2");
+      WriteLog(last_value_text_ + " : " + reply.substr(std::min(at, reply.size())),
+               kUndecodedReadingLog);
       continue;
     }
     values += text + ",";
@@ -95,7 +97,7 @@ AcquisitionRun::Outcome AcquisitionRun::MeasurementCycle() {
   // A reply without a single reading is no measurement: nothing of it is shown or stored (a row
   // of only a time is no reading), and the instrument is taken as lost, as without a reply.
   if (channels > 0 && columns.empty()) {
-    WriteLog("测量回复中没有读数", "except");
+    WriteLog("测量回复中没有读数", kErrorLog);
     LoseConnection();
     return Outcome::kGaveUp;
   }
@@ -131,10 +133,10 @@ AcquisitionRun::Outcome AcquisitionRun::MeasurementCycle() {
   result.taken = true;
   result.stored_through = pending_.Empty() ? cycle : pending_.FirstCycle() - 1;
   if (stored == PendingRows::Result::kWaiting && !rows_waiting) {
-    WriteLog("数据库被占用，读数暂存待写入." + std::string("\r") + db_error_, "Except");
+    WriteLog("数据库被占用，读数暂存待写入." + std::string("\r") + db_error_, kDatabaseErrorLog);
   }
   if (stored == PendingRows::Result::kStored && rows_waiting) {
-    WriteLog("数据库已空闲，暂存的读数已写入", "Except");
+    WriteLog("数据库已空闲，暂存的读数已写入", kDatabaseErrorLog);
   }
   // The figures shown with this row are kept once it is stored.
   if (pending_.Empty()) {
@@ -200,7 +202,7 @@ void AcquisitionRun::KeepAlarmLines(std::vector<AlarmEvent> events, std::vector<
     stored = false;
   }
   if (!stored) {
-    WriteLog("报警记录未能写入数据库." + std::string("\r") + db_error_, "Except");
+    WriteLog("报警记录未能写入数据库." + std::string("\r") + db_error_, kDatabaseErrorLog);
     if (!alarm_store_failed_) {
       alarm_store_failed_ = true;
       const std::string text =
@@ -213,7 +215,7 @@ void AcquisitionRun::KeepAlarmLines(std::vector<AlarmEvent> events, std::vector<
 
 void AcquisitionRun::AddInstrumentLost(std::vector<ViewEvent>* events) {
   lost_since_ = FormatDateTime(bench_.Time().Now());
-  WriteLog("仪器连接中断", "except");
+  WriteLog("仪器连接中断", kErrorLog);
   events->push_back(
       StatusText{"仪器连接中断（" + TimeOfDayText(lost_since_) + "），正在重新连接......"});
   events->push_back(InstrumentLost{last_read_at_});
@@ -229,7 +231,7 @@ void AcquisitionRun::AddInstrumentLost(std::vector<ViewEvent>* events) {
 }
 
 void AcquisitionRun::AddInstrumentBack(CycleResult* result, std::vector<ViewEvent>* notices) {
-  WriteLog("仪器已恢复", "except");
+  WriteLog("仪器已恢复", kErrorLog);
   result->back = true;
   result->gap = InstrumentGapText(lost_since_, result->time);
   KeepAlarmLines({InstrumentLine(AlarmEvent::kInstrumentBack, result->time)}, &result->alarm_lines,
@@ -253,7 +255,7 @@ void AcquisitionRun::KeepEditedChannels(std::vector<ViewEvent>* notices) {
   }
   if (!locked) {
     keep_channels_failed_ = true;
-    WriteLog("通道设置未能随测试保存." + std::string("\r") + db_error_, "Except");
+    WriteLog("通道设置未能随测试保存." + std::string("\r") + db_error_, kDatabaseErrorLog);
     notices->push_back(
         Notice{"修改后的通道设置未能随测试保存，测试继续，测试档案中仍是之前的通道设置。\n" +
                db_error_});
@@ -274,7 +276,7 @@ void AcquisitionRun::KeepFigures(std::vector<ViewEvent>* notices, int busy_wait_
   }
   if (!locked) {
     keep_figures_failed_ = true;
-    WriteLog("温升和速率未能随测试保存." + std::string("\r") + db_error_, "Except");
+    WriteLog("温升和速率未能随测试保存." + std::string("\r") + db_error_, kDatabaseErrorLog);
     notices->push_back(
         Notice{"温升、速率和稳定时间未能随测试保存；这次测试的报告将按存储的读数重新计算它们。\n" +
                db_error_});
@@ -293,7 +295,7 @@ void AcquisitionRun::StoreBeforeEnd() {
     KeepFigures(&changes, db_.BusyTimeoutMs());
     if (!figures_kept_ && !keep_figures_failed_ && test_id_ != 0) {
       WriteLog("数据库被占用，温升和速率未能随测试保存." + std::string("\r") + db_error_,
-               "Except");
+               kDatabaseErrorLog);
     }
     AddStoreWait(&changes, "");
     Show(std::move(changes));
@@ -316,7 +318,7 @@ void AcquisitionRun::StoreBeforeEnd() {
   changes.clear();
   AddStoreWait(&changes, "");
   if (pending_.Empty()) {
-    WriteLog("数据库已空闲，暂存的读数已写入", "Except");
+    WriteLog("数据库已空闲，暂存的读数已写入", kDatabaseErrorLog);
     KeepFigures(&changes, db_.BusyTimeoutMs());
     Show(std::move(changes));
     return;
@@ -332,12 +334,12 @@ void AcquisitionRun::StoreBeforeEnd() {
   const std::string why = pending_.LastError();
   std::string text;
   if (pending_.SaveTo(path)) {
-    WriteLog(count + "条读数未能写入数据库(" + why + ")，已保存到" + path, "Except");
+    WriteLog(count + "条读数未能写入数据库(" + why + ")，已保存到" + path, kDatabaseErrorLog);
     text = count + " 条读数未能写入数据库，已保存到文件：\n" + path;
   } else {
     WriteLog(count + "条读数未能写入数据库(" + why + ")，也未能保存到" + path + "，读数如下:",
-             "Except");
-    for (const std::string& sql : pending_.Statements()) WriteLog(sql, "Except");
+             kDatabaseErrorLog);
+    for (const std::string& sql : pending_.Statements()) WriteLog(sql, kDatabaseErrorLog);
     text = count + " 条读数未能写入数据库，也未能保存到文件：\n" + path + "\n读数已记入日志。";
   }
   changes.push_back(Message{text});

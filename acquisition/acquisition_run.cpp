@@ -10,6 +10,7 @@
 #include "store/database.h"
 #include "support/codepage.h"
 #include "support/log.h"
+#include "support/log_names.h"
 
 namespace tcs {
 
@@ -80,7 +81,7 @@ std::vector<ViewEvent> AcquisitionRun::KeepReportFields(bool test_ended) const {
 
 void AcquisitionRun::LoseConnection() {
   ClosePort(*port_);
-  WriteLog("通讯失败", "except");
+  WriteLog("通讯失败", kErrorLog);
   *port_ = kInvalidPort;
   std::vector<ViewEvent> changes;
   if (!shown_lost_) {

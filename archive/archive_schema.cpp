@@ -11,6 +11,7 @@
 #include "archive/archive_columns.h"
 #include "archive/archive_types.h"
 #include "support/log.h"
+#include "support/log_names.h"
 
 namespace tcs {
 
@@ -194,7 +195,7 @@ void PrepareArchive(Database& db) {
     const std::string problem =
         std::string("测试档案无法使用，已停用：") + e.what() +
         "\n以前的测试不能查看，新的测试开始时不再保存上一次测试；当前测试照常进行和保存。";
-    WriteLog("archive disabled: " + std::string(e.what()), "Except");
+    WriteLog("archive disabled: " + std::string(e.what()), kDatabaseErrorLog);
     SetState(false, problem);
   }
 }

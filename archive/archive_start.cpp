@@ -9,6 +9,7 @@
 #include "store/database.h"
 #include "support/format.h"
 #include "support/log.h"
+#include "support/log_names.h"
 
 namespace tcs {
 
@@ -148,7 +149,7 @@ TestStartResult StartNewTest(Database& folder, const TestStart& start) {
     result.started = true;
   } catch (const DbError& e) {
     const std::string error = e.what();
-    WriteLog("archiving newdata failed: " + error, "Except");
+    WriteLog("archiving newdata failed: " + error, kDatabaseErrorLog);
     result = TestStartResult();
     result.message =
         (IsDiskFull(error) ? "磁盘空间不足，上一次测试无法存入测试档案，本次测试未开始。"
@@ -176,7 +177,7 @@ bool KeepLatestReportFields(Database& folder, const ReportFields& fields, bool t
     return true;
   } catch (const DbError& e) {
     if (error != nullptr) *error = e.what();
-    WriteLog(std::string("keeping the report fields failed: ") + e.what(), "Except");
+    WriteLog(std::string("keeping the report fields failed: ") + e.what(), kDatabaseErrorLog);
     return false;
   }
 }

@@ -7,6 +7,7 @@
 #include "archive/archive_schema.h"
 #include "store/database.h"
 #include "support/log.h"
+#include "support/log_names.h"
 
 namespace tcs {
 
@@ -75,7 +76,7 @@ bool ListTests(Database& folder, std::vector<ArchivedTest>* tests, std::string* 
     return true;
   } catch (const DbError& e) {
     *error = e.what();
-    WriteLog(std::string("listing the tests failed: ") + e.what(), "Except");
+    WriteLog(std::string("listing the tests failed: ") + e.what(), kDatabaseErrorLog);
     return false;
   }
 }
@@ -98,7 +99,7 @@ bool ReadTest(Database& folder, long long id, ArchivedTest* test, std::string* e
     return false;
   } catch (const DbError& e) {
     *error = e.what();
-    WriteLog(std::string("reading a test failed: ") + e.what(), "Except");
+    WriteLog(std::string("reading a test failed: ") + e.what(), kDatabaseErrorLog);
     return false;
   }
 }
@@ -126,7 +127,7 @@ bool UpdateReportFields(Database& folder, long long id, const ReportFields& fiel
     return false;
   } catch (const DbError& e) {
     *error = e.what();
-    WriteLog(std::string("updating the report fields failed: ") + e.what(), "Except");
+    WriteLog(std::string("updating the report fields failed: ") + e.what(), kDatabaseErrorLog);
     return false;
   }
 }
@@ -211,7 +212,7 @@ bool DeleteTests(Database& folder, const std::vector<long long>& ids, DeleteResu
     return true;
   } catch (const DbError& e) {
     *error = e.what();
-    WriteLog(std::string("deleting tests failed: ") + e.what(), "Except");
+    WriteLog(std::string("deleting tests failed: ") + e.what(), kDatabaseErrorLog);
     return false;
   }
 }

@@ -6,6 +6,7 @@
 
 #include "chart/chart_time.h"
 #include "support/log.h"
+#include "support/log_names.h"
 
 namespace tcs {
 
@@ -67,7 +68,7 @@ std::string ChartData::Select(int channels) const {
 
 void ChartData::LogFailure() {
   error_ = query_.Error();
-  WriteLog(query_.Sql() + " sql异常." + "\r" + query_.Error(), "Except");
+  WriteLog(query_.Sql() + " sql异常." + "\r" + query_.Error(), kDatabaseErrorLog);
 }
 
 int ChartData::ProbeReadable() {

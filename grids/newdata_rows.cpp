@@ -5,6 +5,7 @@
 
 #include "chart/chart_query.h"
 #include "support/log.h"
+#include "support/log_names.h"
 
 namespace tcs {
 
@@ -51,7 +52,7 @@ bool ReadRows(Reader& reader, int first, int count, std::vector<StoredRow>* rows
   }
   if (q.Error() != reader.logged) {
     reader.logged = q.Error();
-    WriteLog("读取数据表的行失败: " + q.Error(), "Except");
+    WriteLog("读取数据表的行失败: " + q.Error(), kDatabaseErrorLog);
   }
   return false;
 }

@@ -16,6 +16,7 @@
 #include "support/codepage.h"
 #include "support/errno_text.h"
 #include "support/log.h"
+#include "support/log_names.h"
 
 namespace tcs {
 
@@ -195,7 +196,7 @@ AlarmConversion warningFilein(const std::string& path, const std::atomic<bool>* 
   }
   if (lines.empty()) return result;
   const std::unordered_set<std::string> logged = WarningLogTexts(AppDir());
-  LogBatch warning("warning");
+  LogBatch warning(kAlarmLineLog);
   for (const std::string& line : lines) {
     if (logged.count(Utf8ToCp936(line)) > 0) {
       ++result.already;
@@ -217,7 +218,7 @@ std::string AlarmDoneText(const std::string& app_dir, const AlarmConversion& c,
            "Log'目录下的warning日志文件中查看";
   } else {
     text = "报警文件处理完成,请在'" + LogFolder(app_dir, day) + "'目录下查看生成的" +
-           LogFileName("warning", day) + "文件";
+           LogFileName(kAlarmLineLog, day) + "文件";
     if (c.records == 0) {
       text += "\n文件中没有报警记录,未写入任何内容。";
     } else {

@@ -22,6 +22,7 @@
 #include "support/errno_text.h"
 #include "support/format.h"
 #include "support/log.h"
+#include "support/log_names.h"
 #include "support/steady_ms.h"
 #include "support/trim.h"
 
@@ -170,7 +171,7 @@ class FolderSearch {
   }
 
   void Fail(const std::string& folder, const std::string& reason) {
-    WriteLog(kFolderFailedLine, "except");
+    WriteLog(kFolderFailedLine, kErrorLog);
     outcome_.failures.push_back({folder, reason});
   }
 
@@ -402,7 +403,7 @@ void ReconnectFolder(Database& folder_db) {
 
 bool Filein(Database& folder_db, const std::string& path, StatusRequests& status,
             const ConfigCache& config, const ImportOptions& options, FileCounts* counts) {
-  LogBatch indata("indata");
+  LogBatch indata(kImportedRecordLog);
   long long logged = 0;  // "indata" lines of this file
   bool begun = false;
   const auto rolled_back = [&] {
@@ -508,7 +509,7 @@ bool Filein(Database& folder_db, const std::string& path, StatusRequests& status
     ReconnectFolder(folder_db);
     db.Close();
     const long long elapsed = SteadyMs() - started;
-    WriteLog("花费时间秒：" + FormatUpTo4(static_cast<double>(elapsed) / 1000.0), "log");
+    WriteLog("花费时间秒：" + FormatUpTo4(static_cast<double>(elapsed) / 1000.0), kNoteLog);
     if (counts != nullptr) *counts = written;
     return true;
   } catch (const DbError& e) {

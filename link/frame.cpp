@@ -6,6 +6,7 @@
 
 #include "support/format.h"
 #include "support/log.h"
+#include "support/log_names.h"
 
 namespace tcs {
 namespace {
@@ -109,7 +110,7 @@ std::string CheckReply(const std::string& frame, const std::string& reply) {
   const std::string received = size >= 4 ? checked.substr(size - 4) : checked;
   const std::string covered = size >= 7 ? checked.substr(2, size - 6) : std::string();
   if (FrameCrc(covered) != received) {
-    WriteLog("crc err : " + checked, "except");
+    WriteLog("crc err : " + checked, kErrorLog);
     return std::string();
   }
   return checked;

@@ -11,6 +11,7 @@
 #include "link/frame.h"
 #include "link/port_primitive.h"
 #include "support/log.h"
+#include "support/log_names.h"
 
 namespace tcs {
 namespace {
@@ -103,7 +104,7 @@ std::string ExchangeFrame(PortHandle handle, const std::string& frame, uint32_t 
     error = port::BadDataError();  // a frame that is not hex text cannot be sent
   }
   if (error != 0) {
-    WriteLog("send bad 0A...errorcode:" + std::to_string(error), "except");
+    WriteLog("send bad 0A...errorcode:" + std::to_string(error), kErrorLog);
     return std::string();
   }
   return CheckReply(frame, ReceiveFrame(handle, budget_ms, options, stop));

@@ -4,6 +4,7 @@
 #include "reports/export_dir.h"
 #include "support/clock.h"
 #include "support/log.h"
+#include "support/log_names.h"
 
 namespace tcs {
 
@@ -23,7 +24,7 @@ std::string ExportFileError(const std::string& file, const std::string& error) {
 bool MakeExportDirOrLog(const std::string& app_dir, std::string* message) {
   std::string reason;
   if (MakeExportDir(app_dir, &reason)) return true;
-  WriteLog("导出文件夹无法创建: " + ExportDir(app_dir), "except");
+  WriteLog("导出文件夹无法创建: " + ExportDir(app_dir), kErrorLog);
   *message = NoExportDirText(app_dir, reason);
   return false;
 }

@@ -12,6 +12,7 @@
 
 #include "store/sqlite_util.h"
 #include "support/log.h"
+#include "support/log_names.h"
 
 namespace tcs {
 
@@ -25,7 +26,8 @@ DbError::DbError(const std::string& what, int code, std::string sql, bool query,
 bool DbError::Locked() const { return store_detail::IsLockCode(code_); }
 
 void LogSqlFailure(const DbError& error) {
-  WriteLog(error.Sql() + (error.Query() ? " sql异常." : " 异常.") + "\r" + error.what(), "Except");
+  WriteLog(error.Sql() + (error.Query() ? " sql异常." : " 异常.") + "\r" + error.what(),
+           kDatabaseErrorLog);
 }
 
 std::string DatabaseFileIn(const std::string& folder) { return folder + "ZEB_DATA.db"; }

@@ -6,6 +6,7 @@
 #include "store/database.h"
 #include "store/sqlite_util.h"
 #include "support/log.h"
+#include "support/log_names.h"
 
 namespace tcs {
 namespace {
@@ -33,7 +34,7 @@ int ResultSet::Column(const std::string& name) const {
     if (strcasecmp(logged.c_str(), name.c_str()) == 0) return i;
   }
   missing_.push_back(name);
-  WriteLog(sql_ + " sql异常." + "\r" + "no such column in the result: " + name, "Except");
+  WriteLog(sql_ + " sql异常." + "\r" + "no such column in the result: " + name, kDatabaseErrorLog);
   return i;
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "support/log.h"
+#include "support/log_names.h"
 
 namespace tcs {
 namespace {
@@ -84,7 +85,7 @@ void CreateRangeIndex(Database& db) {
     db.Exec("create index if not exists olddata_dtime on olddata(dtime)");
   } catch (const DbError& e) {
     WriteLog(std::string("olddata 的时间索引无法建立,历史记录按时间查找会变慢：") + e.what(),
-             "Except");
+             kDatabaseErrorLog);
   }
 }
 
@@ -106,9 +107,9 @@ void CreateTables(const Database& folder, const std::vector<TableCreator>& rooms
     SetVacuumModeOfNewFile(db);
     const Repairs repairs = CreateMissingTables(db);
     if (repairs.row_restored) {
-      WriteLog("config 表没有记录,已写入默认记录(1个模块,1位小数)", "log");
+      WriteLog("config 表没有记录,已写入默认记录(1个模块,1位小数)", kNoteLog);
     } else if (!repairs.row_refused.empty()) {
-      WriteLog("config 表没有记录,无法写入默认记录：" + repairs.row_refused, "Except");
+      WriteLog("config 表没有记录,无法写入默认记录：" + repairs.row_refused, kDatabaseErrorLog);
     }
     CreateRangeIndex(db);
     for (const TableCreator& create : rooms) create(db);

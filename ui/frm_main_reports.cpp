@@ -14,6 +14,7 @@
 #include "reports/test_report.h"
 #include "support/clock.h"
 #include "support/log.h"
+#include "support/log_names.h"
 #include "ui/chart_picture.h"
 #include "ui/curve_chart.h"
 #include "ui/frm_comp.h"
@@ -107,7 +108,7 @@ void TFrmMain::act5Execute() {
     WriteLog(("xdg-open " + folder + ": " + how + " " +
               QString::fromLocal8Bit(said->readAll()).simplified())
                  .toStdString(),
-             "except");
+             kErrorLog);
     opener->deleteLater();
     ShowMessage(this, CannotOpenFolderText(folder));
   };

@@ -19,6 +19,7 @@
 #include "reports/test_report.h"
 #include "support/clock.h"
 #include "support/log.h"
+#include "support/log_names.h"
 #include "ui/alarm_list.h"
 #include "ui/chart_picture.h"
 #include "ui/curve_chart.h"
@@ -189,7 +190,7 @@ bool TFrmMain::OpenArchivedTest(long long id, std::string* error) {
         block.Read(first, count, cells);
         if (block.Error().empty() || !opened_ || opened_->read_error_shown) return;
         opened_->read_error_shown = true;
-        WriteLog(block.Error(), "Except");
+        WriteLog(block.Error(), kDatabaseErrorLog);
         const QString text = QStringLiteral("读取测试记录失败: ") + Q(block.Error());
         QTimer::singleShot(0, this, [this, text] { ShowMessage(this, text); });
       },
@@ -290,7 +291,7 @@ void TFrmMain::ExportOpenedTest() {
     TestGridRows grid(db_, test, &names);
     ExportTestDetail(app_dir, clock, grid, status);
     if (!grid.Error().empty()) {
-      WriteLog(grid.Error(), "Except");
+      WriteLog(grid.Error(), kDatabaseErrorLog);
       status.Message("读取测试记录失败，导出的文件不完整: " + grid.Error());
     }
   });

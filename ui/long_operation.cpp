@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <exception>
 
+#include "support/log_names.h"
 #include "support/status_requests.h"
 #include "support/log.h"
 
@@ -33,7 +34,7 @@ bool LongOperation::Start(std::function<void()> work) {
       work();
     } catch (const std::exception& e) {
       // The operations catch their own failures; anything else is logged, never lost.
-      WriteLog(std::string("long operation ended: ") + e.what(), "except");
+      WriteLog(std::string("long operation ended: ") + e.what(), kErrorLog);
     }
   };
   const unsigned generation = ++generation_;

@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/log_names.h"
 #include "tests/core/log_fixture.h"
 
 namespace tcs {
@@ -80,9 +81,9 @@ class FrozenFolder {
 class WriteLogTest : public LogFixture {};
 
 TEST_F(WriteLogTest, FirstLineCreatesTheDayFileAndLaterLinesAppend) {
-  WriteLog("first", "Except");
+  WriteLog("first", kDatabaseErrorLog);
   PinClock({2024, 3, 5, 23, 59, 59, 999});
-  WriteLog("second", "Except");
+  WriteLog("second", kDatabaseErrorLog);
   EXPECT_EQ(ReadFile(dir_ + "Log/2024/3/2024-03-05__Except.log"),
             "[2024-03-05 09:07:02:045] first\r\n"
             "[2024-03-05 23:59:59:999] second\r\n");
@@ -102,17 +103,17 @@ TEST_F(WriteLogTest, FolderAndFileNamesFollowTheDate) {
   };
   for (const auto& c : cases) {
     PinClock(c.t);
-    WriteLog("x", "log");
+    WriteLog("x", kNoteLog);
     EXPECT_EQ(ReadFile(dir_ + c.path), std::string(c.prefix) + "x\r\n") << c.path;
   }
 }
 
 TEST_F(WriteLogTest, EachNameHasItsOwnFile) {
-  WriteLog("a", "indata");
-  WriteLog("b", "warning");
-  WriteLog("c", "except_2");
-  WriteLog("d", "Except");
-  WriteLog("e", "except");
+  WriteLog("a", kImportedRecordLog);
+  WriteLog("b", kAlarmLineLog);
+  WriteLog("c", kUndecodedReadingLog);
+  WriteLog("d", kDatabaseErrorLog);
+  WriteLog("e", kErrorLog);
   EXPECT_EQ(ReadLog("indata"), "[2024-03-05 09:07:02:045] a\r\n");
   EXPECT_EQ(ReadLog("warning"), "[2024-03-05 09:07:02:045] b\r\n");
   EXPECT_EQ(ReadLog("except_2"), "[2024-03-05 09:07:02:045] c\r\n");
@@ -122,10 +123,10 @@ TEST_F(WriteLogTest, EachNameHasItsOwnFile) {
 }
 
 TEST_F(WriteLogTest, TextIsWrittenByteForByteInCodePage936) {
-  WriteLog("测试 crc err", "warning");
-  WriteLog("a\rb", "warning");  // a lone carriage return stays as it is
-  WriteLog("c\r\nd\n", "warning");
-  WriteLog("", "warning");
+  WriteLog("测试 crc err", kAlarmLineLog);
+  WriteLog("a\rb", kAlarmLineLog);  // a lone carriage return stays as it is
+  WriteLog("c\r\nd\n", kAlarmLineLog);
+  WriteLog("", kAlarmLineLog);
   EXPECT_EQ(ReadLog("warning"),
             "[2024-03-05 09:07:02:045] \xB2\xE2\xCA\xD4 crc err\r\n"
             "[2024-03-05 09:07:02:045] a\rb\r\n"
@@ -139,7 +140,7 @@ TEST_F(WriteLogTest, RemovesTheYearBeforeLastOnEveryCall) {
   MakeFile(dir_ + "Log/2022/12/deeper/still/.hidden");
   MakeFile(dir_ + "Log/2021/1/2021-01-01__except.log");
   MakeFile(dir_ + "Log/2023/12/2023-12-31__except.log");
-  WriteLog("line", "except");
+  WriteLog("line", kErrorLog);
   EXPECT_FALSE(fs::exists(dir_ + "Log/2022"));
   EXPECT_TRUE(fs::exists(dir_ + "Log/2021/1/2021-01-01__except.log"));
   EXPECT_TRUE(fs::exists(dir_ + "Log/2023/12/2023-12-31__except.log"));
@@ -147,7 +148,7 @@ TEST_F(WriteLogTest, RemovesTheYearBeforeLastOnEveryCall) {
 
   // A folder that appears later goes with the next line.
   MakeFile(dir_ + "Log/2022/7/x.log");
-  WriteLog("again", "except");
+  WriteLog("again", kErrorLog);
   EXPECT_FALSE(fs::exists(dir_ + "Log/2022"));
 }
 
@@ -157,24 +158,24 @@ TEST_F(WriteLogTest, RemovesTheYearBeforeLastOnEveryCall) {
 TEST_F(WriteLogTest, UnwritableLogDropsTheLineAndReturns) {
   // "Log" is a file, so no month folder can be made under it.
   MakeFile(dir_ + "Log", "not a folder");
-  WriteLog("lost", "except");
+  WriteLog("lost", kErrorLog);
   EXPECT_EQ(ReadFile(dir_ + "Log"), "not a folder");
   EXPECT_EQ(EntriesUnder(dir_), std::vector<std::string>{"Log"});
   fs::remove(dir_ + "Log");
-  WriteLog("kept", "except");
+  WriteLog("kept", kErrorLog);
   EXPECT_EQ(ReadLog("except"), "[2024-03-05 09:07:02:045] kept\r\n");
 }
 
 TEST_F(WriteLogTest, UnopenableFileDropsTheLineAndReturns) {
   // The day's file name is taken by a folder.
   fs::create_directories(LogPath("except"));
-  WriteLog("lost", "except");
+  WriteLog("lost", kErrorLog);
   EXPECT_TRUE(fs::is_directory(LogPath("except")));
   EXPECT_TRUE(fs::is_empty(LogPath("except")));
   WriteLog("kept", "other");  // another log of the same day is not held back
   EXPECT_EQ(ReadLog("other"), "[2024-03-05 09:07:02:045] kept\r\n");
   fs::remove(LogPath("except"));
-  WriteLog("next", "except");
+  WriteLog("next", kErrorLog);
   EXPECT_EQ(ReadLog("except"), "[2024-03-05 09:07:02:045] next\r\n");
 }
 
@@ -183,10 +184,10 @@ TEST_F(WriteLogTest, ReadOnlyLogFolderDropsTheLineAndReturns) {
   {
     FrozenFolder frozen(dir_ + "Log");
     if (!frozen.frozen()) GTEST_SKIP() << "cannot make a read-only folder here";
-    WriteLog("lost", "except");
+    WriteLog("lost", kErrorLog);
     EXPECT_EQ(EntriesUnder(dir_), std::vector<std::string>{"Log"});
   }
-  WriteLog("kept", "except");
+  WriteLog("kept", kErrorLog);
   EXPECT_EQ(ReadLog("except"), "[2024-03-05 09:07:02:045] kept\r\n");
 }
 
@@ -195,7 +196,7 @@ TEST_F(WriteLogTest, StuckCleanUpStillWritesTheLine) {
   MakeFile(dir_ + "Log/2022/2/b.log");
   FrozenFolder frozen(dir_ + "Log/2022/1");
   if (!frozen.frozen()) GTEST_SKIP() << "cannot make a read-only folder here";
-  WriteLog("line", "except");
+  WriteLog("line", kErrorLog);
   EXPECT_TRUE(fs::exists(dir_ + "Log/2022/1/a.log"));
   EXPECT_EQ(ReadLog("except"), "[2024-03-05 09:07:02:045] line\r\n");
 }
@@ -208,7 +209,7 @@ TEST_F(WriteLogTest, LinesFromManyThreadsStayWhole) {
     threads.emplace_back([t] {
       for (int i = 0; i < kLines; ++i) {
         WriteLog("线程 " + std::to_string(t) + " 行 " + std::to_string(i) + std::string(100, '.'),
-                 "except");
+                 kErrorLog);
       }
     });
   }
