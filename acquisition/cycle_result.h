@@ -67,7 +67,7 @@ struct ProductModel {
 struct ChannelHeadings {  // the module count is known: the data table's channel columns
   int channels = 0;
 };
-struct ShowWay {  // showway(channels, rebuild): the chart for the test's channels
+struct ShowWay {  // StartLiveChart(channels, rebuild): the chart for the test's channels
   int channels = 0;
   bool rebuild = false;
 };

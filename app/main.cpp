@@ -59,7 +59,7 @@ int main(int argc, char** argv) {
   // A damaged archive is said once; the program runs and tests without it.
   if (!tcs::ArchiveUsable()) tcs::ui::ShowMessage(nullptr, QString::fromStdString(tcs::ArchiveProblem()));
 
-  tcs::ui::TFrmMain window(bench);
+  tcs::ui::MainWindow window(bench);
   window.show();
   return app.exec();
 }

@@ -106,7 +106,7 @@ long long NewdataRows() {
 
 // The longest read of a data-table cell of an older row (a block from the database) while the
 // test runs: rows spread over the test, each in a block not read before.
-double LongestOldRowReadMs(tcs::ui::TFrmMain& w, int reads) {
+double LongestOldRowReadMs(tcs::ui::MainWindow& w, int reads) {
   double longest = 0;
   const int rows = w.DataTableGrid().RowCount();
   for (int i = 0; i < reads; ++i) {
@@ -122,7 +122,7 @@ double LongestOldRowReadMs(tcs::ui::TFrmMain& w, int reads) {
 }
 
 // Resident memory of the window through a long fast test, with the data table on screen.
-int RunFlat(tcs::ui::TFrmMain& w, long long amount) {
+int RunFlat(tcs::ui::MainWindow& w, long long amount) {
   const long long early = std::min<long long>(10000, amount);
   QElapsedTimer wall;
   wall.start();
@@ -149,7 +149,7 @@ int RunFlat(tcs::ui::TFrmMain& w, long long amount) {
               LongestOldRowReadMs(w, 200));
   // A picture of the window scrolled up to an early row, read back from the database.
   if (qEnvironmentVariableIsSet("TCSCAN_BENCH_SHOT")) {
-    w.std2()->scrollTo(w.std2()->model()->index(100, 0), QAbstractItemView::PositionAtTop);
+    w.DataView()->scrollTo(w.DataView()->model()->index(100, 0), QAbstractItemView::PositionAtTop);
     QCoreApplication::processEvents();
     w.grab().save(qEnvironmentVariable("TCSCAN_BENCH_SHOT"));
   }
@@ -167,17 +167,17 @@ int RunThroughSim(const std::string& mode, int modules, long long amount, const 
   {
     tcs::Bench bench(tcs::AppDir(), tcs::Clock(), tcs::PortRoots(),
                      tcs::LinkOptions{!cpu_mode, 0});
-    tcs::ui::TFrmMain w(bench);  // loads com.set: the choice is set after it
+    tcs::ui::MainWindow w(bench);  // loads com.set: the choice is set after it
     bench.Port().Set(proc.pty);
     w.show();
     w.findChild<QLineEdit*>("edt1")->setText(cpu_mode ? "1" : "0");
     w.findChild<QComboBox*>("cbb1")->setCurrentIndex(0);
     // The curve page is on screen unless TCSCAN_BENCH_PAGE names another (0 value map, 1 table).
     // "flat" shows the data table.
-    w.r1()->setCurrentIndex(qEnvironmentVariableIsSet("TCSCAN_BENCH_PAGE")
-                                ? qEnvironmentVariableIntValue("TCSCAN_BENCH_PAGE")
-                                : (mode == "flat" ? 1 : 2));
-    w.btn6Click();
+    w.Pages()->setCurrentIndex(qEnvironmentVariableIsSet("TCSCAN_BENCH_PAGE")
+                                   ? qEnvironmentVariableIntValue("TCSCAN_BENCH_PAGE")
+                                   : (mode == "flat" ? 1 : 2));
+    w.OnStartClicked();
     if (!ServeUntil([&] { return w.GetBench().Acquisition().cycle.load() >= 2; }, 30000)) {
       std::fprintf(stderr, "no first cycle within 30 s\n");
       rc = 1;
@@ -213,8 +213,8 @@ int RunThroughSim(const std::string& mode, int modules, long long amount, const 
       std::printf(
           "cpu: page %d, %d modules, interval 1 s, %.1f s wall, %d cycles, %.3f s CPU = %.2f %% of "
           "one core; median cycle %.2f ms\n",
-          w.r1()->currentIndex(), modules, secs, w.GetBench().Acquisition().cycle.load() - c0, cpu,
-          100.0 * cpu / secs, median * 1000);
+          w.Pages()->currentIndex(), modules, secs, w.GetBench().Acquisition().cycle.load() - c0,
+          cpu, 100.0 * cpu / secs, median * 1000);
       std::printf("cpu: %zu alarm lines in all\n", w.AlarmList()->Events().size());
       // A picture of the window as the run left it.
       if (qEnvironmentVariableIsSet("TCSCAN_BENCH_SHOT")) {
@@ -228,7 +228,7 @@ int RunThroughSim(const std::string& mode, int modules, long long amount, const 
       ServeUntil([&] { return w.GetBench().Acquisition().cycle.load() >= target; }, 3600 * 1000);
       const double secs = wall.elapsed() / 1000.0;
       const int cycles = w.GetBench().Acquisition().cycle.load() - c0;
-      w.btn7Click();
+      w.OnStopClicked();
       ServeUntil([&] { return !w.AcquisitionRunning(); }, 10000);
       const long long rows = NewdataRows();
       const double cells = double(w.DataTableGrid().RowCount()) * modules * 8;
@@ -251,9 +251,9 @@ int RunThroughSim(const std::string& mode, int modules, long long amount, const 
 // acquisition thread does, without the serial line.
 int RunDirect(long long cycles) {
   tcs::Bench bench(tcs::AppDir());
-  tcs::ui::TFrmMain w(bench);
+  tcs::ui::MainWindow w(bench);
   w.show();
-  w.r1()->setCurrentIndex(2);
+  w.Pages()->setCurrentIndex(2);
   tcs::AcquisitionView* view = w.View();
   view->Apply({tcs::ChannelHeadings{64}, tcs::ShowWay{64, true}});
   bench.Acquisition().running = 1;
@@ -276,11 +276,11 @@ int RunDirect(long long cycles) {
     view->Apply({std::move(cycle)});
     tcs::ExecSql(w.Db(), " insert into newdata(" + cols + "dtime2) values (" + values + "'" + now + "')");
     if (r % 1000 == 0) {
-      w.timer1Timer();
+      w.OnChartRefreshTick();
       QCoreApplication::processEvents();
     }
   }
-  w.timer1Timer();
+  w.OnChartRefreshTick();
   const double cells = double(w.DataTableGrid().RowCount()) * 64;
   std::printf(
       "memory (direct, 64 channels): %lld cycles in %.1f s; resident %.1f MB; data table %zu bytes "

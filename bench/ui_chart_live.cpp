@@ -74,30 +74,30 @@ QStringList LongNames() {
   return names;
 }
 
-// showway(64, 1) on the curve page, until every row is read and drawn.
-void Rebuild(tcs::ui::TFrmMain& w) {
-  if (qEnvironmentVariableIsSet("TCSCAN_BENCH_NAMES")) w.dbcht1()->SetChannelNames(LongNames());
+// StartLiveChart(64, 1) on the curve page, until every row is read and drawn.
+void Rebuild(tcs::ui::MainWindow& w) {
+  if (qEnvironmentVariableIsSet("TCSCAN_BENCH_NAMES")) w.Chart()->SetChannelNames(LongNames());
   tcs::bench::BlockProbe probe;
   probe.Start();
   const auto t = SteadyClock::now();
-  w.showway(64, 1);
-  w.dbcht1()->WaitForLoad(600000);
+  w.StartLiveChart(64, 1);
+  w.Chart()->WaitForLoad(600000);
   QCoreApplication::processEvents();
   int points = 0;
-  for (int i = 0; i < w.dbcht1()->graphCount(); ++i) points += w.dbcht1()->graph(i)->dataCount();
+  for (int i = 0; i < w.Chart()->graphCount(); ++i) points += w.Chart()->graph(i)->dataCount();
   std::printf(
       "rebuild (showway on the curve page): %.0f ms in all, longest block of the window "
       "thread %.1f ms (target < 100); %d points over 64 curves\n",
       MsSince(t), probe.StopMs(), points);
 }
 
-int Tick(tcs::ui::TFrmMain& w, long long rows) {
+int Tick(tcs::ui::MainWindow& w, long long rows) {
   std::vector<double> ticks;
   long long next = rows;
   for (int i = 0; i < 30; ++i) {
     tcs::ExecSql(w.Db(), InsertRow(next++));
     const auto t = SteadyClock::now();
-    w.timer1Timer();
+    w.OnChartRefreshTick();
     QCoreApplication::processEvents();  // the repaint of the widget
     ticks.push_back(MsSince(t));
     Serve(20);
@@ -110,14 +110,14 @@ int Tick(tcs::ui::TFrmMain& w, long long rows) {
   std::vector<double> redraws;
   for (int i = 0; i < 10; ++i) {
     const auto t = SteadyClock::now();
-    w.dbcht1()->replot();
+    w.Chart()->replot();
     QCoreApplication::processEvents();
     redraws.push_back(MsSince(t));
   }
   std::printf("redraw alone: median %.1f ms\n", Median(redraws));
 
   // An hour on the data table page, then back to the curves.
-  w.r1()->setCurrentIndex(1);
+  w.Pages()->setCurrentIndex(1);
   {
     tcs::Database db(tcs::DatabaseFileIn(tcs::AppDir()), tcs::Database::Use::kOperation);
     db.BeginTransaction();
@@ -127,8 +127,8 @@ int Tick(tcs::ui::TFrmMain& w, long long rows) {
   tcs::bench::BlockProbe probe;
   probe.Start();
   const auto t = SteadyClock::now();
-  w.r1()->setCurrentIndex(2);
-  w.dbcht1()->WaitForLoad(60000);
+  w.Pages()->setCurrentIndex(2);
+  w.Chart()->WaitForLoad(60000);
   QCoreApplication::processEvents();
   std::printf(
       "page switch after an hour away (3600 new rows): %.0f ms in all, longest block "
@@ -175,9 +175,9 @@ int main(int argc, char** argv) {
   int rc = 0;
   {
     tcs::Bench bench(folder);
-    tcs::ui::TFrmMain w(bench);
+    tcs::ui::MainWindow w(bench);
     w.show();
-    w.r1()->setCurrentIndex(2);
+    w.Pages()->setCurrentIndex(2);
     QCoreApplication::processEvents();
     bench.Acquisition().running = 1;
     Rebuild(w);
@@ -186,7 +186,7 @@ int main(int argc, char** argv) {
     if (mode == "memory") {
       for (int i = 0; i < 5; ++i) {
         tcs::ExecSql(w.Db(), InsertRow(rows + i));
-        w.timer1Timer();
+        w.OnChartRefreshTick();
         Serve(100);
       }
     }

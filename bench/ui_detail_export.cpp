@@ -105,7 +105,7 @@ int main(int argc, char** argv) {
   tcs::BenchDb().Connect();
   {
     tcs::Bench bench(dir.path().toStdString());
-    tcs::ui::TFrmMain w(bench);
+    tcs::ui::MainWindow w(bench);
     w.show();
     tcs::DataTable& table = w.DataTableGrid();
     table.LayOutHeadings(8);

@@ -63,17 +63,17 @@ Plot PlotThroughDialog(tcs::ui::CurveChart& chart, const std::string& start,
                        const std::string& end) {
   tcs::ConfigCache config;
   config.module_count = 8;
-  tcs::ui::TFrmselect dialog(tcs::BenchDb(), &chart, config);
+  tcs::ui::HistoryQueryDialog dialog(tcs::BenchDb(), &chart, config);
   const QDateTime s = QDateTime::fromString(QString::fromStdString(start), "yyyy-MM-dd HH:mm:ss");
   const QDateTime e = QDateTime::fromString(QString::fromStdString(end), "yyyy-MM-dd HH:mm:ss");
-  dialog.dtp1()->setDate(s.date());
-  dialog.dtp2()->setTime(s.time());
-  dialog.dtp3()->setDate(e.date());
-  dialog.dtp4()->setTime(e.time());
+  dialog.StartDate()->setDate(s.date());
+  dialog.StartTime()->setTime(s.time());
+  dialog.EndDate()->setDate(e.date());
+  dialog.EndTime()->setTime(e.time());
   tcs::bench::BlockProbe probe;
   probe.Start();
   const auto t = SteadyClock::now();
-  dialog.btn1Click();
+  dialog.OnQueryClicked();
   chart.WaitForLoad(600000);
   chart.repaint();
   Plot plot{MsSince(t), probe.StopMs(), 0};

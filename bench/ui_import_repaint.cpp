@@ -90,7 +90,7 @@ int main(int argc, char** argv) {
   db->Connect();
   tcs::ExecSql(*db, "update config set modecnt = 8, pointcnt = 2");
 
-  tcs::ui::TFrmMain window(bench);
+  tcs::ui::MainWindow window(bench);
   tcs::ConfigCache* config = &bench.Acquisition().config;
   window.show();
   tcs::ui::MessageBoxRecorder boxes;  // the box at the end is recorded, not shown
@@ -105,7 +105,7 @@ int main(int argc, char** argv) {
     if (!watch.armed) return;
     ticks.Mark();
     if (tcs::ui::StatusWindow* status_window = window.Status()->Window()) {
-      status_window->lText()->update();
+      status_window->TextLabel()->update();
     }
   });
   timer.start(10);
@@ -150,7 +150,7 @@ int main(int argc, char** argv) {
     if (!since_click.isValid() && status_window != nullptr &&
         window.Status()->Model().Position() >= count / 3) {
       since_click.start();
-      status_window->BtnStop()->click();
+      status_window->StopButton()->click();
     }
     if (!window.LongOp()->Busy()) loop.quit();
   });

@@ -140,7 +140,7 @@ class DataTable {
   // Headings and widths of row 0 for the module count ("序号", "时间/通道", "CH1"...); with a
   // channel table, a named channel's heading reads "CH17 轴承".
   void LayOutHeadings(int module_count, const ChannelTable* names = nullptr);
-  // clear_std2: the data rows go (with their alarm and gap marks); row 0 stays.
+  // ClearDataTable: the data rows go (with their alarm and gap marks); row 0 stays.
   void ClearDataRows();
   // Where rows that left memory are read back from; none (the default) keeps every row.
   void SetRowSource(RowSource source);

@@ -31,7 +31,7 @@ class CurveChart : public QCustomPlot {
   // for the channels failed (logged): the graphs up to the first unreadable channel stay (that
   // one empty), later channels get none.
   bool ShowSource(const tcs::ChartSource& source, int channel_count);
-  // showway's chart part: the running test's newdata.
+  // StartLiveChart's chart part: the running test's newdata.
   bool RebuildSeries(int channel_count);
   // The folder's database that RebuildSeries and ShowHistory read (it must outlive the chart's
   // readings); sources handed to ShowSource name their own.
@@ -65,7 +65,7 @@ class CurveChart : public QCustomPlot {
   const QCPItemText* NoHistoryMark() const { return no_history_mark_; }
   // The history between two time texts, both included.
   bool ShowHistory(int channel_count, const std::string& start, const std::string& end);
-  // timer1Timer's chart part: reads the rows added since the last reading and redraws
+  // OnChartRefreshTick's chart part: reads the rows added since the last reading and redraws
   // (keeping the user's zoom if the user zoomed, else rescaling). Nothing while a reading is
   // still in progress.
   void Refresh();

@@ -1,4 +1,4 @@
-// The channel settings dialog TFrmChannels.
+// ChannelSettingsDialog, the channel settings dialog.
 #include "ui/frm_channels.h"
 
 #include <QApplication>
@@ -52,7 +52,8 @@ QString AskCsvFile(QWidget* parent, const QString& title, QFileDialog::AcceptMod
 
 }  // namespace
 
-TFrmChannels::TFrmChannels(Database& db, std::string program_folder, QWidget* parent)
+ChannelSettingsDialog::ChannelSettingsDialog(Database& db, std::string program_folder,
+                                             QWidget* parent)
     : QDialog(parent), db_(db), program_folder_(std::move(program_folder)) {
   setObjectName(QStringLiteral("TFrmChannels"));
   setWindowTitle(QStringLiteral("通道设置"));
@@ -108,7 +109,7 @@ TFrmChannels::TFrmChannels(Database& db, std::string program_folder, QWidget* pa
   ok_->setDefault(true);
   auto* cancel = new QPushButton(QStringLiteral("取消"));
   cancel->setObjectName(QStringLiteral("btnCancel"));
-  connect(paste, &QPushButton::clicked, this, &TFrmChannels::PasteClipboard);
+  connect(paste, &QPushButton::clicked, this, &ChannelSettingsDialog::PasteClipboard);
   connect(import, &QPushButton::clicked, this, [this] {
     const QString path = AskCsvFile(this, QStringLiteral("导入通道设置"), QFileDialog::AcceptOpen,
                                     program_folder_);
@@ -119,7 +120,7 @@ TFrmChannels::TFrmChannels(Database& db, std::string program_folder, QWidget* pa
                                     program_folder_);
     if (!path.isEmpty()) ExportFile(path);
   });
-  connect(ok_, &QPushButton::clicked, this, &TFrmChannels::btnOkClick);
+  connect(ok_, &QPushButton::clicked, this, &ChannelSettingsDialog::OnOkClicked);
   connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
   auto* buttons = new QHBoxLayout;
   buttons->addWidget(paste);
@@ -148,14 +149,14 @@ TFrmChannels::TFrmChannels(Database& db, std::string program_folder, QWidget* pa
   }
 }
 
-void TFrmChannels::CenterOn(const QWidget* widget) {
+void ChannelSettingsDialog::CenterOn(const QWidget* widget) {
   if (widget == nullptr) return;
   QRect frame(QPoint(0, 0), size());
   frame.moveCenter(widget->window()->frameGeometry().center());
   move(frame.topLeft());
 }
 
-void TFrmChannels::FillGrid(const ChannelTable& table) {
+void ChannelSettingsDialog::FillGrid(const ChannelTable& table) {
   filling_ = true;
   for (int row = 0; row < kChannelCount; ++row) {
     const ChannelSetting& s = table.Row(row + 1);
@@ -175,7 +176,7 @@ void TFrmChannels::FillGrid(const ChannelTable& table) {
   filling_ = false;
 }
 
-void TFrmChannels::AmbientToggled(int row) {
+void ChannelSettingsDialog::AmbientToggled(int row) {
   // One ambient channel: marking one clears the others.
   filling_ = true;
   for (int r = 0; r < kChannelCount; ++r) {
@@ -184,7 +185,7 @@ void TFrmChannels::AmbientToggled(int row) {
   filling_ = false;
 }
 
-bool TFrmChannels::ReadGrid(ChannelTable* table) {
+bool ChannelSettingsDialog::ReadGrid(ChannelTable* table) {
   ChannelTable read;
   for (int row = 0; row < kChannelCount; ++row) {
     ChannelSetting& s = read.MutableRow(row + 1);
@@ -221,7 +222,7 @@ bool TFrmChannels::ReadGrid(ChannelTable* table) {
   return true;
 }
 
-void TFrmChannels::btnOkClick() {
+void ChannelSettingsDialog::OnOkClicked() {
   ChannelTable table;
   if (!ReadGrid(&table)) return;
   HeatRunSettings settings;
@@ -249,7 +250,7 @@ void TFrmChannels::btnOkClick() {
   accept();
 }
 
-void TFrmChannels::PasteColumn(const QString& text) {
+void ChannelSettingsDialog::PasteColumn(const QString& text) {
   const int row = std::max(grid_->currentRow(), 0);
   const int column = grid_->currentColumn();
   ChannelField field;
@@ -291,9 +292,9 @@ void TFrmChannels::PasteColumn(const QString& text) {
   }
 }
 
-void TFrmChannels::PasteClipboard() { PasteColumn(QApplication::clipboard()->text()); }
+void ChannelSettingsDialog::PasteClipboard() { PasteColumn(QApplication::clipboard()->text()); }
 
-bool TFrmChannels::eventFilter(QObject* watched, QEvent* event) {
+bool ChannelSettingsDialog::eventFilter(QObject* watched, QEvent* event) {
   if (watched == grid_ && event->type() == QEvent::KeyPress &&
       static_cast<QKeyEvent*>(event)->matches(QKeySequence::Paste)) {
     PasteClipboard();
@@ -302,7 +303,7 @@ bool TFrmChannels::eventFilter(QObject* watched, QEvent* event) {
   return QDialog::eventFilter(watched, event);
 }
 
-void TFrmChannels::ImportFile(const QString& path) {
+void ChannelSettingsDialog::ImportFile(const QString& path) {
   ChannelTable table;
   std::string error;
   if (!ImportChannelTable(path.toStdString(), &table, &error)) {
@@ -312,7 +313,7 @@ void TFrmChannels::ImportFile(const QString& path) {
   FillGrid(table);  // saved with 确定
 }
 
-void TFrmChannels::ExportFile(const QString& path) {
+void ChannelSettingsDialog::ExportFile(const QString& path) {
   ChannelTable table;
   if (!ReadGrid(&table)) return;
   std::string error;

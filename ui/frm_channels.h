@@ -1,5 +1,6 @@
-// The channel settings dialog TFrmChannels ("通道设置"): per channel a name, alarm limits,
-// shown and ambient; the heat-run settings; paste of a spreadsheet column; CSV import and export.
+// ChannelSettingsDialog, the channel settings dialog ("通道设置"): per channel a name, alarm
+// limits, shown and ambient; the heat-run settings; paste of a spreadsheet column; CSV import and
+// export.
 #pragma once
 
 #include <QDialog>
@@ -21,7 +22,7 @@ class Database;
 
 namespace tcs::ui {
 
-class TFrmChannels : public QDialog {
+class ChannelSettingsDialog : public QDialog {
   Q_OBJECT
 
  public:
@@ -29,7 +30,7 @@ class TFrmChannels : public QDialog {
   // and one box says why.
   // Read from and saved to the folder's database db. program_folder: where the CSV dialogs do not
   // open (they open on the instrument's drive).
-  TFrmChannels(Database& db, std::string program_folder, QWidget* parent = nullptr);
+  ChannelSettingsDialog(Database& db, std::string program_folder, QWidget* parent = nullptr);
 
   void CenterOn(const QWidget* widget);
 
@@ -39,7 +40,7 @@ class TFrmChannels : public QDialog {
   QSpinBox* WindowMinutes() const { return window_; }
   QLineEdit* Threshold() const { return threshold_; }
   QCheckBox* Beep() const { return beep_; }
-  QPushButton* btnOk() const { return ok_; }
+  QPushButton* OkButton() const { return ok_; }
 
   // The grid as a table, checked; false with the first problem shown in a "提示" box.
   bool ReadGrid(ChannelTable* table);
@@ -51,7 +52,7 @@ class TFrmChannels : public QDialog {
  public slots:
   // Checks, saves the table and the settings, closes. Any problem: a "提示" box with the reason,
   // nothing saved, the dialog stays open.
-  void btnOkClick();
+  void OnOkClicked();
   // Puts the text (a copied spreadsheet column) into the current cell's column downward from its
   // row; a bad cell refuses the whole paste with a box.
   void PasteColumn(const QString& text);

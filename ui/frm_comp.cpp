@@ -1,4 +1,4 @@
-// The report settings dialog TFrmComp.
+// ReportSettingsDialog, the report settings dialog.
 #include "ui/frm_comp.h"
 
 #include <QGridLayout>
@@ -14,7 +14,7 @@
 
 namespace tcs::ui {
 
-TFrmComp::TFrmComp(CompanyInfo* info, std::string app_dir, QWidget* parent)
+ReportSettingsDialog::ReportSettingsDialog(CompanyInfo* info, std::string app_dir, QWidget* parent)
     : QDialog(parent), info_(info), app_dir_(std::move(app_dir)) {
   setObjectName(QStringLiteral("TFrmComp"));
   setWindowTitle(QStringLiteral("报告设置"));
@@ -35,22 +35,22 @@ TFrmComp::TFrmComp(CompanyInfo* info, std::string app_dir, QWidget* parent)
     grid->addWidget(label, i, 0);
     grid->addWidget(fields_[i], i, 1);
   }
-  btn1_ = new QPushButton(QStringLiteral("确定"));
-  btn1_->setObjectName(QStringLiteral("btn1"));
-  btn1_->setDefault(true);
-  btn2_ = new QPushButton(QStringLiteral("取消"));
-  btn2_->setObjectName(QStringLiteral("btn2"));
-  connect(btn1_, &QPushButton::clicked, this, &TFrmComp::btn1Click);
-  connect(btn2_, &QPushButton::clicked, this, &QDialog::reject);
+  ok_button_ = new QPushButton(QStringLiteral("确定"));
+  ok_button_->setObjectName(QStringLiteral("btn1"));
+  ok_button_->setDefault(true);
+  cancel_button_ = new QPushButton(QStringLiteral("取消"));
+  cancel_button_->setObjectName(QStringLiteral("btn2"));
+  connect(ok_button_, &QPushButton::clicked, this, &ReportSettingsDialog::OnOkClicked);
+  connect(cancel_button_, &QPushButton::clicked, this, &QDialog::reject);
   auto* buttons = new QHBoxLayout;
   buttons->addStretch(1);
-  buttons->addWidget(btn1_);
-  buttons->addWidget(btn2_);
+  buttons->addWidget(ok_button_);
+  buttons->addWidget(cancel_button_);
   grid->addLayout(buttons, CompanyInfo::kLines, 0, 1, 2);
   grid->setColumnStretch(1, 1);
 }
 
-void TFrmComp::CenterOn(const QWidget* widget) {
+void ReportSettingsDialog::CenterOn(const QWidget* widget) {
   if (widget == nullptr) return;
   adjustSize();
   QRect frame(QPoint(0, 0), size());
@@ -58,7 +58,7 @@ void TFrmComp::CenterOn(const QWidget* widget) {
   move(frame.topLeft());
 }
 
-void TFrmComp::btn1Click() {
+void ReportSettingsDialog::OnOkClicked() {
   std::array<std::string, CompanyInfo::kLines> typed;
   for (int i = 0; i < CompanyInfo::kLines; ++i) typed[i] = fields_[i]->text().toStdString();
   std::string error;

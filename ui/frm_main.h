@@ -1,4 +1,4 @@
-// The main window TFrmMain: menus, toolbar, interval box, start and stop, clock, pages, closing.
+// MainWindow, the main window: menus, toolbar, interval box, start and stop, clock, pages, closing.
 #pragma once
 
 #include <QMainWindow>
@@ -61,15 +61,15 @@ QString FileVersionText(const std::string& version);
 // unit 0 ("秒钟"), x 60000 ms for unit 1 ("分钟"). False when the text is not a decimal integer.
 bool IntervalFromBox(const QString& text, int unit_index, int* ms);
 
-class TFrmMain : public QMainWindow {
+class MainWindow : public QMainWindow {
   Q_OBJECT
 
  public:
   // The window of the bench's instrument and folder, working on the bench's database (its
   // acquisition thread too); the bench outlives the window.
-  explicit TFrmMain(Bench& bench, QWidget* parent = nullptr);
+  explicit MainWindow(Bench& bench, QWidget* parent = nullptr);
   // Stops a running test and waits for its thread, which still draws into this window.
-  ~TFrmMain() override;
+  ~MainWindow() override;
 
   Database& Db() { return db_; }
   // The grids' contents, read by the reports.
@@ -83,19 +83,19 @@ class TFrmMain : public QMainWindow {
   DataTable& DataTableGrid() { return data_table_; }
   // The company lines of the test report (CompanyInfo), read from company.ini at creation.
   CompanyInfo& Company() { return company_info_; }
-  ChannelListView* std1() const { return std1_; }
-  ValueMapView* std3() const { return std3_; }
-  DataTableView* std2() const { return std2_; }
-  CurveChart* dbcht1() const { return dbcht1_; }
-  QTabWidget* r1() const { return r1_; }
+  ChannelListView* ChannelView() const { return channel_view_; }
+  ValueMapView* ValueView() const { return value_view_; }
+  DataTableView* DataView() const { return data_view_; }
+  CurveChart* Chart() const { return chart_; }
+  QTabWidget* Pages() const { return pages_; }
 
   // Panel 0 (port), 1 (connection state), 2 (clock) of stat1; null for any other index.
   QLabel* StatusPanel(int index) const;
   // Beside the three panels: readings of the test waiting for the database, hidden while none.
   QLabel* StoreWaitLabel() const { return store_wait_; }
-  QLabel* lbl2() const { return lbl2_; }
-  QPushButton* btn6() const { return btn6_; }
-  QPushButton* btn7() const { return btn7_; }
+  QLabel* StateLabel() const { return state_label_; }
+  QPushButton* StartButton() const { return start_button_; }
+  QPushButton* StopButton() const { return stop_button_; }
 
   // What the acquisition thread draws through.
   AcquisitionView* View() const;
@@ -119,7 +119,7 @@ class TFrmMain : public QMainWindow {
   static void SetStatusText(QLabel* label, const std::string& text);
   // The channel list's columns fitted to its width again (the heat column came or went).
   void FitChannelList();
-  // The receiver of the status requests (TMyComponent), and the runner of long operations.
+  // The receiver of the status requests, and the runner of long operations.
   StatusReceiver* Status() const { return status_; }
   // Runs work from other threads on the window's thread.
   CallInbox& Inbox() { return inbox_; }
@@ -131,9 +131,9 @@ class TFrmMain : public QMainWindow {
   // Rebuilds the chart's series and the labels of the value map and the channel list
   // (rebuild = 1), then turns the chart refresh on. A failed channel query leaves the labels
   // and the refresh as they were.
-  void showway(int count, int rebuild);
+  void StartLiveChart(int count, int rebuild);
   // Empties the data rows of the data table; its headings and row count stay.
-  void clear_std2();
+  void ClearDataTable();
 
   // An archived test (or the latest one) shown read-only in place of the current test: the
   // channel list with its report fields and recomputed statistics, its last readings, its rows
@@ -148,26 +148,26 @@ class TFrmMain : public QMainWindow {
   QWidget* TestBanner() const { return banner_; }
 
  public slots:
-  void btn6Click();  // start a test
-  void btn7Click();  // stop it
-  void N15Click();   // page "数值图"
-  void N9Click();    // page "数据表"
-  void N11Click();   // page "曲线图"
-  void N7Click();    // "退出"
-  void tmr1Timer();
-  void timer1Timer();
+  void OnStartClicked();   // start a test
+  void OnStopClicked();    // stop it
+  void OnValueMapPage();   // page "数值图"
+  void OnDataTablePage();  // page "数据表"
+  void OnChartPage();      // page "曲线图"
+  void OnExit();           // "退出"
+  void OnClockTick();
+  void OnChartRefreshTick();
 
-  void act8Execute();  // serial port selection
-  void act1Execute();  // report settings
-  void act3Execute();  // test report
-  void act4Execute();  // test detail export
-  void act5Execute();  // open the export folder
-  void N4Click();      // record import
-  void N6Click();      // history query
-  void act6Execute();  // history deletion
-  void act7Execute();  // alarm file conversion
-  void act9Execute();  // history export
-  void act10Execute();  // test records
+  void OnPortSettings();      // serial port selection
+  void OnReportSettings();    // report settings
+  void OnTestReport();        // test report
+  void OnDetailExport();      // test detail export
+  void OnOpenExportFolder();  // open the export folder
+  void OnRecordImport();      // record import
+  void OnHistoryQuery();      // history query
+  void OnHistoryDelete();     // history deletion
+  void OnAlarmConversion();   // alarm file conversion
+  void OnHistoryExport();     // history export
+  void OnTestRecords();       // test records
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -192,13 +192,13 @@ class TFrmMain : public QMainWindow {
   void ExportOpenedTest();
   bool SaveOpenedFields();
 
-  void FormCreate();
-  void init();
+  void LoadAtCreation();
+  void LayOutFromConfig();
   // Reads company.ini into the company lines; a file it cannot take whole is shown in a box.
   void LoadCompanyInfo();
   // Reads the channel table and the heat-run settings; a problem is said in one box.
   void LoadChannelSettings();
-  void ChannelsDialog();
+  void OnChannelSettings();
   // A new test: no alarm lines, marks or heat figures of the last one on screen.
   void ClearChannelFigures();
   // An opened test shows the channel table and alarm lines it was kept with (*channels gets
@@ -210,10 +210,10 @@ class TFrmMain : public QMainWindow {
   // lines on the page; the captions of the first sheet named from the table.
   void AddChannelSheet(const ArchivedTest& test, const ChannelTable& table,
                        TestReportContent* content);
-  bool FormCloseQuery();
-  void FormClose();
+  bool ConfirmExit();
+  void StopForExit();
   // True when the key may reach the interval box.
-  static bool edt1KeyPress(const QKeyEvent& key);
+  static bool IntervalKeyPasses(const QKeyEvent& key);
   // Locks or unlocks the commands that start a test or another operation.
   void LockCommands(bool locked);
   // The refusals of the guarded commands while a test runs.
@@ -267,40 +267,40 @@ class TFrmMain : public QMainWindow {
   QWidget* banner_ = nullptr;
   QLabel* banner_label_ = nullptr;
 
-  QAction* act1_ = nullptr;
-  QAction* act3_ = nullptr;
-  QAction* act4_ = nullptr;
-  QAction* act5_ = nullptr;
-  QAction* act6_ = nullptr;
-  QAction* act7_ = nullptr;
-  QAction* act8_ = nullptr;
-  QAction* act9_ = nullptr;
-  QAction* act10_ = nullptr;
-  QAction* N4_ = nullptr;
-  QAction* N6_ = nullptr;
+  QAction* report_settings_action_ = nullptr;
+  QAction* test_report_action_ = nullptr;
+  QAction* detail_export_action_ = nullptr;
+  QAction* export_folder_action_ = nullptr;
+  QAction* history_delete_action_ = nullptr;
+  QAction* alarm_conversion_action_ = nullptr;
+  QAction* port_settings_action_ = nullptr;
+  QAction* history_export_action_ = nullptr;
+  QAction* test_records_action_ = nullptr;
+  QAction* record_import_action_ = nullptr;
+  QAction* history_query_action_ = nullptr;
 
-  QToolBar* tlb1_ = nullptr;
-  QWidget* pnl3_ = nullptr;
-  QLineEdit* edt1_ = nullptr;
-  QComboBox* cbb1_ = nullptr;
-  QPushButton* btn6_ = nullptr;
-  QPushButton* btn7_ = nullptr;
-  QLabel* lbl2_ = nullptr;
-  QSplitter* spl1_ = nullptr;
-  ChannelListView* std1_ = nullptr;
-  QTabWidget* r1_ = nullptr;
-  ValueMapView* std3_ = nullptr;
-  DataTableView* std2_ = nullptr;
-  CurveChart* dbcht1_ = nullptr;
-  QStatusBar* stat1_ = nullptr;
+  QToolBar* tool_bar_ = nullptr;
+  QWidget* top_panel_ = nullptr;
+  QLineEdit* interval_box_ = nullptr;
+  QComboBox* unit_box_ = nullptr;
+  QPushButton* start_button_ = nullptr;
+  QPushButton* stop_button_ = nullptr;
+  QLabel* state_label_ = nullptr;
+  QSplitter* splitter_ = nullptr;
+  ChannelListView* channel_view_ = nullptr;
+  QTabWidget* pages_ = nullptr;
+  ValueMapView* value_view_ = nullptr;
+  DataTableView* data_view_ = nullptr;
+  CurveChart* chart_ = nullptr;
+  QStatusBar* status_bar_ = nullptr;
   QLabel* panels_[3] = {nullptr, nullptr, nullptr};
   QLabel* store_wait_ = nullptr;
   QLabel* alarm_count_ = nullptr;
   QLabel* stable_ = nullptr;
   AlarmListModel* alarm_model_ = nullptr;
   QTableView* alarm_view_ = nullptr;
-  QTimer* tmr1_ = nullptr;
-  QTimer* timer1_ = nullptr;
+  QTimer* clock_timer_ = nullptr;
+  QTimer* chart_refresh_timer_ = nullptr;
 };
 
 }  // namespace tcs::ui

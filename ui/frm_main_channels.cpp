@@ -45,7 +45,7 @@ void FixSizeFor(QLabel* label, const QString& widest) {
 
 }  // namespace
 
-QWidget* TFrmMain::BuildAlarmPage() {
+QWidget* MainWindow::BuildAlarmPage() {
   alarm_model_ = new AlarmListModel(this);
   alarm_view_ = new QTableView;
   alarm_view_->setObjectName(QStringLiteral("alarmList"));
@@ -61,7 +61,7 @@ QWidget* TFrmMain::BuildAlarmPage() {
   return alarm_view_;
 }
 
-void TFrmMain::BuildChannelStatus() {
+void MainWindow::BuildChannelStatus() {
   alarm_count_ = new QLabel;
   alarm_count_->setObjectName(QStringLiteral("stat1_alarms"));
   alarm_count_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
@@ -80,12 +80,12 @@ void TFrmMain::BuildChannelStatus() {
   FixSizeFor(stable_, QStringLiteral("稳定于 00:00:00"));
 }
 
-void TFrmMain::SetStatusText(QLabel* label, const std::string& text) {
+void MainWindow::SetStatusText(QLabel* label, const std::string& text) {
   label->setText(QString::fromStdString(text));
   label->setVisible(!text.empty());
 }
 
-void TFrmMain::LoadChannelSettings() {
+void MainWindow::LoadChannelSettings() {
   std::string table_problem;
   std::string settings_problem;
   channel_table_ = LoadChannelTable(db_, &table_problem);
@@ -94,27 +94,27 @@ void TFrmMain::LoadChannelSettings() {
   std::string text = table_problem;
   if (!settings_problem.empty()) text += (text.empty() ? "" : "\n") + settings_problem;
   if (!text.empty()) ShowMessage(this, QString::fromStdString(text));
-  std1_->SetHeatTip(QString::fromStdString(HeatFiguresTip(heat_settings_)));
+  channel_view_->SetHeatTip(QString::fromStdString(HeatFiguresTip(heat_settings_)));
   ApplyChannelNames();
 }
 
-void TFrmMain::ChannelsDialog() {
-  TFrmChannels dialog(db_, bench_.Folder(), this);
+void MainWindow::OnChannelSettings() {
+  ChannelSettingsDialog dialog(db_, bench_.Folder(), this);
   dialog.CenterOn(this);
   if (dialog.exec() != QDialog::Accepted) return;
   SetChannelSettings(dialog.SavedTable(), dialog.SavedSettings());
 }
 
-void TFrmMain::SetChannelSettings(const ChannelTable& table, const HeatRunSettings& settings) {
+void MainWindow::SetChannelSettings(const ChannelTable& table, const HeatRunSettings& settings) {
   channel_table_ = table;
   heat_settings_ = settings;
   // The running test takes them at its next cycle.
   channel_box_.Publish(channel_table_, heat_settings_);
-  std1_->SetHeatTip(QString::fromStdString(HeatFiguresTip(heat_settings_)));
+  channel_view_->SetHeatTip(QString::fromStdString(HeatFiguresTip(heat_settings_)));
   ApplyChannelNames();
 }
 
-void TFrmMain::ApplyChannelNames() {
+void MainWindow::ApplyChannelNames() {
   QStringList names;
   for (int c = 1; c <= kChannelCount; ++c) {
     names << QString::fromStdString(channel_table_.DisplayName(c));
@@ -122,8 +122,8 @@ void TFrmMain::ApplyChannelNames() {
   // An opened archived test shows the names it was kept with; the current test's grids get
   // the new ones when it is closed.
   if (OpenedTest() != nullptr) return;
-  dbcht1_->SetChannelNames(names);
-  dbcht1_->SetChannelsInTable(ShownChannels(channel_table_));
+  chart_->SetChannelNames(names);
+  chart_->SetChannelsInTable(ShownChannels(channel_table_));
   for (int c = 0; ChannelList::ChannelRow(c) < channel_list_.RowCount(); ++c) {
     const int row = ChannelList::ChannelRow(c);
     if (!channel_list_.Cell(0, row).empty()) {
@@ -137,29 +137,29 @@ void TFrmMain::ApplyChannelNames() {
       data_table_.SetCell(column, 0, channel_table_.DisplayName(c + 1));
     }
   }
-  std1_->RefreshAll();
-  std3_->RefreshAll();
-  std2_->RefreshAll();
+  channel_view_->RefreshAll();
+  value_view_->RefreshAll();
+  data_view_->RefreshAll();
 }
 
-void TFrmMain::ClearChannelFigures() {
+void MainWindow::ClearChannelFigures() {
   alarm_model_->Set({});
   value_map_.ClearAlarms();
   value_map_.SetStale(false, "");
   channel_list_.ClearHeatTexts();
-  if (std1_->RefreshHeat(-1)) FitChannelList();
-  std3_->RefreshAll();
+  if (channel_view_->RefreshHeat(-1)) FitChannelList();
+  value_view_->RefreshAll();
   SetStatusText(alarm_count_, "");
   SetStatusText(stable_, "");
 }
 
-void TFrmMain::FitChannelList() {
+void MainWindow::FitChannelList() {
   // The panel keeps its width: the columns share it.
-  std1_->FitColumns();
+  channel_view_->FitColumns();
 }
 
-void TFrmMain::AddChannelSheet(const ArchivedTest& test, const ChannelTable& table,
-                               TestReportContent* content) {
+void MainWindow::AddChannelSheet(const ArchivedTest& test, const ChannelTable& table,
+                                 TestReportContent* content) {
   for (size_t k = 0; k < content->captions.size(); ++k) {
     content->captions[k] = table.DisplayName(static_cast<int>(k) + 1);
   }
@@ -173,7 +173,8 @@ void TFrmMain::AddChannelSheet(const ArchivedTest& test, const ChannelTable& tab
   content->alarm_lines = alarm_model_->Events();
 }
 
-void TFrmMain::ShowOpenedChannels(ChannelTable* channels, std::vector<AlarmEvent>* current_lines) {
+void MainWindow::ShowOpenedChannels(ChannelTable* channels,
+                                    std::vector<AlarmEvent>* current_lines) {
   const ArchivedTest& test = *OpenedTest();
   std::string error;
   // The table the test ran with: a test kept before channels had names shows them unnamed, a
@@ -183,8 +184,8 @@ void TFrmMain::ShowOpenedChannels(ChannelTable* channels, std::vector<AlarmEvent
   }
   QStringList names;
   for (int c = 1; c <= kChannelCount; ++c) names << QString::fromStdString(channels->DisplayName(c));
-  dbcht1_->SetChannelNames(names);
-  dbcht1_->SetChannelsInTable(ShownChannels(*channels));
+  chart_->SetChannelNames(names);
+  chart_->SetChannelsInTable(ShownChannels(*channels));
 
   *current_lines = alarm_model_->Events();
   std::vector<AlarmEvent> lines;
@@ -192,12 +193,12 @@ void TFrmMain::ShowOpenedChannels(ChannelTable* channels, std::vector<AlarmEvent
     ShowMessage(this, QStringLiteral("读取报警记录失败: ") + QString::fromStdString(error));
   }
   alarm_model_->Set(std::move(lines));
-  std1_->RefreshHeat(-1);
+  channel_view_->RefreshHeat(-1);
 }
 
-void TFrmMain::ShowCurrentChannels(std::vector<AlarmEvent> current_lines) {
+void MainWindow::ShowCurrentChannels(std::vector<AlarmEvent> current_lines) {
   alarm_model_->Set(std::move(current_lines));
-  std1_->RefreshHeat(-1);
+  channel_view_->RefreshHeat(-1);
   ApplyChannelNames();
 }
 

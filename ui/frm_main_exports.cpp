@@ -22,7 +22,7 @@ namespace {
 // shows them. The row count is the one at the start of the export.
 class WindowTableRows : public GridRows {
  public:
-  WindowTableRows(TFrmMain* window, int rows) : window_(window), rows_(rows) {}
+  WindowTableRows(MainWindow* window, int rows) : window_(window), rows_(rows) {}
   int RowCount() const override { return rows_; }
   int ColumnCount() const override { return DataTable::kColumns; }
   void Read(int first, int count, std::vector<std::string>* cells) override {
@@ -32,13 +32,13 @@ class WindowTableRows : public GridRows {
   }
 
  private:
-  TFrmMain* window_;
+  MainWindow* window_;
   int rows_;
 };
 
 }  // namespace
 
-void TFrmMain::StartExport(
+void MainWindow::StartExport(
     const std::function<bool()>& nothing_to_export, const char* nothing_text,
     std::function<void(const std::string& app_dir, const Clock& clock, StatusRequests&)>
         export_work) {
@@ -58,7 +58,7 @@ void TFrmMain::StartExport(
   });
 }
 
-void TFrmMain::act4Execute() {
+void MainWindow::OnDetailExport() {
   // No reading yet: a box says so. The row count is the one at the start.
   const int rows = data_table_.RowCount();
   StartExport(
@@ -69,7 +69,7 @@ void TFrmMain::act4Execute() {
       });
 }
 
-void TFrmMain::act9Execute() {
+void MainWindow::OnHistoryExport() {
   // Answered at once when the table is empty; the export asks again in its own snapshot.
   StartExport([this] { return HistoryIsEmpty(db_); }, kNoHistoryToExport,
               [this](const std::string& app_dir, const Clock& clock, StatusRequests& status) {
@@ -77,10 +77,10 @@ void TFrmMain::act9Execute() {
               });
 }
 
-void TFrmMain::act6Execute() {
+void MainWindow::OnHistoryDelete() {
   if (!Confirm(this, QString::fromUtf8(kHistoryDeleteQuestion))) return;
   if (!DeleteHistory(db_)) return;
-  dbcht1_->HistoryDeleted();  // a chart of the deleted history shows nothing any more
+  chart_->HistoryDeleted();  // a chart of the deleted history shows nothing any more
   ShowMessage(this, QString::fromUtf8(kHistoryDeleted));
 }
 

@@ -7,11 +7,11 @@
 
 namespace tcs::ui {
 
-void TFrmMain::N6Click() {
+void MainWindow::OnHistoryQuery() {
   if (RefuseWhileTesting(QString::fromUtf8(kQueryRefusal))) return;
-  TFrmselect dialog(db_, dbcht1_, bench_.Acquisition().config, this);
+  HistoryQueryDialog dialog(db_, chart_, bench_.Acquisition().config, this);
   dialog.Prefill();
-  if (dialog.exec() == QDialog::Accepted) r1_->setCurrentIndex(2);
+  if (dialog.exec() == QDialog::Accepted) pages_->setCurrentIndex(2);
 }
 
 }  // namespace tcs::ui

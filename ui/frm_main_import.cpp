@@ -27,21 +27,22 @@ void LabelInChinese(QFileDialog* dialog, const char* name_label, const char* acc
 
 }  // namespace
 
-void TFrmMain::N4Click() {
+void MainWindow::OnRecordImport() {
   if (RefuseWhileTesting(QString::fromUtf8(kImportRefusal))) return;
   status_->StopFlag() = false;
-  auto rz1 = NewFileDialog(this, QStringLiteral("请选择U盘导入数据的目录"), QStringLiteral("rz1"),
-                           bench_.Folder());
-  rz1->setFileMode(QFileDialog::Directory);
-  rz1->setOption(QFileDialog::ShowDirsOnly, true);
-  rz1->setAcceptMode(QFileDialog::AcceptOpen);
-  LabelInChinese(rz1.get(), "目录:", "选择");
+  auto folder_dialog = NewFileDialog(this, QStringLiteral("请选择U盘导入数据的目录"),
+                                     QStringLiteral("rz1"), bench_.Folder());
+  folder_dialog->setFileMode(QFileDialog::Directory);
+  folder_dialog->setOption(QFileDialog::ShowDirsOnly, true);
+  folder_dialog->setAcceptMode(QFileDialog::AcceptOpen);
+  LabelInChinese(folder_dialog.get(), "目录:", "选择");
   // Opens beside the folder imported last, with it chosen.
-  if (!last_import_folder_.isEmpty()) rz1->selectFile(last_import_folder_);
-  if (rz1->exec() != QDialog::Accepted || rz1->selectedFiles().isEmpty()) return;
-  last_import_folder_ = rz1->selectedFiles().first();
+  if (!last_import_folder_.isEmpty()) folder_dialog->selectFile(last_import_folder_);
+  if (folder_dialog->exec() != QDialog::Accepted || folder_dialog->selectedFiles().isEmpty())
+    return;
+  last_import_folder_ = folder_dialog->selectedFiles().first();
   const std::string folder = last_import_folder_.toStdString();
-  rz1.reset();
+  folder_dialog.reset();
   ConfigCache* config = &bench_.Acquisition().config;
   ImportOptions options;
   options.clock = bench_.Time();
@@ -51,7 +52,7 @@ void TFrmMain::N4Click() {
   });
 }
 
-void TFrmMain::act7Execute() {
+void MainWindow::OnAlarmConversion() {
   auto dialog = NewFileDialog(this, QStringLiteral("请选择报警文件(.bin)"), QStringLiteral("od1"),
                               bench_.Folder());
   dialog->setFileMode(QFileDialog::ExistingFile);

@@ -23,23 +23,23 @@
 
 namespace tcs::ui {
 
-void TFrmMain::LoadCompanyInfo() {
+void MainWindow::LoadCompanyInfo() {
   std::string error;
   if (!tcs::LoadCompanyInfo(bench_.Folder(), &company_info_, &error)) {
     ShowMessage(this, QString::fromStdString(error));
   }
 }
 
-void TFrmMain::act1Execute() {
+void MainWindow::OnReportSettings() {
   // Modal to this window; a new dialog each time, gone once closed.
-  auto* dialog = new TFrmComp(&company_info_, bench_.Folder(), this);
+  auto* dialog = new ReportSettingsDialog(&company_info_, bench_.Folder(), this);
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   dialog->setWindowModality(Qt::WindowModal);
   dialog->CenterOn(this);
   dialog->open();
 }
 
-void TFrmMain::act3Execute() {
+void MainWindow::OnTestReport() {
   if (RefuseWhileTesting(QString::fromUtf8(kExportRefusal))) return;
   if (OpenedTest() != nullptr) return ReportOpenedTest();  // frm_main_tests.cpp
   if (data_table_.Cell(1, 1).empty()) {  // no reading yet
@@ -52,7 +52,7 @@ void TFrmMain::act3Execute() {
   const std::string picture = ChartPicturePath(bench_.Folder());
   QString picture_error;
   const ConfigCache& config = bench_.Acquisition().config;
-  if (!SaveTestReportPicture(db_, *dbcht1_, 8 * config.module_count.load(),
+  if (!SaveTestReportPicture(db_, *chart_, 8 * config.module_count.load(),
                              QString::fromStdString(picture), &picture_error)) {
     QApplication::restoreOverrideCursor();
     ShowMessage(this, picture_error);
@@ -81,7 +81,7 @@ QString CannotOpenFolderText(const QString& folder) {
 
 }  // namespace
 
-void TFrmMain::act5Execute() {
+void MainWindow::OnOpenExportFolder() {
   // The file manager shows the folder; a missing one is not made here.
   const QString folder = QString::fromStdString(ExportDir(bench_.Folder()));
   if (!QFileInfo(folder).isDir()) {

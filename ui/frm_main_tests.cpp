@@ -46,7 +46,7 @@ QString TestName(const ArchivedTest& test) {
 
 }  // namespace
 
-struct TFrmMain::Opened {
+struct MainWindow::Opened {
   ArchivedTest test;
   std::vector<std::string> statistics;  // "max,min,ave" per channel
   // The current test's grids while the archived one is shown in their place.
@@ -59,11 +59,11 @@ struct TFrmMain::Opened {
   std::vector<AlarmEvent> alarm_lines;  // the current test's, while this one is shown
 };
 
-void TFrmMain::OpenedDeleter::operator()(Opened* opened) const { delete opened; }
+void MainWindow::OpenedDeleter::operator()(Opened* opened) const { delete opened; }
 
-const ArchivedTest* TFrmMain::OpenedTest() const { return opened_ ? &opened_->test : nullptr; }
+const ArchivedTest* MainWindow::OpenedTest() const { return opened_ ? &opened_->test : nullptr; }
 
-QWidget* TFrmMain::BuildTestBanner() {
+QWidget* MainWindow::BuildTestBanner() {
   banner_ = new QWidget;
   banner_->setObjectName(QStringLiteral("pnlTest"));
   banner_->setAutoFillBackground(true);
@@ -76,26 +76,26 @@ QWidget* TFrmMain::BuildTestBanner() {
   banner_label_->setObjectName(QStringLiteral("lblTest"));
   auto* back = new QPushButton(QStringLiteral("返回当前测试"));
   back->setObjectName(QStringLiteral("btnCurrentTest"));
-  connect(back, &QPushButton::clicked, this, &TFrmMain::CloseArchivedTest);
+  connect(back, &QPushButton::clicked, this, &MainWindow::CloseArchivedTest);
   row->addWidget(banner_label_, 1);
   row->addWidget(back);
   banner_->hide();
   return banner_;
 }
 
-void TFrmMain::UpdateTitle() {
+void MainWindow::UpdateTitle() {
   QString title =
       QStringLiteral("多路温度巡检 [") + FileVersionText(TCSCAN_VERSION) + QStringLiteral("]");
   if (opened_) title += QStringLiteral(" — ") + TestName(opened_->test) + QStringLiteral(" (只读)");
   setWindowTitle(title);
 }
 
-void TFrmMain::act10Execute() {
+void MainWindow::OnTestRecords() {
   if (!ArchiveUsable()) {
     ShowMessage(this, Q(ArchiveProblem()));
     return;
   }
-  TFrmTests dialog(db_, this);
+  TestRecordsDialog dialog(db_, this);
   dialog.SetOpener([this](long long id, std::string* error) { return OpenArchivedTest(id, error); });
   dialog.SetBeforeDelete([this](const std::vector<long long>& ids) {
     if (opened_ && std::find(ids.begin(), ids.end(), opened_->test.id) != ids.end()) {
@@ -111,7 +111,7 @@ void TFrmMain::act10Execute() {
   dialog.exec();
 }
 
-bool TFrmMain::OpenArchivedTest(long long id, std::string* error) {
+bool MainWindow::OpenArchivedTest(long long id, std::string* error) {
   if (bench_.Acquisition().running.load() != 0 || acquisition_running_) {
     *error = "请先停止测试后再打开测试记录.";
     return false;
@@ -149,7 +149,7 @@ bool TFrmMain::OpenArchivedTest(long long id, std::string* error) {
     std::swap(next->channel_list, channel_list_);
     std::swap(next->value_map, value_map_);
     std::swap(next->data_table, data_table_);
-    next->chart_series = dbcht1_->SeriesCount();
+    next->chart_series = chart_->SeriesCount();
   }
   opened_ = std::move(next);
   ShowOpenedChannels(&opened_->channels, &opened_->alarm_lines);
@@ -180,7 +180,7 @@ bool TFrmMain::OpenArchivedTest(long long id, std::string* error) {
   data_table_ = DataTable();
   data_table_.LayOutHeadings(test.module_count, &opened_->channels);
   const int rows = TestGridRows(db_, test).RowCount();
-  auto* model = qobject_cast<DataTableModel*>(std2_->model());
+  auto* model = qobject_cast<DataTableModel*>(data_view_->model());
   model->SetRowReader(
       [this, test, names = opened_->channels](int first, int count,
                                               std::vector<std::string>* cells) {
@@ -198,12 +198,12 @@ bool TFrmMain::OpenArchivedTest(long long id, std::string* error) {
   // The first reading after each loss of the instrument is marked, as it was during the test.
   model->SetReaderGaps(InstrumentGaps(alarm_model_->Events()));
 
-  std1_->RefreshAll();
-  std3_->RefreshAll();
-  std2_->RefreshAll();
-  std2_->scrollToTop();
-  timer1_->stop();
-  dbcht1_->ShowSource(TestChartSource(db_, test), channels);
+  channel_view_->RefreshAll();
+  value_view_->RefreshAll();
+  data_view_->RefreshAll();
+  data_view_->scrollToTop();
+  chart_refresh_timer_->stop();
+  chart_->ShowSource(TestChartSource(db_, test), channels);
 
   banner_label_->setText(QStringLiteral("正在查看%1 至 %2，%3行，只读；报告字段可修改，导出时保存。")
                              .arg(TestName(test), Q(test.ended))
@@ -213,7 +213,7 @@ bool TFrmMain::OpenArchivedTest(long long id, std::string* error) {
   return true;
 }
 
-void TFrmMain::CloseArchivedTest() {
+void MainWindow::CloseArchivedTest() {
   if (!opened_) return;
   std::swap(channel_list_, opened_->channel_list);
   std::swap(value_map_, opened_->value_map);
@@ -222,22 +222,22 @@ void TFrmMain::CloseArchivedTest() {
   std::vector<AlarmEvent> alarm_lines = std::move(opened_->alarm_lines);
   opened_.reset();
   ShowCurrentChannels(std::move(alarm_lines));
-  qobject_cast<DataTableModel*>(std2_->model())->SetRowReader({}, 0);
-  std1_->RefreshAll();
-  std3_->RefreshAll();
-  std2_->RefreshAll();
+  qobject_cast<DataTableModel*>(data_view_->model())->SetRowReader({}, 0);
+  channel_view_->RefreshAll();
+  value_view_->RefreshAll();
+  data_view_->RefreshAll();
   // The chart shows the current test's readings again (they are newdata's).
   if (series > 0) {
-    dbcht1_->RebuildSeries(series);
+    chart_->RebuildSeries(series);
   } else {
-    dbcht1_->clearGraphs();
-    dbcht1_->replot();
+    chart_->clearGraphs();
+    chart_->replot();
   }
   banner_->hide();
   UpdateTitle();
 }
 
-bool TFrmMain::SaveOpenedFields() {
+bool MainWindow::SaveOpenedFields() {
   const ReportFields fields = ReportFieldsFrom(channel_list_);
   if (fields == opened_->test.fields) return true;
   std::string error;
@@ -249,7 +249,7 @@ bool TFrmMain::SaveOpenedFields() {
   return true;
 }
 
-void TFrmMain::ReportOpenedTest() {
+void MainWindow::ReportOpenedTest() {
   if (opened_->test.rows == 0) {  // no reading: a box says so, as for the current test
     ShowMessage(this, QString::fromUtf8(kNoReadingsToExport));
     return;
@@ -261,7 +261,7 @@ void TFrmMain::ReportOpenedTest() {
   const std::string picture = ChartPicturePath(bench_.Folder());
   const int channels = std::clamp(opened_->test.ChannelCount(), 0, 64);
   QString picture_error;
-  if (!SaveReportPictureOf(TestChartSource(db_, opened_->test), ReportChannelsOf(*dbcht1_, channels),
+  if (!SaveReportPictureOf(TestChartSource(db_, opened_->test), ReportChannelsOf(*chart_, channels),
                            QString::fromStdString(picture), &picture_error)) {
     QApplication::restoreOverrideCursor();
     ShowMessage(this, picture_error);
@@ -276,7 +276,7 @@ void TFrmMain::ReportOpenedTest() {
   if (!message.empty()) ShowMessage(this, QString::fromStdString(message));
 }
 
-void TFrmMain::ExportOpenedTest() {
+void MainWindow::ExportOpenedTest() {
   status_->StopFlag() = false;
   if (opened_->test.rows == 0) {  // no reading: a box says so, as for the current test
     ShowMessage(this, QString::fromUtf8(kNoReadingsToExport));

@@ -1,4 +1,4 @@
-// The history query dialog TFrmselect.
+// HistoryQueryDialog, the history query dialog.
 #include "ui/frm_select.h"
 
 #include <QDateEdit>
@@ -29,7 +29,8 @@ void SetPickers(const std::string& text, QDateEdit* date, QTimeEdit* time) {
 
 }  // namespace
 
-TFrmselect::TFrmselect(Database& db, CurveChart* chart, const ConfigCache& config, QWidget* parent)
+HistoryQueryDialog::HistoryQueryDialog(Database& db, CurveChart* chart, const ConfigCache& config,
+                                       QWidget* parent)
     : QDialog(parent), db_(db), chart_(chart), config_(config) {
   setObjectName("TFrmselect");
   setWindowTitle(QStringLiteral("历史记录查询"));
@@ -47,16 +48,16 @@ TFrmselect::TFrmselect(Database& db, CurveChart* chart, const ConfigCache& confi
     p->setDisplayFormat(kTimeFormat);
     return p;
   };
-  dtp1_ = date_picker("dtp1");
-  dtp2_ = time_picker("dtp2");
-  dtp3_ = date_picker("dtp3");
-  dtp4_ = time_picker("dtp4");
-  btn1_ = new QPushButton(QStringLiteral("查询"));
-  btn1_->setObjectName("btn1");
-  btn1_->setDefault(true);
+  start_date_ = date_picker("dtp1");
+  start_time_ = time_picker("dtp2");
+  end_date_ = date_picker("dtp3");
+  end_time_ = time_picker("dtp4");
+  query_button_ = new QPushButton(QStringLiteral("查询"));
+  query_button_->setObjectName("btn1");
+  query_button_->setDefault(true);
   // Whatever the handler did, the click closes the dialog with the OK result.
-  connect(btn1_, &QPushButton::clicked, this, [this] {
-    btn1Click();
+  connect(query_button_, &QPushButton::clicked, this, [this] {
+    OnQueryClicked();
     accept();
   });
 
@@ -65,39 +66,40 @@ TFrmselect::TFrmselect(Database& db, CurveChart* chart, const ConfigCache& confi
   grid->setHorizontalSpacing(10);
   grid->setVerticalSpacing(10);
   grid->addWidget(new QLabel(QStringLiteral("起始日期")), 0, 0);
-  grid->addWidget(dtp1_, 0, 1);
+  grid->addWidget(start_date_, 0, 1);
   grid->addWidget(new QLabel(QStringLiteral("起始时间")), 0, 2);
-  grid->addWidget(dtp2_, 0, 3);
+  grid->addWidget(start_time_, 0, 3);
   grid->addWidget(new QLabel(QStringLiteral("结束日期")), 1, 0);
-  grid->addWidget(dtp3_, 1, 1);
+  grid->addWidget(end_date_, 1, 1);
   grid->addWidget(new QLabel(QStringLiteral("结束时间")), 1, 2);
-  grid->addWidget(dtp4_, 1, 3);
-  grid->addWidget(btn1_, 2, 3);
+  grid->addWidget(end_time_, 1, 3);
+  grid->addWidget(query_button_, 2, 3);
 }
 
-void TFrmselect::Prefill() {
+void HistoryQueryDialog::Prefill() {
   std::string first;
   if (!ReadHistoryBound(db_, false, &first)) return;
   if (first.empty()) {
-    btn1_->setEnabled(false);
+    query_button_->setEnabled(false);
     return;
   }
-  SetPickers(first, dtp1_, dtp2_);
+  SetPickers(first, start_date_, start_time_);
   std::string last;
-  if (ReadHistoryBound(db_, true, &last)) SetPickers(last, dtp3_, dtp4_);
+  if (ReadHistoryBound(db_, true, &last)) SetPickers(last, end_date_, end_time_);
 }
 
-QString TFrmselect::StartText() const {
-  return dtp1_->date().toString(kDateFormat) + " " + dtp2_->time().toString(kTimeFormat);
+QString HistoryQueryDialog::StartText() const {
+  return start_date_->date().toString(kDateFormat) + " " +
+         start_time_->time().toString(kTimeFormat);
 }
 
-QString TFrmselect::EndText() const {
-  return dtp3_->date().toString(kDateFormat) + " " + dtp4_->time().toString(kTimeFormat);
+QString HistoryQueryDialog::EndText() const {
+  return end_date_->date().toString(kDateFormat) + " " + end_time_->time().toString(kTimeFormat);
 }
 
-void TFrmselect::btn1Click() {
-  const QDateTime start = QDateTime(dtp1_->date(), dtp2_->time());
-  const QDateTime end = QDateTime(dtp3_->date(), dtp4_->time());
+void HistoryQueryDialog::OnQueryClicked() {
+  const QDateTime start = QDateTime(start_date_->date(), start_time_->time());
+  const QDateTime end = QDateTime(end_date_->date(), end_time_->time());
   if (end < start) {
     ShowMessage(this, QStringLiteral("起始时间不能小于结束时间。"));
     return;

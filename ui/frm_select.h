@@ -1,5 +1,5 @@
-// The history query dialog TFrmselect: a range of dates and times, prefilled with the range of
-// the stored history; "查询" plots the history of that range on the curve chart.
+// HistoryQueryDialog, the history query dialog: a range of dates and times, prefilled with the
+// range of the stored history; "查询" plots the history of that range on the curve chart.
 #pragma once
 
 #include <QDialog>
@@ -19,13 +19,14 @@ namespace tcs::ui {
 
 class CurveChart;
 
-class TFrmselect : public QDialog {
+class HistoryQueryDialog : public QDialog {
   Q_OBJECT
 
  public:
   // The history is read from the folder's database db and drawn on the chart with the channels of
   // the configuration's module count.
-  TFrmselect(Database& db, CurveChart* chart, const ConfigCache& config, QWidget* parent = nullptr);
+  HistoryQueryDialog(Database& db, CurveChart* chart, const ConfigCache& config,
+                     QWidget* parent = nullptr);
 
   // Sets the start pickers to the earliest and the end pickers to the latest time of the
   // history; an empty history disables "查询". A failed statement leaves the pickers as they
@@ -35,26 +36,26 @@ class TFrmselect : public QDialog {
   QString StartText() const;
   QString EndText() const;
 
-  QDateEdit* dtp1() const { return dtp1_; }
-  QTimeEdit* dtp2() const { return dtp2_; }
-  QDateEdit* dtp3() const { return dtp3_; }
-  QTimeEdit* dtp4() const { return dtp4_; }
-  QPushButton* btn1() const { return btn1_; }
+  QDateEdit* StartDate() const { return start_date_; }
+  QTimeEdit* StartTime() const { return start_time_; }
+  QDateEdit* EndDate() const { return end_date_; }
+  QTimeEdit* EndTime() const { return end_time_; }
+  QPushButton* QueryButton() const { return query_button_; }
 
  public slots:
   // Plots the range for the cached module count, or shows why not; the dialog then closes with
   // the OK result either way.
-  void btn1Click();
+  void OnQueryClicked();
 
  private:
   Database& db_;
   CurveChart* chart_;
   const ConfigCache& config_;
-  QDateEdit* dtp1_;
-  QTimeEdit* dtp2_;
-  QDateEdit* dtp3_;
-  QTimeEdit* dtp4_;
-  QPushButton* btn1_;
+  QDateEdit* start_date_;
+  QTimeEdit* start_time_;
+  QDateEdit* end_date_;
+  QTimeEdit* end_time_;
+  QPushButton* query_button_;
 };
 
 }  // namespace tcs::ui

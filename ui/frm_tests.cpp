@@ -36,11 +36,12 @@ void TestFieldsFilter::SetText(const QString& text) {
 
 bool TestFieldsFilter::filterAcceptsRow(int source_row, const QModelIndex& source_parent) const {
   if (text_.isEmpty()) return true;
-  const QModelIndex start = sourceModel()->index(source_row, TFrmTests::kStart, source_parent);
-  return start.data(TFrmTests::kFieldsRole).toString().contains(text_, Qt::CaseInsensitive);
+  const QModelIndex start =
+      sourceModel()->index(source_row, TestRecordsDialog::kStart, source_parent);
+  return start.data(TestRecordsDialog::kFieldsRole).toString().contains(text_, Qt::CaseInsensitive);
 }
 
-TFrmTests::TFrmTests(Database& db, QWidget* parent) : QDialog(parent), db_(db) {
+TestRecordsDialog::TestRecordsDialog(Database& db, QWidget* parent) : QDialog(parent), db_(db) {
   setObjectName(QStringLiteral("TFrmTests"));
   setWindowTitle(QStringLiteral("测试记录"));
   setFont(MainFont());
@@ -101,15 +102,15 @@ TFrmTests::TFrmTests(Database& db, QWidget* parent) : QDialog(parent), db_(db) {
   connect(list_, &QTableView::doubleClicked, this, [this](const QModelIndex& index) {
     if (index.isValid()) OpenSelected();
   });
-  connect(open_, &QPushButton::clicked, this, &TFrmTests::OpenSelected);
-  connect(delete_, &QPushButton::clicked, this, &TFrmTests::DeleteSelected);
+  connect(open_, &QPushButton::clicked, this, &TestRecordsDialog::OpenSelected);
+  connect(delete_, &QPushButton::clicked, this, &TestRecordsDialog::DeleteSelected);
   connect(close, &QPushButton::clicked, this, &QDialog::reject);
   connect(list_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-          &TFrmTests::UpdateButtons);
+          &TestRecordsDialog::UpdateButtons);
   UpdateButtons();
 }
 
-QString TFrmTests::DurationText(long long seconds) {
+QString TestRecordsDialog::DurationText(long long seconds) {
   if (seconds < 0) return QString();
   const long long days = seconds / 86400;
   const QString time = QString::asprintf("%lld:%02lld:%02lld", seconds % 86400 / 3600,
@@ -117,7 +118,7 @@ QString TFrmTests::DurationText(long long seconds) {
   return days > 0 ? QStringLiteral("%1天 %2").arg(days).arg(time) : time;
 }
 
-bool TFrmTests::Reload(std::string* error) {
+bool TestRecordsDialog::Reload(std::string* error) {
   std::vector<ArchivedTest> tests;
   if (!ListTests(db_, &tests, error)) return false;
   model_->removeRows(0, model_->rowCount());
@@ -158,7 +159,7 @@ bool TFrmTests::Reload(std::string* error) {
   return true;
 }
 
-std::vector<long long> TFrmTests::SelectedIds() const {
+std::vector<long long> TestRecordsDialog::SelectedIds() const {
   std::vector<long long> ids;
   for (const QModelIndex& index : list_->selectionModel()->selectedRows(kStart)) {
     ids.push_back(index.data(kIdRole).toLongLong());
@@ -166,7 +167,7 @@ std::vector<long long> TFrmTests::SelectedIds() const {
   return ids;
 }
 
-void TFrmTests::Select(const std::vector<long long>& ids) {
+void TestRecordsDialog::Select(const std::vector<long long>& ids) {
   list_->clearSelection();
   for (int r = 0; r < proxy_->rowCount(); ++r) {
     const QModelIndex index = proxy_->index(r, kStart);
@@ -179,13 +180,13 @@ void TFrmTests::Select(const std::vector<long long>& ids) {
   }
 }
 
-void TFrmTests::UpdateButtons() {
+void TestRecordsDialog::UpdateButtons() {
   const int selected = static_cast<int>(list_->selectionModel()->selectedRows().size());
   open_->setEnabled(selected == 1);
   delete_->setEnabled(selected > 0);
 }
 
-void TFrmTests::OpenSelected() {
+void TestRecordsDialog::OpenSelected() {
   const std::vector<long long> ids = SelectedIds();
   if (ids.size() != 1 || !opener_) return;
   std::string error;
@@ -196,7 +197,7 @@ void TFrmTests::OpenSelected() {
   accept();
 }
 
-void TFrmTests::DeleteSelected() {
+void TestRecordsDialog::DeleteSelected() {
   const std::vector<long long> ids = SelectedIds();
   if (ids.empty()) return;
   if (!Confirm(this, QStringLiteral("确定要删除选中的%1个测试记录吗？").arg(ids.size()))) return;

@@ -36,7 +36,7 @@ class TestFieldsFilter : public QSortFilterProxyModel {
   QString text_;
 };
 
-class TFrmTests : public QDialog {
+class TestRecordsDialog : public QDialog {
   Q_OBJECT
 
  public:
@@ -54,7 +54,7 @@ class TFrmTests : public QDialog {
   using BeforeDelete = std::function<void(const std::vector<long long>& ids)>;
 
   // Lists and deletes the tests of the folder's database db.
-  explicit TFrmTests(Database& db, QWidget* parent = nullptr);
+  explicit TestRecordsDialog(Database& db, QWidget* parent = nullptr);
   void SetOpener(Opener opener) { opener_ = std::move(opener); }
   void SetBeforeDelete(BeforeDelete before) { before_delete_ = std::move(before); }
 

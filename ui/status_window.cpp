@@ -159,7 +159,7 @@ void StatusReceiver::Refresh() {
   }
   if (!window_) {
     window_ = new StatusWindow(owner_);
-    connect(window_, &StatusWindow::stopClicked, this, &StatusReceiver::BtnStopClick);
+    connect(window_, &StatusWindow::stopClicked, this, &StatusReceiver::OnStopClicked);
   }
   window_->Show(model_);
 }
@@ -226,7 +226,7 @@ void StatusReceiver::Message(const std::string& text) {
   OnWindowThread([&] { ShowMessage(owner_, QString::fromStdString(text)); });
 }
 
-void StatusReceiver::BtnStopClick() {
+void StatusReceiver::OnStopClicked() {
   StopFlag() = true;
   Change([](StatusModel& m) { m.Close(); });
   Refresh();

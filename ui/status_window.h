@@ -27,9 +27,9 @@ class StatusWindow : public QWidget {
  public:
   explicit StatusWindow(QWidget* center_on);
   void Show(const StatusModel& model);
-  QLabel* lText() const { return text_; }
-  QProgressBar* p() const { return bar_; }
-  QPushButton* BtnStop() const { return stop_; }
+  QLabel* TextLabel() const { return text_; }
+  QProgressBar* ProgressBar() const { return bar_; }
+  QPushButton* StopButton() const { return stop_; }
   // Closes for good (the window is destroyed): the only way it closes.
   void CloseForGood();
 
@@ -48,7 +48,7 @@ class StatusWindow : public QWidget {
   bool closing_ = false;
 };
 
-// TMyComponent: lives as long as the program; creates, updates and closes the status window.
+// StatusReceiver: lives as long as the program; creates, updates and closes the status window.
 // Requests from the window's thread are carried out at once and let pending events through;
 // requests from another thread are carried out on the window's thread, the sender waiting
 // (steps are gathered and applied in order without waiting).
@@ -75,7 +75,7 @@ class StatusReceiver : public QObject, public StatusRequests {
     return model_;
   }
   // The stop button's click: the stop flag := true and the window closes.
-  void BtnStopClick();
+  void OnStopClicked();
 
  private:
   template <typename F>

@@ -58,27 +58,30 @@ void WindowView::Show(const CycleResult& result) {
   const CycleCells cells = ShowCycle(
       result, {&window_->ChannelListGrid(), &window_->DataTableGrid(), &window_->ValueMapGrid()});
   for (const GridCell& cell : cells.channel_list) {
-    window_->std1()->RefreshCell(cell.column, cell.row);
+    window_->ChannelView()->RefreshCell(cell.column, cell.row);
   }
-  for (const GridCell& cell : cells.data_table) window_->std2()->RefreshCell(cell.column, cell.row);
+  for (const GridCell& cell : cells.data_table)
+    window_->DataView()->RefreshCell(cell.column, cell.row);
   if (cells.value_map_stale_changed) {
-    ShowLostStatus(window_->lbl2(), false);
-    window_->std3()->RefreshAll();
+    ShowLostStatus(window_->StateLabel(), false);
+    window_->ValueView()->RefreshAll();
   } else {
     for (const GridCell& cell : cells.value_map) {
-      window_->std3()->RefreshCell(cell.column, cell.row);
+      window_->ValueView()->RefreshCell(cell.column, cell.row);
     }
   }
   bool heat_wider = false;
-  for (int row : cells.heat_rows) heat_wider = window_->std1()->RefreshHeat(row) || heat_wider;
+  for (int row : cells.heat_rows)
+    heat_wider = window_->ChannelView()->RefreshHeat(row) || heat_wider;
   if (heat_wider) window_->FitChannelList();
   if (result.beep) QApplication::beep();
   if (!result.alarm_lines.empty()) window_->AlarmList()->Add(result.alarm_lines);
-  if (result.alarm_count) TFrmMain::SetStatusText(window_->AlarmCountLabel(), *result.alarm_count);
-  if (result.test_stable) TFrmMain::SetStatusText(window_->StableLabel(), *result.test_stable);
+  if (result.alarm_count)
+    MainWindow::SetStatusText(window_->AlarmCountLabel(), *result.alarm_count);
+  if (result.test_stable) MainWindow::SetStatusText(window_->StableLabel(), *result.test_stable);
   // The row appears once the table has grown to show it.
-  if (cells.rows_grew) window_->std2()->RefreshRowCount();
-  if (cells.new_row > 0) window_->std2()->FollowNewRow(cells.new_row);
+  if (cells.rows_grew) window_->DataView()->RefreshRowCount();
+  if (cells.new_row > 0) window_->DataView()->FollowNewRow(cells.new_row);
 }
 
 void WindowView::Show(const PortTried& event) { ShowPort(event.path); }
@@ -88,43 +91,43 @@ void WindowView::Show(const ConnectionState& event) {
 }
 
 void WindowView::Show(const StatusText& event) {
-  window_->lbl2()->setText(QString::fromStdString(event.text));
+  window_->StateLabel()->setText(QString::fromStdString(event.text));
 }
 
 void WindowView::Show(const ProductNumber& event) {
   const GridCell cell = ShowProductNumber(event.text, &window_->ChannelListGrid());
-  window_->std1()->RefreshCell(cell.column, cell.row);
+  window_->ChannelView()->RefreshCell(cell.column, cell.row);
 }
 
 void WindowView::Show(const ProductModel& event) {
   const GridCell cell = ShowProductModel(event.text, &window_->ChannelListGrid());
-  window_->std1()->RefreshCell(cell.column, cell.row);
+  window_->ChannelView()->RefreshCell(cell.column, cell.row);
 }
 
 void WindowView::Show(const ChannelHeadings& event) {
   // A channel's heading carries its name.
   for (int column :
        ShowChannelHeadings(event.channels, &window_->DataTableGrid(), &window_->Channels())) {
-    window_->std2()->setColumnWidth(column, window_->DataTableGrid().ColumnWidth(column));
-    window_->std2()->RefreshCell(column, 0);
+    window_->DataView()->setColumnWidth(column, window_->DataTableGrid().ColumnWidth(column));
+    window_->DataView()->RefreshCell(column, 0);
   }
 }
 
 void WindowView::Show(const ShowWay& event) {
-  window_->showway(event.channels, event.rebuild ? 1 : 0);
+  window_->StartLiveChart(event.channels, event.rebuild ? 1 : 0);
 }
 
 void WindowView::Show(const StopEnabled&) {
   // Stop can be pressed while the thread still connects; once pressed it stays disabled.
-  window_->btn7()->setEnabled(!window_->GetBench().Acquisition().stop_requested.load());
+  window_->StopButton()->setEnabled(!window_->GetBench().Acquisition().stop_requested.load());
 }
 
 void WindowView::Show(const StartEnabled&) {
-  window_->btn6()->setEnabled(true);
+  window_->StartButton()->setEnabled(true);
   // Enabled again when the test has ended and its port is closed.
   if (QLabel* panel = window_->StatusPanel(1)) {
     ShowConnectionPanel(panel, QStringLiteral("未连接"));
-    ShowLostStatus(window_->lbl2(), false);
+    ShowLostStatus(window_->StateLabel(), false);
   }
 }
 
@@ -165,9 +168,9 @@ void WindowView::Show(const StoreWait& event) {
 }
 
 void WindowView::Show(const InstrumentLost& event) {
-  ShowLostStatus(window_->lbl2(), true);
+  ShowLostStatus(window_->StateLabel(), true);
   window_->ValueMapGrid().SetStale(true, event.last_read_at);
-  window_->std3()->RefreshAll();
+  window_->ValueView()->RefreshAll();
 }
 
 void WindowView::Show(const AlarmBeep&) { QApplication::beep(); }

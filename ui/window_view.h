@@ -12,11 +12,11 @@ class QMessageBox;
 
 namespace tcs::ui {
 
-class TFrmMain;
+class MainWindow;
 
 class WindowView : public AcquisitionView {
  public:
-  explicit WindowView(TFrmMain* window) : window_(window) {}
+  explicit WindowView(MainWindow* window) : window_(window) {}
 
   // Runs the batch on the window's thread and returns once all of it is applied: directly when
   // called there, otherwise as one queued call that it waits for.
@@ -45,7 +45,7 @@ class WindowView : public AcquisitionView {
   // Panel 0: the port's short name, its whole path in the tooltip.
   void ShowPort(const std::string& path);
 
-  TFrmMain* window_;
+  MainWindow* window_;
   // The box of the instrument's latest loss while it is open: a later loss says so in it
   // instead of adding a box each time.
   QPointer<QMessageBox> instrument_notice_;

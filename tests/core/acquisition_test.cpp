@@ -303,7 +303,7 @@ TEST_F(AcquisitionTest, ConnectsReadsTheConfigurationAndMeasures) {
   EXPECT_EQ(table.ColumnWidth(17), 80);
   EXPECT_EQ(table.Cell(18, 0), "");
 
-  // showway rebuilds for 16 channels with the test running, then the stop button is enabled.
+  // StartLiveChart rebuilds for 16 channels with the test running, then the stop button is enabled.
   const std::vector<Recorded> changes = view_->Changes();
   size_t showway = 0;
   while (showway < changes.size() && changes[showway].As<ShowWay>() == nullptr) ++showway;

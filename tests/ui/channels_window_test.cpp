@@ -20,7 +20,7 @@
 #include "ui/grid_views.h"
 #include "ui/message_box.h"
 
-using tcs::ui::TFrmMain;
+using tcs::ui::MainWindow;
 
 class ChannelsWindowTest : public QObject {
   Q_OBJECT
@@ -65,10 +65,10 @@ void ChannelsWindowTest::namesShownWhereChannelsAreAndRefreshedOnChange() {
   std::string error;
   QVERIFY(tcs::SaveChannelTable(bench_->Db(), Named(), &error));
   bench_->Acquisition().config.module_count = 1;
-  TFrmMain w(*bench_);
-  w.showway(8, 1);
-  QCOMPARE(w.dbcht1()->graph(0)->name(), QStringLiteral("CH1 轴承"));
-  QCOMPARE(w.dbcht1()->graph(1)->name(), QStringLiteral("CH2"));
+  MainWindow w(*bench_);
+  w.StartLiveChart(8, 1);
+  QCOMPARE(w.Chart()->graph(0)->name(), QStringLiteral("CH1 轴承"));
+  QCOMPARE(w.Chart()->graph(1)->name(), QStringLiteral("CH2"));
   QCOMPARE(w.ChannelListGrid().Cell(0, 11), std::string("CH1 轴承"));
   QVERIFY(w.ValueMapGrid().Cell(0, 0).rfind("CH1 轴承    ", 0) == 0);
   // The acquisition's heading "CH1" is shown with the name.
@@ -79,8 +79,8 @@ void ChannelsWindowTest::namesShownWhereChannelsAreAndRefreshedOnChange() {
   tcs::ChannelTable renamed;
   renamed.MutableRow(2).name = "绕组";
   w.SetChannelSettings(renamed, tcs::HeatRunSettings{});
-  QCOMPARE(w.dbcht1()->graph(0)->name(), QStringLiteral("CH1"));
-  QCOMPARE(w.dbcht1()->graph(1)->name(), QStringLiteral("CH2 绕组"));
+  QCOMPARE(w.Chart()->graph(0)->name(), QStringLiteral("CH1"));
+  QCOMPARE(w.Chart()->graph(1)->name(), QStringLiteral("CH2 绕组"));
   QCOMPARE(w.ChannelListGrid().Cell(0, 11), std::string("CH1"));
   QCOMPARE(w.ChannelListGrid().Cell(0, 12), std::string("CH2 绕组"));
   QCOMPARE(w.DataTableGrid().Cell(2, 0), std::string("CH1"));
@@ -97,7 +97,7 @@ void ChannelsWindowTest::namesShownWhereChannelsAreAndRefreshedOnChange() {
 void ChannelsWindowTest::damagedTableIsSaidOnceAndShownUnnamed() {
   QVERIFY(tcs::ExecSql(bench_->Db(), "insert into channel_setting(channel, name) values (99, 'x')"));
   tcs::ui::MessageBoxRecorder boxes;
-  TFrmMain w(*bench_);
+  MainWindow w(*bench_);
   QCOMPARE(boxes.Texts().size(), 1);
   QVERIFY(boxes.Texts()[0].contains(QStringLiteral("通道设置已损坏")));
   QVERIFY(w.Channels() == tcs::ChannelTable());
@@ -107,12 +107,12 @@ void ChannelsWindowTest::alarmsAndHeatFiguresOfACycleAreShown() {
   std::string error;
   QVERIFY(tcs::SaveChannelTable(bench_->Db(), Named(), &error));
   bench_->Acquisition().config.module_count = 1;
-  TFrmMain w(*bench_);
+  MainWindow w(*bench_);
   w.show();
   QVERIFY(QTest::qWaitForWindowExposed(&w));
-  w.showway(8, 1);
-  QCOMPARE(w.r1()->count(), 4);
-  QCOMPARE(w.r1()->tabText(3), QStringLiteral("报警记录"));
+  w.StartLiveChart(8, 1);
+  QCOMPARE(w.Pages()->count(), 4);
+  QCOMPARE(w.Pages()->tabText(3), QStringLiteral("报警记录"));
 
   tcs::AlarmEvent line;
   line.time = "2024-05-01 10:00:02";
@@ -132,8 +132,8 @@ void ChannelsWindowTest::alarmsAndHeatFiguresOfACycleAreShown() {
   cycle.taken = true;
   w.View()->Apply({cycle});
 
-  QCOMPARE(CellFill(w.std3(), 1, 1), tcs::ui::kAlarmFill);
-  QVERIFY(CellFill(w.std3(), 0, 1) != tcs::ui::kAlarmFill);
+  QCOMPARE(CellFill(w.ValueView(), 1, 1), tcs::ui::kAlarmFill);
+  QVERIFY(CellFill(w.ValueView(), 0, 1) != tcs::ui::kAlarmFill);
   QVERIFY(w.AlarmCountLabel()->isVisible());
   QCOMPARE(w.AlarmCountLabel()->text(), QStringLiteral("报警 1"));
   QCOMPARE(w.StableLabel()->text(), QStringLiteral("稳定于 10:00:02"));
@@ -151,21 +151,24 @@ void ChannelsWindowTest::alarmsAndHeatFiguresOfACycleAreShown() {
              qPrintable(label->text()));
     QCOMPARE(label->minimumSize(), label->maximumSize());
   }
-  QVERIFY(w.std1()->HeatColumnShown());
-  QCOMPARE(w.std1()->model()->index(11, 2).data().toString(), QStringLiteral("5.5,0.30 稳定"));
+  QVERIFY(w.ChannelView()->HeatColumnShown());
+  QCOMPARE(w.ChannelView()->model()->index(11, 2).data().toString(),
+           QStringLiteral("5.5,0.30 稳定"));
   // Its own cell holds the statistics.
-  QCOMPARE(w.std1()->model()->index(11, 1).data().toString(), QStringLiteral("25.00,25.00,25.00"));
+  QCOMPARE(w.ChannelView()->model()->index(11, 1).data().toString(),
+           QStringLiteral("25.00,25.00,25.00"));
   // The heading and the figures say when a rate is shown, for the window in use (an hour).
   for (int row : {10, 11}) {
-    const QString tip = w.std1()->model()->index(row, 2).data(Qt::ToolTipRole).toString();
+    const QString tip = w.ChannelView()->model()->index(row, 2).data(Qt::ToolTipRole).toString();
     QVERIFY2(tip.contains(QStringLiteral("至少有 10 个读数、且它们跨过窗口的十分之一（6 分钟）")),
              qPrintable(tip));
   }
-  QVERIFY(w.std1()->model()->index(12, 2).data(Qt::ToolTipRole).isNull());  // no figures there
+  QVERIFY(
+      w.ChannelView()->model()->index(12, 2).data(Qt::ToolTipRole).isNull());  // no figures there
   tcs::HeatRunSettings settings;
   settings.window_minutes = 15;
   w.SetChannelSettings(Named(), settings);
-  const QString tip = w.std1()->model()->index(10, 2).data(Qt::ToolTipRole).toString();
+  const QString tip = w.ChannelView()->model()->index(10, 2).data(Qt::ToolTipRole).toString();
   QVERIFY2(tip.contains(QStringLiteral("最近 15 分钟（速率窗口）")), qPrintable(tip));
   QVERIFY2(tip.contains(QStringLiteral("（90 秒）")), qPrintable(tip));
   QCOMPARE(w.AlarmList()->rowCount(), 1);
@@ -175,19 +178,19 @@ void ChannelsWindowTest::alarmsAndHeatFiguresOfACycleAreShown() {
   if (qEnvironmentVariableIsSet("TCSCAN_SHOT_DIR")) {
     const QString shots = qEnvironmentVariable("TCSCAN_SHOT_DIR");
     w.grab().save(shots + "/map.png");
-    w.r1()->setCurrentIndex(1);
+    w.Pages()->setCurrentIndex(1);
     QTest::qWait(50);
     w.grab().save(shots + "/table.png");
-    w.r1()->setCurrentIndex(3);
+    w.Pages()->setCurrentIndex(3);
     QTest::qWait(50);
     w.grab().save(shots + "/alarms.png");
-    w.r1()->setCurrentIndex(0);
+    w.Pages()->setCurrentIndex(0);
   }
-  w.r1()->setCurrentIndex(1);
+  w.Pages()->setCurrentIndex(1);
   QTest::qWait(20);
-  QCOMPARE(CellFill(w.std2(), 3, 1), tcs::ui::kAlarmFill);
-  QVERIFY(CellFill(w.std2(), 2, 1) != tcs::ui::kAlarmFill);
-  QVERIFY(CellFill(w.std2(), 4, 1) != tcs::ui::kAlarmFill);
+  QCOMPARE(CellFill(w.DataView(), 3, 1), tcs::ui::kAlarmFill);
+  QVERIFY(CellFill(w.DataView(), 2, 1) != tcs::ui::kAlarmFill);
+  QVERIFY(CellFill(w.DataView(), 4, 1) != tcs::ui::kAlarmFill);
 }
 
 void ChannelsWindowTest::channelsNotShownHaveNoCurveInChartOrPicture() {
@@ -202,12 +205,12 @@ void ChannelsWindowTest::channelsNotShownHaveNoCurveInChartOrPicture() {
                          "', 20, 21, 22, 23, 24, 25, 26, 27)"));
   }
   bench_->Acquisition().config.module_count = 1;
-  TFrmMain w(*bench_);
+  MainWindow w(*bench_);
   w.resize(1400, 950);
   w.show();
   QVERIFY(QTest::qWaitForWindowExposed(&w));
-  w.showway(8, 1);
-  tcs::ui::CurveChart* chart = w.dbcht1();
+  w.StartLiveChart(8, 1);
+  tcs::ui::CurveChart* chart = w.Chart();
   QVERIFY(chart->WaitForLoad());
   QCOMPARE(chart->legend->itemCount(), 6);
   QVERIFY(!chart->ChannelShown(2));
@@ -224,10 +227,10 @@ void ChannelsWindowTest::channelsNotShownHaveNoCurveInChartOrPicture() {
   QCOMPARE(picture[0].name, QString("CH1 轴承"));
   QCOMPARE(picture[2].name, QString("CH3"));
   if (qEnvironmentVariableIsSet("TCSCAN_SHOT_DIR")) {
-    w.r1()->setCurrentIndex(2);
+    w.Pages()->setCurrentIndex(2);
     QTest::qWait(50);
     w.grab().save(qEnvironmentVariable("TCSCAN_SHOT_DIR") + "/chart_hidden.png");
-    w.r1()->setCurrentIndex(0);
+    w.Pages()->setCurrentIndex(0);
   }
 
   // Shown again in the dialog: the curve and its entry come back; the other goes.

@@ -30,8 +30,8 @@
 #include "ui/long_operation.h"
 #include "ui/message_box.h"
 
+using tcs::ui::MainWindow;
 using tcs::ui::MessageBoxRecorder;
-using tcs::ui::TFrmMain;
 
 namespace {
 
@@ -180,7 +180,7 @@ void CliBesideWindowTest::dialogsAndCommandsBesideARunningTestLoseNothing() {
   tcs::sim::Simulator sim(options);
   QVERIFY(sim.Start());
   QVERIFY(bench_->Port().Save(sim.PtyPath()));
-  TFrmMain w(*bench_);
+  MainWindow w(*bench_);
   w.show();
   MessageBoxRecorder boxes;
   QVERIFY(QFile::exists(folder + "/ZEB_DATA.db-wal"));
@@ -190,7 +190,7 @@ void CliBesideWindowTest::dialogsAndCommandsBesideARunningTestLoseNothing() {
   QStringList seen;
   QVERIFY(ShowDialogOnFolder([&] { w.findChild<QAction*>("N4")->trigger(); }, &seen));
   w.findChild<QLineEdit*>("edt1")->setText("1");
-  QTest::mouseClick(w.btn6(), Qt::LeftButton);
+  QTest::mouseClick(w.StartButton(), Qt::LeftButton);
   QTRY_VERIFY_WITH_TIMEOUT(bench_->Acquisition().cycle.load() > 3, 30000);
   QVERIFY(ShowDialogOnFolder([&] { w.findChild<QAction*>("act7")->trigger(); }, &seen));
   for (const char* button : {"btnImport", "btnExport"}) {
@@ -238,7 +238,7 @@ void CliBesideWindowTest::dialogsAndCommandsBesideARunningTestLoseNothing() {
   }
   QVERIFY(boxes.Texts().isEmpty());
 
-  QTest::mouseClick(w.btn7(), Qt::LeftButton);
+  QTest::mouseClick(w.StopButton(), Qt::LeftButton);
   QTRY_VERIFY_WITH_TIMEOUT(!w.AcquisitionRunning(), 30000);
   QVERIFY2(boxes.Texts().isEmpty(), qPrintable(boxes.Texts().join("\n")));
   QVERIFY2(DeletedDatabaseFiles().isEmpty(), qPrintable(DeletedDatabaseFiles().join(", ")));

@@ -25,8 +25,8 @@
 #include "ui/message_box.h"
 #include "ui/status_window.h"
 
+using tcs::ui::MainWindow;
 using tcs::ui::MessageBoxRecorder;
-using tcs::ui::TFrmMain;
 
 namespace {
 
@@ -76,7 +76,7 @@ class PressStopWhenShown : public QObject {
 // its finished notification. (LongOperation::WaitForEnd leaves that notification queued; the
 // next operation's wait would then join its own worker while that worker waits for the
 // window, so tests that start a second operation wait this way.)
-void WaitUntilIdle(TFrmMain& w) { QTRY_VERIFY_WITH_TIMEOUT(!w.LongOp()->Busy(), 30000); }
+void WaitUntilIdle(MainWindow& w) { QTRY_VERIFY_WITH_TIMEOUT(!w.LongOp()->Busy(), 30000); }
 
 }  // namespace
 
@@ -100,7 +100,7 @@ class ExportsTest : public QObject {
 
  private:
   void AddHistory(int rows);
-  void FillTable(TFrmMain& w, int cycles);
+  void FillTable(MainWindow& w, int cycles);
   std::string ExportFile(const char* suffix) const {
     return dir_->path().toStdString() + "/导出数据/20241102081500" + suffix;
   }
@@ -128,7 +128,7 @@ void ExportsTest::AddHistory(int rows) {
   }
 }
 
-void ExportsTest::FillTable(TFrmMain& w, int cycles) {
+void ExportsTest::FillTable(MainWindow& w, int cycles) {
   tcs::DataTable& table = w.DataTableGrid();
   table.LayOutHeadings(1);
   if (table.RowCount() < cycles + 1) table.SetRowCount(cycles + 1);
@@ -141,21 +141,21 @@ void ExportsTest::FillTable(TFrmMain& w, int cycles) {
 
 void ExportsTest::historyExportWritesTheFileAndSaysSo() {
   AddHistory(3);
-  TFrmMain w(*bench_);
+  MainWindow w(*bench_);
   MessageBoxRecorder boxes;
   w.findChild<QAction*>("act9")->trigger();
   // Commands that start a test or another operation wait for the export.
   QVERIFY(w.LongOp()->Busy());
   QVERIFY(!w.findChild<QAction*>("act4")->isEnabled());
   QVERIFY(!w.findChild<QAction*>("act6")->isEnabled());
-  QVERIFY(!w.btn6()->isEnabled());
+  QVERIFY(!w.StartButton()->isEnabled());
   w.LongOp()->WaitForEnd();
 
   QCOMPARE(boxes.Texts(), QStringList({"导出历史明细记录成功.\n文件: " +
                                        QString::fromStdString(ExportFile("_历史明细记录.csv"))}));
   QVERIFY(w.Status()->Window() == nullptr);
   QVERIFY(w.findChild<QAction*>("act9")->isEnabled());
-  QVERIFY(w.btn6()->isEnabled());
+  QVERIFY(w.StartButton()->isEnabled());
   const Rows expected = {tcs::HistoryExportHeading(),
                          {"1", "2024-11-01 00:00:01", "2024-11-02 08:00:00", "1.5", "-1.0"},
                          {"2", "2024-11-01 00:00:02", "2024-11-02 08:00:00", "2.5", "-2.0"},
@@ -165,7 +165,7 @@ void ExportsTest::historyExportWritesTheFileAndSaysSo() {
 }
 
 void ExportsTest::historyExportOfNothing() {
-  TFrmMain w(*bench_);
+  MainWindow w(*bench_);
   MessageBoxRecorder boxes;
   w.findChild<QAction*>("act9")->trigger();
   QCOMPARE(boxes.Texts(), QStringList({"无历史记录可以导出."}));
@@ -175,7 +175,7 @@ void ExportsTest::historyExportOfNothing() {
 
 void ExportsTest::exportsRefuseWhileTesting() {
   AddHistory(1);
-  TFrmMain w(*bench_);
+  MainWindow w(*bench_);
   FillTable(w, 2);
   MessageBoxRecorder boxes;
   bench_->Acquisition().running = 1;
@@ -190,7 +190,7 @@ void ExportsTest::exportsRefuseWhileTesting() {
 void ExportsTest::historyDeletionAsksFirst() {
   AddHistory(3);
   QVERIFY(tcs::ExecSql(bench_->Db(), "insert into newdata(dtime2,val1) values ('2024-11-02 08:00:00',1)"));
-  TFrmMain w(*bench_);
+  MainWindow w(*bench_);
   MessageBoxRecorder boxes(false);
   w.findChild<QAction*>("act6")->trigger();
   QCOMPARE(boxes.Texts(), QStringList({"您确定要清除所有的历史记录吗？清除后将不能恢复。"}));
@@ -214,7 +214,7 @@ void ExportsTest::historyDeletionAsksFirst() {
 }
 
 void ExportsTest::detailExportWritesEveryCell() {
-  TFrmMain w(*bench_);
+  MainWindow w(*bench_);
   FillTable(w, 700);  // several blocks copied from the window's thread
   MessageBoxRecorder boxes;
   w.findChild<QAction*>("act4")->trigger();
@@ -241,7 +241,7 @@ void ExportsTest::detailExportWritesEveryCell() {
 // still waiting for the database: the rows that left memory come back from newdata, the
 // waiting ones from memory, and the export is the table as it was shown.
 void ExportsTest::detailExportOfStoredRowsIsTheTableAsShown() {
-  TFrmMain w(*bench_);
+  MainWindow w(*bench_);
   constexpr int kCycles = 3000;
   constexpr int kWaiting = 40;  // never stored: another connection holds the database
   std::vector<std::vector<std::string>> shown(kCycles + 1, std::vector<std::string>(66));
@@ -280,7 +280,7 @@ void ExportsTest::detailExportOfStoredRowsIsTheTableAsShown() {
   QVERIFY(table.DroppedThrough() >= tcs::DataTable::kChunkRows);
   for (int c = 0; c < 66; ++c) shown[0][c] = table.Cell(c, 0);
   // The view shows the waiting rows, and the oldest ones read back.
-  QAbstractItemModel* model = w.std2()->model();
+  QAbstractItemModel* model = w.DataView()->model();
   QCOMPARE(model->rowCount(), kCycles + 1);
   QCOMPARE(model->index(kCycles, 2).data().toString().toStdString(), shown[kCycles][2]);
   QCOMPARE(model->index(1, 1).data().toString().toStdString(), shown[1][1]);
@@ -307,7 +307,7 @@ void ExportsTest::detailExportOfStoredRowsIsTheTableAsShown() {
 }
 
 void ExportsTest::detailExportWithoutReadingSaysSo() {
-  TFrmMain w(*bench_);
+  MainWindow w(*bench_);
   MessageBoxRecorder boxes;
   w.findChild<QAction*>("act4")->trigger();
   QVERIFY(!w.LongOp()->Busy());
@@ -318,7 +318,7 @@ void ExportsTest::detailExportWithoutReadingSaysSo() {
 // A file named as the export folder: each export's box names the folder and the reason.
 void ExportsTest::folderThatCannotBeMadeIsSaid() {
   AddHistory(2);
-  TFrmMain w(*bench_);
+  MainWindow w(*bench_);
   FillTable(w, 2);
   const QString folder = dir_->path() + "/导出数据";
   { std::ofstream(std::filesystem::u8path(folder.toStdString())) << "in the way"; }
@@ -334,7 +334,7 @@ void ExportsTest::folderThatCannotBeMadeIsSaid() {
 
 void ExportsTest::stopButtonEndsTheExportWithoutABox() {
   AddHistory(3);
-  TFrmMain w(*bench_);
+  MainWindow w(*bench_);
   FillTable(w, 5);
   MessageBoxRecorder boxes;
   for (const char* action : {"act9", "act4"}) {
@@ -355,7 +355,7 @@ void ExportsTest::stopButtonEndsTheExportWithoutABox() {
 
 void ExportsTest::failureShowsTheErrorAndFreesTheWindow() {
   AddHistory(2);
-  TFrmMain w(*bench_);
+  MainWindow w(*bench_);
   FillTable(w, 2);
   const std::string history = ExportFile("_历史明细记录.csv");
   const std::string detail = ExportFile("_测试明细记录.csv");

@@ -25,8 +25,8 @@
 #include "ui/message_box.h"
 #include "ui/qt_translations.h"
 
+using tcs::ui::MainWindow;
 using tcs::ui::MessageBoxRecorder;
-using tcs::ui::TFrmMain;
 
 namespace {
 
@@ -81,7 +81,7 @@ class FileDialogsTest : public QObject {
   // when it is empty).
   void Answer(const QString& name, const QString& path,
               std::function<void(QFileDialog*)> look = {});
-  QAction* Action(TFrmMain& w, const char* name) { return w.findChild<QAction*>(name); }
+  QAction* Action(MainWindow& w, const char* name) { return w.findChild<QAction*>(name); }
 
   std::unique_ptr<QTemporaryDir> dir_;
 
@@ -132,7 +132,7 @@ void FileDialogsTest::Answer(const QString& name, const QString& path,
 }
 
 void FileDialogsTest::qtWordsAreChinese() {
-  TFrmMain w(*bench_);
+  MainWindow w(*bench_);
   w.show();
   QStringList texts;
   Answer("rz1", "", [this, &texts](QFileDialog* dialog) {
@@ -160,7 +160,7 @@ void FileDialogsTest::qtWordsAreChinese() {
 }
 
 void FileDialogsTest::importDialogOpensBesideTheFolderImportedLast() {
-  TFrmMain w(*bench_);
+  MainWindow w(*bench_);
   w.show();
   MessageBoxRecorder boxes;  // an empty folder imports nothing and says so
   QString first_directory;
@@ -200,7 +200,7 @@ void FileDialogsTest::alarmDialogOpensAtTheFileConvertedLast() {
     QVERIFY(alarm.open(QIODevice::WriteOnly));
     alarm.write("not an alarm file");
   }
-  TFrmMain w(*bench_);
+  MainWindow w(*bench_);
   w.show();
   MessageBoxRecorder boxes;
   Answer("od1", file);

@@ -20,7 +20,7 @@
 #include "ui/frm_main.h"
 #include "ui/message_box.h"
 
-using tcs::ui::TFrmChannels;
+using tcs::ui::ChannelSettingsDialog;
 
 class FrmChannelsTest : public QObject {
   Q_OBJECT
@@ -40,7 +40,7 @@ class FrmChannelsTest : public QObject {
   void menuEntryOpensTheDialog();
 
  private:
-  static void SetCell(TFrmChannels& d, int row, int column, const QString& text) {
+  static void SetCell(ChannelSettingsDialog& d, int row, int column, const QString& text) {
     d.Grid()->item(row, column)->setText(text);
   }
   tcs::ChannelTable Stored() {
@@ -59,26 +59,26 @@ void FrmChannelsTest::showsTheStoredTableAndSavesEdits() {
   QVERIFY(tcs::SaveChannelTable(bench_->Db(), table, &error));
 
   tcs::ui::MessageBoxRecorder boxes;
-  TFrmChannels d(bench_->Db(), bench_->Folder());
+  ChannelSettingsDialog d(bench_->Db(), bench_->Folder());
   QCOMPARE(d.windowTitle(), QString("通道设置"));
   QCOMPARE(d.Grid()->rowCount(), 64);
-  QCOMPARE(d.Grid()->item(16, TFrmChannels::kChannel)->text(), QString("CH17"));
-  QCOMPARE(d.Grid()->item(16, TFrmChannels::kName)->text(), QString("轴承"));
-  QCOMPARE(d.Grid()->item(16, TFrmChannels::kHigh)->text(), QString("95.5"));
+  QCOMPARE(d.Grid()->item(16, ChannelSettingsDialog::kChannel)->text(), QString("CH17"));
+  QCOMPARE(d.Grid()->item(16, ChannelSettingsDialog::kName)->text(), QString("轴承"));
+  QCOMPARE(d.Grid()->item(16, ChannelSettingsDialog::kHigh)->text(), QString("95.5"));
   QCOMPARE(d.WindowMinutes()->value(), 60);
   QCOMPARE(d.Threshold()->text(), QString("1"));
   QVERIFY(!d.Beep()->isChecked());
 
-  SetCell(d, 0, TFrmChannels::kName, "环境");
-  d.Grid()->item(0, TFrmChannels::kAmbient)->setCheckState(Qt::Checked);
-  d.Grid()->item(5, TFrmChannels::kAmbient)->setCheckState(Qt::Checked);  // moves the mark
-  QCOMPARE(d.Grid()->item(0, TFrmChannels::kAmbient)->checkState(), Qt::Unchecked);
-  d.Grid()->item(2, TFrmChannels::kShown)->setCheckState(Qt::Unchecked);
-  SetCell(d, 16, TFrmChannels::kLow, " 10 ");
+  SetCell(d, 0, ChannelSettingsDialog::kName, "环境");
+  d.Grid()->item(0, ChannelSettingsDialog::kAmbient)->setCheckState(Qt::Checked);
+  d.Grid()->item(5, ChannelSettingsDialog::kAmbient)->setCheckState(Qt::Checked);  // moves the mark
+  QCOMPARE(d.Grid()->item(0, ChannelSettingsDialog::kAmbient)->checkState(), Qt::Unchecked);
+  d.Grid()->item(2, ChannelSettingsDialog::kShown)->setCheckState(Qt::Unchecked);
+  SetCell(d, 16, ChannelSettingsDialog::kLow, " 10 ");
   d.WindowMinutes()->setValue(30);
   d.Threshold()->setText("0.5");
   d.Beep()->setChecked(true);
-  QTest::mouseClick(d.btnOk(), Qt::LeftButton);
+  QTest::mouseClick(d.OkButton(), Qt::LeftButton);
   QCOMPARE(boxes.Texts(), QStringList());
   QCOMPARE(d.result(), int(QDialog::Accepted));
 
@@ -100,13 +100,13 @@ void FrmChannelsTest::badCellIsRefusedWithItsReasonAndNothingSaved_data() {
   QTest::addColumn<int>("column");
   QTest::addColumn<QString>("text");
   QTest::addColumn<QString>("reason");
-  QTest::newRow("limit not a number") << 3 << int(TFrmChannels::kLow) << "abc"
+  QTest::newRow("limit not a number") << 3 << int(ChannelSettingsDialog::kLow) << "abc"
                                       << "CH4 下限：“abc”不是数字";
-  QTest::newRow("low above high") << 16 << int(TFrmChannels::kLow) << "100"
+  QTest::newRow("low above high") << 16 << int(ChannelSettingsDialog::kLow) << "100"
                                   << "CH17 下限：下限 100 高于上限 95.5";
-  QTest::newRow("name too long") << 0 << int(TFrmChannels::kName) << QString(25, 'x')
+  QTest::newRow("name too long") << 0 << int(ChannelSettingsDialog::kName) << QString(25, 'x')
                                  << "CH1 名称：名称有 25 个字符，最多 24 个";
-  QTest::newRow("line break") << 1 << int(TFrmChannels::kName) << "a\nb"
+  QTest::newRow("line break") << 1 << int(ChannelSettingsDialog::kName) << "a\nb"
                               << "CH2 名称：名称不能含换行";
   QTest::newRow("threshold") << -1 << 0 << "0" << "稳定阈值应大于 0 K/h，最多 1000 K/h";
 }
@@ -122,15 +122,15 @@ void FrmChannelsTest::badCellIsRefusedWithItsReasonAndNothingSaved() {
   QVERIFY(tcs::SaveChannelTable(bench_->Db(), table, &error));
 
   tcs::ui::MessageBoxRecorder boxes;
-  TFrmChannels d(bench_->Db(), bench_->Folder());
-  SetCell(d, 9, TFrmChannels::kName, "改过");
+  ChannelSettingsDialog d(bench_->Db(), bench_->Folder());
+  SetCell(d, 9, ChannelSettingsDialog::kName, "改过");
   if (row >= 0) {
     SetCell(d, row, column, text);
   } else {
     d.Threshold()->setText(text);
   }
   d.show();
-  QTest::mouseClick(d.btnOk(), Qt::LeftButton);
+  QTest::mouseClick(d.OkButton(), Qt::LeftButton);
   QCOMPARE(boxes.Texts(), QStringList{reason});
   QVERIFY(d.isVisible());  // stays open
   QVERIFY(Stored() == table);
@@ -139,29 +139,29 @@ void FrmChannelsTest::badCellIsRefusedWithItsReasonAndNothingSaved() {
 
 void FrmChannelsTest::pasteFillsDownwardOrRefusesWhole() {
   tcs::ui::MessageBoxRecorder boxes;
-  TFrmChannels d(bench_->Db(), bench_->Folder());
-  d.Grid()->setCurrentCell(61, TFrmChannels::kName);
+  ChannelSettingsDialog d(bench_->Db(), bench_->Folder());
+  d.Grid()->setCurrentCell(61, ChannelSettingsDialog::kName);
   d.PasteColumn("U 相\r\nV 相\r\n");
-  QCOMPARE(d.Grid()->item(61, TFrmChannels::kName)->text(), QString("U 相"));
-  QCOMPARE(d.Grid()->item(62, TFrmChannels::kName)->text(), QString("V 相"));
-  QCOMPARE(d.Grid()->item(63, TFrmChannels::kName)->text(), QString(""));
+  QCOMPARE(d.Grid()->item(61, ChannelSettingsDialog::kName)->text(), QString("U 相"));
+  QCOMPARE(d.Grid()->item(62, ChannelSettingsDialog::kName)->text(), QString("V 相"));
+  QCOMPARE(d.Grid()->item(63, ChannelSettingsDialog::kName)->text(), QString(""));
   QCOMPARE(boxes.Texts(), QStringList());
 
-  d.Grid()->setCurrentCell(0, TFrmChannels::kHigh);
+  d.Grid()->setCurrentCell(0, ChannelSettingsDialog::kHigh);
   d.PasteColumn("80\n90\nx\n");
   QCOMPARE(boxes.Texts(), QStringList{"CH3 上限：“x”不是数字"});
-  QCOMPARE(d.Grid()->item(0, TFrmChannels::kHigh)->text(), QString(""));  // nothing pasted
-  d.Grid()->setCurrentCell(62, TFrmChannels::kName);
+  QCOMPARE(d.Grid()->item(0, ChannelSettingsDialog::kHigh)->text(), QString(""));  // nothing pasted
+  d.Grid()->setCurrentCell(62, ChannelSettingsDialog::kName);
   d.PasteColumn("a\nb\nc");
   QCOMPARE(boxes.Texts().last(), QString("CH63 名称：粘贴了 3 行，从 CH63 起超出了 CH64"));
-  d.Grid()->setCurrentCell(0, TFrmChannels::kShown);
+  d.Grid()->setCurrentCell(0, ChannelSettingsDialog::kShown);
   d.PasteColumn("1");
   QCOMPARE(boxes.Texts().last(), QString("请先选中名称、下限或上限列中开始粘贴的格"));
 }
 
 void FrmChannelsTest::importFillsTheGridAndABadFileChangesNothing() {
   tcs::ui::MessageBoxRecorder boxes;
-  TFrmChannels d(bench_->Db(), bench_->Folder());
+  ChannelSettingsDialog d(bench_->Db(), bench_->Folder());
   const QString good = dir_->path() + "/good.csv";
   QFile file(good);
   QVERIFY(file.open(QIODevice::WriteOnly));
@@ -169,8 +169,8 @@ void FrmChannelsTest::importFillsTheGridAndABadFileChangesNothing() {
   file.close();
   d.ImportFile(good);
   QCOMPARE(boxes.Texts(), QStringList());
-  QCOMPARE(d.Grid()->item(1, TFrmChannels::kName)->text(), QString("绕组"));
-  QCOMPARE(d.Grid()->item(1, TFrmChannels::kHigh)->text(), QString("120"));
+  QCOMPARE(d.Grid()->item(1, ChannelSettingsDialog::kName)->text(), QString("绕组"));
+  QCOMPARE(d.Grid()->item(1, ChannelSettingsDialog::kHigh)->text(), QString("120"));
 
   const QString bad = dir_->path() + "/bad.csv";
   QFile bad_file(bad);
@@ -179,7 +179,7 @@ void FrmChannelsTest::importFillsTheGridAndABadFileChangesNothing() {
   bad_file.close();
   d.ImportFile(bad);
   QCOMPARE(boxes.Texts(), QStringList{bad + " 第 3 行“通道”：CH1 已在第 2 行\n没有导入任何内容。"});
-  QCOMPARE(d.Grid()->item(1, TFrmChannels::kName)->text(), QString("绕组"));
+  QCOMPARE(d.Grid()->item(1, ChannelSettingsDialog::kName)->text(), QString("绕组"));
   QVERIFY(Stored() == tcs::ChannelTable());  // imported into the grid only, saved with 确定
 }
 
@@ -190,16 +190,16 @@ void FrmChannelsTest::damagedTableShowsOneBox() {
   QVERIFY(tcs::SaveChannelTable(bench_->Db(), table, &error));
   QVERIFY(tcs::ExecSql(bench_->Db(), "UPDATE channel_setting SET low = 'cold' WHERE channel = 5"));
   tcs::ui::MessageBoxRecorder boxes;
-  TFrmChannels d(bench_->Db(), bench_->Folder());
+  ChannelSettingsDialog d(bench_->Db(), bench_->Folder());
   d.show();
   QTRY_COMPARE(boxes.Texts().size(), 1);
   QCOMPARE(boxes.Texts()[0],
            QString("通道设置已损坏，各通道暂按未命名、无上下限显示：CH5 下限：“cold”不是数字"));
-  QCOMPARE(d.Grid()->item(4, TFrmChannels::kName)->text(), QString(""));
+  QCOMPARE(d.Grid()->item(4, ChannelSettingsDialog::kName)->text(), QString(""));
 }
 
 void FrmChannelsTest::menuEntryOpensTheDialog() {
-  tcs::ui::TFrmMain window(*bench_);
+  tcs::ui::MainWindow window(*bench_);
   window.show();
   QVERIFY(QTest::qWaitForWindowExposed(&window));
   QAction* action = window.findChild<QAction*>("actChannels");
@@ -209,7 +209,7 @@ void FrmChannelsTest::menuEntryOpensTheDialog() {
   QTimer driver;
   driver.setInterval(20);
   connect(&driver, &QTimer::timeout, [&] {
-    auto* dialog = qobject_cast<TFrmChannels*>(QApplication::activeModalWidget());
+    auto* dialog = qobject_cast<ChannelSettingsDialog*>(QApplication::activeModalWidget());
     if (dialog == nullptr) return;
     driver.stop();
     seen = true;

@@ -23,7 +23,7 @@
 #include "ui/frm_main.h"
 #include "ui/message_box.h"
 
-using tcs::ui::TFrmComCheck;
+using tcs::ui::PortDialog;
 
 namespace {
 
@@ -68,7 +68,7 @@ class FrmComCheckTest : public QObject {
  private:
   QString Port(const char* name) const { return dir_->path() + "/dev/" + name; }
   QString ComSet() const { return dir_->path() + "/com.set"; }
-  std::unique_ptr<TFrmComCheck> ShownDialog();
+  std::unique_ptr<PortDialog> ShownDialog();
 
   // A bench on the folder whose ports are listed under its own sys/ and dev/.
   void NewBench(const QString& sys) {
@@ -102,39 +102,39 @@ void FrmComCheckTest::cleanup() {
   dir_.reset();
 }
 
-std::unique_ptr<TFrmComCheck> FrmComCheckTest::ShownDialog() {
-  auto dialog = std::make_unique<TFrmComCheck>(bench_->Port(), bench_->Ports());
+std::unique_ptr<PortDialog> FrmComCheckTest::ShownDialog() {
+  auto dialog = std::make_unique<PortDialog>(bench_->Port(), bench_->Ports());
   dialog->FillPortList();
   dialog->show();
   return dialog;
 }
 
 void FrmComCheckTest::looks() {
-  TFrmComCheck dialog(bench_->Port(), bench_->Ports());
+  PortDialog dialog(bench_->Port(), bench_->Ports());
   QCOMPARE(dialog.windowTitle(), QString("通讯串口选择"));
   QCOMPARE(dialog.size(), QSize(288, 125));
   QCOMPARE(dialog.findChild<QLabel*>("Show1")->text(), QString("串口号："));
-  QVERIFY(dialog.cb1()->isEditable());  // a port the list lacks can be typed
-  QCOMPARE(dialog.cb1()->objectName(), QString("cb1"));
-  QCOMPARE(dialog.btn1()->text(), QString("确定"));
-  QCOMPARE(dialog.btn2()->text(), QString("取消"));
+  QVERIFY(dialog.PortBox()->isEditable());  // a port the list lacks can be typed
+  QCOMPARE(dialog.PortBox()->objectName(), QString("cb1"));
+  QCOMPARE(dialog.OkButton()->text(), QString("确定"));
+  QCOMPARE(dialog.CancelButton()->text(), QString("取消"));
 }
 
 void FrmComCheckTest::listFollowsTheSystemsPorts() {
-  TFrmComCheck dialog(bench_->Port(), bench_->Ports());
+  PortDialog dialog(bench_->Port(), bench_->Ports());
   dialog.FillPortList();
   const QStringList expected = {"自动选择", Port("ttyS2"), Port("ttyS10"), Port("ttyUSB0")};
-  QCOMPARE(Entries(dialog.cb1()), expected);
+  QCOMPARE(Entries(dialog.PortBox()), expected);
   // Filling again starts from an empty list.
   dialog.FillPortList();
-  QCOMPARE(Entries(dialog.cb1()), expected);
+  QCOMPARE(Entries(dialog.PortBox()), expected);
 }
 
 void FrmComCheckTest::listWithoutPorts() {
   NewBench(dir_->path() + "/no-such-folder");
-  TFrmComCheck dialog(bench_->Port(), bench_->Ports());
+  PortDialog dialog(bench_->Port(), bench_->Ports());
   dialog.FillPortList();
-  QCOMPARE(Entries(dialog.cb1()), QStringList({"自动选择"}));
+  QCOMPARE(Entries(dialog.PortBox()), QStringList({"自动选择"}));
 }
 
 void FrmComCheckTest::showSelectsTheChoiceIgnoringCase_data() {
@@ -160,23 +160,23 @@ void FrmComCheckTest::showSelectsTheChoiceIgnoringCase() {
   if (upper) choice = choice.toUpper();
   bench_->Port().Set(choice.toStdString());
   auto dialog = ShownDialog();
-  QCOMPARE(dialog->cb1()->currentIndex(), index);
-  QCOMPARE(dialog->cb1()->count(), entries);
+  QCOMPARE(dialog->PortBox()->currentIndex(), index);
+  QCOMPARE(dialog->PortBox()->count(), entries);
   if (index >= 0) {
-    QCOMPARE(dialog->cb1()->currentText().compare(choice, Qt::CaseInsensitive), 0);
+    QCOMPARE(dialog->PortBox()->currentText().compare(choice, Qt::CaseInsensitive), 0);
   } else {
-    QVERIFY(dialog->cb1()->currentText().isEmpty());
+    QVERIFY(dialog->PortBox()->currentText().isEmpty());
   }
   // Showing it again does not add the entry twice.
   dialog->hide();
   dialog->show();
-  QCOMPARE(dialog->cb1()->count(), entries);
+  QCOMPARE(dialog->PortBox()->count(), entries);
 }
 
 void FrmComCheckTest::okStoresTheEntryInComSet() {
   auto dialog = ShownDialog();
-  dialog->cb1()->setCurrentIndex(3);
-  QTest::mouseClick(dialog->btn1(), Qt::LeftButton);
+  dialog->PortBox()->setCurrentIndex(3);
+  QTest::mouseClick(dialog->OkButton(), Qt::LeftButton);
   QCOMPARE(dialog->result(), int(QDialog::Accepted));
   QCOMPARE(QString::fromStdString(bench_->Port().Get()), Port("ttyUSB0"));
   QCOMPARE(ReadFile(ComSet()), Port("ttyUSB0").toUtf8() + "\r\n");
@@ -184,12 +184,12 @@ void FrmComCheckTest::okStoresTheEntryInComSet() {
   // A restart reads it back and the dialog shows it selected.
   bench_->Port().Set("");
   QCOMPARE(QString::fromStdString(bench_->Port().Load()), Port("ttyUSB0"));
-  QCOMPARE(ShownDialog()->cb1()->currentIndex(), 3);
+  QCOMPARE(ShownDialog()->PortBox()->currentIndex(), 3);
 
   // Automatic selection is stored in code page 936.
   auto again = ShownDialog();
-  again->cb1()->setCurrentIndex(0);
-  QTest::mouseClick(again->btn1(), Qt::LeftButton);
+  again->PortBox()->setCurrentIndex(0);
+  QTest::mouseClick(again->OkButton(), Qt::LeftButton);
   QCOMPARE(ReadFile(ComSet()), QByteArray("\xD7\xD4\xB6\xAF\xD1\xA1\xD4\xF1\r\n"));
   QCOMPARE(QString::fromStdString(bench_->Port().Get()), QString("自动选择"));
 }
@@ -234,13 +234,13 @@ void FrmComCheckTest::okTakesATypedPort() {
 
   tcs::ui::MessageBoxRecorder boxes(confirm);
   auto dialog = ShownDialog();
-  dialog->cb1()->setEditText(typed);
-  QTest::mouseClick(dialog->btn1(), Qt::LeftButton);
+  dialog->PortBox()->setEditText(typed);
+  QTest::mouseClick(dialog->OkButton(), Qt::LeftButton);
   QCOMPARE(boxes.Texts(), box.isEmpty() ? QStringList() : QStringList({box}));
   if (stored == "-") {
     // Refused: the dialog stays open with the text, nothing is stored.
     QVERIFY(dialog->isVisible());
-    QCOMPARE(dialog->cb1()->currentText(), typed);
+    QCOMPARE(dialog->PortBox()->currentText(), typed);
     QCOMPARE(ReadFile(ComSet()), before);
     QCOMPARE(QString::fromStdString(bench_->Port().Get()), Port("ttyS2"));
     return;
@@ -255,8 +255,8 @@ void FrmComCheckTest::okTakesATypedPort() {
   bench_->Port().Set("");
   QCOMPARE(QString::fromStdString(bench_->Port().Load()), stored);
   auto again = ShownDialog();
-  QCOMPARE(again->cb1()->currentText(), stored);
-  QVERIFY(again->cb1()->currentIndex() >= 0);
+  QCOMPARE(again->PortBox()->currentText(), stored);
+  QVERIFY(again->PortBox()->currentIndex() >= 0);
 }
 
 void FrmComCheckTest::returnInTheBoxIsOk() {
@@ -267,11 +267,11 @@ void FrmComCheckTest::returnInTheBoxIsOk() {
   auto dialog = ShownDialog();
   dialog->activateWindow();
   QVERIFY(QTest::qWaitForWindowActive(dialog.get()));
-  dialog->cb1()->setFocus();
-  dialog->cb1()->lineEdit()->selectAll();
-  QTest::keyClicks(dialog->cb1()->lineEdit(), dir_->path() + "/instrument");
+  dialog->PortBox()->setFocus();
+  dialog->PortBox()->lineEdit()->selectAll();
+  QTest::keyClicks(dialog->PortBox()->lineEdit(), dir_->path() + "/instrument");
   MaybeSaveShot(dialog.get(), "port_dialog_typed");
-  QTest::keyClick(dialog->cb1()->lineEdit(), Qt::Key_Return);
+  QTest::keyClick(dialog->PortBox()->lineEdit(), Qt::Key_Return);
   QCOMPARE(dialog->result(), int(QDialog::Accepted));
   QCOMPARE(QString::fromStdString(bench_->Port().Get()), dir_->path() + "/instrument");
 }
@@ -280,9 +280,9 @@ void FrmComCheckTest::cancelChangesNothing() {
   QVERIFY(bench_->Port().Save(Port("ttyS2").toStdString()));
   const QByteArray before = ReadFile(ComSet());
   auto dialog = ShownDialog();
-  QCOMPARE(dialog->cb1()->currentIndex(), 1);
-  dialog->cb1()->setCurrentIndex(0);
-  QTest::mouseClick(dialog->btn2(), Qt::LeftButton);
+  QCOMPARE(dialog->PortBox()->currentIndex(), 1);
+  dialog->PortBox()->setCurrentIndex(0);
+  QTest::mouseClick(dialog->CancelButton(), Qt::LeftButton);
   QCOMPARE(dialog->result(), int(QDialog::Rejected));
   QCOMPARE(ReadFile(ComSet()), before);
   QCOMPARE(QString::fromStdString(bench_->Port().Get()), Port("ttyS2"));
@@ -290,7 +290,7 @@ void FrmComCheckTest::cancelChangesNothing() {
 
 void FrmComCheckTest::menuOpensModalDialogAlsoDuringATest() {
   tcs::CreateTables(bench_->Db());
-  tcs::ui::TFrmMain window(*bench_);
+  tcs::ui::MainWindow window(*bench_);
   window.show();
   QVERIFY(QTest::qWaitForWindowExposed(&window));
   bench_->Port().Set("ttys2");  // matches no listed entry: the entries are full paths
@@ -301,14 +301,14 @@ void FrmComCheckTest::menuOpensModalDialogAlsoDuringATest() {
   QTimer driver;
   driver.setInterval(20);
   connect(&driver, &QTimer::timeout, [&] {
-    auto* dialog = qobject_cast<TFrmComCheck*>(QApplication::activeModalWidget());
+    auto* dialog = qobject_cast<PortDialog*>(QApplication::activeModalWidget());
     if (dialog == nullptr) return;
     driver.stop();
-    seen = Entries(dialog->cb1());
-    seen << QString::number(dialog->cb1()->currentIndex());
+    seen = Entries(dialog->PortBox());
+    seen << QString::number(dialog->PortBox()->currentIndex());
     dialog_centre = dialog->frameGeometry().center();
-    dialog->cb1()->setCurrentIndex(1);
-    QTest::mouseClick(dialog->btn1(), Qt::LeftButton);
+    dialog->PortBox()->setCurrentIndex(1);
+    QTest::mouseClick(dialog->OkButton(), Qt::LeftButton);
   });
   driver.start();
   QTimer::singleShot(10000, [] {  // never leave a forgotten modal dialog hanging the test
@@ -323,7 +323,7 @@ void FrmComCheckTest::menuOpensModalDialogAlsoDuringATest() {
   QVERIFY((dialog_centre - window.frameGeometry().center()).manhattanLength() <= 4);
   // The dialog is destroyed once closed.
   for (QWidget* top : QApplication::topLevelWidgets()) {
-    QVERIFY(qobject_cast<TFrmComCheck*>(top) == nullptr);
+    QVERIFY(qobject_cast<PortDialog*>(top) == nullptr);
   }
   bench_->Acquisition().running = 0;
 }

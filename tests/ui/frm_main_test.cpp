@@ -55,8 +55,8 @@
 #include "tests/ui/program_folder.h"
 
 using tcs::ui::AlarmListModel;
+using tcs::ui::MainWindow;
 using tcs::ui::MessageBoxRecorder;
-using tcs::ui::TFrmMain;
 
 namespace {
 
@@ -134,10 +134,10 @@ class FrmMainTest : public QObject {
   void dataTableFollowsTheNewestRow();
 
  private:
-  std::unique_ptr<TFrmMain> NewWindow();
-  void Start(TFrmMain& w, const QString& interval = "1");
+  std::unique_ptr<MainWindow> NewWindow();
+  void Start(MainWindow& w, const QString& interval = "1");
   // Presses stop and waits for the thread to be gone.
-  void Stop(TFrmMain& w);
+  void Stop(MainWindow& w);
 
   std::unique_ptr<QTemporaryDir> dir_;
 
@@ -154,17 +154,19 @@ void FrmMainTest::cleanup() {
   dir_.reset();
 }
 
-std::unique_ptr<TFrmMain> FrmMainTest::NewWindow() { return std::make_unique<TFrmMain>(*bench_); }
-
-void FrmMainTest::Start(TFrmMain& w, const QString& interval) {
-  w.findChild<QLineEdit*>("edt1")->setText(interval);
-  QTest::mouseClick(w.btn6(), Qt::LeftButton);
+std::unique_ptr<MainWindow> FrmMainTest::NewWindow() {
+  return std::make_unique<MainWindow>(*bench_);
 }
 
-void FrmMainTest::Stop(TFrmMain& w) {
-  QVERIFY(w.btn7()->isEnabled());
-  QTest::mouseClick(w.btn7(), Qt::LeftButton);
-  QVERIFY(!w.btn7()->isEnabled());
+void FrmMainTest::Start(MainWindow& w, const QString& interval) {
+  w.findChild<QLineEdit*>("edt1")->setText(interval);
+  QTest::mouseClick(w.StartButton(), Qt::LeftButton);
+}
+
+void FrmMainTest::Stop(MainWindow& w) {
+  QVERIFY(w.StopButton()->isEnabled());
+  QTest::mouseClick(w.StopButton(), Qt::LeftButton);
+  QVERIFY(!w.StopButton()->isEnabled());
   QTRY_VERIFY_WITH_TIMEOUT(!w.AcquisitionRunning(), 10000);
 }
 
@@ -188,28 +190,28 @@ void FrmMainTest::controlsMenusAndToolbar() {
   QCOMPARE(cbb1->itemText(1), QString("分钟"));
   QCOMPARE(cbb1->currentIndex(), 0);
   QVERIFY(!cbb1->isEditable());
-  QCOMPARE(w->btn6()->text(), QString("开始"));
-  QVERIFY(w->btn6()->isEnabled());
-  QCOMPARE(w->btn7()->text(), QString("停止"));
-  QVERIFY(!w->btn7()->isEnabled());
+  QCOMPARE(w->StartButton()->text(), QString("开始"));
+  QVERIFY(w->StartButton()->isEnabled());
+  QCOMPARE(w->StopButton()->text(), QString("停止"));
+  QVERIFY(!w->StopButton()->isEnabled());
   QCOMPARE(w->findChild<QLabel*>("lbl1")->text(), QString("测试时间间隔"));
   QCOMPARE(w->findChild<QLabel*>("lblshow")->text(), QString("状态："));
-  QVERIFY(w->lbl2()->text().isEmpty());
+  QVERIFY(w->StateLabel()->text().isEmpty());
 
   // std1 on the left of the splitter, the pages on the right, first page shown.
   auto* spl1 = w->findChild<QSplitter*>("spl1");
-  QCOMPARE(spl1->widget(0), static_cast<QWidget*>(w->std1()));
-  QCOMPARE(spl1->widget(1), static_cast<QWidget*>(w->r1()));
-  QCOMPARE(w->r1()->count(), 4);
-  QCOMPARE(w->r1()->tabText(0), QString("数值图"));
-  QCOMPARE(w->r1()->tabText(1), QString("数据表"));
-  QCOMPARE(w->r1()->tabText(2), QString("曲线图"));
-  QCOMPARE(w->r1()->tabText(3), QString("报警记录"));  // the alarm list
-  QCOMPARE(w->r1()->currentIndex(), 0);
-  QVERIFY(w->r1()->widget(0)->isAncestorOf(w->std3()));
-  QVERIFY(w->r1()->widget(1)->isAncestorOf(w->std2()));
-  QVERIFY(w->r1()->widget(2)->isAncestorOf(w->dbcht1()));
-  QCOMPARE(w->std1()->HighlightRow(), -1);
+  QCOMPARE(spl1->widget(0), static_cast<QWidget*>(w->ChannelView()));
+  QCOMPARE(spl1->widget(1), static_cast<QWidget*>(w->Pages()));
+  QCOMPARE(w->Pages()->count(), 4);
+  QCOMPARE(w->Pages()->tabText(0), QString("数值图"));
+  QCOMPARE(w->Pages()->tabText(1), QString("数据表"));
+  QCOMPARE(w->Pages()->tabText(2), QString("曲线图"));
+  QCOMPARE(w->Pages()->tabText(3), QString("报警记录"));  // the alarm list
+  QCOMPARE(w->Pages()->currentIndex(), 0);
+  QVERIFY(w->Pages()->widget(0)->isAncestorOf(w->ValueView()));
+  QVERIFY(w->Pages()->widget(1)->isAncestorOf(w->DataView()));
+  QVERIFY(w->Pages()->widget(2)->isAncestorOf(w->Chart()));
+  QCOMPARE(w->ChannelView()->HighlightRow(), -1);
 
   QCOMPARE(w->StatusPanel(0)->width(), 80);
   QCOMPARE(w->StatusPanel(1)->width(), 80);
@@ -330,9 +332,9 @@ void FrmMainTest::emptyIntervalRefusesToStart() {
   w->findChild<QComboBox*>("cbb1")->setCurrentIndex(1);
   Start(*w, "");
   QCOMPARE(boxes.Texts().size(), 1);
-  QVERIFY(w->btn6()->isEnabled());
-  QVERIFY(!w->btn7()->isEnabled());
-  QVERIFY(w->lbl2()->text().isEmpty());
+  QVERIFY(w->StartButton()->isEnabled());
+  QVERIFY(!w->StopButton()->isEnabled());
+  QVERIFY(w->StateLabel()->text().isEmpty());
   QVERIFY(!w->AcquisitionRunning());
 }
 
@@ -401,8 +403,8 @@ void FrmMainTest::gridsLaidOutFromConfig() {
   QCOMPARE(Q(w->ValueMapGrid().Cell(0, 0)), QString("CH1    J    ℃"));
   QCOMPARE(Q(w->ValueMapGrid().Cell(7, 14)), QString("CH64    K    ℃"));
   // The views show what the grids hold.
-  QCOMPARE(w->std1()->model()->index(18, 0).data().toString(), QString("CH8"));
-  QCOMPARE(w->std2()->model()->index(0, 9).data().toString(), QString("CH8"));
+  QCOMPARE(w->ChannelView()->model()->index(18, 0).data().toString(), QString("CH8"));
+  QCOMPARE(w->DataView()->model()->index(0, 9).data().toString(), QString("CH8"));
 }
 
 void FrmMainTest::gridsKeepFormLayoutWithoutConfig() {
@@ -412,7 +414,7 @@ void FrmMainTest::gridsKeepFormLayoutWithoutConfig() {
   QVERIFY(w->ChannelListGrid().Cell(0, 11).empty());
   QVERIFY(w->DataTableGrid().Cell(2, 0).empty());
   QCOMPARE(w->DataTableGrid().RowCount(), 1);  // the headings; no row before a reading
-  QCOMPARE(w->r1()->currentIndex(), 0);
+  QCOMPARE(w->Pages()->currentIndex(), 0);
 }
 
 void FrmMainTest::startClearsRowsAndClosingAbandonsSearch() {
@@ -422,7 +424,7 @@ void FrmMainTest::startClearsRowsAndClosingAbandonsSearch() {
   table.SetRowCount(25);
   table.SetCell(0, 24, "24");
   table.SetCell(2, 1, "25.30");
-  w->std2()->RefreshAll();
+  w->DataView()->RefreshAll();
   MessageBoxRecorder boxes(false);
 
   Start(*w, "000");
@@ -432,7 +434,7 @@ void FrmMainTest::startClearsRowsAndClosingAbandonsSearch() {
   QCOMPARE(thread->IntervalMs.load(), 0);
   // The previous test's rows go, with their places: no empty row for the new test.
   QCOMPARE(table.RowCount(), 1);
-  QCOMPARE(w->std2()->model()->rowCount(), 1);
+  QCOMPARE(w->DataView()->model()->rowCount(), 1);
   QCOMPARE(Q(table.Cell(1, 0)), QString("时间/通道"));
   table.SetRowCount(25);
   QVERIFY(table.Cell(2, 1).empty());
@@ -440,9 +442,9 @@ void FrmMainTest::startClearsRowsAndClosingAbandonsSearch() {
   table.SetRowCount(1);
   tcs::LocalTime started;
   QVERIFY(tcs::ParseDateTime(w->ChannelListGrid().Cell(1, 6), &started));
-  QCOMPARE(w->lbl2()->text(), QString("开始测试"));
-  QVERIFY(!w->btn6()->isEnabled());
-  QVERIFY(w->btn7()->isEnabled());  // the search can be stopped
+  QCOMPARE(w->StateLabel()->text(), QString("开始测试"));
+  QVERIFY(!w->StartButton()->isEnabled());
+  QVERIFY(w->StopButton()->isEnabled());  // the search can be stopped
   QCOMPARE(bench_->Acquisition().cycle.load(), 1);
   QVERIFY(!bench_->Acquisition().stop_requested.load());
 
@@ -456,17 +458,17 @@ void FrmMainTest::startClearsRowsAndClosingAbandonsSearch() {
   // Start while the thread runs (only possible from code: the button is disabled) leaves the
   // running thread alone.
   w->findChild<QLineEdit*>("edt1")->setText("7");
-  w->btn6Click();
+  w->OnStartClicked();
   QVERIFY(w->CurrentAcquisition() == thread);
   QCOMPARE(thread->IntervalMs.load(), 0);
-  QCOMPARE(w->lbl2()->text(), QString("开始测试"));
+  QCOMPARE(w->StateLabel()->text(), QString("开始测试"));
 
   // OK stops the search and waits for the thread, which re-enables start on its way out.
   boxes.SetAnswer(true);
   QVERIFY(w->close());
   QVERIFY(!w->AcquisitionRunning());
-  QVERIFY(w->btn6()->isEnabled());
-  QVERIFY(w->lbl2()->text().isEmpty());
+  QVERIFY(w->StartButton()->isEnabled());
+  QVERIFY(w->StateLabel()->text().isEmpty());
   QCOMPARE(bench_->Acquisition().running.load(), 0);
   QVERIFY(w->StatusPanel(0)->text().isEmpty());
   QVERIFY(LogText("except").isEmpty());
@@ -483,7 +485,7 @@ void FrmMainTest::silentPortIsReportedAndLogged() {
   QCOMPARE(w->StatusPanel(0)->toolTip(), Q(port.Path()));
   QTRY_COMPARE_WITH_TIMEOUT(w->StatusPanel(1)->text(), QString("连接失败"), 10000);
   QTRY_VERIFY_WITH_TIMEOUT(LogText("except").contains("串口不通" + Q(port.Path())), 10000);
-  QVERIFY(w->btn7()->isEnabled());
+  QVERIFY(w->StopButton()->isEnabled());
   QCOMPARE(bench_->Acquisition().running.load(), 0);
 
   MessageBoxRecorder boxes(true);
@@ -509,7 +511,7 @@ void FrmMainTest::testCyclesFillGridsAndTable() {
 
   // Connected and configured: the chart refresh is on.
   QTRY_VERIFY_WITH_TIMEOUT(w->findChild<QTimer*>("timer1")->isActive(), 10000);
-  QVERIFY(w->btn7()->isEnabled());
+  QVERIFY(w->StopButton()->isEnabled());
   QCOMPARE(w->StatusPanel(0)->text(), Q(tcs::ShortPortName(sim.PtyPath())));
   QCOMPARE(w->StatusPanel(0)->toolTip(), Q(sim.PtyPath()));
   QCOMPARE(w->StatusPanel(1)->text(), QString("连接成功"));
@@ -520,47 +522,47 @@ void FrmMainTest::testCyclesFillGridsAndTable() {
   QCOMPARE(Q(table.Cell(2, 0)), QString("CH1"));
   QCOMPARE(Q(table.Cell(17, 0)), QString("CH16"));
   QCOMPARE(table.ColumnWidth(17), 80);
-  QCOMPARE(w->std2()->columnWidth(17), 80);
+  QCOMPARE(w->DataView()->columnWidth(17), 80);
   QCOMPARE(Q(w->ValueMapGrid().Cell(0, 0)), QString("CH1    J    ℃"));
   QCOMPARE(Q(w->ValueMapGrid().Cell(0, 2)), QString("CH9    T    ℃"));
-  QCOMPARE(w->std3()->model()->index(2, 0).data().toString(), QString("CH9    T    ℃"));
+  QCOMPARE(w->ValueView()->model()->index(2, 0).data().toString(), QString("CH9    T    ℃"));
   QVERIFY(w->findChild<QTimer*>("timer1")->isActive());
-  QCOMPARE(w->dbcht1()->SeriesCount(), 16);
+  QCOMPARE(w->Chart()->SeriesCount(), 16);
   // Started with one module configured: the channel list is labelled again for two.
   QCOMPARE(Q(w->ChannelListGrid().Cell(0, 26)), QString("CH16"));
   QVERIFY(w->ChannelListGrid().Cell(0, 27).empty());
-  QCOMPARE(w->std1()->model()->index(26, 0).data().toString(), QString("CH16"));
+  QCOMPARE(w->ChannelView()->model()->index(26, 0).data().toString(), QString("CH16"));
 
   QTRY_COMPARE_WITH_TIMEOUT(Q(w->ChannelListGrid().Cell(1, 11)), QString("26.00,24.00,25.00"),
                             10000);
   QCOMPARE(Q(w->ChannelListGrid().Cell(1, 12)), QString("21.00,21.00,21.00"));
-  QVERIFY(w->lbl2()->text().startsWith("正在进行第"));
+  QVERIFY(w->StateLabel()->text().startsWith("正在进行第"));
 
   // The chart is refreshed only while its page is shown.
-  QCOMPARE(w->r1()->currentIndex(), 0);
+  QCOMPARE(w->Pages()->currentIndex(), 0);
   QTest::qWait(1500);
-  QCOMPARE(w->dbcht1()->graph(0)->dataCount(), 0);
-  w->N11Click();
-  QCOMPARE(w->r1()->currentIndex(), 2);
-  QTRY_VERIFY_WITH_TIMEOUT(w->dbcht1()->graph(0)->dataCount() > 0, 10000);
-  w->N9Click();
-  QCOMPARE(w->r1()->currentIndex(), 1);
-  const int points = w->dbcht1()->graph(0)->dataCount();
+  QCOMPARE(w->Chart()->graph(0)->dataCount(), 0);
+  w->OnChartPage();
+  QCOMPARE(w->Pages()->currentIndex(), 2);
+  QTRY_VERIFY_WITH_TIMEOUT(w->Chart()->graph(0)->dataCount() > 0, 10000);
+  w->OnDataTablePage();
+  QCOMPARE(w->Pages()->currentIndex(), 1);
+  const int points = w->Chart()->graph(0)->dataCount();
   QTest::qWait(1500);
-  QCOMPARE(w->dbcht1()->graph(0)->dataCount(), points);
-  w->N15Click();
-  QCOMPARE(w->r1()->currentIndex(), 0);
+  QCOMPARE(w->Chart()->graph(0)->dataCount(), points);
+  w->OnValueMapPage();
+  QCOMPARE(w->Pages()->currentIndex(), 0);
 
   QTRY_VERIFY_WITH_TIMEOUT(bench_->Acquisition().cycle.load() > 25, 30000);
   Stop(*w);
-  QVERIFY(w->btn6()->isEnabled());
-  QVERIFY(w->lbl2()->text().isEmpty());
+  QVERIFY(w->StartButton()->isEnabled());
+  QVERIFY(w->StateLabel()->text().isEmpty());
   QCOMPARE(w->StatusPanel(1)->text(), QString("未连接"));  // the port is closed
   QCOMPARE(bench_->Acquisition().running.load(), 0);
 
   const int cycles = bench_->Acquisition().cycle.load() - 1;
   QCOMPARE(table.RowCount(), cycles + 1);
-  QCOMPARE(w->std2()->model()->rowCount(), cycles + 1);
+  QCOMPARE(w->DataView()->model()->rowCount(), cycles + 1);
   for (int r = 1; r <= cycles; ++r) {
     QCOMPARE(Q(table.Cell(0, r)), QString::number(r));
     tcs::LocalTime t;
@@ -571,7 +573,7 @@ void FrmMainTest::testCyclesFillGridsAndTable() {
   QCOMPARE(Q(table.Cell(2, 3)), QString("24.00"));
   QCOMPARE(Q(table.Cell(17, 3)), QString("35.00"));
   QCOMPARE(Q(w->ValueMapGrid().Cell(7, 3)), QString("35.00"));
-  QCOMPARE(w->std3()->model()->index(3, 7).data().toString(), QString("35.00"));
+  QCOMPARE(w->ValueView()->model()->index(3, 7).data().toString(), QString("35.00"));
 
   QCOMPARE(CountRows(bench_->Db(), "select count(*) as n from newdata"), static_cast<long long>(cycles));
   tcs::ResultSet rs;
@@ -637,13 +639,13 @@ void FrmMainTest::unplugAndReturnKeepsEveryRow() {
   // so, the value map's last readings grey, a box with the time, a line in the alarm list.
   QTRY_COMPARE_WITH_TIMEOUT(w->StatusPanel(1)->text(), QString("连接失败"), 30000);
   QVERIFY(w->StatusPanel(1)->styleSheet().contains("#C00000"));
-  QTRY_VERIFY_WITH_TIMEOUT(w->lbl2()->text().startsWith("仪器连接中断"), 10000);
-  QVERIFY(w->lbl2()->styleSheet().contains("#C00000"));
+  QTRY_VERIFY_WITH_TIMEOUT(w->StateLabel()->text().startsWith("仪器连接中断"), 10000);
+  QVERIFY(w->StateLabel()->styleSheet().contains("#C00000"));
   QVERIFY(w->ValueMapGrid().Stale());
   QCOMPARE(Q(w->ValueMapGrid().StaleSince()), Q(w->DataTableGrid().Cell(1, cycles_before)));
   const auto fill_of_value_cell = [&w] {
-    const QImage image = w->std3()->viewport()->grab().toImage();
-    const QRect cell = w->std3()->visualRect(w->std3()->model()->index(1, 0));
+    const QImage image = w->ValueView()->viewport()->grab().toImage();
+    const QRect cell = w->ValueView()->visualRect(w->ValueView()->model()->index(1, 0));
     return image.pixelColor(cell.left() + 3, cell.top() + 3);
   };
   QCOMPARE(fill_of_value_cell(), tcs::ui::kStaleFill);
@@ -668,7 +670,7 @@ void FrmMainTest::unplugAndReturnKeepsEveryRow() {
   QCOMPARE(bench_->Acquisition().running.load(), 1);
   QCOMPARE(w->StatusPanel(1)->text(), QString("连接成功"));
   QVERIFY(!w->StatusPanel(1)->styleSheet().contains("#C00000"));
-  QVERIFY(!w->lbl2()->styleSheet().contains("#C00000"));
+  QVERIFY(!w->StateLabel()->styleSheet().contains("#C00000"));
   QCOMPARE(w->StatusPanel(0)->text(), QString("ttySIM"));
   QVERIFY(!w->ValueMapGrid().Stale());
   QVERIFY(fill_of_value_cell() != tcs::ui::kStaleFill);
@@ -677,7 +679,7 @@ void FrmMainTest::unplugAndReturnKeepsEveryRow() {
   const tcs::DataTable& table = w->DataTableGrid();
   QVERIFY(Q(table.GapBefore(cycles_before + 1)).startsWith("仪器连接中断于"));
   QCOMPARE(table.GapBefore(cycles_before), std::string());
-  QCOMPARE(w->std2()->model()->index(cycles_before + 1, 1).data(Qt::ToolTipRole).toString(),
+  QCOMPARE(w->DataView()->model()->index(cycles_before + 1, 1).data(Qt::ToolTipRole).toString(),
            Q(table.GapBefore(cycles_before + 1)));
   Stop(*w);
   delete notice.data();
@@ -800,7 +802,7 @@ void FrmMainTest::viewAdapterAppliesBatchFromOtherThread() {
       cycle,
       tcs::ShowWay{16, true},
   };
-  w->btn6()->setEnabled(false);  // as the start button leaves it
+  w->StartButton()->setEnabled(false);  // as the start button leaves it
   std::atomic<bool> returned{false};
   std::thread worker([&] {
     w->View()->Apply(batch);
@@ -809,40 +811,40 @@ void FrmMainTest::viewAdapterAppliesBatchFromOtherThread() {
   // Without this thread serving events nothing is applied and the worker keeps waiting.
   QThread::msleep(100);
   QVERIFY(!returned.load());
-  QVERIFY(w->lbl2()->text().isEmpty());
+  QVERIFY(w->StateLabel()->text().isEmpty());
   QTRY_VERIFY_WITH_TIMEOUT(returned.load(), 10000);
   worker.join();
 
   QCOMPARE(w->StatusPanel(0)->text(), QString("ttyS0"));
   QCOMPARE(w->StatusPanel(0)->toolTip(), QString("/dev/ttyS0"));
   QCOMPARE(w->StatusPanel(1)->text(), QString("连接成功"));
-  QCOMPARE(w->lbl2()->text(), QString("正在进行第21次测试......"));
-  QVERIFY(!w->btn6()->isEnabled());
-  QVERIFY(w->btn7()->isEnabled());
-  QCOMPARE(w->std1()->model()->index(1, 1).data().toString(), QString("SN-1"));
-  QCOMPARE(w->std2()->model()->index(0, 5).data().toString(), QString("CH4"));
-  QCOMPARE(w->std2()->columnWidth(5), 80);
+  QCOMPARE(w->StateLabel()->text(), QString("正在进行第21次测试......"));
+  QVERIFY(!w->StartButton()->isEnabled());
+  QVERIFY(w->StopButton()->isEnabled());
+  QCOMPARE(w->ChannelView()->model()->index(1, 1).data().toString(), QString("SN-1"));
+  QCOMPARE(w->DataView()->model()->index(0, 5).data().toString(), QString("CH4"));
+  QCOMPARE(w->DataView()->columnWidth(5), 80);
   QCOMPARE(w->DataTableGrid().RowCount(), 22);
-  QCOMPARE(w->std2()->model()->rowCount(), 22);
-  QCOMPARE(w->std2()->model()->index(21, 4).data().toString(), QString("26.5"));
-  QCOMPARE(w->std2()->model()->index(21, 12).data().toString(), QString("27.1"));
-  QCOMPARE(w->std2()->model()->index(21, 1).data().toString(), QString("2024-05-01 10:00:21"));
-  QCOMPARE(w->std1()->model()->index(13, 1).data().toString(), QString("26.50,26.50,26.50"));
-  QCOMPARE(w->std3()->model()->index(1, 2).data().toString(), QString("26.5"));
-  QCOMPARE(w->std3()->model()->index(3, 2).data().toString(), QString("27.1"));
-  QCOMPARE(w->dbcht1()->SeriesCount(), 16);
-  QCOMPARE(w->std3()->model()->index(2, 0).data().toString(), QString("CH9    E    ℃"));
+  QCOMPARE(w->DataView()->model()->rowCount(), 22);
+  QCOMPARE(w->DataView()->model()->index(21, 4).data().toString(), QString("26.5"));
+  QCOMPARE(w->DataView()->model()->index(21, 12).data().toString(), QString("27.1"));
+  QCOMPARE(w->DataView()->model()->index(21, 1).data().toString(), QString("2024-05-01 10:00:21"));
+  QCOMPARE(w->ChannelView()->model()->index(13, 1).data().toString(), QString("26.50,26.50,26.50"));
+  QCOMPARE(w->ValueView()->model()->index(1, 2).data().toString(), QString("26.5"));
+  QCOMPARE(w->ValueView()->model()->index(3, 2).data().toString(), QString("27.1"));
+  QCOMPARE(w->Chart()->SeriesCount(), 16);
+  QCOMPARE(w->ValueView()->model()->index(2, 0).data().toString(), QString("CH9    E    ℃"));
   QVERIFY(w->findChild<QTimer*>("timer1")->isActive());
 
   // On the window's own thread the batch is applied at once.
   w->View()->Apply({tcs::StatusText{""}, tcs::StartEnabled{}});
-  QVERIFY(w->lbl2()->text().isEmpty());
-  QVERIFY(w->btn6()->isEnabled());
+  QVERIFY(w->StateLabel()->text().isEmpty());
+  QVERIFY(w->StartButton()->isEnabled());
 
   // A connection completed after stop was pressed leaves stop disabled.
-  w->btn7Click();
+  w->OnStopClicked();
   w->View()->Apply({tcs::StopEnabled{}});
-  QVERIFY(!w->btn7()->isEnabled());
+  QVERIFY(!w->StopButton()->isEnabled());
 
   // A message is shown in a box, and a long device path only by its short name (the whole
   // path in the tooltip).
@@ -933,15 +935,15 @@ void FrmMainTest::stopEndsASearchWithoutInstrument() {
   QVERIFY(bench_->Port().Save(choice.toStdString()));
   auto w = NewWindow();
   Start(*w);
-  QVERIFY(w->btn7()->isEnabled());
+  QVERIFY(w->StopButton()->isEnabled());
   QTest::qWait(700);
   QVERIFY(w->AcquisitionRunning());  // still searching
   QCOMPARE(bench_->Acquisition().running.load(), 0);
-  QVERIFY(w->btn7()->isEnabled());
+  QVERIFY(w->StopButton()->isEnabled());
   Stop(*w);
-  QVERIFY(w->btn6()->isEnabled());
-  QVERIFY(!w->btn7()->isEnabled());
-  QVERIFY(w->lbl2()->text().isEmpty());
+  QVERIFY(w->StartButton()->isEnabled());
+  QVERIFY(!w->StopButton()->isEnabled());
+  QVERIFY(w->StateLabel()->text().isEmpty());
 }
 
 void FrmMainTest::failedStatementIsExplainedInABox() {
@@ -958,16 +960,16 @@ void FrmMainTest::failedStatementIsExplainedInABox() {
   QTRY_VERIFY_WITH_TIMEOUT(!w->AcquisitionRunning(), 10000);
   QCOMPARE(boxes.Texts(), QStringList({"数据库操作失败，测试已停止。\nno such table: newdata"}));
   QVERIFY(LogText("Except").contains("no such table: newdata"));
-  QVERIFY(w->btn6()->isEnabled());
-  QVERIFY(w->lbl2()->text().isEmpty());
+  QVERIFY(w->StartButton()->isEnabled());
+  QVERIFY(w->StateLabel()->text().isEmpty());
 }
 
 void FrmMainTest::dataTableFollowsTheNewestRow() {
   auto w = NewWindow();
   w->show();
   QVERIFY(QTest::qWaitForWindowExposed(w.get()));
-  w->N9Click();
-  tcs::ui::DataTableView* view = w->std2();
+  w->OnDataTablePage();
+  tcs::ui::DataTableView* view = w->DataView();
   QScrollBar* rows = view->verticalScrollBar();
   int cycle = 0;
   auto next_cycle = [&] {

@@ -28,8 +28,8 @@
 #include "ui/qt_translations.h"
 
 using tcs::ui::CurveChart;
+using tcs::ui::HistoryQueryDialog;
 using tcs::ui::MessageBoxRecorder;
-using tcs::ui::TFrmselect;
 
 namespace {
 
@@ -48,13 +48,13 @@ void InsertHistory(tcs::Database& db, int seconds, int first = 0) {
   }
 }
 
-void SetRange(TFrmselect& d, const QString& start, const QString& end) {
+void SetRange(HistoryQueryDialog& d, const QString& start, const QString& end) {
   const QDateTime s = QDateTime::fromString(start, "yyyy-MM-dd HH:mm:ss");
   const QDateTime e = QDateTime::fromString(end, "yyyy-MM-dd HH:mm:ss");
-  d.dtp1()->setDate(s.date());
-  d.dtp2()->setTime(s.time());
-  d.dtp3()->setDate(e.date());
-  d.dtp4()->setTime(e.time());
+  d.StartDate()->setDate(s.date());
+  d.StartTime()->setTime(s.time());
+  d.EndDate()->setDate(e.date());
+  d.EndTime()->setTime(e.time());
 }
 
 }  // namespace
@@ -98,13 +98,13 @@ void FrmSelectTest::cleanup() {}
 void FrmSelectTest::DialogHasItsControls() {
   CurveChart chart;
   chart.UseDatabase(*db_);
-  TFrmselect d(*db_, &chart, config_);
+  HistoryQueryDialog d(*db_, &chart, config_);
   QCOMPARE(d.windowTitle(), QString("历史记录查询"));
-  QCOMPARE(d.dtp1()->displayFormat(), QString("yyyy-MM-dd"));
-  QCOMPARE(d.dtp2()->displayFormat(), QString("HH:mm:ss"));
-  QCOMPARE(d.dtp3()->displayFormat(), QString("yyyy-MM-dd"));
-  QCOMPARE(d.dtp4()->displayFormat(), QString("HH:mm:ss"));
-  QCOMPARE(d.btn1()->text(), QString("查询"));
+  QCOMPARE(d.StartDate()->displayFormat(), QString("yyyy-MM-dd"));
+  QCOMPARE(d.StartTime()->displayFormat(), QString("HH:mm:ss"));
+  QCOMPARE(d.EndDate()->displayFormat(), QString("yyyy-MM-dd"));
+  QCOMPARE(d.EndTime()->displayFormat(), QString("HH:mm:ss"));
+  QCOMPARE(d.QueryButton()->text(), QString("查询"));
   for (const char* name : {"dtp1", "dtp2", "dtp3", "dtp4", "btn1"}) {
     QVERIFY2(d.findChild<QWidget*>(name) != nullptr, name);
   }
@@ -115,9 +115,9 @@ void FrmSelectTest::PrefillTakesTheRangeOfTheHistory() {
   InsertHistory(*db_, 1, 0);    // 08:00:00, inserted last
   CurveChart chart;
   chart.UseDatabase(*db_);
-  TFrmselect d(*db_, &chart, config_);
+  HistoryQueryDialog d(*db_, &chart, config_);
   d.Prefill();
-  QVERIFY(d.btn1()->isEnabled());
+  QVERIFY(d.QueryButton()->isEnabled());
   QCOMPARE(d.StartText(), QString("2024-06-01 08:00:00"));
   QCOMPARE(d.EndText(), QString("2024-06-01 08:01:42"));
 }
@@ -125,20 +125,20 @@ void FrmSelectTest::PrefillTakesTheRangeOfTheHistory() {
 void FrmSelectTest::EmptyHistoryDisablesTheButton() {
   CurveChart chart;
   chart.UseDatabase(*db_);
-  TFrmselect d(*db_, &chart, config_);
+  HistoryQueryDialog d(*db_, &chart, config_);
   d.Prefill();
-  QVERIFY(!d.btn1()->isEnabled());
+  QVERIFY(!d.QueryButton()->isEnabled());
 }
 
 void FrmSelectTest::FailingPrefillKeepsThePickers() {
   QVERIFY(tcs::ExecSql(*db_, "ALTER TABLE olddata RENAME TO parked"));
   CurveChart chart;
   chart.UseDatabase(*db_);
-  TFrmselect d(*db_, &chart, config_);
+  HistoryQueryDialog d(*db_, &chart, config_);
   const QString start = d.StartText();
   d.Prefill();
   QVERIFY(tcs::ExecSql(*db_, "ALTER TABLE parked RENAME TO olddata"));
-  QVERIFY(d.btn1()->isEnabled());
+  QVERIFY(d.QueryButton()->isEnabled());
   QCOMPARE(d.StartText(), start);
 }
 
@@ -147,10 +147,10 @@ void FrmSelectTest::EndBeforeStartLeavesTheChart() {
   CurveChart chart;
   chart.UseDatabase(*db_);
   QVERIFY(chart.ShowHistory(8, "2024-06-01 08:00:00", "2024-06-01 08:00:04"));
-  TFrmselect d(*db_, &chart, config_);
+  HistoryQueryDialog d(*db_, &chart, config_);
   SetRange(d, "2024-06-01 08:00:04", "2024-06-01 08:00:03");
   MessageBoxRecorder boxes;
-  QTest::mouseClick(d.btn1(), Qt::LeftButton);
+  QTest::mouseClick(d.QueryButton(), Qt::LeftButton);
   QCOMPARE(boxes.Texts(), QStringList{"起始时间不能小于结束时间。"});
   QCOMPARE(d.result(), int(QDialog::Accepted));  // closed with OK all the same
   QCOMPARE(chart.SeriesCount(), 8);
@@ -175,10 +175,10 @@ void FrmSelectTest::SeriesFollowTheModuleCount() {
   CurveChart chart;
   chart.UseDatabase(*db_);
   QVERIFY(chart.RebuildSeries(4));  // a chart with something on it before
-  TFrmselect d(*db_, &chart, config_);
+  HistoryQueryDialog d(*db_, &chart, config_);
   SetRange(d, start, "2024-06-01 09:00:00");
   MessageBoxRecorder boxes;
-  d.btn1Click();
+  d.OnQueryClicked();
   QVERIFY(chart.WaitForLoad());
   QVERIFY(boxes.Texts().isEmpty());
   QCOMPARE(chart.SeriesCount(), modules * 8);
@@ -215,9 +215,9 @@ void FrmSelectTest::RangeIsInclusive() {
   InsertHistory(*db_, 10);
   CurveChart chart;
   chart.UseDatabase(*db_);
-  TFrmselect d(*db_, &chart, config_);
+  HistoryQueryDialog d(*db_, &chart, config_);
   SetRange(d, start, end);
-  d.btn1Click();
+  d.OnQueryClicked();
   QVERIFY(chart.WaitForLoad());
   QCOMPARE(chart.graph(0)->dataCount(), points);
 }
@@ -225,34 +225,34 @@ void FrmSelectTest::RangeIsInclusive() {
 void FrmSelectTest::MenuCommandPlotsAndShowsTheChartPage() {
   InsertHistory(*db_, 20);
   tcs::Bench bench(dir_.path().toStdString());
-  tcs::ui::TFrmMain w(bench);  // reads the module count of the config row (one module)
+  tcs::ui::MainWindow w(bench);  // reads the module count of the config row (one module)
   bench.Acquisition().config.module_count = 2;
   w.show();
-  QCOMPARE(w.r1()->currentIndex(), 0);
+  QCOMPARE(w.Pages()->currentIndex(), 0);
   // The dialog is modal: it is found and its button clicked once it is up.
   bool clicked = false;
   QTimer::singleShot(0, [&] {
-    auto* d = qobject_cast<TFrmselect*>(QApplication::activeModalWidget());
+    auto* d = qobject_cast<HistoryQueryDialog*>(QApplication::activeModalWidget());
     if (d == nullptr) return;
     QCOMPARE(d->StartText(), QString("2024-06-01 08:00:00"));
     QCOMPARE(d->EndText(), QString("2024-06-01 08:00:19"));
     clicked = true;
-    d->btn1()->click();
+    d->QueryButton()->click();
   });
   w.findChild<QAction*>("N6")->trigger();
   QVERIFY(clicked);
-  QCOMPARE(w.r1()->currentIndex(), 2);
-  QVERIFY(w.dbcht1()->WaitForLoad());
-  QCOMPARE(w.dbcht1()->SeriesCount(), 16);
-  QCOMPARE(w.dbcht1()->graph(0)->dataCount(), 20);
+  QCOMPARE(w.Pages()->currentIndex(), 2);
+  QVERIFY(w.Chart()->WaitForLoad());
+  QCOMPARE(w.Chart()->SeriesCount(), 16);
+  QCOMPARE(w.Chart()->graph(0)->dataCount(), 20);
 
   // Closing the dialog without the button changes nothing.
-  w.r1()->setCurrentIndex(1);
+  w.Pages()->setCurrentIndex(1);
   QTimer::singleShot(0, [] {
     if (QWidget* d = QApplication::activeModalWidget()) d->close();
   });
   w.findChild<QAction*>("N6")->trigger();
-  QCOMPARE(w.r1()->currentIndex(), 1);
+  QCOMPARE(w.Pages()->currentIndex(), 1);
 }
 
 // The date pickers' calendar takes its month and day names from the locale, which the program
@@ -261,9 +261,9 @@ void FrmSelectTest::CalendarNamesMonthsAndDaysInChinese() {
   tcs::ui::InstallQtTranslations(qApp);  // as the program's start does, before any window
   CurveChart chart;
   chart.UseDatabase(*db_);
-  TFrmselect d(*db_, &chart, config_);
-  d.dtp1()->setDate(QDate(2026, 12, 13));
-  QCalendarWidget* calendar = d.dtp1()->calendarWidget();
+  HistoryQueryDialog d(*db_, &chart, config_);
+  d.StartDate()->setDate(QDate(2026, 12, 13));
+  QCalendarWidget* calendar = d.StartDate()->calendarWidget();
   QVERIFY(calendar != nullptr);
   QCOMPARE(calendar->locale().language(), QLocale::Chinese);
   auto* month = calendar->findChild<QToolButton*>("qt_calendar_monthbutton");

@@ -113,10 +113,10 @@ class GridViewsTest : public QObject {
   tcs::ChannelList channels_;
   tcs::ValueMap values_;
   tcs::DataTable table_;
-  ChannelListView* std1_ = nullptr;
-  ValueMapView* std3_ = nullptr;
-  DataTableView* std2_ = nullptr;
-  QTabWidget* r1_ = nullptr;
+  ChannelListView* channel_view_ = nullptr;
+  ValueMapView* value_view_ = nullptr;
+  DataTableView* data_view_ = nullptr;
+  QTabWidget* pages_ = nullptr;
 };
 
 void GridViewsTest::init() {
@@ -126,17 +126,18 @@ void GridViewsTest::init() {
   channels_.LayOut(1);
   host_ = std::make_unique<QWidget>();
   auto* layout = new QHBoxLayout(host_.get());
-  std1_ = new ChannelListView(&channels_);
-  std1_->setFixedWidth(400);  // wider than its two columns: room for a click outside the cells
-  r1_ = new QTabWidget;
-  r1_->setObjectName("r1");
-  std3_ = new ValueMapView(&values_);
-  std2_ = new DataTableView(&table_);
-  r1_->addTab(std3_, "数值图");
-  r1_->addTab(std2_, "数据表");
-  layout->addWidget(std1_);
-  layout->addWidget(r1_);
-  std1_->SetFocusTarget(r1_);
+  channel_view_ = new ChannelListView(&channels_);
+  channel_view_->setFixedWidth(
+      400);  // wider than its two columns: room for a click outside the cells
+  pages_ = new QTabWidget;
+  pages_->setObjectName("r1");
+  value_view_ = new ValueMapView(&values_);
+  data_view_ = new DataTableView(&table_);
+  pages_->addTab(value_view_, "数值图");
+  pages_->addTab(data_view_, "数据表");
+  layout->addWidget(channel_view_);
+  layout->addWidget(pages_);
+  channel_view_->SetFocusTarget(pages_);
   host_->resize(1200, 800);
 }
 
@@ -155,7 +156,7 @@ void GridViewsTest::Click(QTableView* view, int column, int row, Qt::MouseButton
 
 bool GridViewsTest::FocusIsOnTarget() const {
   QWidget* focus = QApplication::focusWidget();
-  return focus != nullptr && (focus == r1_ || r1_->isAncestorOf(focus));
+  return focus != nullptr && (focus == pages_ || pages_->isAncestorOf(focus));
 }
 
 void GridViewsTest::FillDataTable(int rows) {
@@ -167,8 +168,8 @@ void GridViewsTest::FillDataTable(int rows) {
     for (int c = 2; c < 66; ++c)
       table_.SetCell(c, r, std::to_string(c) + "." + std::to_string(r % 10));
   }
-  std2_->RefreshAll();
-  r1_->setCurrentWidget(std2_);
+  data_view_->RefreshAll();
+  pages_->setCurrentWidget(data_view_);
 }
 
 void GridViewsTest::Std1OpensEditorOnlyOnEditableCells_data() {
@@ -192,46 +193,48 @@ void GridViewsTest::Std1OpensEditorOnlyOnEditableCells() {
   QFETCH(int, row);
   QFETCH(bool, editable);
   ShowHost();
-  const QModelIndex start = std1_->model()->index(2, 1);
-  Click(std1_, 1, 2);
-  QVERIFY(std1_->indexWidget(start) != nullptr);
+  const QModelIndex start = channel_view_->model()->index(2, 1);
+  Click(channel_view_, 1, 2);
+  QVERIFY(channel_view_->indexWidget(start) != nullptr);
 
-  const QModelIndex target = std1_->model()->index(row, column);
-  Click(std1_, column, row);
+  const QModelIndex target = channel_view_->model()->index(row, column);
+  Click(channel_view_, column, row);
   if (editable) {
-    QCOMPARE(std1_->currentIndex(), target);
-    QVERIFY(std1_->selectionModel()->isSelected(target));
-    QVERIFY(std1_->indexWidget(target) != nullptr);
-    QVERIFY(std1_->indexWidget(start) == nullptr);
+    QCOMPARE(channel_view_->currentIndex(), target);
+    QVERIFY(channel_view_->selectionModel()->isSelected(target));
+    QVERIFY(channel_view_->indexWidget(target) != nullptr);
+    QVERIFY(channel_view_->indexWidget(start) == nullptr);
   } else {
     // Refused: the current cell stays, no editor is left open, the focus went to r1.
-    QCOMPARE(std1_->currentIndex(), start);
-    QVERIFY(!std1_->selectionModel()->isSelected(target));
-    QVERIFY(std1_->indexWidget(target) == nullptr);
-    QVERIFY(std1_->indexWidget(start) == nullptr);
+    QCOMPARE(channel_view_->currentIndex(), start);
+    QVERIFY(!channel_view_->selectionModel()->isSelected(target));
+    QVERIFY(channel_view_->indexWidget(target) == nullptr);
+    QVERIFY(channel_view_->indexWidget(start) == nullptr);
     QVERIFY(FocusIsOnTarget());
   }
   // Every left click marks its row, selectable or not.
-  QCOMPARE(std1_->HighlightRow(), row);
+  QCOMPARE(channel_view_->HighlightRow(), row);
 }
 
 void GridViewsTest::Std1WritesEditsBackAndCommitsWhenRefused() {
   ShowHost();
-  Click(std1_, 1, 0);
-  auto* editor = qobject_cast<QLineEdit*>(std1_->indexWidget(std1_->model()->index(0, 1)));
+  Click(channel_view_, 1, 0);
+  auto* editor =
+      qobject_cast<QLineEdit*>(channel_view_->indexWidget(channel_view_->model()->index(0, 1)));
   QVERIFY(editor != nullptr);
   QTest::keyClicks(editor, "R-001");
   QTest::keyClick(editor, Qt::Key_Return);
   // Committed after the key.
   QTRY_COMPARE_WITH_TIMEOUT(channels_.Cell(1, 0), std::string("R-001"), 10000);
-  QVERIFY(std1_->indexWidget(std1_->model()->index(0, 1)) == nullptr);
+  QVERIFY(channel_view_->indexWidget(channel_view_->model()->index(0, 1)) == nullptr);
 
   // Text typed into an editor survives a click on a refused cell.
-  Click(std1_, 1, 3);
-  editor = qobject_cast<QLineEdit*>(std1_->indexWidget(std1_->model()->index(3, 1)));
+  Click(channel_view_, 1, 3);
+  editor =
+      qobject_cast<QLineEdit*>(channel_view_->indexWidget(channel_view_->model()->index(3, 1)));
   QVERIFY(editor != nullptr);
   editor->insert("厂家");  // typed by an input method
-  Click(std1_, 0, 0);
+  Click(channel_view_, 0, 0);
   QCOMPARE(channels_.Cell(1, 3), std::string("厂家"));
   QCOMPARE(channels_.Cell(0, 0), std::string("报告编号"));  // labels are never written
 }
@@ -239,137 +242,139 @@ void GridViewsTest::Std1WritesEditsBackAndCommitsWhenRefused() {
 void GridViewsTest::Std1KeyboardCannotEnterRefusedCells() {
   ShowHost();
   // Tabbing into the grid lands on the report number without opening an editor.
-  r1_->setFocus(Qt::TabFocusReason);
-  std1_->setFocus(Qt::TabFocusReason);
-  QCOMPARE(std1_->currentIndex(), std1_->model()->index(0, 1));
-  QCOMPARE(std1_->indexWidget(std1_->currentIndex()), nullptr);
+  pages_->setFocus(Qt::TabFocusReason);
+  channel_view_->setFocus(Qt::TabFocusReason);
+  QCOMPARE(channel_view_->currentIndex(), channel_view_->model()->index(0, 1));
+  QCOMPARE(channel_view_->indexWidget(channel_view_->currentIndex()), nullptr);
 
-  const QModelIndex row4 = std1_->model()->index(4, 1);
-  Click(std1_, 1, 4);
-  QWidget* editor = std1_->indexWidget(row4);
+  const QModelIndex row4 = channel_view_->model()->index(4, 1);
+  Click(channel_view_, 1, 4);
+  QWidget* editor = channel_view_->indexWidget(row4);
   QVERIFY(editor != nullptr);
   QTest::keyClick(editor, Qt::Key_Escape);
-  QVERIFY(std1_->hasFocus());
+  QVERIFY(channel_view_->hasFocus());
 
-  QTest::keyClick(std1_, Qt::Key_Down);  // row 5 is a heading
-  QCOMPARE(std1_->currentIndex(), row4);
+  QTest::keyClick(channel_view_, Qt::Key_Down);  // row 5 is a heading
+  QCOMPARE(channel_view_->currentIndex(), row4);
   QVERIFY(FocusIsOnTarget());
 
-  std1_->setFocus();
-  QTest::keyClick(std1_, Qt::Key_Left);  // column 0 holds labels
-  QCOMPARE(std1_->currentIndex(), row4);
+  channel_view_->setFocus();
+  QTest::keyClick(channel_view_, Qt::Key_Left);  // column 0 holds labels
+  QCOMPARE(channel_view_->currentIndex(), row4);
   QVERIFY(FocusIsOnTarget());
 
-  std1_->setFocus();
-  QTest::keyClick(std1_, Qt::Key_Up);  // row 3 is editable
-  QCOMPARE(std1_->currentIndex(), std1_->model()->index(3, 1));
-  QVERIFY(std1_->indexWidget(std1_->currentIndex()) != nullptr);
+  channel_view_->setFocus();
+  QTest::keyClick(channel_view_, Qt::Key_Up);  // row 3 is editable
+  QCOMPARE(channel_view_->currentIndex(), channel_view_->model()->index(3, 1));
+  QVERIFY(channel_view_->indexWidget(channel_view_->currentIndex()) != nullptr);
 }
 
 void GridViewsTest::Std1HighlightFollowsLeftClicks() {
   ShowHost();
-  QCOMPARE(std1_->HighlightRow(), -1);
-  Click(std1_, 1, 6);  // the start time: highlighted, not selected
-  QCOMPARE(std1_->HighlightRow(), 6);
-  QVERIFY(!std1_->selectionModel()->isSelected(std1_->model()->index(6, 1)));
+  QCOMPARE(channel_view_->HighlightRow(), -1);
+  Click(channel_view_, 1, 6);  // the start time: highlighted, not selected
+  QCOMPARE(channel_view_->HighlightRow(), 6);
+  QVERIFY(!channel_view_->selectionModel()->isSelected(channel_view_->model()->index(6, 1)));
 
-  const QModelIndex current = std1_->currentIndex();
-  Click(std1_, 1, 8, Qt::RightButton);  // other buttons change nothing
-  QCOMPARE(std1_->HighlightRow(), 6);
-  QCOMPARE(std1_->currentIndex(), current);
+  const QModelIndex current = channel_view_->currentIndex();
+  Click(channel_view_, 1, 8, Qt::RightButton);  // other buttons change nothing
+  QCOMPARE(channel_view_->HighlightRow(), 6);
+  QCOMPARE(channel_view_->currentIndex(), current);
 
   // Right of the last column there is no cell: the highlight goes.
-  QTest::mouseClick(std1_->viewport(), Qt::LeftButton, Qt::NoModifier,
-                    QPoint(std1_->viewport()->width() - 10, 40));
-  QCOMPARE(std1_->HighlightRow(), -1);
+  QTest::mouseClick(channel_view_->viewport(), Qt::LeftButton, Qt::NoModifier,
+                    QPoint(channel_view_->viewport()->width() - 10, 40));
+  QCOMPARE(channel_view_->HighlightRow(), -1);
 
-  Click(std1_, 0, 20);
-  QCOMPARE(std1_->HighlightRow(), 20);
-  const QImage image = ViewportImage(std1_);
-  QVERIFY(Near(FillOf(image, CellRect(std1_, 0, 20)), tcs::ui::kHighlightFill));
-  QVERIFY(Near(FillOf(image, CellRect(std1_, 1, 20)), tcs::ui::kHighlightFill));
+  Click(channel_view_, 0, 20);
+  QCOMPARE(channel_view_->HighlightRow(), 20);
+  const QImage image = ViewportImage(channel_view_);
+  QVERIFY(Near(FillOf(image, CellRect(channel_view_, 0, 20)), tcs::ui::kHighlightFill));
+  QVERIFY(Near(FillOf(image, CellRect(channel_view_, 1, 20)), tcs::ui::kHighlightFill));
 }
 
 void GridViewsTest::Std1DrawsLabelsHeadingsAndHighlight() {
   ShowHost();
-  std1_->setEditTriggers(QAbstractItemView::NoEditTriggers);  // keep editors off the picture
+  channel_view_->setEditTriggers(
+      QAbstractItemView::NoEditTriggers);  // keep editors off the picture
   channels_.SetCell(1, 7, "Equipment");
-  std1_->RefreshCell(1, 7);
-  std1_->SetHighlightRow(7);
-  std1_->selectionModel()->select(std1_->model()->index(7, 1), QItemSelectionModel::Select);
-  MaybeSaveShot(std1_, "std1");
-  const QImage image = ViewportImage(std1_);
+  channel_view_->RefreshCell(1, 7);
+  channel_view_->SetHighlightRow(7);
+  channel_view_->selectionModel()->select(channel_view_->model()->index(7, 1),
+                                          QItemSelectionModel::Select);
+  MaybeSaveShot(channel_view_, "std1");
+  const QImage image = ViewportImage(channel_view_);
 
-  const QColor base = std1_->palette().color(QPalette::Active, QPalette::Base);
+  const QColor base = channel_view_->palette().color(QPalette::Active, QPalette::Base);
   // Column 0 is cream, column 1 keeps the normal background.
-  QVERIFY(Near(FillOf(image, CellRect(std1_, 0, 0)), tcs::ui::kLabelFill, 2));
-  QVERIFY(Near(FillOf(image, CellRect(std1_, 1, 0)), base, 2));
-  QVERIFY(Near(FillOf(image, CellRect(std1_, 0, 20)), tcs::ui::kLabelFill, 2));
+  QVERIFY(Near(FillOf(image, CellRect(channel_view_, 0, 0)), tcs::ui::kLabelFill, 2));
+  QVERIFY(Near(FillOf(image, CellRect(channel_view_, 1, 0)), base, 2));
+  QVERIFY(Near(FillOf(image, CellRect(channel_view_, 0, 20)), tcs::ui::kLabelFill, 2));
 
   // Section headings in blue, other labels in black.
   for (int row : {5, 10}) {
-    QVERIFY2(CountPixels(image, CellRect(std1_, 0, row), IsBlueInk) > 10,
+    QVERIFY2(CountPixels(image, CellRect(channel_view_, 0, row), IsBlueInk) > 10,
              qPrintable(QString::number(row)));
   }
   for (int row : {4, 11}) {
-    const QRect cell = CellRect(std1_, 0, row);
+    const QRect cell = CellRect(channel_view_, 0, row);
     QCOMPARE(CountPixels(image, cell, IsBlueInk), 0);
     QVERIFY(CountPixels(image, cell, IsDarkInk) > 10);
   }
 
   // Text at the cell's top-left corner, without margin.
   for (int row : {0, 5}) {
-    const QRect cell = CellRect(std1_, 0, row);
+    const QRect cell = CellRect(channel_view_, 0, row);
     const QRect ink = InkBox(image, cell);
     QVERIFY(!ink.isEmpty());
     QVERIFY2(ink.left() - cell.left() <= 2, qPrintable(QString::number(ink.left() - cell.left())));
     QVERIFY2(ink.top() - cell.top() <= 5, qPrintable(QString::number(ink.top() - cell.top())));
   }
-  const QRect value = CellRect(std1_, 1, 7);
+  const QRect value = CellRect(channel_view_, 1, 7);
   QVERIFY(InkBox(image, value).left() - value.left() <= 2);
 
   // Row 7 is highlighted, except its selected cell, which keeps the selection colours.
-  QVERIFY(Near(FillOf(image, CellRect(std1_, 0, 7)), tcs::ui::kHighlightFill, 2));
-  const QColor selection = std1_->palette().color(QPalette::Active, QPalette::Highlight);
-  QVERIFY(Near(FillOf(image, CellRect(std1_, 1, 7)), selection, 2));
-  QVERIFY(Near(FillOf(image, CellRect(std1_, 0, 8)), tcs::ui::kLabelFill, 2));
-  QVERIFY(Near(FillOf(image, CellRect(std1_, 1, 8)), base, 2));
+  QVERIFY(Near(FillOf(image, CellRect(channel_view_, 0, 7)), tcs::ui::kHighlightFill, 2));
+  const QColor selection = channel_view_->palette().color(QPalette::Active, QPalette::Highlight);
+  QVERIFY(Near(FillOf(image, CellRect(channel_view_, 1, 7)), selection, 2));
+  QVERIFY(Near(FillOf(image, CellRect(channel_view_, 0, 8)), tcs::ui::kLabelFill, 2));
+  QVERIFY(Near(FillOf(image, CellRect(channel_view_, 1, 8)), base, 2));
 }
 
 void GridViewsTest::Std1RefreshShowsCoreChanges() {
-  QSignalSpy changed(std1_->model(), &QAbstractItemModel::dataChanged);
+  QSignalSpy changed(channel_view_->model(), &QAbstractItemModel::dataChanged);
   channels_.SetCell(1, 11, "26.00,24.00,25.00");
-  std1_->RefreshCell(1, 11);
+  channel_view_->RefreshCell(1, 11);
   QCOMPARE(changed.count(), 1);
-  QCOMPARE(changed.at(0).at(0).value<QModelIndex>(), std1_->model()->index(11, 1));
-  QCOMPARE(std1_->model()->index(11, 1).data().toString(), QString("26.00,24.00,25.00"));
+  QCOMPARE(changed.at(0).at(0).value<QModelIndex>(), channel_view_->model()->index(11, 1));
+  QCOMPARE(channel_view_->model()->index(11, 1).data().toString(), QString("26.00,24.00,25.00"));
 
   channels_.LayOut(2);
-  std1_->RefreshAll();
-  QCOMPARE(std1_->model()->index(26, 0).data().toString(), QString("CH16"));
-  QCOMPARE(std1_->columnWidth(0), 150);
-  QCOMPARE(std1_->rowHeight(79), 25);
-  QCOMPARE(std1_->model()->rowCount(), 80);
-  QVERIFY(std1_->horizontalHeader()->isHidden());
-  QVERIFY(std1_->verticalHeader()->isHidden());
-  QVERIFY(std1_->showGrid());
+  channel_view_->RefreshAll();
+  QCOMPARE(channel_view_->model()->index(26, 0).data().toString(), QString("CH16"));
+  QCOMPARE(channel_view_->columnWidth(0), 150);
+  QCOMPARE(channel_view_->rowHeight(79), 25);
+  QCOMPARE(channel_view_->model()->rowCount(), 80);
+  QVERIFY(channel_view_->horizontalHeader()->isHidden());
+  QVERIFY(channel_view_->verticalHeader()->isHidden());
+  QVERIFY(channel_view_->showGrid());
 }
 
 // The channel list is labelled again when the instrument has reported its modules, while the
 // user may be typing a report field: the open editor and its text must survive that.
 void GridViewsTest::Std1RelabelKeepsTheUsersTyping() {
   ShowHost();
-  const QModelIndex operator_cell = std1_->model()->index(4, 1);
-  Click(std1_, 1, 4);
-  auto* editor = qobject_cast<QLineEdit*>(std1_->indexWidget(operator_cell));
+  const QModelIndex operator_cell = channel_view_->model()->index(4, 1);
+  Click(channel_view_, 1, 4);
+  auto* editor = qobject_cast<QLineEdit*>(channel_view_->indexWidget(operator_cell));
   QVERIFY(editor != nullptr);
   QTest::keyClicks(editor, "Wang");
 
   channels_.LayOut(3);
-  std1_->RefreshAll();
-  QCOMPARE(std1_->model()->index(34, 0).data().toString(), QString("CH24"));
-  QCOMPARE(std1_->indexWidget(operator_cell), editor);
-  QCOMPARE(std1_->currentIndex(), operator_cell);
+  channel_view_->RefreshAll();
+  QCOMPARE(channel_view_->model()->index(34, 0).data().toString(), QString("CH24"));
+  QCOMPARE(channel_view_->indexWidget(operator_cell), editor);
+  QCOMPARE(channel_view_->currentIndex(), operator_cell);
   QCOMPARE(editor->text(), QString("Wang"));
 
   QTest::keyClick(editor, Qt::Key_Return);
@@ -381,19 +386,19 @@ void GridViewsTest::ValueMapLayoutAndCentredText() {
   values_.SetCell(2, 1, "25.3");
   host_->resize(1700, 1000);  // room for the map at its full size
   ShowHost();
-  std3_->RefreshAll();
-  QCOMPARE(std3_->model()->index(0, 0).data().toString(), QString("CH1    J    ℃"));
-  QCOMPARE(std3_->model()->index(2, 7).data().toString(), QString("CH16    K    ℃"));
-  QCOMPARE(std3_->model()->index(14, 7).data().toString(), QString("CH64        ℃"));
-  QCOMPARE(std3_->columnWidth(7), 120);
-  QCOMPARE(std3_->rowHeight(0), 30);
-  QCOMPARE(std3_->rowHeight(1), 60);
-  QCOMPARE(std3_->rowHeight(15), 60);
-  QVERIFY(!(std3_->model()->flags(std3_->model()->index(1, 1)) & Qt::ItemIsEditable));
+  value_view_->RefreshAll();
+  QCOMPARE(value_view_->model()->index(0, 0).data().toString(), QString("CH1    J    ℃"));
+  QCOMPARE(value_view_->model()->index(2, 7).data().toString(), QString("CH16    K    ℃"));
+  QCOMPARE(value_view_->model()->index(14, 7).data().toString(), QString("CH64        ℃"));
+  QCOMPARE(value_view_->columnWidth(7), 120);
+  QCOMPARE(value_view_->rowHeight(0), 30);
+  QCOMPARE(value_view_->rowHeight(1), 60);
+  QCOMPARE(value_view_->rowHeight(15), 60);
+  QVERIFY(!(value_view_->model()->flags(value_view_->model()->index(1, 1)) & Qt::ItemIsEditable));
 
-  MaybeSaveShot(std3_, "std3");
-  const QImage image = ViewportImage(std3_);
-  for (const QRect& cell : {CellRect(std3_, 2, 1), CellRect(std3_, 0, 0)}) {
+  MaybeSaveShot(value_view_, "std3");
+  const QImage image = ViewportImage(value_view_);
+  for (const QRect& cell : {CellRect(value_view_, 2, 1), CellRect(value_view_, 0, 0)}) {
     const QRect ink = InkBox(image, cell);
     QVERIFY(!ink.isEmpty());
     const int left = ink.left() - cell.left();
@@ -467,13 +472,13 @@ void GridViewsTest::ValueMapShrinksToItsPage() {
 
 void GridViewsTest::FocusedCellGetsRectangleInsideBorder() {
   ShowHost();
-  const QModelIndex focused = std3_->model()->index(3, 2);
-  std3_->setFocus();
-  std3_->selectionModel()->setCurrentIndex(focused, QItemSelectionModel::NoUpdate);
-  QTRY_VERIFY_WITH_TIMEOUT(std3_->hasFocus(), 10000);
-  const QImage image = ViewportImage(std3_);
-  const QRect cell = CellRect(std3_, 2, 3);
-  const QRect other = CellRect(std3_, 3, 3);
+  const QModelIndex focused = value_view_->model()->index(3, 2);
+  value_view_->setFocus();
+  value_view_->selectionModel()->setCurrentIndex(focused, QItemSelectionModel::NoUpdate);
+  QTRY_VERIFY_WITH_TIMEOUT(value_view_->hasFocus(), 10000);
+  const QImage image = ViewportImage(value_view_);
+  const QRect cell = CellRect(value_view_, 2, 3);
+  const QRect other = CellRect(value_view_, 3, 3);
   auto dark_in_column = [&image](int x, int top, int bottom) {
     int n = 0;
     for (int y = top; y <= bottom; ++y) n += IsDarkInk(image.pixelColor(x, y)) ? 1 : 0;
@@ -487,10 +492,10 @@ void GridViewsTest::FocusedCellGetsRectangleInsideBorder() {
 }
 
 void GridViewsTest::DataTableGrowsAndShrinksByNotification() {
-  QAbstractItemModel* model = std2_->model();
+  QAbstractItemModel* model = data_view_->model();
   QCOMPARE(model->rowCount(), 1);  // the headings only, before a reading
   table_.SetRowCount(20);          // 19 cycles
-  std2_->RefreshRowCount();
+  data_view_->RefreshRowCount();
   QCOMPARE(model->rowCount(), 20);
   QSignalSpy inserted(model, &QAbstractItemModel::rowsInserted);
   QSignalSpy removed(model, &QAbstractItemModel::rowsRemoved);
@@ -498,11 +503,11 @@ void GridViewsTest::DataTableGrowsAndShrinksByNotification() {
 
   table_.SetRowCount(21);           // cycle 20
   QCOMPARE(model->rowCount(), 20);  // not until the view is told
-  std2_->RefreshRowCount();
+  data_view_->RefreshRowCount();
   QCOMPARE(model->rowCount(), 21);
   table_.SetRowCount(22);  // cycle 21
-  std2_->RefreshRowCount();
-  std2_->RefreshRowCount();  // nothing new: no notification
+  data_view_->RefreshRowCount();
+  data_view_->RefreshRowCount();  // nothing new: no notification
   QCOMPARE(model->rowCount(), 22);
   QCOMPARE(inserted.count(), 2);
   QCOMPARE(inserted.at(0).at(1).toInt(), 20);
@@ -511,7 +516,7 @@ void GridViewsTest::DataTableGrowsAndShrinksByNotification() {
   QCOMPARE(inserted.at(1).at(2).toInt(), 21);
 
   table_.SetRowCount(5);
-  std2_->RefreshRowCount();
+  data_view_->RefreshRowCount();
   QCOMPARE(model->rowCount(), 5);
   QCOMPARE(removed.count(), 1);
   QCOMPARE(removed.at(0).at(1).toInt(), 5);
@@ -521,7 +526,7 @@ void GridViewsTest::DataTableGrowsAndShrinksByNotification() {
   // A cell write past the announced rows brings the row count along.
   table_.SetRowCount(7);
   table_.SetCell(0, 6, "6");
-  std2_->RefreshCell(0, 6);
+  data_view_->RefreshCell(0, 6);
   QCOMPARE(model->rowCount(), 7);
   QCOMPARE(model->index(6, 0).data().toString(), QString("6"));
 }
@@ -529,8 +534,8 @@ void GridViewsTest::DataTableGrowsAndShrinksByNotification() {
 void GridViewsTest::DataTableHeadingsWidthsAndCells() {
   table_.LayOutHeadings(1);
   table_.SetRowCount(20);  // 19 cycles
-  std2_->RefreshAll();
-  QCOMPARE(std2_->model()->columnCount(), 66);
+  data_view_->RefreshAll();
+  QCOMPARE(data_view_->model()->columnCount(), 66);
   const struct {
     int column;
     const char* heading;
@@ -538,183 +543,185 @@ void GridViewsTest::DataTableHeadingsWidthsAndCells() {
   } cases[] = {{0, "序号", 80}, {1, "时间/通道", 180}, {2, "CH1", 80},
                {9, "CH8", 80},  {10, "", 100},         {65, "", 100}};
   for (const auto& c : cases) {
-    QCOMPARE(std2_->model()->index(0, c.column).data().toString(), QString(c.heading));
+    QCOMPARE(data_view_->model()->index(0, c.column).data().toString(), QString(c.heading));
     // Row 0 is shown as the heading row.
-    QCOMPARE(std2_->model()->headerData(c.column, Qt::Horizontal).toString(), QString(c.heading));
-    QCOMPARE(std2_->columnWidth(c.column), c.width);
+    QCOMPARE(data_view_->model()->headerData(c.column, Qt::Horizontal).toString(),
+             QString(c.heading));
+    QCOMPARE(data_view_->columnWidth(c.column), c.width);
   }
-  QVERIFY(std2_->isRowHidden(0));
-  QVERIFY(!std2_->horizontalHeader()->isHidden());
-  QCOMPARE(std2_->horizontalHeader()->height(), 24);
-  QCOMPARE(std2_->rowHeight(1), 24);
-  QCOMPARE(std2_->rowHeight(19), 24);
+  QVERIFY(data_view_->isRowHidden(0));
+  QVERIFY(!data_view_->horizontalHeader()->isHidden());
+  QCOMPARE(data_view_->horizontalHeader()->height(), 24);
+  QCOMPARE(data_view_->rowHeight(1), 24);
+  QCOMPARE(data_view_->rowHeight(19), 24);
 
-  QSignalSpy changed(std2_->model(), &QAbstractItemModel::dataChanged);
+  QSignalSpy changed(data_view_->model(), &QAbstractItemModel::dataChanged);
   table_.SetCell(0, 3, "3");
   table_.SetCell(1, 3, "2024-05-06 07:08:09");
   table_.SetCell(2, 3, "-0.05");
-  for (int c = 0; c < 3; ++c) std2_->RefreshCell(c, 3);
+  for (int c = 0; c < 3; ++c) data_view_->RefreshCell(c, 3);
   QCOMPARE(changed.count(), 3);
-  QCOMPARE(std2_->model()->index(3, 1).data().toString(), QString("2024-05-06 07:08:09"));
-  QCOMPARE(std2_->model()->index(3, 2).data().toString(), QString("-0.05"));
-  QCOMPARE(std2_->model()->index(4, 2).data().toString(), QString());
+  QCOMPARE(data_view_->model()->index(3, 1).data().toString(), QString("2024-05-06 07:08:09"));
+  QCOMPARE(data_view_->model()->index(3, 2).data().toString(), QString("-0.05"));
+  QCOMPARE(data_view_->model()->index(4, 2).data().toString(), QString());
 
-  // clear_std2 empties the data rows and keeps row 0: no empty row is left for a shorter test.
+  // ClearDataTable empties the data rows and keeps row 0: no empty row is left for a shorter test.
   table_.ClearDataRows();
-  std2_->RefreshAll();
-  QCOMPARE(std2_->model()->index(0, 2).data().toString(), QString("CH1"));
-  QCOMPARE(std2_->model()->rowCount(), 1);
+  data_view_->RefreshAll();
+  QCOMPARE(data_view_->model()->index(0, 2).data().toString(), QString("CH1"));
+  QCOMPARE(data_view_->model()->rowCount(), 1);
   table_.SetRowCount(20);
-  std2_->RefreshRowCount();
-  QCOMPARE(std2_->model()->index(3, 1).data().toString(), QString());
+  data_view_->RefreshRowCount();
+  QCOMPARE(data_view_->model()->index(3, 1).data().toString(), QString());
 
   // A later module count: the channel headings and widths are read again.
   table_.LayOutHeadings(2);
-  std2_->RefreshAll();
-  QCOMPARE(std2_->model()->index(0, 17).data().toString(), QString("CH16"));
-  QCOMPARE(std2_->model()->headerData(17, Qt::Horizontal).toString(), QString("CH16"));
-  QCOMPARE(std2_->columnWidth(17), 80);
-  QVERIFY(std2_->isRowHidden(0));  // still, after the reset
-  QVERIFY(std2_->FixedColumns()->isRowHidden(0));
+  data_view_->RefreshAll();
+  QCOMPARE(data_view_->model()->index(0, 17).data().toString(), QString("CH16"));
+  QCOMPARE(data_view_->model()->headerData(17, Qt::Horizontal).toString(), QString("CH16"));
+  QCOMPARE(data_view_->columnWidth(17), 80);
+  QVERIFY(data_view_->isRowHidden(0));  // still, after the reset
+  QVERIFY(data_view_->FixedColumns()->isRowHidden(0));
 
   // One heading written as the acquisition does: the heading row hears of it.
-  QSignalSpy headings(std2_->model(), &QAbstractItemModel::headerDataChanged);
+  QSignalSpy headings(data_view_->model(), &QAbstractItemModel::headerDataChanged);
   table_.SetCell(18, 0, "CH17");
-  std2_->RefreshCell(18, 0);
+  data_view_->RefreshCell(18, 0);
   QCOMPARE(headings.count(), 1);
   QCOMPARE(headings.at(0).at(1).toInt(), 18);
-  QCOMPARE(std2_->model()->headerData(18, Qt::Horizontal).toString(), QString("CH17"));
+  QCOMPARE(data_view_->model()->headerData(18, Qt::Horizontal).toString(), QString("CH17"));
 }
 
 void GridViewsTest::DataTableWithADayOfRows() {
   constexpr int kRows = 86400;
   table_.LayOutHeadings(8);
-  std2_->RefreshAll();
+  data_view_->RefreshAll();
   for (int r = 1; r <= kRows; ++r) {
     table_.SetRowCount(r + 1);
     table_.SetCell(0, r, std::to_string(r));
     table_.SetCell(1, r, "2024-05-06 07:08:09");
     for (int c = 2; c < 66; ++c) table_.SetCell(c, r, "25.00");
-    std2_->RefreshRowCount();  // one notification per cycle, as during a test
+    data_view_->RefreshRowCount();  // one notification per cycle, as during a test
   }
-  QCOMPARE(std2_->model()->rowCount(), kRows + 1);
+  QCOMPARE(data_view_->model()->rowCount(), kRows + 1);
   // Row 0, the headings, is the heading row above the cells.
-  QCOMPARE(std2_->verticalHeader()->length(), kRows * 24);
+  QCOMPARE(data_view_->verticalHeader()->length(), kRows * 24);
 
-  r1_->setCurrentWidget(std2_);
+  pages_->setCurrentWidget(data_view_);
   ShowHost();
-  std2_->scrollToBottom();
+  data_view_->scrollToBottom();
   QCoreApplication::processEvents();
-  const int bottom_row = std2_->rowAt(std2_->viewport()->height() - 2);
+  const int bottom_row = data_view_->rowAt(data_view_->viewport()->height() - 2);
   QCOMPARE(bottom_row, kRows);
-  QCOMPARE(std2_->model()->index(bottom_row, 0).data().toString(), QString::number(kRows));
-  MaybeSaveShot(std2_, "std2_bottom");
-  const QImage image = ViewportImage(std2_);
-  QVERIFY(!InkBox(image, CellRect(std2_, 0, kRows)).isEmpty());
-  std2_->scrollToTop();
-  QCOMPARE(std2_->rowAt(1), 1);
+  QCOMPARE(data_view_->model()->index(bottom_row, 0).data().toString(), QString::number(kRows));
+  MaybeSaveShot(data_view_, "std2_bottom");
+  const QImage image = ViewportImage(data_view_);
+  QVERIFY(!InkBox(image, CellRect(data_view_, 0, kRows)).isEmpty());
+  data_view_->scrollToTop();
+  QCOMPARE(data_view_->rowAt(1), 1);
 }
 
 void GridViewsTest::DataTableHeadingRowStaysWhenRowsScroll() {
   FillDataTable(300);
   ShowHost();
-  QHeaderView* heading = std2_->horizontalHeader();
+  QHeaderView* heading = data_view_->horizontalHeader();
   QVERIFY(heading->isVisible());
   const QRect heading_area = heading->geometry();
-  const QImage before = std2_->grab(heading_area).toImage();
+  const QImage before = data_view_->grab(heading_area).toImage();
   QVERIFY(CountPixels(before, before.rect(), IsDarkInk) > 50);  // the headings are written
 
   // Scrolled down, with the main view's bar or over the fixed columns: the same heading row.
-  std2_->verticalScrollBar()->setValue(150);
+  data_view_->verticalScrollBar()->setValue(150);
   QCoreApplication::processEvents();
-  QCOMPARE(std2_->indexAt(QPoint(400, 1)).row(), 151);
-  MaybeSaveShot(std2_, "std2_scrolled_down");
-  QCOMPARE(std2_->grab(heading_area).toImage(), before);
-  std2_->FixedColumns()->verticalScrollBar()->setValue(40);
+  QCOMPARE(data_view_->indexAt(QPoint(400, 1)).row(), 151);
+  MaybeSaveShot(data_view_, "std2_scrolled_down");
+  QCOMPARE(data_view_->grab(heading_area).toImage(), before);
+  data_view_->FixedColumns()->verticalScrollBar()->setValue(40);
   QCoreApplication::processEvents();
-  QCOMPARE(std2_->verticalScrollBar()->value(), 40);
-  QCOMPARE(std2_->grab(heading_area).toImage(), before);
+  QCOMPARE(data_view_->verticalScrollBar()->value(), 40);
+  QCOMPARE(data_view_->grab(heading_area).toImage(), before);
 
   // The fixed columns show the same rows as the rest, also after rows were added at the end.
-  QTableView* fixed = std2_->FixedColumns();
+  QTableView* fixed = data_view_->FixedColumns();
   auto rows_agree = [&] {
-    for (int y : {1, 30, std2_->viewport()->height() - 2}) {
-      if (fixed->rowAt(y) != std2_->rowAt(y)) return false;
+    for (int y : {1, 30, data_view_->viewport()->height() - 2}) {
+      if (fixed->rowAt(y) != data_view_->rowAt(y)) return false;
     }
     return true;
   };
   QVERIFY(rows_agree());
-  std2_->verticalScrollBar()->setValue(std2_->verticalScrollBar()->maximum());
+  data_view_->verticalScrollBar()->setValue(data_view_->verticalScrollBar()->maximum());
   for (int r = 301; r <= 340; ++r) {
     table_.SetRowCount(r + 1);
     table_.SetCell(0, r, std::to_string(r));
-    std2_->RefreshRowCount();
-    std2_->FollowNewRow(r);
+    data_view_->RefreshRowCount();
+    data_view_->FollowNewRow(r);
     QCoreApplication::processEvents();
     QVERIFY2(rows_agree(), qPrintable(QString::number(r)));
   }
   QCOMPARE(fixed->indexAt(QPoint(5, fixed->viewport()->height() - 2)).row(), 340);
-  QCOMPARE(std2_->grab(heading_area).toImage(), before);
+  QCOMPARE(data_view_->grab(heading_area).toImage(), before);
 }
 
 void GridViewsTest::DataTableFixedColumnsStayWhenColumnsScroll() {
   FillDataTable(300);
   ShowHost();
-  std2_->verticalScrollBar()->setValue(100);
-  QTableView* fixed = std2_->FixedColumns();
+  data_view_->verticalScrollBar()->setValue(100);
+  QTableView* fixed = data_view_->FixedColumns();
   // Over the number and time columns, heading row included.
   QCOMPARE(fixed->geometry(),
-           QRect(std2_->frameWidth(), std2_->frameWidth(), 80 + 180,
-                 std2_->horizontalHeader()->height() + std2_->viewport()->height()));
-  QCOMPARE(std2_->columnViewportPosition(2), 260);  // CH1 right beside them
+           QRect(data_view_->frameWidth(), data_view_->frameWidth(), 80 + 180,
+                 data_view_->horizontalHeader()->height() + data_view_->viewport()->height()));
+  QCOMPARE(data_view_->columnViewportPosition(2), 260);  // CH1 right beside them
   const QRect fixed_area = fixed->geometry();
   const QRect channels_area(fixed_area.right() + 1, fixed_area.top(), 300, fixed_area.height());
-  const QImage fixed_before = std2_->grab(fixed_area).toImage();
-  const QImage channels_before = std2_->grab(channels_area).toImage();
+  const QImage fixed_before = data_view_->grab(fixed_area).toImage();
+  const QImage channels_before = data_view_->grab(channels_area).toImage();
 
-  std2_->horizontalScrollBar()->setValue(std2_->horizontalScrollBar()->maximum());
+  data_view_->horizontalScrollBar()->setValue(data_view_->horizontalScrollBar()->maximum());
   QCoreApplication::processEvents();
-  MaybeSaveShot(std2_, "std2_scrolled_sideways");
-  QCOMPARE(std2_->grab(fixed_area).toImage(), fixed_before);
-  QVERIFY(std2_->grab(channels_area).toImage() != channels_before);
+  MaybeSaveShot(data_view_, "std2_scrolled_sideways");
+  QCOMPARE(data_view_->grab(fixed_area).toImage(), fixed_before);
+  QVERIFY(data_view_->grab(channels_area).toImage() != channels_before);
   // The last column ends at the right edge; the time of each visible row stays beside it.
-  QCOMPARE(std2_->columnViewportPosition(65) + std2_->columnWidth(65), std2_->viewport()->width());
-  const int y = std2_->rowViewportPosition(120) + 5;
-  QCOMPARE(fixed->indexAt(QPoint(200, y)), std2_->model()->index(120, 1));
+  QCOMPARE(data_view_->columnViewportPosition(65) + data_view_->columnWidth(65),
+           data_view_->viewport()->width());
+  const int y = data_view_->rowViewportPosition(120) + 5;
+  QCOMPARE(fixed->indexAt(QPoint(200, y)), data_view_->model()->index(120, 1));
 
   // A click on a fixed cell makes it the table's current cell.
   QTest::mouseClick(fixed->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(200, y));
-  QCOMPARE(std2_->currentIndex(), std2_->model()->index(120, 1));
-  QVERIFY(std2_->selectionModel()->isSelected(std2_->model()->index(120, 1)));
+  QCOMPARE(data_view_->currentIndex(), data_view_->model()->index(120, 1));
+  QVERIFY(data_view_->selectionModel()->isSelected(data_view_->model()->index(120, 1)));
   // The keyboard goes on from there, in the table.
-  QVERIFY(std2_->hasFocus());
-  QTest::keyClick(std2_, Qt::Key_Down);
-  QCOMPARE(std2_->currentIndex(), std2_->model()->index(121, 1));
+  QVERIFY(data_view_->hasFocus());
+  QTest::keyClick(data_view_, Qt::Key_Down);
+  QCOMPARE(data_view_->currentIndex(), data_view_->model()->index(121, 1));
 }
 
 void GridViewsTest::DataTableKeyboardBringsChannelColumnsOutFromUnderTheFixedOnes() {
   FillDataTable(50);
   ShowHost();
-  std2_->setFocus();
-  std2_->horizontalScrollBar()->setValue(std2_->horizontalScrollBar()->maximum());
-  std2_->setCurrentIndex(std2_->model()->index(5, 30));
-  const int fixed_width = std2_->FixedColumns()->width();
+  data_view_->setFocus();
+  data_view_->horizontalScrollBar()->setValue(data_view_->horizontalScrollBar()->maximum());
+  data_view_->setCurrentIndex(data_view_->model()->index(5, 30));
+  const int fixed_width = data_view_->FixedColumns()->width();
   for (int step = 0; step < 28; ++step) {
-    QTest::keyClick(std2_, Qt::Key_Left);
-    const int column = std2_->currentIndex().column();
-    QVERIFY2(std2_->columnViewportPosition(column) >= fixed_width,
+    QTest::keyClick(data_view_, Qt::Key_Left);
+    const int column = data_view_->currentIndex().column();
+    QVERIFY2(data_view_->columnViewportPosition(column) >= fixed_width,
              qPrintable(QString::number(column)));
   }
-  QCOMPARE(std2_->currentIndex().column(), 2);
-  QCOMPARE(std2_->horizontalScrollBar()->value(), 0);
+  QCOMPARE(data_view_->currentIndex().column(), 2);
+  QCOMPARE(data_view_->horizontalScrollBar()->value(), 0);
   // Into the time column: the channel columns stay where they are.
-  std2_->horizontalScrollBar()->setValue(200);
-  QTest::keyClick(std2_, Qt::Key_Left);
-  QCOMPARE(std2_->currentIndex(), std2_->model()->index(5, 1));
-  QCOMPARE(std2_->horizontalScrollBar()->value(), 200);
-  QTest::keyClick(std2_, Qt::Key_Right);  // CH1 comes out from under the fixed columns
-  QCOMPARE(std2_->currentIndex(), std2_->model()->index(5, 2));
-  QCOMPARE(std2_->columnViewportPosition(2), fixed_width);
+  data_view_->horizontalScrollBar()->setValue(200);
+  QTest::keyClick(data_view_, Qt::Key_Left);
+  QCOMPARE(data_view_->currentIndex(), data_view_->model()->index(5, 1));
+  QCOMPARE(data_view_->horizontalScrollBar()->value(), 200);
+  QTest::keyClick(data_view_, Qt::Key_Right);  // CH1 comes out from under the fixed columns
+  QCOMPARE(data_view_->currentIndex(), data_view_->model()->index(5, 2));
+  QCOMPARE(data_view_->columnViewportPosition(2), fixed_width);
 }
 
 // Names of 24 characters on every channel: the columns keep the widths they have without names,

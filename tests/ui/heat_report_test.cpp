@@ -30,8 +30,8 @@
 #include "ui/frm_main.h"
 #include "ui/message_box.h"
 
+using tcs::ui::MainWindow;
 using tcs::ui::MessageBoxRecorder;
-using tcs::ui::TFrmMain;
 
 namespace {
 
@@ -165,10 +165,10 @@ void HeatReportTest::reportsPrintTheFiguresTheChannelListShowed() {
   bench_ = std::make_unique<tcs::Bench>(dir_->path().toStdString(), stepped, tcs::PortRoots(),
                                        tcs::LinkOptions{true, 0});
 
-  auto w = std::make_unique<TFrmMain>(*bench_);
-  QTest::mouseClick(w->btn6(), Qt::LeftButton);
+  auto w = std::make_unique<MainWindow>(*bench_);
+  QTest::mouseClick(w->StartButton(), Qt::LeftButton);
   QTRY_VERIFY_WITH_TIMEOUT(bench_->Acquisition().cycle.load() > 400, 60000);
-  QTest::mouseClick(w->btn7(), Qt::LeftButton);
+  QTest::mouseClick(w->StopButton(), Qt::LeftButton);
   QTRY_VERIFY_WITH_TIMEOUT(!w->AcquisitionRunning(), 10000);
 
   std::map<int, QString> shown;

@@ -27,8 +27,8 @@
 #include "ui/status_window.h"
 #include "tests/ui/program_folder.h"
 
+using tcs::ui::MainWindow;
 using tcs::ui::MessageBoxRecorder;
-using tcs::ui::TFrmMain;
 
 class ImportWindowTest : public QObject {
   Q_OBJECT
@@ -54,7 +54,7 @@ class ImportWindowTest : public QObject {
   // `count` records from the given day of January 2024 on, one a second.
   static std::string Records(int count, int day = 1);
   long long Rows();
-  QAction* Action(TFrmMain& w, const char* name) { return w.findChild<QAction*>(name); }
+  QAction* Action(MainWindow& w, const char* name) { return w.findChild<QAction*>(name); }
 
   std::unique_ptr<QTemporaryDir> dir_;
 
@@ -118,7 +118,7 @@ void ImportWindowTest::importThroughTheMenuAndTheFolderDialog() {
   Write("INFORMATION.BIN", tcs::sim::MakeInformationFile(2, 1));
   Write("0001.BIN", Records(20));
   Write("0002.BIN", Records(30, 2));
-  TFrmMain w(*bench_);
+  MainWindow w(*bench_);
   w.show();
   MessageBoxRecorder boxes;
   AnswerDialog("rz1", QStringLiteral("请选择U盘导入数据的目录"), QString::fromStdString(drive_));
@@ -128,14 +128,14 @@ void ImportWindowTest::importThroughTheMenuAndTheFolderDialog() {
   // Nothing that starts a test or another operation is usable meanwhile.
   QVERIFY(!Action(w, "N4")->isEnabled());
   QVERIFY(!Action(w, "act7")->isEnabled());
-  QVERIFY(!w.btn6()->isEnabled());
+  QVERIFY(!w.StartButton()->isEnabled());
   w.LongOp()->WaitForEnd();
   QCOMPARE(boxes.Texts(), QStringList{QStringLiteral("导入完成。")});
   QCOMPARE(Rows(), 50LL);
   QCOMPARE(bench_->Acquisition().config.module_count.load(), 2);
   QVERIFY(w.Status()->Window() == nullptr);
   QVERIFY(Action(w, "N4")->isEnabled());
-  QVERIFY(w.btn6()->isEnabled());
+  QVERIFY(w.StartButton()->isEnabled());
 
   // Cancelling the dialog imports nothing.
   auto* cancel = new QTimer(this);
@@ -154,7 +154,7 @@ void ImportWindowTest::importThroughTheMenuAndTheFolderDialog() {
 void ImportWindowTest::stopButtonKeepsTheFirstFileAndTheWindowServesMeanwhile() {
   Write("0001.BIN", Records(5));
   Write("0002.BIN", Records(150000));
-  TFrmMain w(*bench_);
+  MainWindow w(*bench_);
   w.show();
   MessageBoxRecorder boxes;
   int ticks = 0;
@@ -165,14 +165,14 @@ void ImportWindowTest::stopButtonKeepsTheFirstFileAndTheWindowServesMeanwhile() 
   Action(w, "N4")->trigger();
   // The window's own timers keep running while the second file is written.
   QTRY_VERIFY_WITH_TIMEOUT(w.Status()->Window() != nullptr &&
-                               w.Status()->Window()->lText()->text().contains("0002.BIN") &&
+                               w.Status()->Window()->TextLabel()->text().contains("0002.BIN") &&
                                w.Status()->Model().Position() > 100,
                            10000);
   const int ticks_before = ticks;
   QTRY_VERIFY_WITH_TIMEOUT(ticks > ticks_before + 3, 10000);
   QVERIFY(w.LongOp()->Busy());
-  QVERIFY(w.Status()->Window()->BtnStop()->isEnabled());
-  QTest::mouseClick(w.Status()->Window()->BtnStop(), Qt::LeftButton);
+  QVERIFY(w.Status()->Window()->StopButton()->isEnabled());
+  QTest::mouseClick(w.Status()->Window()->StopButton(), Qt::LeftButton);
   QVERIFY(w.Status()->StopFlag().load());
   QVERIFY(w.Status()->Window() == nullptr);
   w.LongOp()->WaitForEnd();
@@ -184,13 +184,13 @@ void ImportWindowTest::stopButtonKeepsTheFirstFileAndTheWindowServesMeanwhile() 
 void ImportWindowTest::closingDuringAnImportStopsItFirst() {
   Write("0001.BIN", Records(5));
   Write("0002.BIN", Records(150000));
-  auto w = std::make_unique<TFrmMain>(*bench_);
+  auto w = std::make_unique<MainWindow>(*bench_);
   w->show();
   MessageBoxRecorder boxes(true);  // "您确定退出软件吗？" answered with OK
   AnswerDialog("rz1", QStringLiteral("请选择U盘导入数据的目录"), QString::fromStdString(drive_));
   Action(*w, "N4")->trigger();
   QTRY_VERIFY_WITH_TIMEOUT(w->Status()->Window() != nullptr &&
-                               w->Status()->Window()->lText()->text().contains("0002.BIN") &&
+                               w->Status()->Window()->TextLabel()->text().contains("0002.BIN") &&
                                w->Status()->Model().Position() > 100,
                            10000);
   QVERIFY(w->close());
@@ -204,7 +204,7 @@ void ImportWindowTest::closingDuringAnImportStopsItFirst() {
 void ImportWindowTest::aFailureClosesTheStatusWindowAndSaysWhy() {
   Write("INFORMATION.BIN", tcs::sim::MakeInformationFile(9, 0));  // no column val65
   Write("0001.BIN", Records(3));
-  TFrmMain w(*bench_);
+  MainWindow w(*bench_);
   w.show();
   MessageBoxRecorder boxes;
   AnswerDialog("rz1", QStringLiteral("请选择U盘导入数据的目录"), QString::fromStdString(drive_));
@@ -220,7 +220,7 @@ void ImportWindowTest::aFailureClosesTheStatusWindowAndSaysWhy() {
 
 void ImportWindowTest::theEndBoxCountsTheRecordsAlreadyImported() {
   Write("0001.BIN", Records(20));
-  TFrmMain w(*bench_);
+  MainWindow w(*bench_);
   w.show();
   MessageBoxRecorder boxes;
   for (int run = 0; run < 2; ++run) {
@@ -240,7 +240,7 @@ void ImportWindowTest::theEndBoxNamesRefusedFilesAndTheAlarmFile() {
   Write("DATA/0002.BIN", junk);
   Write("ALARM.BIN",
         tcs::sim::MakeAlarmFile(tcs::sim::SampleAlarms({2024, 1, 1, 0, 0, 0}, 1, 20, 1)));
-  TFrmMain w(*bench_);
+  MainWindow w(*bench_);
   w.show();
   MessageBoxRecorder boxes;
   AnswerDialog("rz1", QStringLiteral("请选择U盘导入数据的目录"), QString::fromStdString(drive_));
@@ -262,7 +262,7 @@ void ImportWindowTest::alarmConversionThroughItsDialog() {
   const std::string file = drive_ + "ALARM.BIN";
   Write("ALARM.BIN",
         tcs::sim::MakeAlarmFile(tcs::sim::SampleAlarms({2024, 1, 1, 0, 0, 0}, 1, 4, 1)));
-  TFrmMain w(*bench_);
+  MainWindow w(*bench_);
   w.show();
   MessageBoxRecorder boxes;
   QStringList filters;
@@ -299,7 +299,7 @@ void ImportWindowTest::alarmConversionThroughItsDialog() {
 void ImportWindowTest::alarmConversionRefusesARecordFile() {
   const std::string records = drive_ + "0001.bin";
   Write("0001.bin", Records(5));
-  TFrmMain w(*bench_);
+  MainWindow w(*bench_);
   w.show();
   MessageBoxRecorder boxes;
   AnswerDialog("od1", QStringLiteral("请选择报警文件(.bin)"), QString::fromStdString(records));

@@ -18,7 +18,7 @@
 #include "ui/frm_main.h"
 #include "ui/grid_views.h"
 
-using tcs::ui::TFrmMain;
+using tcs::ui::MainWindow;
 
 namespace {
 
@@ -36,11 +36,11 @@ struct Layout {
   }
 };
 
-Layout LayoutOf(TFrmMain& w) {
+Layout LayoutOf(MainWindow& w) {
   QCoreApplication::processEvents();
   Layout l;
-  l.list_width = w.std1()->width();
-  tcs::ui::ValueMapView* map = w.std3();
+  l.list_width = w.ChannelView()->width();
+  tcs::ui::ValueMapView* map = w.ValueView();
   for (int c = 0; c < 8; ++c) {
     if (map->columnViewportPosition(c) >= 0 &&
         map->columnViewportPosition(c) + map->columnWidth(c) <= map->viewport()->width()) {
@@ -81,19 +81,19 @@ void MainWindowLayoutTest::panelKeepsItsWidthThroughATest() {
   tcs::sim::Simulator sim(options);
   QVERIFY(sim.Start());
   QVERIFY(bench_->Port().Save(sim.PtyPath()));
-  auto w = std::make_unique<TFrmMain>(*bench_);
+  auto w = std::make_unique<MainWindow>(*bench_);
   w->show();
   QVERIFY(QTest::qWaitForWindowExposed(w.get()));
   const Layout before = LayoutOf(*w);
   MaybeSaveShot(w.get(), "layout_before");
 
   w->findChild<QLineEdit*>("edt1")->setText("1");
-  QTest::mouseClick(w->btn6(), Qt::LeftButton);
+  QTest::mouseClick(w->StartButton(), Qt::LeftButton);
   QTRY_VERIFY_WITH_TIMEOUT(bench_->Acquisition().cycle.load() > 3, 30000);
   const Layout during = LayoutOf(*w);
   MaybeSaveShot(w.get(), "layout_during");
 
-  QTest::mouseClick(w->btn7(), Qt::LeftButton);
+  QTest::mouseClick(w->StopButton(), Qt::LeftButton);
   QTRY_VERIFY_WITH_TIMEOUT(!w->AcquisitionRunning(), 10000);
   const Layout after = LayoutOf(*w);
   MaybeSaveShot(w.get(), "layout_after");
@@ -104,7 +104,7 @@ void MainWindowLayoutTest::panelKeepsItsWidthThroughATest() {
   QCOMPARE(after.list_width, before.list_width);
   QCOMPARE(after.value_columns_shown, 8);
   // A long state text takes no room from the panel, nor makes the window wider.
-  w->lbl2()->setText(QString("连接失败").repeated(60));
+  w->StateLabel()->setText(QString("连接失败").repeated(60));
   const Layout long_state = LayoutOf(*w);
   QCOMPARE(long_state.list_width, before.list_width);
   QCOMPARE(long_state.value_columns_shown, 8);

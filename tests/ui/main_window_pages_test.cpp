@@ -14,7 +14,7 @@
 #include "ui/frm_main.h"
 #include "ui/grid_views.h"
 
-using tcs::ui::TFrmMain;
+using tcs::ui::MainWindow;
 
 namespace {
 
@@ -36,7 +36,7 @@ class MainWindowPagesTest : public QObject {
 
  private:
   // A window of the default size showing eight modules' readings, `rows` cycles of them.
-  std::unique_ptr<TFrmMain> EightModules(int rows);
+  std::unique_ptr<MainWindow> EightModules(int rows);
 
   std::unique_ptr<QTemporaryDir> dir_;
 
@@ -49,8 +49,8 @@ void MainWindowPagesTest::cleanup() {
   dir_.reset();
 }
 
-std::unique_ptr<TFrmMain> MainWindowPagesTest::EightModules(int rows) {
-  auto w = std::make_unique<TFrmMain>(*bench_);
+std::unique_ptr<MainWindow> MainWindowPagesTest::EightModules(int rows) {
+  auto w = std::make_unique<MainWindow>(*bench_);
   const char* types = "KJTEKJTE";
   tcs::ConfigCache& config = bench_->Acquisition().config;
   config.module_count = 8;
@@ -60,7 +60,7 @@ std::unique_ptr<TFrmMain> MainWindowPagesTest::EightModules(int rows) {
   for (int k = 0; k < 8; ++k) {
     for (int c = 0; c < 8; ++c) map.SetCell(c, 2 * k + 1, std::to_string(100 + 8 * k + c) + ".25");
   }
-  w->std3()->RefreshAll();
+  w->ValueView()->RefreshAll();
   tcs::DataTable& table = w->DataTableGrid();
   table.LayOutHeadings(8);
   table.SetRowCount(rows + 1);
@@ -70,7 +70,7 @@ std::unique_ptr<TFrmMain> MainWindowPagesTest::EightModules(int rows) {
         1, r, "2024-05-06 07:" + std::to_string(10 + r / 60) + ":" + std::to_string(10 + r % 50));
     for (int c = 2; c < 66; ++c) table.SetCell(c, r, std::to_string(20 + c % 7) + ".5");
   }
-  w->std2()->RefreshAll();
+  w->DataView()->RefreshAll();
   return w;
 }
 
@@ -79,7 +79,7 @@ void MainWindowPagesTest::valueMapOfEightModulesFitsTheDefaultWindow() {
   w->show();
   QVERIFY(QTest::qWaitForWindowExposed(w.get()));
   QCOMPARE(w->size(), QSize(1200, 806));
-  tcs::ui::ValueMapView* map = w->std3();
+  tcs::ui::ValueMapView* map = w->ValueView();
   QVERIFY(map->isVisible());
   QCoreApplication::processEvents();
   MaybeSaveShot(w.get(), "window_value_map");
@@ -104,8 +104,8 @@ void MainWindowPagesTest::dataTableKeepsItsHeadingsAndTimesInView() {
   auto w = EightModules(400);
   w->show();
   QVERIFY(QTest::qWaitForWindowExposed(w.get()));
-  w->r1()->setCurrentIndex(1);
-  tcs::ui::DataTableView* table = w->std2();
+  w->Pages()->setCurrentIndex(1);
+  tcs::ui::DataTableView* table = w->DataView();
   QVERIFY(table->isVisible());
   QCoreApplication::processEvents();
   table->verticalScrollBar()->setValue(300);

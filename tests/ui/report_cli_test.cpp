@@ -27,8 +27,8 @@
 #include "ui/frm_main.h"
 #include "ui/message_box.h"
 
+using tcs::ui::MainWindow;
 using tcs::ui::MessageBoxRecorder;
-using tcs::ui::TFrmMain;
 
 namespace {
 
@@ -141,10 +141,10 @@ void ReportCliTest::windowAndCommandDrawTheSamePicture() {
   QCOMPARE(test.ChannelCount(), 16);
 
   // The window, its chart at a size of its own, every curve shown.
-  auto w = std::make_unique<TFrmMain>(*bench_);
+  auto w = std::make_unique<MainWindow>(*bench_);
   w->resize(900, 600);
   QVERIFY2(w->OpenArchivedTest(id, &error), error.c_str());
-  QVERIFY(w->dbcht1()->WaitForLoad());
+  QVERIFY(w->Chart()->WaitForLoad());
   MessageBoxRecorder boxes;
   w->findChild<QAction*>("act3")->trigger();
   QCOMPARE(boxes.Texts().size(), 1);
@@ -157,15 +157,15 @@ void ReportCliTest::windowAndCommandDrawTheSamePicture() {
                .image);
 
   // A curve the user hid is left out of the window's picture.
-  w->dbcht1()->graph(2)->setVisible(false);
-  QVERIFY(!w->dbcht1()->ChannelShown(3));
+  w->Chart()->graph(2)->setVisible(false);
+  QVERIFY(!w->Chart()->ChannelShown(3));
   boxes.Clear();
   w->findChild<QAction*>("act3")->trigger();
   QCOMPARE(boxes.Texts().size(), 1);
   const QImage window_hidden = Picture();
   QVERIFY(window_hidden != window_all);
   QCOMPARE(window_hidden, tcs::ui::RenderReportPicture(tcs::TestChartSource(bench_->Db(), test),
-                                                       tcs::ui::ReportChannelsOf(*w->dbcht1(), 16))
+                                                       tcs::ui::ReportChannelsOf(*w->Chart(), 16))
                               .image);
   w.reset();
 

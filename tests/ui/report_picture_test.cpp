@@ -84,14 +84,14 @@ class ReportPictureTest : public QObject {
 };
 
 void ReportPictureTest::FixedSizeIsTheChartInADefaultWindow() {
-  tcs::ui::TFrmMain w(*bench_);
+  tcs::ui::MainWindow w(*bench_);
   w.resize(1590, 950);
   w.show();
   QVERIFY(QTest::qWaitForWindowExposed(&w));
-  w.r1()->setCurrentIndex(2);
+  w.Pages()->setCurrentIndex(2);
   QCoreApplication::processEvents();
   QCOMPARE(w.size(), QSize(1590, 950));
-  QCOMPARE(w.dbcht1()->size(), kReportPictureSize);
+  QCOMPARE(w.Chart()->size(), kReportPictureSize);
 }
 
 void ReportPictureTest::SixtyFourChannelsLeaveThePlotTwoThirds() {

@@ -26,9 +26,9 @@
 #include "ui/message_box.h"
 #include "tests/ui/program_folder.h"
 
+using tcs::ui::MainWindow;
 using tcs::ui::MessageBoxRecorder;
-using tcs::ui::TFrmComp;
-using tcs::ui::TFrmMain;
+using tcs::ui::ReportSettingsDialog;
 
 namespace {
 
@@ -76,7 +76,7 @@ class ReportWindowTest : public QObject {
  private:
   QString AppPath(const QString& name) const { return Q(bench_->Folder()) + name; }
   // A window after a test of two modules: rows in newdata, the chart built, the grids filled.
-  std::unique_ptr<TFrmMain> WindowAfterTest();
+  std::unique_ptr<MainWindow> WindowAfterTest();
 
   std::unique_ptr<QTemporaryDir> dir_;
 
@@ -96,13 +96,13 @@ void ReportWindowTest::cleanup() {
 void ReportWindowTest::startUpTakesTheCompanyLines() {
   {
     MessageBoxRecorder boxes;
-    TFrmMain w(*bench_);  // no company.ini: empty lines, no box
+    MainWindow w(*bench_);  // no company.ini: empty lines, no box
     QVERIFY(boxes.Texts().isEmpty());
     for (const std::string& line : w.Company().lines) QCOMPARE(Q(line), QString());
   }
   WriteBytes(AppPath("company.ini"), "\xB9\xAB\xCB\xBE A \r\n addr\r\n\r\nweb\r\nmore\r\n");
   MessageBoxRecorder boxes;
-  TFrmMain w(*bench_);
+  MainWindow w(*bench_);
   QVERIFY(boxes.Texts().isEmpty());
   QCOMPARE(Q(w.Company().Name()), QString("公司 A "));
   QCOMPARE(Q(w.Company().Address()), QString(" addr"));
@@ -113,7 +113,7 @@ void ReportWindowTest::startUpTakesTheCompanyLines() {
 void ReportWindowTest::startUpShowsAShortFileInABox() {
   WriteBytes(AppPath("company.ini"), "name\r\naddress\r\n");
   MessageBoxRecorder boxes;
-  TFrmMain w(*bench_);
+  MainWindow w(*bench_);
   QCOMPARE(boxes.Texts().size(), 1);
   QVERIFY2(boxes.Texts()[0].contains("公司电话"), qPrintable(boxes.Texts()[0]));
   QCOMPARE(Q(w.Company().Name()), QString("name"));
@@ -122,16 +122,16 @@ void ReportWindowTest::startUpShowsAShortFileInABox() {
   // The window opens all the same, on its first page.
   w.show();
   QVERIFY(QTest::qWaitForWindowExposed(&w));
-  QCOMPARE(w.r1()->currentIndex(), 0);
+  QCOMPARE(w.Pages()->currentIndex(), 0);
 }
 
 void ReportWindowTest::dialogShowsAndSavesTheLines() {
   WriteBytes(AppPath("company.ini"), " \xB9\xAB\xCB\xBE \r\naddr\r\ntel\r\nweb\r\n");
-  TFrmMain w(*bench_);
+  MainWindow w(*bench_);
   w.show();
   QVERIFY(QTest::qWaitForWindowExposed(&w));
   w.findChild<QAction*>("act1")->trigger();
-  QPointer<TFrmComp> dialog = w.findChild<TFrmComp*>("TFrmComp");
+  QPointer<ReportSettingsDialog> dialog = w.findChild<ReportSettingsDialog*>("TFrmComp");
   QVERIFY(dialog != nullptr);
   QTRY_VERIFY_WITH_TIMEOUT(dialog->isVisible(), 10000);
   QVERIFY(dialog->isModal() || dialog->windowModality() != Qt::NonModal);
@@ -148,14 +148,14 @@ void ReportWindowTest::dialogShowsAndSavesTheLines() {
     // The file's lines as they stand, blanks included.
     QCOMPARE(dialog->Field(i)->text(), i == 0 ? QString(" 公司 ") : shown[i]);
   }
-  QCOMPARE(dialog->btn1()->text(), QString("确定"));
-  QCOMPARE(dialog->btn2()->text(), QString("取消"));
+  QCOMPARE(dialog->OkButton()->text(), QString("确定"));
+  QCOMPARE(dialog->CancelButton()->text(), QString("取消"));
 
   dialog->Field(0)->setText(" 新公司 ");
   dialog->Field(1)->setText("");
   dialog->Field(2)->setText("\t电话");
   dialog->Field(3)->setText("  ");
-  QTest::mouseClick(dialog->btn1(), Qt::LeftButton);
+  QTest::mouseClick(dialog->OkButton(), Qt::LeftButton);
   QCOMPARE(ReadBytes(AppPath("company.ini")),
            QByteArray(" \xD0\xC2\xB9\xAB\xCB\xBE \r\n\r\n\t\xB5\xE7\xBB\xB0\r\n  \r\n"));
   QCOMPARE(Q(w.Company().Name()), QString("新公司"));
@@ -166,26 +166,26 @@ void ReportWindowTest::dialogShowsAndSavesTheLines() {
 
   // A new dialog each time, showing the values in memory.
   w.findChild<QAction*>("act1")->trigger();
-  dialog = w.findChild<TFrmComp*>("TFrmComp");
+  dialog = w.findChild<ReportSettingsDialog*>("TFrmComp");
   QVERIFY(dialog != nullptr);
   QCOMPARE(dialog->Field(0)->text(), QString("新公司"));
   // Empty fields save four empty lines.
   for (int i = 0; i < 4; ++i) dialog->Field(i)->clear();
-  QTest::mouseClick(dialog->btn1(), Qt::LeftButton);
+  QTest::mouseClick(dialog->OkButton(), Qt::LeftButton);
   QCOMPARE(ReadBytes(AppPath("company.ini")), QByteArray("\r\n\r\n\r\n\r\n"));
   QTRY_VERIFY_WITH_TIMEOUT(dialog.isNull(), 10000);
 }
 
 void ReportWindowTest::dialogCancelAndFailedSaveKeepTheLines() {
   WriteBytes(AppPath("company.ini"), "a\r\nb\r\nc\r\nd\r\n");
-  TFrmMain w(*bench_);
+  MainWindow w(*bench_);
   w.show();
   QVERIFY(QTest::qWaitForWindowExposed(&w));
   w.findChild<QAction*>("act1")->trigger();
-  QPointer<TFrmComp> dialog = w.findChild<TFrmComp*>("TFrmComp");
+  QPointer<ReportSettingsDialog> dialog = w.findChild<ReportSettingsDialog*>("TFrmComp");
   QVERIFY(dialog != nullptr);
   dialog->Field(0)->setText("changed");
-  QTest::mouseClick(dialog->btn2(), Qt::LeftButton);
+  QTest::mouseClick(dialog->CancelButton(), Qt::LeftButton);
   QTRY_VERIFY_WITH_TIMEOUT(dialog.isNull(), 10000);
   QCOMPARE(ReadBytes(AppPath("company.ini")), QByteArray("a\r\nb\r\nc\r\nd\r\n"));
   QCOMPARE(Q(w.Company().Name()), QString("a"));
@@ -194,11 +194,11 @@ void ReportWindowTest::dialogCancelAndFailedSaveKeepTheLines() {
   QVERIFY(QFile::remove(AppPath("company.ini")));
   QVERIFY(QDir(AppPath("")).mkdir("company.ini"));
   w.findChild<QAction*>("act1")->trigger();
-  dialog = w.findChild<TFrmComp*>("TFrmComp");
+  dialog = w.findChild<ReportSettingsDialog*>("TFrmComp");
   QVERIFY(dialog != nullptr);
   dialog->Field(0)->setText("changed");
   MessageBoxRecorder boxes;
-  QTest::mouseClick(dialog->btn1(), Qt::LeftButton);
+  QTest::mouseClick(dialog->OkButton(), Qt::LeftButton);
   QCOMPARE(boxes.Texts().size(), 1);
   QVERIFY2(boxes.Texts()[0].contains(AppPath("company.ini")), qPrintable(boxes.Texts()[0]));
   QVERIFY(!dialog.isNull());
@@ -209,7 +209,7 @@ void ReportWindowTest::dialogCancelAndFailedSaveKeepTheLines() {
 
 // A missing folder is not made: a box says where it will be.
 void ReportWindowTest::exportFolderOpensWithoutBeingMade() {
-  TFrmMain w(*bench_);
+  MainWindow w(*bench_);
   MessageBoxRecorder boxes;
   bench_->Acquisition().running = 1;  // not guarded
   w.findChild<QAction*>("act5")->trigger();
@@ -244,7 +244,7 @@ void ReportWindowTest::exportFolderOpensInTheFileManager() {
   }
   const QByteArray path = qgetenv("PATH");
   qputenv("PATH", bin.toLocal8Bit());
-  TFrmMain w(*bench_);
+  MainWindow w(*bench_);
   MessageBoxRecorder boxes;
   w.findChild<QAction*>("act5")->trigger();
   qputenv("PATH", path);
@@ -267,7 +267,7 @@ void ReportWindowTest::exportFolderOpensInTheFileManager() {
   }
 }
 
-std::unique_ptr<TFrmMain> ReportWindowTest::WindowAfterTest() {
+std::unique_ptr<MainWindow> ReportWindowTest::WindowAfterTest() {
   for (int i = 0; i < 5; ++i) {
     std::string sql = "INSERT INTO newdata(dtime2";
     for (int n = 1; n <= 16; ++n) sql += ",val" + std::to_string(n);
@@ -276,12 +276,12 @@ std::unique_ptr<TFrmMain> ReportWindowTest::WindowAfterTest() {
     sql += ")";
     if (!tcs::ExecSql(bench_->Db(), sql)) return nullptr;
   }
-  auto w = std::make_unique<TFrmMain>(*bench_);
+  auto w = std::make_unique<MainWindow>(*bench_);
   bench_->Acquisition().config.module_count = 2;  // as the instrument reported it
   w->resize(1200, 806);
   w->show();
   if (!QTest::qWaitForWindowExposed(w.get())) return nullptr;
-  w->showway(16, 1);
+  w->StartLiveChart(16, 1);
   w->ChannelListGrid().SetCell(1, 7, "巡检仪A");
   w->ChannelListGrid().SetCell(1, 11, "30.5,20.1,25.3");
   w->DataTableGrid().SetCell(0, 1, "1");
@@ -325,7 +325,7 @@ void ReportWindowTest::reportWritesChartPictureAndWorkbook() {
   QCOMPARE(picture.size(), tcs::ui::kReportPictureSize);
   QCOMPARE(picture.convertToFormat(QImage::Format_RGB32),
            tcs::ui::RenderReportPicture(tcs::ChartSource::Current(bench_->Db()),
-                                        tcs::ui::ReportChannelsOf(*w->dbcht1(), 16))
+                                        tcs::ui::ReportChannelsOf(*w->Chart(), 16))
                .image);
 
   // The report, its picture the same bytes, its texts from the grids.

@@ -34,17 +34,17 @@ void StatusWindowTest::requestsOnTheWindowThread() {
   QVERIFY(r.Window() != nullptr);
   QCOMPARE(r.Window()->windowTitle(), QStringLiteral("状态"));
   QCOMPARE(r.Window()->size(), QSize(661, 70));
-  QCOMPARE(r.Window()->lText()->text(), QStringLiteral("开始导入文件: /x/0001.BIN"));
-  QVERIFY(r.Window()->p()->isHidden());
-  QVERIFY(r.Window()->BtnStop()->isHidden());
+  QCOMPARE(r.Window()->TextLabel()->text(), QStringLiteral("开始导入文件: /x/0001.BIN"));
+  QVERIFY(r.Window()->ProgressBar()->isHidden());
+  QVERIFY(r.Window()->StopButton()->isHidden());
   r.StatusProgress("200");
   for (int i = 0; i < 50; ++i) r.StatusStep(1);
-  QVERIFY(!r.Window()->p()->isHidden());
-  QVERIFY(r.Window()->BtnStop()->isEnabled());
-  QCOMPARE(r.Window()->p()->format(), QStringLiteral("25%"));
-  QCOMPARE(r.Window()->BtnStop()->text(), QStringLiteral("停止(&C)"));
+  QVERIFY(!r.Window()->ProgressBar()->isHidden());
+  QVERIFY(r.Window()->StopButton()->isEnabled());
+  QCOMPARE(r.Window()->ProgressBar()->format(), QStringLiteral("25%"));
+  QCOMPARE(r.Window()->StopButton()->text(), QStringLiteral("停止(&C)"));
   r.StatusProgress("0");
-  QCOMPARE(r.Window()->p()->format(), QStringLiteral("0%"));
+  QCOMPARE(r.Window()->ProgressBar()->format(), QStringLiteral("0%"));
   r.StatusClose();
   QVERIFY(r.Window() == nullptr);
 }
@@ -69,7 +69,7 @@ void StatusWindowTest::workerRequestsArriveInOrder() {
   QVERIFY(!op.Busy());
   QCOMPARE(percent_seen.load(), 100);
   QCOMPARE(boxes.Texts(), QStringList{QStringLiteral("done")});
-  QCOMPARE(r.Window()->lText()->text(), QStringLiteral("second"));
+  QCOMPARE(r.Window()->TextLabel()->text(), QStringLiteral("second"));
 }
 
 void StatusWindowTest::stopButtonSetsTheFlagAndClosesTheWindow() {
@@ -77,7 +77,7 @@ void StatusWindowTest::stopButtonSetsTheFlagAndClosesTheWindow() {
   StatusReceiver r(&owner);
   r.StatusText("t");
   r.StatusProgress("10");
-  QTest::mouseClick(r.Window()->BtnStop(), Qt::LeftButton);
+  QTest::mouseClick(r.Window()->StopButton(), Qt::LeftButton);
   QVERIFY(r.StopFlag().load());
   QVERIFY(r.Window() == nullptr);
   r.StatusStep(1);

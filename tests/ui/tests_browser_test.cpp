@@ -39,9 +39,9 @@
 #include "ui/message_box.h"
 #include "tests/ui/program_folder.h"
 
+using tcs::ui::MainWindow;
 using tcs::ui::MessageBoxRecorder;
-using tcs::ui::TFrmMain;
-using tcs::ui::TFrmTests;
+using tcs::ui::TestRecordsDialog;
 
 namespace {
 
@@ -93,7 +93,7 @@ QString ShownCell(QTableView* view, int row, int column) {
   return view->model()->index(row, column).data().toString();
 }
 
-void WaitUntilIdle(TFrmMain& w) { QTRY_VERIFY_WITH_TIMEOUT(!w.LongOp()->Busy(), 10000); }
+void WaitUntilIdle(MainWindow& w) { QTRY_VERIFY_WITH_TIMEOUT(!w.LongOp()->Busy(), 10000); }
 
 }  // namespace
 
@@ -183,12 +183,12 @@ void TestsBrowserTest::durationText_data() {
 void TestsBrowserTest::durationText() {
   QFETCH(long long, seconds);
   QFETCH(QString, text);
-  QCOMPARE(TFrmTests::DurationText(seconds), text);
+  QCOMPARE(TestRecordsDialog::DurationText(seconds), text);
 }
 
 void TestsBrowserTest::browserListsNewestFirstSortsAndFilters() {
   ThreeTests();
-  TFrmTests dialog(bench_->Db());
+  TestRecordsDialog dialog(bench_->Db());
   std::string error;
   QVERIFY2(dialog.Reload(&error), error.c_str());
   QTableView* list = dialog.List();
@@ -197,35 +197,35 @@ void TestsBrowserTest::browserListsNewestFirstSortsAndFilters() {
     for (int r = 0; r < list->model()->rowCount(); ++r) texts << ShownCell(list, r, c);
     return texts;
   };
-  QCOMPARE(column(TFrmTests::kStart),
-           QStringList({"2024-03-07 10:00:00（最新测试）", "2024-03-06 09:00:00",
-                        "2024-03-05 08:00:00"}));
-  QVERIFY(list->model()->index(0, 0).data(TFrmTests::kLatestRole).toBool());
-  QVERIFY(!list->model()->index(1, 0).data(TFrmTests::kLatestRole).toBool());
-  QCOMPARE(column(TFrmTests::kRows), QStringList({"1", "2", "3"}));
-  QCOMPARE(column(TFrmTests::kChannels), QStringList({"8", "16", "8"}));
-  QCOMPARE(column(TFrmTests::kReportNumber), QStringList({"R-300", "R-200", "R-100"}));
-  QCOMPARE(column(TFrmTests::kProductModel), QStringList({"M-C", "M-B", "M-A"}));
-  QCOMPARE(ShownCell(list, 2, TFrmTests::kEnd), QString("2024-03-05 08:00:03"));
-  QCOMPARE(ShownCell(list, 2, TFrmTests::kDuration), QString("0:00:03"));
+  QCOMPARE(column(TestRecordsDialog::kStart),
+           QStringList(
+               {"2024-03-07 10:00:00（最新测试）", "2024-03-06 09:00:00", "2024-03-05 08:00:00"}));
+  QVERIFY(list->model()->index(0, 0).data(TestRecordsDialog::kLatestRole).toBool());
+  QVERIFY(!list->model()->index(1, 0).data(TestRecordsDialog::kLatestRole).toBool());
+  QCOMPARE(column(TestRecordsDialog::kRows), QStringList({"1", "2", "3"}));
+  QCOMPARE(column(TestRecordsDialog::kChannels), QStringList({"8", "16", "8"}));
+  QCOMPARE(column(TestRecordsDialog::kReportNumber), QStringList({"R-300", "R-200", "R-100"}));
+  QCOMPARE(column(TestRecordsDialog::kProductModel), QStringList({"M-C", "M-B", "M-A"}));
+  QCOMPARE(ShownCell(list, 2, TestRecordsDialog::kEnd), QString("2024-03-05 08:00:03"));
+  QCOMPARE(ShownCell(list, 2, TestRecordsDialog::kDuration), QString("0:00:03"));
 
   // Sorted by number, not by text, in both directions.
   QVERIFY(tcs::StartNewTest(bench_->Db(), Started("2024-03-08 10:00:00", 1, 1)).started);
   for (int i = 0; i < 10; ++i) QVERIFY(AddReading(bench_->Db(), "2024-03-08 10:00:01", {"1"}));
   QVERIFY(dialog.Reload(&error));
-  list->horizontalHeader()->setSortIndicator(TFrmTests::kRows, Qt::AscendingOrder);
-  QCOMPARE(column(TFrmTests::kRows), QStringList({"1", "2", "3", "10"}));
-  list->horizontalHeader()->setSortIndicator(TFrmTests::kRows, Qt::DescendingOrder);
-  QCOMPARE(column(TFrmTests::kRows), QStringList({"10", "3", "2", "1"}));
-  list->horizontalHeader()->setSortIndicator(TFrmTests::kStart, Qt::DescendingOrder);
+  list->horizontalHeader()->setSortIndicator(TestRecordsDialog::kRows, Qt::AscendingOrder);
+  QCOMPARE(column(TestRecordsDialog::kRows), QStringList({"1", "2", "3", "10"}));
+  list->horizontalHeader()->setSortIndicator(TestRecordsDialog::kRows, Qt::DescendingOrder);
+  QCOMPARE(column(TestRecordsDialog::kRows), QStringList({"10", "3", "2", "1"}));
+  list->horizontalHeader()->setSortIndicator(TestRecordsDialog::kStart, Qt::DescendingOrder);
 
   // The filter looks at every report field, shown or not, case ignored.
   dialog.Filter()->setText("m-a");
-  QCOMPARE(column(TFrmTests::kReportNumber), QStringList({"R-100"}));
+  QCOMPARE(column(TestRecordsDialog::kReportNumber), QStringList({"R-100"}));
   dialog.Filter()->setText("op-b");
-  QCOMPARE(column(TFrmTests::kReportNumber), QStringList({"R-200"}));
+  QCOMPARE(column(TestRecordsDialog::kReportNumber), QStringList({"R-200"}));
   dialog.Filter()->setText("R-");
-  QCOMPARE(column(TFrmTests::kReportNumber).size(), 3);
+  QCOMPARE(column(TestRecordsDialog::kReportNumber).size(), 3);
   dialog.Filter()->setText("nothing like it");
   QCOMPARE(list->model()->rowCount(), 0);
   dialog.Filter()->clear();
@@ -233,18 +233,18 @@ void TestsBrowserTest::browserListsNewestFirstSortsAndFilters() {
   // A reload keeps the filter.
   dialog.Filter()->setText("M-B");
   QVERIFY(dialog.Reload(&error));
-  QCOMPARE(column(TFrmTests::kReportNumber), QStringList({"R-200"}));
+  QCOMPARE(column(TestRecordsDialog::kReportNumber), QStringList({"R-200"}));
 }
 
 void TestsBrowserTest::openingFillsThePagesReadOnlyAndGoesBack() {
   ThreeTests();
-  TFrmMain w(*bench_);
+  MainWindow w(*bench_);
   w.show();
   // What the window shows of the current test comes back afterwards.
   w.ChannelListGrid().SetCell(1, 0, "typed now");
   w.DataTableGrid().SetCell(2, 1, "7.5");
   w.DataTableGrid().SetRowCount(2);  // the row shown, as the acquisition grows the table
-  w.std2()->RefreshAll();
+  w.DataView()->RefreshAll();
   const QString title = w.windowTitle();
 
   std::string error;
@@ -254,38 +254,40 @@ void TestsBrowserTest::openingFillsThePagesReadOnlyAndGoesBack() {
   QCOMPARE(w.OpenedTest()->id, a);
 
   // Channel list: the kept fields and statistics recomputed from the rows.
-  QCOMPARE(ShownCell(w.std1(), 0, 1), QString("R-100"));
-  QCOMPARE(ShownCell(w.std1(), 2, 1), QString("M-A"));
-  QCOMPARE(ShownCell(w.std1(), 4, 1), QString("op-a"));
-  QCOMPARE(ShownCell(w.std1(), 11, 1), QString("21.50,19.50,20.50"));
-  QCOMPARE(ShownCell(w.std1(), 12, 1), QString("32.30,30.10,31.20"));
-  QCOMPARE(ShownCell(w.std1(), 18, 0), QString("CH8"));
-  QVERIFY(ShownCell(w.std1(), 19, 0).isEmpty());
+  QCOMPARE(ShownCell(w.ChannelView(), 0, 1), QString("R-100"));
+  QCOMPARE(ShownCell(w.ChannelView(), 2, 1), QString("M-A"));
+  QCOMPARE(ShownCell(w.ChannelView(), 4, 1), QString("op-a"));
+  QCOMPARE(ShownCell(w.ChannelView(), 11, 1), QString("21.50,19.50,20.50"));
+  QCOMPARE(ShownCell(w.ChannelView(), 12, 1), QString("32.30,30.10,31.20"));
+  QCOMPARE(ShownCell(w.ChannelView(), 18, 0), QString("CH8"));
+  QVERIFY(ShownCell(w.ChannelView(), 19, 0).isEmpty());
   // Only the report fields can be edited.
-  QVERIFY(w.std1()->model()->flags(w.std1()->model()->index(0, 1)) & Qt::ItemIsEditable);
-  QVERIFY(!(w.std1()->model()->flags(w.std1()->model()->index(11, 1)) & Qt::ItemIsEditable));
-  QVERIFY(!(w.std2()->model()->flags(w.std2()->model()->index(1, 2)) & Qt::ItemIsEditable));
+  QVERIFY(w.ChannelView()->model()->flags(w.ChannelView()->model()->index(0, 1)) &
+          Qt::ItemIsEditable);
+  QVERIFY(!(w.ChannelView()->model()->flags(w.ChannelView()->model()->index(11, 1)) &
+            Qt::ItemIsEditable));
+  QVERIFY(!(w.DataView()->model()->flags(w.DataView()->model()->index(1, 2)) & Qt::ItemIsEditable));
 
   // Value map: the last reading, the test's sensor types.
-  QCOMPARE(ShownCell(w.std3(), 0, 0), QString("CH1    K    ℃"));
-  QCOMPARE(ShownCell(w.std3(), 2, 0), QString("CH9    J    ℃"));
-  QCOMPARE(ShownCell(w.std3(), 1, 0), QString("19.5"));
-  QCOMPARE(ShownCell(w.std3(), 1, 1), QString("32.3"));
-  QVERIFY(ShownCell(w.std3(), 1, 2).isEmpty());
+  QCOMPARE(ShownCell(w.ValueView(), 0, 0), QString("CH1    K    ℃"));
+  QCOMPARE(ShownCell(w.ValueView(), 2, 0), QString("CH9    J    ℃"));
+  QCOMPARE(ShownCell(w.ValueView(), 1, 0), QString("19.5"));
+  QCOMPARE(ShownCell(w.ValueView(), 1, 1), QString("32.3"));
+  QVERIFY(ShownCell(w.ValueView(), 1, 2).isEmpty());
 
   // Data table: its rows.
-  QCOMPARE(w.std2()->model()->rowCount(), 4);  // the headings and its 3 readings, no empty row
-  QCOMPARE(ShownCell(w.std2(), 0, 2), QString("CH1"));
-  QCOMPARE(ShownCell(w.std2(), 1, 1), QString("2024-03-05 08:00:01"));
-  QCOMPARE(ShownCell(w.std2(), 1, 2), QString("20.5"));
-  QVERIFY(ShownCell(w.std2(), 2, 3).isEmpty());
-  QCOMPARE(ShownCell(w.std2(), 3, 3), QString("32.3"));
-  QVERIFY(ShownCell(w.std2(), 4, 2).isEmpty());
+  QCOMPARE(w.DataView()->model()->rowCount(), 4);  // the headings and its 3 readings, no empty row
+  QCOMPARE(ShownCell(w.DataView(), 0, 2), QString("CH1"));
+  QCOMPARE(ShownCell(w.DataView(), 1, 1), QString("2024-03-05 08:00:01"));
+  QCOMPARE(ShownCell(w.DataView(), 1, 2), QString("20.5"));
+  QVERIFY(ShownCell(w.DataView(), 2, 3).isEmpty());
+  QCOMPARE(ShownCell(w.DataView(), 3, 3), QString("32.3"));
+  QVERIFY(ShownCell(w.DataView(), 4, 2).isEmpty());
 
   // Chart: its readings through the chart's point source.
-  QVERIFY(w.dbcht1()->WaitForLoad());
-  QCOMPARE(w.dbcht1()->SeriesCount(), 8);
-  QCOMPARE(w.dbcht1()->graph(0)->dataCount(), 3);
+  QVERIFY(w.Chart()->WaitForLoad());
+  QCOMPARE(w.Chart()->SeriesCount(), 8);
+  QCOMPARE(w.Chart()->graph(0)->dataCount(), 3);
 
   // Named in the banner and the title.
   auto* banner_label = w.findChild<QLabel*>("lblTest");
@@ -298,27 +300,27 @@ void TestsBrowserTest::openingFillsThePagesReadOnlyAndGoesBack() {
   // Another test opened from there: the latest, with two decimals and 16 channels.
   const long long b = IdOf("2024-03-06 09:00:00");
   QVERIFY2(w.OpenArchivedTest(b, &error), error.c_str());
-  QCOMPARE(ShownCell(w.std3(), 1, 0), QString("1.75"));
-  QCOMPARE(ShownCell(w.std1(), 26, 0), QString("CH16"));
-  QCOMPARE(ShownCell(w.std2(), 2, 2), QString("1.75"));
-  QVERIFY(ShownCell(w.std2(), 3, 2).isEmpty());
+  QCOMPARE(ShownCell(w.ValueView(), 1, 0), QString("1.75"));
+  QCOMPARE(ShownCell(w.ChannelView(), 26, 0), QString("CH16"));
+  QCOMPARE(ShownCell(w.DataView(), 2, 2), QString("1.75"));
+  QVERIFY(ShownCell(w.DataView(), 3, 2).isEmpty());
 
   // Back to the current test, however many were opened meanwhile.
   QTest::mouseClick(w.findChild<QPushButton*>("btnCurrentTest"), Qt::LeftButton);
   QVERIFY(w.OpenedTest() == nullptr);
   QVERIFY(!w.TestBanner()->isVisible());
   QCOMPARE(w.windowTitle(), title);
-  QCOMPARE(ShownCell(w.std1(), 0, 1), QString("typed now"));
-  QCOMPARE(ShownCell(w.std2(), 1, 2), QString("7.5"));
-  QVERIFY(ShownCell(w.std2(), 1, 1).isEmpty());
-  QVERIFY(ShownCell(w.std1(), 11, 1).isEmpty());
-  QVERIFY(ShownCell(w.std3(), 1, 0).isEmpty());
+  QCOMPARE(ShownCell(w.ChannelView(), 0, 1), QString("typed now"));
+  QCOMPARE(ShownCell(w.DataView(), 1, 2), QString("7.5"));
+  QVERIFY(ShownCell(w.DataView(), 1, 1).isEmpty());
+  QVERIFY(ShownCell(w.ChannelView(), 11, 1).isEmpty());
+  QVERIFY(ShownCell(w.ValueView(), 1, 0).isEmpty());
 
   // The latest test, still in newdata, opens too.
   const long long c = IdOf("2024-03-07 10:00:00");
   QVERIFY2(w.OpenArchivedTest(c, &error), error.c_str());
   QVERIFY(w.OpenedTest()->latest);
-  QCOMPARE(ShownCell(w.std2(), 1, 2), QString("5.5"));
+  QCOMPARE(ShownCell(w.DataView(), 1, 2), QString("5.5"));
   QVERIFY(w.windowTitle().contains("最新测试"));
 
   // No such test: the window stays as it was.
@@ -339,10 +341,10 @@ void TestsBrowserTest::openedTestIsHeadedWithTheNamesItRanWith() {
   now.MutableRow(1).name = "轴承";
   std::string error;
   QVERIFY(tcs::SaveChannelTable(bench_->Db(), now, &error));
-  TFrmMain w(*bench_);
+  MainWindow w(*bench_);
   MessageBoxRecorder boxes;
   auto heading = [&w](int column) {
-    return w.std2()->model()->headerData(column, Qt::Horizontal).toString();
+    return w.DataView()->model()->headerData(column, Qt::Horizontal).toString();
   };
   QCOMPARE(heading(2), Q(now.DisplayName(1)));
 
@@ -350,12 +352,12 @@ void TestsBrowserTest::openedTestIsHeadedWithTheNamesItRanWith() {
   // Headed as its channel list and its chart name the channels.
   const QString in = Q(ran.DisplayName(1)), out = Q(ran.DisplayName(2));
   QVERIFY(in.contains("进口"));
-  QCOMPARE(ShownCell(w.std1(), 11, 0), in);
+  QCOMPARE(ShownCell(w.ChannelView(), 11, 0), in);
   QCOMPARE(heading(2), in);
   QCOMPARE(heading(3), out);
   QCOMPARE(heading(4), QString("CH3"));
   QVERIFY(heading(10).isEmpty());  // past its eight channels
-  QCOMPARE(w.dbcht1()->ChannelLabel(1), in);
+  QCOMPARE(w.Chart()->ChannelLabel(1), in);
   // Its detail export is headed the same way, as the current test's is.
   w.findChild<QAction*>("act4")->trigger();
   WaitUntilIdle(w);
@@ -375,38 +377,38 @@ void TestsBrowserTest::longTestIsReadInBlocksAsShown() {
       "with recursive k(n) as (select 1 union all select n + 1 from k where n < 5000) "
       "insert into newdata(val1, dtime2) select n / 10.0, '2024-03-05 08:00:00' from k"));
   QVERIFY(tcs::StartNewTest(bench_->Db(), Started("2024-03-06 08:00:00", 1, 1)).started);
-  TFrmMain w(*bench_);
+  MainWindow w(*bench_);
   std::string error;
   QVERIFY2(w.OpenArchivedTest(IdOf("2024-03-05 08:00:00"), &error), error.c_str());
-  QCOMPARE(w.std2()->model()->rowCount(), 5001);
+  QCOMPARE(w.DataView()->model()->rowCount(), 5001);
   // Far apart and back again: each row is its own whatever was read before.
   for (int row : {5000, 1, 2500, 129, 128, 4999, 1, 5000}) {
-    QCOMPARE(ShownCell(w.std2(), row, 0), QString::number(row));
-    QCOMPARE(ShownCell(w.std2(), row, 2), QString::number(row / 10.0, 'f', 1));
+    QCOMPARE(ShownCell(w.DataView(), row, 0), QString::number(row));
+    QCOMPARE(ShownCell(w.DataView(), row, 2), QString::number(row / 10.0, 'f', 1));
   }
-  QCOMPARE(ShownCell(w.std1(), 11, 1), QString("500.00,0.10,250.05"));
+  QCOMPARE(ShownCell(w.ChannelView(), 11, 1), QString("500.00,0.10,250.05"));
 }
 
 void TestsBrowserTest::startClosesTheOpenedTestAndOpeningWaitsForTheStop() {
   ThreeTests();
   // No com.set: the thread keeps searching a port that never opens, until stopped.
-  TFrmMain w(*bench_);
+  MainWindow w(*bench_);
   MessageBoxRecorder boxes;
   std::string error;
   QVERIFY2(w.OpenArchivedTest(IdOf("2024-03-05 08:00:00"), &error), error.c_str());
   w.findChild<QLineEdit*>("edt1")->setText("1");
-  QTest::mouseClick(w.btn6(), Qt::LeftButton);
+  QTest::mouseClick(w.StartButton(), Qt::LeftButton);
   QVERIFY(w.AcquisitionRunning());
   QVERIFY(w.OpenedTest() == nullptr);
   QVERIFY(w.TestBanner()->isHidden());
-  QVERIFY(ShownCell(w.std2(), 1, 2).isEmpty());
-  QVERIFY(ShownCell(w.std1(), 11, 1).isEmpty());
+  QVERIFY(ShownCell(w.DataView(), 1, 2).isEmpty());
+  QVERIFY(ShownCell(w.ChannelView(), 11, 1).isEmpty());
 
   QVERIFY(!w.OpenArchivedTest(IdOf("2024-03-05 08:00:00"), &error));
   QCOMPARE(Q(error), QString("请先停止测试后再打开测试记录."));
   QVERIFY(w.OpenedTest() == nullptr);
 
-  QTest::mouseClick(w.btn7(), Qt::LeftButton);
+  QTest::mouseClick(w.StopButton(), Qt::LeftButton);
   QTRY_VERIFY_WITH_TIMEOUT(!w.AcquisitionRunning(), 10000);
 }
 
@@ -416,7 +418,7 @@ void TestsBrowserTest::deletionAsksHowManyAndLetsGoOfTheOpenedTest() {
   const long long b = IdOf("2024-03-06 09:00:00");
   const long long c = IdOf("2024-03-07 10:00:00");
   {
-    TFrmTests dialog(bench_->Db());
+    TestRecordsDialog dialog(bench_->Db());
     std::string error;
     QVERIFY(dialog.Reload(&error));
     dialog.Select({a, b});
@@ -445,13 +447,13 @@ void TestsBrowserTest::deletionAsksHowManyAndLetsGoOfTheOpenedTest() {
   }
 
   // From the main window's menu: the opened test is selected, and deleting it closes it first.
-  TFrmMain w(*bench_);
+  MainWindow w(*bench_);
   std::string error;
   QVERIFY2(w.OpenArchivedTest(a, &error), error.c_str());
   MessageBoxRecorder boxes(true);
   bool seen = false;
   QTimer::singleShot(0, &w, [&] {
-    auto* dialog = w.findChild<TFrmTests*>();
+    auto* dialog = w.findChild<TestRecordsDialog*>();
     if (dialog == nullptr) return;
     seen = true;
     QCOMPARE(dialog->SelectedIds(), std::vector<long long>({a}));
@@ -474,24 +476,25 @@ void TestsBrowserTest::disabledArchiveExplainsItselfInABox() {
   tcs::CreateTables(bench_->Db());
   QVERIFY(!tcs::ArchiveUsable());
   QVERIFY(!tcs::ArchiveProblem().empty());
-  TFrmMain w(*bench_);
+  MainWindow w(*bench_);
   MessageBoxRecorder boxes;
   QTimer::singleShot(0, &w, [&w] {
-    if (auto* dialog = w.findChild<TFrmTests*>()) dialog->reject();
+    if (auto* dialog = w.findChild<TestRecordsDialog*>()) dialog->reject();
   });
   w.findChild<QAction*>("act10")->trigger();
   QCOMPARE(boxes.Texts(), QStringList({Q(tcs::ArchiveProblem())}));
-  QVERIFY(w.findChild<TFrmTests*>() == nullptr);
+  QVERIFY(w.findChild<TestRecordsDialog*>() == nullptr);
 }
 
 void TestsBrowserTest::reportAndExportOfAnOpenedTestKeepTheFieldsTypedSince() {
   ThreeTests();
   const long long a = IdOf("2024-03-05 08:00:00");
-  TFrmMain w(*bench_);
+  MainWindow w(*bench_);
   MessageBoxRecorder boxes;
   std::string error;
   QVERIFY2(w.OpenArchivedTest(a, &error), error.c_str());
-  QVERIFY(w.std1()->model()->setData(w.std1()->model()->index(0, 1), "R-100 rev", Qt::EditRole));
+  QVERIFY(w.ChannelView()->model()->setData(w.ChannelView()->model()->index(0, 1), "R-100 rev",
+                                            Qt::EditRole));
 
   w.findChild<QAction*>("act4")->trigger();
   WaitUntilIdle(w);
@@ -509,7 +512,8 @@ void TestsBrowserTest::reportAndExportOfAnOpenedTestKeepTheFieldsTypedSince() {
   QCOMPARE(Q(kept.fields.product_model), QString("M-A"));
 
   boxes.Clear();
-  QVERIFY(w.std1()->model()->setData(w.std1()->model()->index(2, 1), "M-A2", Qt::EditRole));
+  QVERIFY(w.ChannelView()->model()->setData(w.ChannelView()->model()->index(2, 1), "M-A2",
+                                            Qt::EditRole));
   w.findChild<QAction*>("act3")->trigger();
   QVERIFY(QFile::exists(Q(ExportFile("_测试报告.xls"))));
   QVERIFY(tcs::ReadTest(bench_->Db(), a, &kept, &error));
@@ -527,7 +531,7 @@ void TestsBrowserTest::anOpenedTestWithoutReadingsSaysSo() {
   const long long empty = IdOf("2024-03-05 08:00:00");
   QVERIFY(tcs::ExecSql(bench_->Db(), "update archived_test set row_count = 0 where id = " +
                        std::to_string(empty)));
-  TFrmMain w(*bench_);
+  MainWindow w(*bench_);
   MessageBoxRecorder boxes;
   std::string error;
   QVERIFY2(w.OpenArchivedTest(empty, &error), error.c_str());
@@ -550,13 +554,13 @@ void TestsBrowserTest::detailExportOfAnOpenedTestEqualsTheLiveOne() {
   bench_ = std::make_unique<tcs::Bench>(dir_->path().toStdString(), bench_->Time(),
                                        tcs::PortRoots(), tcs::LinkOptions{true, 0});
   QVERIFY(bench_->Port().Save(sim.PtyPath()));
-  TFrmMain w(*bench_);
+  MainWindow w(*bench_);
   MessageBoxRecorder boxes;
   auto run = [this, &w](int cycles) {
     w.findChild<QLineEdit*>("edt1")->setText("0");
-    QTest::mouseClick(w.btn6(), Qt::LeftButton);
+    QTest::mouseClick(w.StartButton(), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(bench_->Acquisition().cycle.load() > cycles, 20000);
-    QTest::mouseClick(w.btn7(), Qt::LeftButton);
+    QTest::mouseClick(w.StopButton(), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(!w.AcquisitionRunning(), 10000);
   };
   run(25);
@@ -594,16 +598,16 @@ void TestsBrowserTest::anOpenedTestMarksTheReadingAfterAnInstrumentLoss() {
   QVERIFY(AddReading(bench_->Db(), "2024-03-05 08:00:31", {"23.5", "30.4"}));
   QVERIFY(tcs::StartNewTest(bench_->Db(), Started("2024-03-06 09:00:00", 1, 1)).started);
 
-  TFrmMain w(*bench_);
+  MainWindow w(*bench_);
   w.resize(1200, 800);
   w.show();
-  w.r1()->setCurrentIndex(1);
+  w.Pages()->setCurrentIndex(1);
   std::string error;
   QVERIFY2(w.OpenArchivedTest(IdOf("2024-03-05 08:00:00"), &error), error.c_str());
   QCOMPARE(w.AlarmList()->rowCount(), 2);
   QCOMPARE(ShownCell(w.AlarmView(), 0, 1), QString("仪器"));
   QCOMPARE(ShownCell(w.AlarmView(), 1, 5), QString("仪器已恢复"));
-  QAbstractItemModel* model = w.std2()->model();
+  QAbstractItemModel* model = w.DataView()->model();
   QCOMPARE(model->rowCount(), 5);
   for (int row = 1; row <= 4; ++row) {
     const QString tip = model->index(row, 1).data(Qt::ToolTipRole).toString();
@@ -612,13 +616,13 @@ void TestsBrowserTest::anOpenedTestMarksTheReadingAfterAnInstrumentLoss() {
                            : QString());
   }
   // The line along the top of the marked row, in the channel columns and the fixed ones.
-  QTRY_VERIFY(w.std2()->isVisible());
-  const QImage table = w.std2()->viewport()->grab().toImage();
-  const QRect marked = w.std2()->visualRect(model->index(3, 3));
-  const QRect plain = w.std2()->visualRect(model->index(2, 3));
+  QTRY_VERIFY(w.DataView()->isVisible());
+  const QImage table = w.DataView()->viewport()->grab().toImage();
+  const QRect marked = w.DataView()->visualRect(model->index(3, 3));
+  const QRect plain = w.DataView()->visualRect(model->index(2, 3));
   QCOMPARE(table.pixelColor(marked.center().x(), marked.top() + 1), tcs::ui::kGapMark);
   QVERIFY(table.pixelColor(plain.center().x(), plain.top() + 1) != tcs::ui::kGapMark);
-  QTableView* fixed = w.std2()->FixedColumns();
+  QTableView* fixed = w.DataView()->FixedColumns();
   const QImage left = fixed->viewport()->grab().toImage();
   const QRect time = fixed->visualRect(model->index(3, 1));
   QCOMPARE(left.pixelColor(time.center().x(), time.top() + 1), tcs::ui::kGapMark);
