@@ -51,14 +51,16 @@ int main(int argc, char** argv) {
   std::unique_ptr<tcs::Database> database;
   try {
     database = std::make_unique<tcs::Database>(tcs::DatabaseFileIn(tcs::AppDir()));
-    tcs::CreateTables(*database);
+    tcs::CreateTables(*database, bench.Archive());
     database->Connect();
   } catch (const tcs::DbError& error) {
     tcs::ui::ShowMessage(nullptr, QString::fromUtf8(error.what()));
     return 1;
   }
   // A damaged archive is said once; the program runs and tests without it.
-  if (!tcs::ArchiveUsable()) tcs::ui::ShowMessage(nullptr, QString::fromStdString(tcs::ArchiveProblem()));
+  if (!bench.Archive().Usable()) {
+    tcs::ui::ShowMessage(nullptr, QString::fromStdString(bench.Archive().Problem()));
+  }
 
   tcs::ui::TFrmMain window(*database, bench);
   window.show();

@@ -39,7 +39,11 @@ std::unique_ptr<Database> StartProgram(const Invocation& invocation, std::string
   try {
     // Closed when the command's holder lets it go, after its log has gone into ZEB_DATA.db.
     db = std::make_unique<Database>(path);
-    CreateTables(*db);
+    if (invocation.bench != nullptr) {
+      CreateTables(*db, invocation.bench->Archive());
+    } else {
+      CreateTables(*db);
+    }
     db->Connect();
   } catch (const DbError& e) {
     *error = std::string("数据库出错：") + e.what();

@@ -40,7 +40,8 @@ bool TestFieldsFilter::filterAcceptsRow(int source_row, const QModelIndex& sourc
   return start.data(TFrmTests::kFieldsRole).toString().contains(text_, Qt::CaseInsensitive);
 }
 
-TFrmTests::TFrmTests(Database& db, QWidget* parent) : QDialog(parent), db_(db) {
+TFrmTests::TFrmTests(Database& db, const ArchiveState& archive, QWidget* parent)
+    : QDialog(parent), db_(db), archive_(archive) {
   setObjectName(QStringLiteral("TFrmTests"));
   setWindowTitle(QStringLiteral("测试记录"));
   setFont(MainFont());
@@ -119,7 +120,7 @@ QString TFrmTests::DurationText(long long seconds) {
 
 bool TFrmTests::Reload(std::string* error) {
   std::vector<ArchivedTest> tests;
-  if (!ListTests(db_, &tests, error)) return false;
+  if (!ListTests(archive_, db_, &tests, error)) return false;
   model_->removeRows(0, model_->rowCount());
   for (const ArchivedTest& test : tests) {
     QList<QStandardItem*> row;
@@ -203,7 +204,7 @@ void TFrmTests::DeleteSelected() {
   if (before_delete_) before_delete_(ids);
   DeleteResult result;
   std::string error;
-  if (!DeleteTests(db_, ids, &result, &error)) {
+  if (!DeleteTests(archive_, db_, ids, &result, &error)) {
     ShowMessage(this, QStringLiteral("删除测试记录失败: ") + Q(error));
     return;
   }
