@@ -280,7 +280,6 @@ class AcquisitionFixture : public LogFixture {
     LogFixture::SetUp();
     PinClock(kPinned);
     db_ = std::make_unique<Database>(DatabaseFileIn(AppDir()));
-    CreateTables(*db_);
     link_.fast_receive = true;
     NewBench();
   }
@@ -293,6 +292,7 @@ class AcquisitionFixture : public LogFixture {
     view_.reset();
     bench_ = std::make_unique<Bench>(
         dir_, Clock{[this] { return BenchNow(); }}, roots_, link_);
+    CreateTables(*db_, bench_->Archive());
     ASSERT_TRUE(state().config.Load(*db_));
     NewView();
   }

@@ -108,9 +108,8 @@ class HeatReportTest : public QObject {
 };
 
 void HeatReportTest::init() {
-  tcs::ResetArchiveStateForTest();
   QVERIFY(tcs::test::StartProgramFolder(&dir_, &db_, &bench_));
-  QVERIFY(tcs::ArchiveUsable());
+  QVERIFY(bench_->Archive().Usable());
   bench_->Port().Set("");
 }
 
@@ -167,6 +166,7 @@ void HeatReportTest::reportsPrintTheFiguresTheChannelListShowed() {
   }};
   bench_ = std::make_unique<tcs::Bench>(dir_->path().toStdString(), stepped, tcs::PortRoots(),
                                        tcs::LinkOptions{true, 0});
+  tcs::CreateTables(*db_, bench_->Archive());  // as the program starts with it
 
   auto w = std::make_unique<TFrmMain>(*db_, *bench_);
   QTest::mouseClick(w->btn6(), Qt::LeftButton);
@@ -205,7 +205,7 @@ void HeatReportTest::reportsPrintTheFiguresTheChannelListShowed() {
   next.started = "2024-05-02 08:00:00";
   next.module_count = 1;
   next.decimals = 2;
-  QVERIFY(tcs::StartNewTest(*db_, next).started);
+  QVERIFY(tcs::StartNewTest(bench_->Archive(), *db_, next).started);
   report = CliReport(id);
   QVERIFY(!report.isEmpty());
   QCOMPARE(SheetFigures(report, shown), shown);

@@ -24,15 +24,15 @@ inline bool StartProgramFolder(std::unique_ptr<QTemporaryDir>* dir, std::unique_
   *dir = std::make_unique<QTemporaryDir>();
   if (!(*dir)->isValid()) return false;
   SetAppDir((*dir)->path().toStdString());
+  *bench = std::make_unique<Bench>((*dir)->path().toStdString(), std::move(clock), std::move(roots),
+                                   link);
   try {
     *db = std::make_unique<Database>(DatabaseFileIn(AppDir()));
-    CreateTables(**db);
+    CreateTables(**db, (*bench)->Archive());
     (*db)->Connect();
   } catch (const DbError&) {
     return false;
   }
-  *bench = std::make_unique<Bench>((*dir)->path().toStdString(), std::move(clock), std::move(roots),
-                                   link);
   return true;
 }
 

@@ -79,9 +79,8 @@ class ReportCliTest : public QObject {
 };
 
 void ReportCliTest::init() {
-  tcs::ResetArchiveStateForTest();
   QVERIFY(tcs::test::StartProgramFolder(&dir_, &db_, &bench_));
-  QVERIFY(tcs::ArchiveUsable());
+  QVERIFY(bench_->Archive().Usable());
 }
 
 void ReportCliTest::cleanup() {
@@ -105,7 +104,7 @@ CliRun ReportCliTest::Cli(const QString& args) {
 }
 
 long long ReportCliTest::ArchivedTest() {
-  if (!tcs::StartNewTest(*db_, Started("2024-03-05 08:00:00")).started) return 0;
+  if (!tcs::StartNewTest(bench_->Archive(), *db_, Started("2024-03-05 08:00:00")).started) return 0;
   tcs::ExecSql(*db_, "BEGIN");
   for (int s = 0; s < 3600; s += 10) {
     if (s >= 1200 && s < 1800) continue;  // the instrument was away: a gap in every curve
@@ -125,8 +124,10 @@ long long ReportCliTest::ArchivedTest() {
   tcs::ReportFields fields;
   fields.report_number = "R-17";
   std::string error;
-  if (!tcs::KeepLatestReportFields(*db_, fields, true, &error, bench_->Time())) return 0;
-  const tcs::TestStartResult next = tcs::StartNewTest(*db_, Started("2024-03-05 10:00:00"));
+  if (!tcs::KeepLatestReportFields(bench_->Archive(), *db_, fields, true, &error, bench_->Time()))
+    return 0;
+  const tcs::TestStartResult next =
+      tcs::StartNewTest(bench_->Archive(), *db_, Started("2024-03-05 10:00:00"));
   return next.started ? next.archived_id : 0;
 }
 
@@ -140,7 +141,7 @@ void ReportCliTest::windowAndCommandDrawTheSamePicture() {
   QVERIFY(id > 0);
   tcs::ArchivedTest test;
   std::string error;
-  QVERIFY2(tcs::ReadTest(*db_, id, &test, &error), error.c_str());
+  QVERIFY2(tcs::ReadTest(bench_->Archive(), *db_, id, &test, &error), error.c_str());
   QCOMPARE(test.ChannelCount(), 16);
 
   // The window, its chart at a size of its own, every curve shown.

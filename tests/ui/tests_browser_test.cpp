@@ -77,10 +77,10 @@ tcs::ReportFields Fields(const std::string& report, const std::string& model,
   return f;
 }
 
-std::vector<tcs::ArchivedTest> List(tcs::Database& db) {
+std::vector<tcs::ArchivedTest> List(const tcs::ArchiveState& archive, tcs::Database& db) {
   std::vector<tcs::ArchivedTest> tests;
   std::string error;
-  if (!tcs::ListTests(db, &tests, &error)) qWarning("%s", error.c_str());
+  if (!tcs::ListTests(archive, db, &tests, &error)) qWarning("%s", error.c_str());
   return tests;
 }
 
@@ -134,15 +134,13 @@ class TestsBrowserTest : public QObject {
 };
 
 void TestsBrowserTest::init() {
-  tcs::ResetArchiveStateForTest();
   const tcs::Clock pinned{[] { return tcs::LocalTime{2024, 11, 2, 8, 15, 0, 0}; }};
   QVERIFY(tcs::test::StartProgramFolder(&dir_, &db_, &bench_, pinned));
-  QVERIFY(tcs::ArchiveUsable());
+  QVERIFY(bench_->Archive().Usable());
 }
 
 void TestsBrowserTest::cleanup() {
   db_->Close();
-  tcs::ResetArchiveStateForTest();
   bench_.reset();
   db_.reset();
   dir_.reset();
@@ -150,25 +148,25 @@ void TestsBrowserTest::cleanup() {
 
 void TestsBrowserTest::ThreeTests() {
   std::string error;
-  QVERIFY(tcs::StartNewTest(*db_, Started("2024-03-05 08:00:00", 1, 1)).started);
+  QVERIFY(tcs::StartNewTest(bench_->Archive(), *db_, Started("2024-03-05 08:00:00", 1, 1)).started);
   QVERIFY(AddReading(*db_, "2024-03-05 08:00:01", {"20.5", "30.1"}));
   QVERIFY(AddReading(*db_, "2024-03-05 08:00:02", {"21.5", ""}));
   QVERIFY(AddReading(*db_, "2024-03-05 08:00:03", {"19.5", "32.3"}));
-  QVERIFY(tcs::KeepLatestReportFields(*db_, Fields("R-100", "M-A", "op-a"), false, &error,
-                                      bench_->Time()));
-  QVERIFY(tcs::StartNewTest(*db_, Started("2024-03-06 09:00:00", 2, 2)).started);
+  QVERIFY(tcs::KeepLatestReportFields(bench_->Archive(), *db_, Fields("R-100", "M-A", "op-a"),
+                                      false, &error, bench_->Time()));
+  QVERIFY(tcs::StartNewTest(bench_->Archive(), *db_, Started("2024-03-06 09:00:00", 2, 2)).started);
   QVERIFY(AddReading(*db_, "2024-03-06 09:00:01", {"1.25"}));
   QVERIFY(AddReading(*db_, "2024-03-06 09:00:02", {"1.75"}));
-  QVERIFY(tcs::KeepLatestReportFields(*db_, Fields("R-200", "M-B", "op-b"), false, &error,
-                                      bench_->Time()));
-  QVERIFY(tcs::StartNewTest(*db_, Started("2024-03-07 10:00:00", 1, 1)).started);
+  QVERIFY(tcs::KeepLatestReportFields(bench_->Archive(), *db_, Fields("R-200", "M-B", "op-b"),
+                                      false, &error, bench_->Time()));
+  QVERIFY(tcs::StartNewTest(bench_->Archive(), *db_, Started("2024-03-07 10:00:00", 1, 1)).started);
   QVERIFY(AddReading(*db_, "2024-03-07 10:00:01", {"5.5"}));
-  QVERIFY(tcs::KeepLatestReportFields(*db_, Fields("R-300", "M-C", "op-c"), false, &error,
-                                      bench_->Time()));
+  QVERIFY(tcs::KeepLatestReportFields(bench_->Archive(), *db_, Fields("R-300", "M-C", "op-c"),
+                                      false, &error, bench_->Time()));
 }
 
 long long TestsBrowserTest::IdOf(const std::string& started) {
-  for (const tcs::ArchivedTest& t : List(*db_)) {
+  for (const tcs::ArchivedTest& t : List(bench_->Archive(), *db_)) {
     if (t.started == started) return t.id;
   }
   return -1;
@@ -191,7 +189,7 @@ void TestsBrowserTest::durationText() {
 
 void TestsBrowserTest::browserListsNewestFirstSortsAndFilters() {
   ThreeTests();
-  TFrmTests dialog(*db_);
+  TFrmTests dialog(*db_, bench_->Archive());
   std::string error;
   QVERIFY2(dialog.Reload(&error), error.c_str());
   QTableView* list = dialog.List();
@@ -213,7 +211,7 @@ void TestsBrowserTest::browserListsNewestFirstSortsAndFilters() {
   QCOMPARE(ShownCell(list, 2, TFrmTests::kDuration), QString("0:00:03"));
 
   // Sorted by number, not by text, in both directions.
-  QVERIFY(tcs::StartNewTest(*db_, Started("2024-03-08 10:00:00", 1, 1)).started);
+  QVERIFY(tcs::StartNewTest(bench_->Archive(), *db_, Started("2024-03-08 10:00:00", 1, 1)).started);
   for (int i = 0; i < 10; ++i) QVERIFY(AddReading(*db_, "2024-03-08 10:00:01", {"1"}));
   QVERIFY(dialog.Reload(&error));
   list->horizontalHeader()->setSortIndicator(TFrmTests::kRows, Qt::AscendingOrder);
@@ -337,7 +335,7 @@ void TestsBrowserTest::openedTestIsHeadedWithTheNamesItRanWith() {
   tcs::ChannelTable ran;
   ran.MutableRow(1).name = "进口";
   ran.MutableRow(2).name = "出口";
-  QVERIFY_THROWS_NO_EXCEPTION(tcs::KeepTestChannels(*db_, a, ran, 1000));
+  QVERIFY_THROWS_NO_EXCEPTION(tcs::KeepTestChannels(bench_->Archive(), *db_, a, ran, 1000));
   tcs::ChannelTable now;
   now.MutableRow(1).name = "轴承";
   std::string error;
@@ -373,11 +371,11 @@ void TestsBrowserTest::openedTestIsHeadedWithTheNamesItRanWith() {
 }
 
 void TestsBrowserTest::longTestIsReadInBlocksAsShown() {
-  QVERIFY(tcs::StartNewTest(*db_, Started("2024-03-05 08:00:00", 1, 1)).started);
+  QVERIFY(tcs::StartNewTest(bench_->Archive(), *db_, Started("2024-03-05 08:00:00", 1, 1)).started);
   QVERIFY(tcs::ExecSql(*db_, 
       "with recursive k(n) as (select 1 union all select n + 1 from k where n < 5000) "
       "insert into newdata(val1, dtime2) select n / 10.0, '2024-03-05 08:00:00' from k"));
-  QVERIFY(tcs::StartNewTest(*db_, Started("2024-03-06 08:00:00", 1, 1)).started);
+  QVERIFY(tcs::StartNewTest(bench_->Archive(), *db_, Started("2024-03-06 08:00:00", 1, 1)).started);
   TFrmMain w(*db_, *bench_);
   std::string error;
   QVERIFY2(w.OpenArchivedTest(IdOf("2024-03-05 08:00:00"), &error), error.c_str());
@@ -419,7 +417,7 @@ void TestsBrowserTest::deletionAsksHowManyAndLetsGoOfTheOpenedTest() {
   const long long b = IdOf("2024-03-06 09:00:00");
   const long long c = IdOf("2024-03-07 10:00:00");
   {
-    TFrmTests dialog(*db_);
+    TFrmTests dialog(*db_, bench_->Archive());
     std::string error;
     QVERIFY(dialog.Reload(&error));
     dialog.Select({a, b});
@@ -427,7 +425,7 @@ void TestsBrowserTest::deletionAsksHowManyAndLetsGoOfTheOpenedTest() {
     MessageBoxRecorder boxes(false);
     dialog.DeleteSelected();
     QCOMPARE(boxes.Texts(), QStringList({"确定要删除选中的2个测试记录吗？"}));
-    QCOMPARE(List(*db_).size(), size_t{3});
+    QCOMPARE(List(bench_->Archive(), *db_).size(), size_t{3});
 
     // The latest test's readings are the current test's: refused, with the reason.
     boxes.Clear();
@@ -436,13 +434,13 @@ void TestsBrowserTest::deletionAsksHowManyAndLetsGoOfTheOpenedTest() {
     dialog.DeleteSelected();
     QCOMPARE(boxes.Texts().size(), 2);
     QVERIFY(boxes.Texts()[1].startsWith("删除测试记录失败: "));
-    QCOMPARE(List(*db_).size(), size_t{3});
+    QCOMPARE(List(bench_->Archive(), *db_).size(), size_t{3});
 
     boxes.Clear();
     dialog.Select({b});
     dialog.DeleteSelected();
     QCOMPARE(boxes.Texts(), QStringList({"确定要删除选中的1个测试记录吗？"}));
-    QCOMPARE(List(*db_).size(), size_t{2});
+    QCOMPARE(List(bench_->Archive(), *db_).size(), size_t{2});
     QCOMPARE(dialog.List()->model()->rowCount(), 2);
     QVERIFY(dialog.Info()->text().startsWith("已删除1个测试记录（2行）"));
   }
@@ -465,7 +463,7 @@ void TestsBrowserTest::deletionAsksHowManyAndLetsGoOfTheOpenedTest() {
   QVERIFY(seen);
   QCOMPARE(boxes.Texts(), QStringList({"确定要删除选中的1个测试记录吗？"}));
   QVERIFY(w.OpenedTest() == nullptr);
-  QCOMPARE(List(*db_).size(), size_t{1});
+  QCOMPARE(List(bench_->Archive(), *db_).size(), size_t{1});
 }
 
 void TestsBrowserTest::disabledArchiveExplainsItselfInABox() {
@@ -473,17 +471,17 @@ void TestsBrowserTest::disabledArchiveExplainsItselfInABox() {
   QVERIFY(tcs::ExecSql(*db_, "drop table archived_reading"));
   QVERIFY(tcs::ExecSql(*db_, "drop table archived_test"));
   QVERIFY(tcs::ExecSql(*db_, "create table archived_test(something_else text)"));
-  tcs::ResetArchiveStateForTest();
-  tcs::CreateTables(*db_);
-  QVERIFY(!tcs::ArchiveUsable());
-  QVERIFY(!tcs::ArchiveProblem().empty());
+  bench_->Archive().Set(false, "");
+  tcs::CreateTables(*db_, bench_->Archive());
+  QVERIFY(!bench_->Archive().Usable());
+  QVERIFY(!bench_->Archive().Problem().empty());
   TFrmMain w(*db_, *bench_);
   MessageBoxRecorder boxes;
   QTimer::singleShot(0, &w, [&w] {
     if (auto* dialog = w.findChild<TFrmTests*>()) dialog->reject();
   });
   w.findChild<QAction*>("act10")->trigger();
-  QCOMPARE(boxes.Texts(), QStringList({Q(tcs::ArchiveProblem())}));
+  QCOMPARE(boxes.Texts(), QStringList({Q(bench_->Archive().Problem())}));
   QVERIFY(w.findChild<TFrmTests*>() == nullptr);
 }
 
@@ -507,7 +505,7 @@ void TestsBrowserTest::reportAndExportOfAnOpenedTestKeepTheFieldsTypedSince() {
   QVERIFY(lines[1].startsWith("\"1\",\"2024-03-05 08:00:01\",\"20.5\",\"30.1\"") ||
           lines[1].startsWith("1,2024-03-05 08:00:01,20.5,30.1,"));
   tcs::ArchivedTest kept;
-  QVERIFY(tcs::ReadTest(*db_, a, &kept, &error));
+  QVERIFY(tcs::ReadTest(bench_->Archive(), *db_, a, &kept, &error));
   QCOMPARE(Q(kept.fields.report_number), QString("R-100 rev"));
   QCOMPARE(Q(kept.fields.product_model), QString("M-A"));
 
@@ -515,10 +513,10 @@ void TestsBrowserTest::reportAndExportOfAnOpenedTestKeepTheFieldsTypedSince() {
   QVERIFY(w.std1()->model()->setData(w.std1()->model()->index(2, 1), "M-A2", Qt::EditRole));
   w.findChild<QAction*>("act3")->trigger();
   QVERIFY(QFile::exists(Q(ExportFile("_测试报告.xls"))));
-  QVERIFY(tcs::ReadTest(*db_, a, &kept, &error));
+  QVERIFY(tcs::ReadTest(bench_->Archive(), *db_, a, &kept, &error));
   QCOMPARE(Q(kept.fields.product_model), QString("M-A2"));
   // The other tests keep theirs.
-  QVERIFY(tcs::ReadTest(*db_, IdOf("2024-03-06 09:00:00"), &kept, &error));
+  QVERIFY(tcs::ReadTest(bench_->Archive(), *db_, IdOf("2024-03-06 09:00:00"), &kept, &error));
   QCOMPARE(Q(kept.fields.report_number), QString("R-200"));
 }
 
@@ -570,7 +568,7 @@ void TestsBrowserTest::detailExportOfAnOpenedTestEqualsTheLiveOne() {
   QVERIFY(QFile::remove(Q(ExportFile("_测试明细记录.csv"))));
 
   run(2);  // the first test is archived at this start
-  const std::vector<tcs::ArchivedTest> tests = List(*db_);
+  const std::vector<tcs::ArchivedTest> tests = List(bench_->Archive(), *db_);
   QCOMPARE(tests.size(), size_t{2});
   std::string error;
   QVERIFY2(w.OpenArchivedTest(tests[1].id, &error), error.c_str());
@@ -586,7 +584,7 @@ QTEST_MAIN(TestsBrowserTest)
 // A test during which the instrument was away: opened, its alarm list has the two lines and its
 // data table marks the first reading after the gap (with the tip), as the running test did.
 void TestsBrowserTest::anOpenedTestMarksTheReadingAfterAnInstrumentLoss() {
-  QVERIFY(tcs::StartNewTest(*db_, Started("2024-03-05 08:00:00", 1, 1)).started);
+  QVERIFY(tcs::StartNewTest(bench_->Archive(), *db_, Started("2024-03-05 08:00:00", 1, 1)).started);
   QVERIFY(AddReading(*db_, "2024-03-05 08:00:01", {"20.5", "30.1"}));
   QVERIFY(AddReading(*db_, "2024-03-05 08:00:02", {"21.5", "30.2"}));
   QVERIFY_THROWS_NO_EXCEPTION(tcs::StoreAlarmEvents(*db_, 
@@ -595,7 +593,7 @@ void TestsBrowserTest::anOpenedTestMarksTheReadingAfterAnInstrumentLoss() {
   QVERIFY_THROWS_NO_EXCEPTION(tcs::StoreAlarmEvents(*db_, 
       {tcs::InstrumentLine(tcs::AlarmEvent::kInstrumentBack, "2024-03-05 08:00:30")}));
   QVERIFY(AddReading(*db_, "2024-03-05 08:00:31", {"23.5", "30.4"}));
-  QVERIFY(tcs::StartNewTest(*db_, Started("2024-03-06 09:00:00", 1, 1)).started);
+  QVERIFY(tcs::StartNewTest(bench_->Archive(), *db_, Started("2024-03-06 09:00:00", 1, 1)).started);
 
   TFrmMain w(*db_, *bench_);
   w.resize(1200, 800);
