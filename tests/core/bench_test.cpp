@@ -30,7 +30,9 @@ struct Station {
       : bench(folder, Clock{}, PortRoots{}, LinkOptions{true, 0}),
         sim(options),
         view(bench.Acquisition()),
-        owner(db, &view, bench) {}
+        owner(db, &view, bench) {
+    CreateTables(db, bench.Archive());  // as the program starts, with this bench's archive
+  }
 
   bool Start() {
     if (!sim.Start()) return false;

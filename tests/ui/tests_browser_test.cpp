@@ -550,6 +550,7 @@ void TestsBrowserTest::detailExportOfAnOpenedTestEqualsTheLiveOne() {
   QVERIFY(sim.Start());
   bench_ = std::make_unique<tcs::Bench>(dir_->path().toStdString(), bench_->Time(),
                                        tcs::PortRoots(), tcs::LinkOptions{true, 0});
+  tcs::CreateTables(*db_, bench_->Archive());  // as the program starts with it
   QVERIFY(bench_->Port().Save(sim.PtyPath()));
   TFrmMain w(*db_, *bench_);
   MessageBoxRecorder boxes;
