@@ -162,7 +162,7 @@ AcquisitionRun::Outcome AcquisitionRun::ReadConfiguration() {
       figures_.TakeFrom(*box);
       test.channels = figures_.NextTable();
     }
-    const TestStartResult start = StartNewTest(db_, test);
+    const TestStartResult start = StartNewTest(bench_.Archive(), db_, test);
     if (!start.started) {
       bench_.Acquisition().running = 0;
       Show({Message{start.message}});

@@ -245,7 +245,7 @@ void AcquisitionRun::KeepEditedChannels(std::vector<ViewEvent>* notices) {
   // connection holds the database it is tried again at the next cycle.
   bool locked = false;
   try {
-    KeepTestChannels(db_, test_id_, figures_.Table(), kKeepChannelsWaitMs);
+    KeepTestChannels(bench_.Archive(), db_, test_id_, figures_.Table(), kKeepChannelsWaitMs);
     kept_channels_ = figures_.Table();
     return;
   } catch (const DbError& e) {
@@ -266,7 +266,7 @@ void AcquisitionRun::KeepFigures(std::vector<ViewEvent>* notices, int busy_wait_
   if (test_id_ == 0 || figures_kept_ || keep_figures_failed_ || figures_time_.empty()) return;
   bool locked = false;
   try {
-    KeepTestFigures(db_, test_id_, figures_time_, figures_, busy_wait_ms);
+    KeepTestFigures(bench_.Archive(), db_, test_id_, figures_time_, figures_, busy_wait_ms);
     figures_kept_ = true;
     return;
   } catch (const DbError& e) {

@@ -1,11 +1,13 @@
 // One instrument on one program folder: the folder, its database, the acquisition's state, the
-// port choice, the clock, where the serial ports are listed and how the link receives. The program and the
-// command-line tool make one and hand its parts down; two benches in one process share nothing.
+// port choice, the archive's state, the clock, where the serial ports are listed and how the link
+// receives. The program and the command-line tool make one and hand its parts down; two benches in
+// one process share nothing.
 #pragma once
 
 #include <string>
 
 #include "acquisition/acquisition_state.h"
+#include "archive/archive_schema.h"
 #include "link/port_choice.h"
 #include "link/serial_link.h"
 #include "store/database.h"
@@ -33,6 +35,9 @@ class Bench {
   AcquisitionState& Acquisition() { return acquisition_; }
   const AcquisitionState& Acquisition() const { return acquisition_; }
   PortChoice& Port() { return port_choice_; }
+  // Whether the folder's archive can be used, as the start-up found it, and its page cap.
+  ArchiveState& Archive() { return archive_; }
+  const ArchiveState& Archive() const { return archive_; }
 
  private:
   static std::string WithSlash(const std::string& folder);
@@ -44,6 +49,7 @@ class Bench {
   Database db_;
   AcquisitionState acquisition_;
   PortChoice port_choice_;
+  ArchiveState archive_;
 };
 
 }  // namespace tcs

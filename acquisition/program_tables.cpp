@@ -6,10 +6,17 @@
 
 namespace tcs {
 
-std::vector<TableCreator> ProgramTables() {
-  return {CreateChannelTables, PrepareArchive};
+std::vector<TableCreator> ProgramTables(ArchiveState& archive) {
+  return {CreateChannelTables, [&archive](Database& db) { PrepareArchive(archive, db); }};
 }
 
-void CreateTables(const Database& folder) { CreateTables(folder, ProgramTables()); }
+void CreateTables(const Database& folder, ArchiveState& archive) {
+  CreateTables(folder, ProgramTables(archive));
+}
+
+void CreateTables(const Database& folder) {
+  ArchiveState unread;
+  CreateTables(folder, unread);
+}
 
 }  // namespace tcs

@@ -3,16 +3,22 @@
 
 #include <vector>
 
+#include "archive/archive_schema.h"
 #include "store/schema.h"
 
 namespace tcs {
 
 // The creators of the rooms that keep tables of their own, in the order they run: the channel
-// table with the heat-run settings and the alarm lines, then the test archive.
-std::vector<TableCreator> ProgramTables();
+// table with the heat-run settings and the alarm lines, then the test archive, which records
+// in `archive` whether it can be used (`archive` must outlive the creators).
+std::vector<TableCreator> ProgramTables(ArchiveState& archive);
 
-// CreateTables(folder, ProgramTables()): what every start of the window or of tcscan-cli does.
-// Throws DbError.
+// CreateTables(folder, ProgramTables(archive)): what every start of the window or of tcscan-cli
+// does, with the bench's archive state. Throws DbError.
+void CreateTables(const Database& folder, ArchiveState& archive);
+
+// The same tables where nothing reads the archive's state afterwards (the store's own tests and
+// the benchmarks). Throws DbError.
 void CreateTables(const Database& folder);
 
 }  // namespace tcs

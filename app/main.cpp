@@ -50,14 +50,16 @@ int main(int argc, char** argv) {
   // first, then its connection; at the end it empties its log into ZEB_DATA.db and closes with
   // the bench (after the window, declared after it, is gone).
   try {
-    tcs::CreateTables(bench.Db());
+    tcs::CreateTables(bench.Db(), bench.Archive());
     bench.Db().Connect();
   } catch (const tcs::DbError& error) {
     tcs::ui::ShowMessage(nullptr, QString::fromUtf8(error.what()));
     return 1;
   }
   // A damaged archive is said once; the program runs and tests without it.
-  if (!tcs::ArchiveUsable()) tcs::ui::ShowMessage(nullptr, QString::fromStdString(tcs::ArchiveProblem()));
+  if (!bench.Archive().Usable()) {
+    tcs::ui::ShowMessage(nullptr, QString::fromStdString(bench.Archive().Problem()));
+  }
 
   tcs::ui::MainWindow window(bench);
   window.show();

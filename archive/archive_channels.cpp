@@ -12,11 +12,12 @@
 
 namespace tcs {
 
-bool LoadArchivedChannels(Database& folder, long long id, ChannelTable* table, bool* found, std::string* error) {
+bool LoadArchivedChannels(const ArchiveState& archive, Database& folder, long long id,
+                          ChannelTable* table, bool* found, std::string* error) {
   *table = ChannelTable();
   *found = false;
   try {
-    Database db = OpenArchiveConnection(folder);
+    Database db = OpenArchiveConnection(archive, folder);
     if (!db.TableExists(kArchivedChannelTable)) return true;
     Statement st = db.Prepare(
         "SELECT channel, name, low, high, shown, ambient FROM archived_channel WHERE test_id = ?1 "
@@ -51,11 +52,12 @@ namespace {
 
 // The test's row; the latest test's is looked up when the caller does not know it (0 when it
 // has none).
-bool KeptTestId(Database& folder, const ArchivedTest& test, long long* id, std::string* error) {
+bool KeptTestId(const ArchiveState& archive, Database& folder, const ArchivedTest& test,
+                long long* id, std::string* error) {
   *id = test.id;
   if (!test.latest || *id != 0) return true;
   try {
-    Database db = OpenArchiveConnection(folder);
+    Database db = OpenArchiveConnection(archive, folder);
     Statement q = db.Prepare("SELECT max(id) FROM archived_test WHERE latest = 1");
     if (q.Step() && !q.IsNull(0)) *id = q.Int(0);
     return true;
@@ -67,12 +69,12 @@ bool KeptTestId(Database& folder, const ArchivedTest& test, long long* id, std::
 
 }  // namespace
 
-bool LoadTestChannels(Database& folder, const ArchivedTest& test, const ChannelTable& current, ChannelTable* table,
-                      std::string* error) {
+bool LoadTestChannels(const ArchiveState& archive, Database& folder, const ArchivedTest& test,
+                      const ChannelTable& current, ChannelTable* table, std::string* error) {
   long long id = 0;
-  if (!KeptTestId(folder, test, &id, error)) return false;
+  if (!KeptTestId(archive, folder, test, &id, error)) return false;
   bool found = false;
-  if (id != 0 && !LoadArchivedChannels(folder, id, table, &found, error)) return false;
+  if (id != 0 && !LoadArchivedChannels(archive, folder, id, table, &found, error)) return false;
   if (!found && test.latest) *table = current;
   return true;
 }
@@ -101,9 +103,9 @@ std::string KeepChannelsStatement(long long test_id, const ChannelTable& table) 
   return sql;
 }
 
-void KeepTestChannels(Database& folder, long long test_id, const ChannelTable& table,
-                      int busy_wait_ms) {
-  if (!ArchiveUsable() || test_id == 0) return;
+void KeepTestChannels(const ArchiveState& archive, Database& folder, long long test_id,
+                      const ChannelTable& table, int busy_wait_ms) {
+  if (!archive.Usable() || test_id == 0) return;
   folder.ExecWithin(KeepChannelsStatement(test_id, table), busy_wait_ms);
 }
 
@@ -148,23 +150,23 @@ std::string KeepFiguresStatement(long long test_id, const std::string& time,
   return sql.size() > empty ? sql : std::string();
 }
 
-void KeepTestFigures(Database& folder, long long test_id, const std::string& time,
-                     const ChannelFigures& figures, int busy_wait_ms) {
-  if (!ArchiveUsable() || test_id == 0) return;
+void KeepTestFigures(const ArchiveState& archive, Database& folder, long long test_id,
+                     const std::string& time, const ChannelFigures& figures, int busy_wait_ms) {
+  if (!archive.Usable() || test_id == 0) return;
   const std::string sql = KeepFiguresStatement(test_id, time, figures);
   if (!sql.empty()) folder.ExecWithin(sql, busy_wait_ms);
 }
 
-bool LoadKeptFigures(Database& folder, const ArchivedTest& test, KeptFigures* figures, bool* found,
-                     std::string* error) {
+bool LoadKeptFigures(const ArchiveState& archive, Database& folder, const ArchivedTest& test,
+                     KeptFigures* figures, bool* found, std::string* error) {
   *figures = KeptFigures();
   *found = false;
-  if (!ArchiveUsable()) return true;  // nothing was kept
+  if (!archive.Usable()) return true;  // nothing was kept
   long long id = 0;
-  if (!KeptTestId(folder, test, &id, error)) return false;
+  if (!KeptTestId(archive, folder, test, &id, error)) return false;
   if (id == 0) return true;
   try {
-    Database db = OpenArchiveConnection(folder);
+    Database db = OpenArchiveConnection(archive, folder);
     if (!db.TableExists(kArchivedHeatTable)) return true;
     Statement st = db.Prepare(
         "SELECT channel, time, rise, rate, stable_since FROM archived_heat WHERE test_id = ?1 "
@@ -190,13 +192,14 @@ bool LoadKeptFigures(Database& folder, const ArchivedTest& test, KeptFigures* fi
   }
 }
 
-bool ChannelSheetRows(Database& folder, const ArchivedTest& test, const ChannelTable& table,
-                      const HeatRunSettings& settings, std::vector<std::vector<std::string>>* rows,
-                      std::string* error, bool* recomputed) {
+bool ChannelSheetRows(const ArchiveState& archive, Database& folder, const ArchivedTest& test,
+                      const ChannelTable& table, const HeatRunSettings& settings,
+                      std::vector<std::vector<std::string>>* rows, std::string* error,
+                      bool* recomputed) {
   rows->clear();
   KeptFigures kept;
   bool found = false;
-  if (!LoadKeptFigures(folder, test, &kept, &found, error)) return false;
+  if (!LoadKeptFigures(archive, folder, test, &kept, &found, error)) return false;
   ChannelSummary summary(table, settings);
   TestReadings readings(folder);
   if (!readings.Open(test)) {

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "archive/archive_schema.h"
 #include "archive/archive_types.h"
 #include "channels/channel_figures.h"
 #include "channels/channel_table.h"
@@ -16,21 +17,22 @@ namespace tcs {
 // The table kept with test `id`. A test kept without one (before channels had names) reads as
 // the default table, *found false. False with the reason when it cannot be read or a kept row
 // fails the table's checks.
-bool LoadArchivedChannels(Database& folder, long long id, ChannelTable* table, bool* found, std::string* error);
+bool LoadArchivedChannels(const ArchiveState& archive, Database& folder, long long id,
+                          ChannelTable* table, bool* found, std::string* error);
 
 // The table a test ran with: the one kept with it. The latest test kept without one (started by
 // an older program) runs with `current`; an older test without one reads as the default table,
 // *found false. For the latest test `test.id` may be 0 (the current test's row is looked up).
 // False with the reason when the kept table cannot be read or fails the table's checks.
-bool LoadTestChannels(Database& folder, const ArchivedTest& test, const ChannelTable& current, ChannelTable* table,
-                      std::string* error);
+bool LoadTestChannels(const ArchiveState& archive, Database& folder, const ArchivedTest& test,
+                      const ChannelTable& current, ChannelTable* table, std::string* error);
 
 // Keeps `table` as the channel table of test `test_id` (a test that runs, whose table was
 // edited), replacing what was kept, in one statement on the folder's connection; waits at most
 // busy_wait_ms for another connection's lock. Does nothing when the archive is disabled. Raises
 // DbError (not logged).
-void KeepTestChannels(Database& folder, long long test_id, const ChannelTable& table,
-                      int busy_wait_ms);
+void KeepTestChannels(const ArchiveState& archive, Database& folder, long long test_id,
+                      const ChannelTable& table, int busy_wait_ms);
 
 // The statement that keeps `table` for test `test_id`, replacing what was kept.
 std::string KeepChannelsStatement(long long test_id, const ChannelTable& table);
@@ -58,12 +60,12 @@ std::string KeepFiguresStatement(long long test_id, const std::string& time,
 // Runs it on the folder's connection, waiting at most busy_wait_ms for another connection's lock.
 // Does nothing when there is nothing to keep or the archive is disabled. Raises DbError (not
 // logged).
-void KeepTestFigures(Database& folder, long long test_id, const std::string& time, const ChannelFigures& figures,
-                     int busy_wait_ms);
+void KeepTestFigures(const ArchiveState& archive, Database& folder, long long test_id,
+                     const std::string& time, const ChannelFigures& figures, int busy_wait_ms);
 // The figures kept with a test (for the latest test `test.id` may be 0); *found false when none
 // are kept (a test kept by an older program). False with the reason when they cannot be read.
-bool LoadKeptFigures(Database& folder, const ArchivedTest& test, KeptFigures* figures, bool* found,
-                     std::string* error);
+bool LoadKeptFigures(const ArchiveState& archive, Database& folder, const ArchivedTest& test,
+                     KeptFigures* figures, bool* found, std::string* error);
 
 // The report's second sheet of a test: its readings fed in order through a ChannelSummary under
 // the table and settings, one row of texts per shown channel with readings (the test's decimals).
@@ -75,8 +77,9 @@ bool LoadKeptFigures(Database& folder, const ArchivedTest& test, KeptFigures* fi
 constexpr const char kRecomputedFiguresText[] =
     "注：这次测试没有保存测试时显示的温升、速率和稳定时间，表中这些数值按存储的读数重新计算。";
 
-bool ChannelSheetRows(Database& folder, const ArchivedTest& test, const ChannelTable& table,
-                      const HeatRunSettings& settings, std::vector<std::vector<std::string>>* rows,
-                      std::string* error, bool* recomputed = nullptr);
+bool ChannelSheetRows(const ArchiveState& archive, Database& folder, const ArchivedTest& test,
+                      const ChannelTable& table, const HeatRunSettings& settings,
+                      std::vector<std::vector<std::string>>* rows, std::string* error,
+                      bool* recomputed = nullptr);
 
 }  // namespace tcs

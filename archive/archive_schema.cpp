@@ -1,10 +1,8 @@
-// The archive's tables: creation at start-up, shape check, and the usable/disabled state.
+// The archive's tables: creation at start-up, shape check, and whether the archive is usable.
 #include "archive/archive_schema.h"
 
 #include <strings.h>
 
-#include <atomic>
-#include <mutex>
 #include <set>
 #include <vector>
 
@@ -43,27 +41,6 @@ std::string TestColumns() {
 }  // namespace archive_detail
 
 namespace {
-
-
-std::atomic<long long> g_page_limit_for_test{0};
-
-struct State {
-  std::mutex mutex;
-  bool usable = false;
-  std::string problem;
-};
-
-State& GetState() {
-  static State state;
-  return state;
-}
-
-void SetState(bool usable, const std::string& problem) {
-  State& s = GetState();
-  std::lock_guard<std::mutex> lock(s.mutex);
-  s.usable = usable;
-  s.problem = problem;
-}
 
 std::string TestTableStatement() {
   std::string sql =
@@ -181,10 +158,10 @@ void Prepare(Database& db) {
 
 }  // namespace
 
-void PrepareArchive(Database& db) {
+void PrepareArchive(ArchiveState& archive, Database& db) {
   try {
     Prepare(db);
-    SetState(true, "");
+    archive.Set(true, "");
   } catch (const DbError& e) {
     if (db.InTransaction()) {
       try {
@@ -196,36 +173,20 @@ void PrepareArchive(Database& db) {
         std::string("测试档案无法使用，已停用：") + e.what() +
         "\n以前的测试不能查看，新的测试开始时不再保存上一次测试；当前测试照常进行和保存。";
     WriteLog("archive disabled: " + std::string(e.what()), kDatabaseErrorLog);
-    SetState(false, problem);
+    archive.Set(false, problem);
   }
 }
 
-bool ArchiveUsable() {
-  State& s = GetState();
-  std::lock_guard<std::mutex> lock(s.mutex);
-  return s.usable;
-}
-
-std::string ArchiveProblem() {
-  State& s = GetState();
-  std::lock_guard<std::mutex> lock(s.mutex);
-  return s.problem;
-}
-
-Database OpenArchiveConnection(const Database& folder) {
+Database OpenArchiveConnection(const ArchiveState& archive, const Database& folder) {
   Database db = folder.OpenOperation();
   db.Exec("PRAGMA synchronous = NORMAL");
   // The library zeroes freed pages by default: emptying newdata at a test's start, or deleting
   // a test, would write the freed pages once more (as large again as what was copied). Freed
   // pages are left as they are; only what costs no further writing is zeroed.
   db.SelectAll("PRAGMA secure_delete = FAST");
-  const long long limit = g_page_limit_for_test;
+  const long long limit = archive.max_pages;
   if (limit > 0) db.SelectAll("PRAGMA max_page_count = " + std::to_string(limit));
   return db;
 }
-
-void ResetArchiveStateForTest() { SetState(false, ""); }
-
-void SetArchivePageLimitForTest(long long pages) { g_page_limit_for_test = pages; }
 
 }  // namespace tcs

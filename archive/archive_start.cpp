@@ -130,9 +130,10 @@ void ArchiveAndStart(Database& db, const TestStart& start, TestStartResult* resu
 
 }  // namespace
 
-TestStartResult StartNewTest(Database& folder, const TestStart& start) {
+TestStartResult StartNewTest(const ArchiveState& archive, Database& folder,
+                             const TestStart& start) {
   TestStartResult result;
-  if (!ArchiveUsable()) {
+  if (!archive.Usable()) {
     // As without the archive: the previous test's rows go.
     try {
       folder.Exec("delete from newdata");
@@ -144,7 +145,7 @@ TestStartResult StartNewTest(Database& folder, const TestStart& start) {
     return result;
   }
   try {
-    Database db = OpenArchiveConnection(folder);
+    Database db = OpenArchiveConnection(archive, folder);
     ArchiveAndStart(db, start, &result);
     result.started = true;
   } catch (const DbError& e) {
@@ -159,11 +160,12 @@ TestStartResult StartNewTest(Database& folder, const TestStart& start) {
   return result;
 }
 
-bool KeepLatestReportFields(Database& folder, const ReportFields& fields, bool test_ended,
-                            std::string* error, const Clock& clock) {
-  if (!ArchiveUsable()) return true;
+bool KeepLatestReportFields(const ArchiveState& archive, Database& folder,
+                            const ReportFields& fields, bool test_ended, std::string* error,
+                            const Clock& clock) {
+  if (!archive.Usable()) return true;
   try {
-    Database db = OpenArchiveConnection(folder);
+    Database db = OpenArchiveConnection(archive, folder);
     std::string sql = "UPDATE archived_test SET ";
     for (int k = 0; k < ReportFields::kCount; ++k) {
       sql += std::string(ReportFields::Column(k)) + " = ?" + std::to_string(k + 1) + ", ";

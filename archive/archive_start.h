@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "archive/archive_schema.h"
 #include "archive/archive_types.h"
 #include "store/database.h"
 #include "support/clock.h"
@@ -24,13 +25,14 @@ struct TestStartResult {
 // that have none), deletes them, drops the row of a latest test without readings, and adds the
 // new test's row with what the connect phase read; all or nothing. With the archive disabled
 // newdata is emptied as without it. Logs failures under "Except".
-TestStartResult StartNewTest(Database& folder, const TestStart& start);
+TestStartResult StartNewTest(const ArchiveState& archive, Database& folder, const TestStart& start);
 
 // Writes the channel list's report fields into the latest test's row; with test_ended its end
 // is the clock's now. Called on the window's thread when the acquisition reports that the test connected
 // or ended (stop, loss of the instrument, a failed statement, the window closing). True when
 // written, or when there is nothing to write to (archive disabled, no latest test).
-bool KeepLatestReportFields(Database& folder, const ReportFields& fields, bool test_ended,
-                            std::string* error, const Clock& clock);
+bool KeepLatestReportFields(const ArchiveState& archive, Database& folder,
+                            const ReportFields& fields, bool test_ended, std::string* error,
+                            const Clock& clock);
 
 }  // namespace tcs

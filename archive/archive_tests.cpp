@@ -15,8 +15,8 @@ namespace {
 
 const char kDisabled[] = "测试档案已停用";
 
-std::string Unusable() {
-  const std::string problem = ArchiveProblem();
+std::string Unusable(const ArchiveState& archive) {
+  const std::string problem = archive.Problem();
   return problem.empty() ? kDisabled : problem;
 }
 
@@ -57,14 +57,15 @@ bool FillFromNewdata(Database& db, ArchivedTest* t) {
 
 }  // namespace
 
-bool ListTests(Database& folder, std::vector<ArchivedTest>* tests, std::string* error) {
+bool ListTests(const ArchiveState& archive, Database& folder, std::vector<ArchivedTest>* tests,
+               std::string* error) {
   tests->clear();
-  if (!ArchiveUsable()) {
-    *error = Unusable();
+  if (!archive.Usable()) {
+    *error = Unusable(archive);
     return false;
   }
   try {
-    Database db = OpenArchiveConnection(folder);
+    Database db = OpenArchiveConnection(archive, folder);
     // Read in one snapshot: a test archived meanwhile is not listed twice or missed.
     db.Exec("BEGIN");
     Statement q = db.Prepare(SelectTests() + " ORDER BY latest DESC, id DESC");
@@ -81,13 +82,14 @@ bool ListTests(Database& folder, std::vector<ArchivedTest>* tests, std::string* 
   }
 }
 
-bool ReadTest(Database& folder, long long id, ArchivedTest* test, std::string* error) {
-  if (!ArchiveUsable()) {
-    *error = Unusable();
+bool ReadTest(const ArchiveState& archive, Database& folder, long long id, ArchivedTest* test,
+              std::string* error) {
+  if (!archive.Usable()) {
+    *error = Unusable(archive);
     return false;
   }
   try {
-    Database db = OpenArchiveConnection(folder);
+    Database db = OpenArchiveConnection(archive, folder);
     db.Exec("BEGIN");
     Statement q = db.Prepare(SelectTests() + " WHERE id = ?1");
     q.BindInt(1, id);
@@ -104,13 +106,14 @@ bool ReadTest(Database& folder, long long id, ArchivedTest* test, std::string* e
   }
 }
 
-bool UpdateReportFields(Database& folder, long long id, const ReportFields& fields, std::string* error) {
-  if (!ArchiveUsable()) {
-    *error = Unusable();
+bool UpdateReportFields(const ArchiveState& archive, Database& folder, long long id,
+                        const ReportFields& fields, std::string* error) {
+  if (!archive.Usable()) {
+    *error = Unusable(archive);
     return false;
   }
   try {
-    Database db = OpenArchiveConnection(folder);
+    Database db = OpenArchiveConnection(archive, folder);
     std::string sql = "UPDATE archived_test SET ";
     for (int k = 0; k < ReportFields::kCount; ++k) {
       sql += std::string(k > 0 ? ", " : "") + ReportFields::Column(k) + " = ?" +
@@ -144,14 +147,15 @@ constexpr int kVacuumPagesPerStep = 1024;
 
 }  // namespace
 
-bool DeleteTests(Database& folder, const std::vector<long long>& ids, DeleteResult* result, std::string* error) {
+bool DeleteTests(const ArchiveState& archive, Database& folder, const std::vector<long long>& ids,
+                 DeleteResult* result, std::string* error) {
   *result = DeleteResult();
-  if (!ArchiveUsable()) {
-    *error = Unusable();
+  if (!archive.Usable()) {
+    *error = Unusable(archive);
     return false;
   }
   try {
-    Database db = OpenArchiveConnection(folder);
+    Database db = OpenArchiveConnection(archive, folder);
     db.Exec("BEGIN IMMEDIATE");
     Statement find = db.Prepare("SELECT latest, row_count FROM archived_test WHERE id = ?1");
     Statement readings = db.Prepare("DELETE FROM archived_reading WHERE test_id = ?1");

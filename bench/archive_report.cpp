@@ -58,11 +58,12 @@ int main(int argc, char** argv) {
   using namespace tcs;
   const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
   BenchFolder folder(BenchParent(argc, argv));
-  CreateTables(tcs::BenchDb());
+  ArchiveState archive;
+  CreateTables(tcs::BenchDb(), archive);
   tcs::BenchDb().Connect();
-  StartNewTest(tcs::BenchDb(), Start("2024-01-01 00:00:00"));
+  StartNewTest(archive, tcs::BenchDb(), Start("2024-01-01 00:00:00"));
   FillNewdata(86400);
-  const TestStartResult next = StartNewTest(tcs::BenchDb(), Start("2024-01-02 00:00:00"));
+  const TestStartResult next = StartNewTest(archive, tcs::BenchDb(), Start("2024-01-02 00:00:00"));
   if (!next.started || next.archived_rows != 86400) {
     std::printf("the day-long test was not archived: %s\n", next.message.c_str());
     return 1;

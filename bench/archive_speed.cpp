@@ -51,7 +51,7 @@ TestStart Start() {
   return s;
 }
 
-void Archiving(long long rows) {
+void Archiving(const ArchiveState& archive, long long rows) {
   FillNewdata(rows);
   tcs::BenchDb().Connect();
   const long long newdata_bytes = TableBytes("newdata");
@@ -68,7 +68,7 @@ void Archiving(long long rows) {
     }
   });
   const auto t = SteadyClock::now();
-  const TestStartResult r = StartNewTest(tcs::BenchDb(), Start());
+  const TestStartResult r = StartNewTest(archive, tcs::BenchDb(), Start());
   const double ms = MsSince(t);
   done = true;
   window.join();
@@ -81,28 +81,28 @@ void Archiving(long long rows) {
               static_cast<double>(newdata_bytes) / rows);
 }
 
-void Listing(int tests) {
+void Listing(const ArchiveState& archive, int tests) {
   for (int i = 0; i < tests; ++i) {
     ExecSql(tcs::BenchDb(), "insert into newdata(dtime2, val1) values ('" + bench::ArchiveBenchTime(i) + "', 1)");
-    StartNewTest(tcs::BenchDb(), Start());
+    StartNewTest(archive, tcs::BenchDb(), Start());
   }
   std::vector<ArchivedTest> list;
   std::string error;
   double best = 1e9;
   for (int i = 0; i < 5; ++i) {
     const auto t = SteadyClock::now();
-    ListTests(tcs::BenchDb(), &list, &error);
+    ListTests(archive, tcs::BenchDb(), &list, &error);
     best = std::min(best, MsSince(t));
   }
   std::printf("listing %zu tests: %.1f ms (best of 5)\n", list.size(), best);
 }
 
-void Chart(long long rows) {
+void Chart(const ArchiveState& archive, long long rows) {
   FillNewdata(rows);
-  StartNewTest(tcs::BenchDb(), Start());  // the week becomes an archived test
+  StartNewTest(archive, tcs::BenchDb(), Start());  // the week becomes an archived test
   std::vector<ArchivedTest> list;
   std::string error;
-  ListTests(tcs::BenchDb(), &list, &error);
+  ListTests(archive, tcs::BenchDb(), &list, &error);
   const ArchivedTest* week = nullptr;
   for (const ArchivedTest& t : list) {
     if (t.rows == rows) week = &t;
@@ -158,18 +158,21 @@ int main(int argc, char** argv) {
   const std::string only = argc > 2 ? argv[2] : "";
   if (only.empty() || only == "archiving") {
     BenchFolder folder(BenchParent(argc, argv));
-    CreateTables(tcs::BenchDb());
-    Archiving(86400);
+    ArchiveState archive;
+    CreateTables(tcs::BenchDb(), archive);
+    Archiving(archive, 86400);
   }
   if (only.empty() || only == "listing") {
     BenchFolder folder(BenchParent(argc, argv));
-    CreateTables(tcs::BenchDb());
-    Listing(1000);
+    ArchiveState archive;
+    CreateTables(tcs::BenchDb(), archive);
+    Listing(archive, 1000);
   }
   if (only.empty() || only == "chart") {
     BenchFolder folder(BenchParent(argc, argv));
-    CreateTables(tcs::BenchDb());
-    Chart(604800);
+    ArchiveState archive;
+    CreateTables(tcs::BenchDb(), archive);
+    Chart(archive, 604800);
   }
   return 0;
 }

@@ -30,9 +30,9 @@ std::string Field(std::string text) {
   return text;
 }
 
-bool Archive(const char* command) {
-  if (ArchiveUsable()) return true;
-  Fail(command, ArchiveProblem());
+bool Archive(const Invocation& invocation, const char* command) {
+  if (invocation.bench->Archive().Usable()) return true;
+  Fail(command, invocation.bench->Archive().Problem());
   return false;
 }
 
@@ -49,10 +49,10 @@ int RunTests(const Invocation& invocation) {
   }
   Database* const db =
       StartCommand(invocation, "tests", nullptr, DatabaseUse::kExisting);
-  if (db == nullptr || !Archive("tests")) return kFailedExitCode;
+  if (db == nullptr || !Archive(invocation, "tests")) return kFailedExitCode;
   std::vector<ArchivedTest> tests;
   std::string error;
-  if (!ListTests(*db, &tests, &error)) {
+  if (!ListTests(invocation.bench->Archive(), *db, &tests, &error)) {
     Fail("tests", error);
     return kFailedExitCode;
   }
@@ -73,10 +73,10 @@ int RunExportTest(const Invocation& invocation) {
   TerminalStatus status;
   Database* const db =
       StartCommand(invocation, "export-test", &status, DatabaseUse::kExisting);
-  if (db == nullptr || !Archive("export-test")) return kFailedExitCode;
+  if (db == nullptr || !Archive(invocation, "export-test")) return kFailedExitCode;
   ArchivedTest test;
   std::string error;
-  if (!ReadTest(*db, id, &test, &error)) {
+  if (!ReadTest(invocation.bench->Archive(), *db, id, &test, &error)) {
     Fail("export-test", error);
     return kFailedExitCode;
   }
@@ -84,7 +84,7 @@ int RunExportTest(const Invocation& invocation) {
   std::string problem;
   const ChannelTable current = LoadChannelTable(*db, &problem);
   ChannelTable names;
-  if (!LoadTestChannels(*db, test, current, &names, &error)) {
+  if (!LoadTestChannels(invocation.bench->Archive(), *db, test, current, &names, &error)) {
     Fail("export-test", "读取测试的通道设置失败：" + error);
     return kFailedExitCode;
   }

@@ -42,7 +42,7 @@ Database* StartProgram(const Invocation& invocation, std::string* error) {
   const std::string path = bench.Db().Path();
   try {
     // Closed with the command's bench, after its log has gone into ZEB_DATA.db.
-    CreateTables(bench.Db());
+    CreateTables(bench.Db(), bench.Archive());
     bench.Db().Connect();
   } catch (const DbError& e) {
     *error = std::string("数据库出错：") + e.what();

@@ -23,23 +23,25 @@ namespace tcs::cli {
 namespace {
 
 // The table the test ran with (the stored one for a latest test kept without one).
-bool TestTable(Database& db, const ArchivedTest& test, ChannelTable* table, std::string* error) {
+bool TestTable(const ArchiveState& archive, Database& db, const ArchivedTest& test,
+               ChannelTable* table, std::string* error) {
   std::string problem;
   const ChannelTable current = LoadChannelTable(db, &problem);
-  return LoadTestChannels(db, test, current, table, error);
+  return LoadTestChannels(archive, db, test, current, table, error);
 }
 
 // The second sheet as the window writes it: names from the table the test ran with, its
 // figures, and its alarm lines.
-bool AddChannelSheet(Database& db, const ArchivedTest& test, const ChannelTable& table,
-                     TestReportContent* content, std::string* error) {
+bool AddChannelSheet(const ArchiveState& archive, Database& db, const ArchivedTest& test,
+                     const ChannelTable& table, TestReportContent* content, std::string* error) {
   std::string problem;
   const HeatRunSettings settings = LoadHeatRunSettings(db, &problem);
   for (size_t k = 0; k < content->captions.size(); ++k) {
     content->captions[k] = table.DisplayName(static_cast<int>(k) + 1);
   }
   bool recomputed = false;
-  if (!ChannelSheetRows(db, test, table, settings, &content->channel_rows, error, &recomputed)) {
+  if (!ChannelSheetRows(archive, db, test, table, settings, &content->channel_rows, error,
+                        &recomputed)) {
     return false;
   }
   if (recomputed) content->channel_note = kRecomputedFiguresText;
@@ -48,14 +50,15 @@ bool AddChannelSheet(Database& db, const ArchivedTest& test, const ChannelTable&
 
 int Report(Database& db, const Invocation& invocation, long long id,
            const ReportPicture& report_picture) {
-  if (!ArchiveUsable()) {
-    Fail("report", ArchiveProblem());
+  const ArchiveState& archive = invocation.bench->Archive();
+  if (!archive.Usable()) {
+    Fail("report", archive.Problem());
     return kFailedExitCode;
   }
   ArchivedTest test;
   std::vector<std::string> statistics;
   std::string error;
-  if (!ReadTest(db, id, &test, &error) || !TestStatistics(db, test, &statistics, &error)) {
+  if (!ReadTest(archive, db, id, &test, &error) || !TestStatistics(db, test, &statistics, &error)) {
     Fail("report", error);
     return kFailedExitCode;
   }
@@ -71,7 +74,7 @@ int Report(Database& db, const Invocation& invocation, long long id,
   // The picture and the second sheet follow the table the test ran with; one that cannot be
   // read is said, and the test's curves and figures come unnamed.
   ChannelTable table;
-  const bool table_read = TestTable(db, test, &table, &error);
+  const bool table_read = TestTable(archive, db, test, &table, &error);
   if (!table_read) Fail("report", error);
   const std::string picture = ChartPicturePath(invocation.dir);
   if (!report_picture(db, test, table, picture, &error)) {
@@ -79,7 +82,7 @@ int Report(Database& db, const Invocation& invocation, long long id,
     return kFailedExitCode;
   }
   TestReportContent content = ReportContentOf(test, statistics, company);
-  if (table_read && !AddChannelSheet(db, test, table, &content, &error)) {
+  if (table_read && !AddChannelSheet(archive, db, test, table, &content, &error)) {
     Fail("report", "通道明细无法生成: " + error);
   }
   const TestReportResult result =

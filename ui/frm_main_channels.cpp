@@ -165,7 +165,8 @@ void MainWindow::AddChannelSheet(const ArchivedTest& test, const ChannelTable& t
   }
   std::string error;
   bool recomputed = false;
-  if (!ChannelSheetRows(db_, test, table, heat_settings_, &content->channel_rows, &error, &recomputed)) {
+  if (!ChannelSheetRows(bench_.Archive(), db_, test, table, heat_settings_, &content->channel_rows,
+                        &error, &recomputed)) {
     ShowMessage(this, QStringLiteral("通道明细无法生成: ") + QString::fromStdString(error));
   } else if (recomputed) {
     content->channel_note = kRecomputedFiguresText;
@@ -179,7 +180,7 @@ void MainWindow::ShowOpenedChannels(ChannelTable* channels,
   std::string error;
   // The table the test ran with: a test kept before channels had names shows them unnamed, a
   // latest test started by an older program the current table; an unreadable one is said.
-  if (!LoadTestChannels(db_, test, channel_table_, channels, &error)) {
+  if (!LoadTestChannels(bench_.Archive(), db_, test, channel_table_, channels, &error)) {
     ShowMessage(this, QString::fromStdString(error));
   }
   QStringList names;

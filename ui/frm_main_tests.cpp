@@ -91,11 +91,11 @@ void MainWindow::UpdateTitle() {
 }
 
 void MainWindow::OnTestRecords() {
-  if (!ArchiveUsable()) {
-    ShowMessage(this, Q(ArchiveProblem()));
+  if (!bench_.Archive().Usable()) {
+    ShowMessage(this, Q(bench_.Archive().Problem()));
     return;
   }
-  TestRecordsDialog dialog(db_, this);
+  TestRecordsDialog dialog(db_, bench_.Archive(), this);
   dialog.SetOpener([this](long long id, std::string* error) { return OpenArchivedTest(id, error); });
   dialog.SetBeforeDelete([this](const std::vector<long long>& ids) {
     if (opened_ && std::find(ids.begin(), ids.end(), opened_->test.id) != ids.end()) {
@@ -121,7 +121,7 @@ bool MainWindow::OpenArchivedTest(long long id, std::string* error) {
     return false;
   }
   auto next = std::unique_ptr<Opened, OpenedDeleter>(new Opened);
-  if (!ReadTest(db_, id, &next->test, error)) return false;
+  if (!ReadTest(bench_.Archive(), db_, id, &next->test, error)) return false;
   const ArchivedTest& test = next->test;
   if (!TestStatistics(db_, test, &next->statistics, error)) return false;
   TestReading last;
@@ -241,7 +241,7 @@ bool MainWindow::SaveOpenedFields() {
   const ReportFields fields = ReportFieldsFrom(channel_list_);
   if (fields == opened_->test.fields) return true;
   std::string error;
-  if (!UpdateReportFields(db_, opened_->test.id, fields, &error)) {
+  if (!UpdateReportFields(bench_.Archive(), db_, opened_->test.id, fields, &error)) {
     ShowMessage(this, QStringLiteral("无法保存测试记录的报告字段: ") + Q(error));
     return false;
   }

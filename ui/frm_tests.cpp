@@ -41,7 +41,8 @@ bool TestFieldsFilter::filterAcceptsRow(int source_row, const QModelIndex& sourc
   return start.data(TestRecordsDialog::kFieldsRole).toString().contains(text_, Qt::CaseInsensitive);
 }
 
-TestRecordsDialog::TestRecordsDialog(Database& db, QWidget* parent) : QDialog(parent), db_(db) {
+TestRecordsDialog::TestRecordsDialog(Database& db, const ArchiveState& archive, QWidget* parent)
+    : QDialog(parent), db_(db), archive_(archive) {
   setObjectName(QStringLiteral("TFrmTests"));
   setWindowTitle(QStringLiteral("测试记录"));
   setFont(MainFont());
@@ -120,7 +121,7 @@ QString TestRecordsDialog::DurationText(long long seconds) {
 
 bool TestRecordsDialog::Reload(std::string* error) {
   std::vector<ArchivedTest> tests;
-  if (!ListTests(db_, &tests, error)) return false;
+  if (!ListTests(archive_, db_, &tests, error)) return false;
   model_->removeRows(0, model_->rowCount());
   for (const ArchivedTest& test : tests) {
     QList<QStandardItem*> row;
@@ -204,7 +205,7 @@ void TestRecordsDialog::DeleteSelected() {
   if (before_delete_) before_delete_(ids);
   DeleteResult result;
   std::string error;
-  if (!DeleteTests(db_, ids, &result, &error)) {
+  if (!DeleteTests(archive_, db_, ids, &result, &error)) {
     ShowMessage(this, QStringLiteral("删除测试记录失败: ") + Q(error));
     return;
   }

@@ -16,6 +16,7 @@ class QStandardItemModel;
 class QTableView;
 
 namespace tcs {
+class ArchiveState;
 class Database;
 }  // namespace tcs
 
@@ -54,7 +55,7 @@ class TestRecordsDialog : public QDialog {
   using BeforeDelete = std::function<void(const std::vector<long long>& ids)>;
 
   // Lists and deletes the tests of the folder's database db.
-  explicit TestRecordsDialog(Database& db, QWidget* parent = nullptr);
+  TestRecordsDialog(Database& db, const ArchiveState& archive, QWidget* parent = nullptr);
   void SetOpener(Opener opener) { opener_ = std::move(opener); }
   void SetBeforeDelete(BeforeDelete before) { before_delete_ = std::move(before); }
 
@@ -79,6 +80,7 @@ class TestRecordsDialog : public QDialog {
 
  private:
   Database& db_;
+  const ArchiveState& archive_;
   void UpdateButtons();
 
   Opener opener_;

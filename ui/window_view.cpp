@@ -152,8 +152,8 @@ void WindowView::Show(const ReportFieldsKept& event) {
   // A test ended by a deleted log: the charts' old connections let go first.
   ReleaseLostChartConnections();
   std::string error;
-  if (!KeepLatestReportFields(window_->Db(), ReportFieldsFrom(window_->ChannelListGrid()),
-                              event.test_ended,
+  if (!KeepLatestReportFields(window_->GetBench().Archive(), window_->Db(),
+                              ReportFieldsFrom(window_->ChannelListGrid()), event.test_ended,
                               &error, window_->GetBench().Time())) {
     ShowMessage(window_,
                 QStringLiteral("测试的报告信息未能存入测试档案：") + QString::fromStdString(error));

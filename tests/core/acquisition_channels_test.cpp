@@ -175,7 +175,9 @@ TEST_F(AcquisitionChannelsTest, WhatCannotBeKeptWithTheTestIsToldOnceAndTheTestG
   // The table of the test's start stays with it.
   ChannelTable kept;
   std::string error;
-  ASSERT_TRUE(LoadTestChannels(db(), TestRow(0, true), ChannelTable(), &kept, &error)) << error;
+  ASSERT_TRUE(
+      LoadTestChannels(bench_->Archive(), db(), TestRow(0, true), ChannelTable(), &kept, &error))
+      << error;
   EXPECT_TRUE(kept == Limits());
 }
 
@@ -312,7 +314,8 @@ TEST_F(AcquisitionChannelsTest, TheReportPrintsTheFiguresTheChannelListShowedLas
   const auto sheet_texts = [&](const ArchivedTest& test, bool* recomputed) {
     std::vector<std::vector<std::string>> rows;
     std::string error;
-    EXPECT_TRUE(ChannelSheetRows(db(), test, table, HeatRunSettings{}, &rows, &error, recomputed))
+    EXPECT_TRUE(ChannelSheetRows(bench_->Archive(), db(), test, table, HeatRunSettings{}, &rows,
+                                 &error, recomputed))
         << error;
     std::map<int, std::string> texts;
     for (const std::vector<std::string>& row : rows) {
@@ -337,11 +340,12 @@ TEST_F(AcquisitionChannelsTest, TheReportPrintsTheFiguresTheChannelListShowedLas
               "DESC LIMIT 1)"));
 
   // Archived by the next test's start: the same figures.
-  const TestStartResult next = StartNewTest(db(), TestStart{"2024-05-01 11:00:00", 1, 2, {}, "", ""});
+  const TestStartResult next =
+      StartNewTest(bench_->Archive(), db(), TestStart{"2024-05-01 11:00:00", 1, 2, {}, "", ""});
   ASSERT_TRUE(next.started) << next.message;
   ArchivedTest archived;
   std::string error;
-  ASSERT_TRUE(ReadTest(db(), next.archived_id, &archived, &error)) << error;
+  ASSERT_TRUE(ReadTest(bench_->Archive(), db(), next.archived_id, &archived, &error)) << error;
   EXPECT_EQ(sheet_texts(archived, &recomputed), shown);
   EXPECT_FALSE(recomputed);
 }
@@ -370,8 +374,8 @@ TEST_F(AcquisitionChannelsTest, FiguresThatCannotBeKeptAreToldOnceAndTheReportSa
   std::vector<std::vector<std::string>> rows;
   std::string error;
   bool recomputed = false;
-  ASSERT_TRUE(ChannelSheetRows(db(), TestRow(0, true), ChannelTable(), HeatRunSettings{}, &rows, &error,
-                               &recomputed))
+  ASSERT_TRUE(ChannelSheetRows(bench_->Archive(), db(), TestRow(0, true), ChannelTable(),
+                               HeatRunSettings{}, &rows, &error, &recomputed))
       << error;
   EXPECT_EQ(rows.size(), 8u);
   EXPECT_TRUE(recomputed);
@@ -389,7 +393,8 @@ TEST_F(AcquisitionChannelsTest, StartingTheNextTestKeepsTheLinesWithTheArchivedO
   ASSERT_TRUE(RunCycles(1, 1000));
   ASSERT_EQ(Lines().size(), 1u);
 
-  const TestStartResult next = StartNewTest(db(), TestStart{"2024-05-01 11:00:00", 1, 1, {}, "", ""});
+  const TestStartResult next =
+      StartNewTest(bench_->Archive(), db(), TestStart{"2024-05-01 11:00:00", 1, 1, {}, "", ""});
   ASSERT_TRUE(next.started) << next.message;
   ASSERT_GT(next.archived_id, 0);
   std::vector<AlarmEvent> current, kept;
@@ -419,7 +424,9 @@ TEST_F(AcquisitionChannelsTest, EachTestKeepsTheTableItRanWith) {
   // A test that ends before an edit keeps the table it started with, whatever is stored.
   ASSERT_TRUE(RunCycles(2, 1000));
   ChannelTable table;
-  ASSERT_TRUE(LoadTestChannels(db(), TestRow(0, true), ChannelTable(), &table, &error)) << error;
+  ASSERT_TRUE(
+      LoadTestChannels(bench_->Archive(), db(), TestRow(0, true), ChannelTable(), &table, &error))
+      << error;
   EXPECT_TRUE(table == at_start);
 
   ChannelTable during = at_start;
@@ -430,7 +437,9 @@ TEST_F(AcquisitionChannelsTest, EachTestKeepsTheTableItRanWith) {
   channel_view_->box.Publish(at_start, HeatRunSettings{});
   channel_view_->PublishAfterCycle(2, during);
   ASSERT_TRUE(RunCycles(4, 1000));
-  ASSERT_TRUE(LoadTestChannels(db(), TestRow(0, true), ChannelTable(), &table, &error)) << error;
+  ASSERT_TRUE(
+      LoadTestChannels(bench_->Archive(), db(), TestRow(0, true), ChannelTable(), &table, &error))
+      << error;
   EXPECT_TRUE(table == during);
 
   // Edited after the test ended; the next test starts with that table.
@@ -440,14 +449,17 @@ TEST_F(AcquisitionChannelsTest, EachTestKeepsTheTableItRanWith) {
   ASSERT_TRUE(SaveChannelTable(db(), after, &error)) << error;
   TestStart start{"2024-05-01 11:00:00", 1, 1, {}, "", ""};
   start.channels = after;
-  const TestStartResult next = StartNewTest(db(), start);
+  const TestStartResult next = StartNewTest(bench_->Archive(), db(), start);
   ASSERT_TRUE(next.started) << next.message;
   ASSERT_GT(next.archived_id, 0);
   bool found = false;
-  ASSERT_TRUE(LoadArchivedChannels(db(), next.archived_id, &table, &found, &error)) << error;
+  ASSERT_TRUE(
+      LoadArchivedChannels(bench_->Archive(), db(), next.archived_id, &table, &found, &error))
+      << error;
   EXPECT_TRUE(found);
   EXPECT_TRUE(table == during);
-  ASSERT_TRUE(LoadArchivedChannels(db(), next.test_id, &table, &found, &error)) << error;
+  ASSERT_TRUE(LoadArchivedChannels(bench_->Archive(), db(), next.test_id, &table, &found, &error))
+      << error;
   EXPECT_TRUE(table == after);
 }
 
@@ -456,11 +468,13 @@ TEST_F(AcquisitionChannelsTest, EachTestKeepsTheTableItRanWith) {
 TEST_F(AcquisitionChannelsTest, ALatestTestKeptWithoutATableTakesTheStoredOne) {
   std::string error;
   ASSERT_TRUE(SaveChannelTable(db(), Limits(), &error)) << error;
-  const TestStartResult first = StartNewTest(db(), TestStart{"2024-05-01 10:00:00", 1, 1, {}, "", ""});
+  const TestStartResult first =
+      StartNewTest(bench_->Archive(), db(), TestStart{"2024-05-01 10:00:00", 1, 1, {}, "", ""});
   ASSERT_TRUE(first.started) << first.message;
   ChannelTable table;
   bool found = false;
-  ASSERT_TRUE(LoadArchivedChannels(db(), first.test_id, &table, &found, &error)) << error;
+  ASSERT_TRUE(LoadArchivedChannels(bench_->Archive(), db(), first.test_id, &table, &found, &error))
+      << error;
   EXPECT_TRUE(table == Limits());  // without a table handed in: the stored one
   ASSERT_TRUE(ExecSql(db(), "delete from archived_channel"));
   ASSERT_TRUE(ExecSql(db(), "insert into newdata(dtime2, val1) values ('2024-05-01 10:00:01', 20)"));
@@ -468,16 +482,19 @@ TEST_F(AcquisitionChannelsTest, ALatestTestKeptWithoutATableTakesTheStoredOne) {
   ChannelTable current;
   current.MutableRow(5).name = "现在";
   const ArchivedTest latest = TestRow(first.test_id, true);
-  ASSERT_TRUE(LoadTestChannels(db(), latest, current, &table, &error)) << error;
+  ASSERT_TRUE(LoadTestChannels(bench_->Archive(), db(), latest, current, &table, &error)) << error;
   EXPECT_TRUE(table == current);
   const ArchivedTest older = TestRow(first.test_id, false);
-  ASSERT_TRUE(LoadTestChannels(db(), older, current, &table, &error)) << error;
+  ASSERT_TRUE(LoadTestChannels(bench_->Archive(), db(), older, current, &table, &error)) << error;
   EXPECT_TRUE(table == ChannelTable());  // kept before channels had names: unnamed
 
-  const TestStartResult next = StartNewTest(db(), TestStart{"2024-05-01 11:00:00", 1, 1, {}, "", ""});
+  const TestStartResult next =
+      StartNewTest(bench_->Archive(), db(), TestStart{"2024-05-01 11:00:00", 1, 1, {}, "", ""});
   ASSERT_TRUE(next.started) << next.message;
   ASSERT_EQ(next.archived_id, first.test_id);
-  ASSERT_TRUE(LoadArchivedChannels(db(), next.archived_id, &table, &found, &error)) << error;
+  ASSERT_TRUE(
+      LoadArchivedChannels(bench_->Archive(), db(), next.archived_id, &table, &found, &error))
+      << error;
   EXPECT_TRUE(found);
   EXPECT_TRUE(table == Limits());
 }

@@ -291,7 +291,7 @@ class AcquisitionFixture : public LogFixture {
     view_.reset();
     bench_ = std::make_unique<Bench>(
         dir_, Clock{[this] { return BenchNow(); }}, roots_, link_);
-    CreateTables(bench_->Db());
+    CreateTables(bench_->Db(), bench_->Archive());
     ASSERT_TRUE(state().config.Load(bench_->Db()));
     NewView();
   }

@@ -196,7 +196,8 @@ TEST_F(AcquisitionOutageTest, ALossAndReturnAreToldKeptWithTheTestAndLeaveNoEmpt
   std::string error;
   ASSERT_TRUE(LoadAlarmEvents(db(), 0, &stored, &error)) << error;
   EXPECT_EQ(stored, lines);
-  const TestStartResult next = StartNewTest(db(), TestStart{"2024-05-01 11:00:00", 1, 1, {}, "", ""});
+  const TestStartResult next =
+      StartNewTest(bench_->Archive(), db(), TestStart{"2024-05-01 11:00:00", 1, 1, {}, "", ""});
   ASSERT_TRUE(next.started) << next.message;
   ASSERT_GT(next.archived_id, 0);
   EXPECT_EQ(next.archived_rows, 6);
@@ -204,7 +205,7 @@ TEST_F(AcquisitionOutageTest, ALossAndReturnAreToldKeptWithTheTestAndLeaveNoEmpt
   ASSERT_TRUE(LoadAlarmEvents(db(), next.archived_id, &kept, &error)) << error;
   EXPECT_EQ(kept, lines);
   ArchivedTest archived;
-  ASSERT_TRUE(ReadTest(db(), next.archived_id, &archived, &error)) << error;
+  ASSERT_TRUE(ReadTest(bench_->Archive(), db(), next.archived_id, &archived, &error)) << error;
   TestGridRows grid(db(), archived);
   EXPECT_EQ(grid.RowCount(), 7);
   ExpectReadingRows(Exported(grid), 6);

@@ -42,8 +42,8 @@ class FieldsView : public AcquisitionView {
       if (const auto* fields = std::get_if<ReportFieldsKept>(&e)) {
         list.SetCell(1, 0, "R-" + std::to_string(++kept));  // what the user typed by then
         std::string error;
-        EXPECT_TRUE(KeepLatestReportFields(*db, ReportFieldsFrom(list), fields->test_ended, &error,
-                                           Clock()))
+        EXPECT_TRUE(KeepLatestReportFields(*archive, *db, ReportFieldsFrom(list),
+                                           fields->test_ended, &error, Clock()))
             << error;
         events.push_back(fields->test_ended ? "end" : "start");
       }
@@ -56,6 +56,7 @@ class FieldsView : public AcquisitionView {
     }
   }
   Database* db = nullptr;
+  const ArchiveState* archive = nullptr;
   std::mutex mutex;
   ChannelList list;
   DataTable table;
@@ -81,15 +82,14 @@ class ArchiveAcquisitionTest : public StoreTest {
  protected:
   void SetUp() override {
     StoreTest::SetUp();
-    ResetArchiveStateForTest();
-    StartDatabase();
     LinkOptions link;
     link.fast_receive = true;
     bench_ = std::make_unique<Bench>(dir_, clock_, PortRoots(), link);
+    CreateTables(db(), bench_->Archive());
+    db().Connect();
     ASSERT_TRUE(state().config.Load(db()));
   }
   void TearDown() override {
-    SetArchivePageLimitForTest(0);
     bench_.reset();
     StoreTest::TearDown();
   }
@@ -97,6 +97,7 @@ class ArchiveAcquisitionTest : public StoreTest {
   // One test until the view stops it; false when it did not end in time.
   bool RunTest(FieldsView* view) {
     view->db = &bench_->Db();  // the window keeps the fields through the bench's database
+    view->archive = &bench_->Archive();
     AcquisitionOwner owner(view, *bench_);
     state().stop_requested = false;
     TsmThread_gz* thread = owner.Create();
@@ -129,7 +130,7 @@ TEST_F(ArchiveAcquisitionTest, TheNextStartKeepsThePreviousTestWithItsIdentity) 
   EXPECT_EQ(first.events.back(), "end");
   std::vector<ArchivedTest> tests;
   std::string error;
-  ASSERT_TRUE(ListTests(db(), &tests, &error)) << error;
+  ASSERT_TRUE(ListTests(bench_->Archive(), db(), &tests, &error)) << error;
   ASSERT_EQ(tests.size(), 1u);
   EXPECT_TRUE(tests[0].latest);
   EXPECT_EQ(tests[0].rows, 2);
@@ -137,7 +138,7 @@ TEST_F(ArchiveAcquisitionTest, TheNextStartKeepsThePreviousTestWithItsIdentity) 
   FieldsView second(state());
   second.stop_after = 1;
   ASSERT_TRUE(RunTest(&second));
-  ASSERT_TRUE(ListTests(db(), &tests, &error)) << error;
+  ASSERT_TRUE(ListTests(bench_->Archive(), db(), &tests, &error)) << error;
   ASSERT_EQ(tests.size(), 2u);
   EXPECT_TRUE(tests[0].latest);
   EXPECT_EQ(tests[0].rows, 1);
@@ -166,7 +167,7 @@ TEST_F(ArchiveAcquisitionTest, AFullDiskKeepsTheTestFromStartingAndSaysWhy) {
   ASSERT_TRUE(RunTest(&first));
   const std::string rows = Scalar("select count(*) from newdata");
 
-  SetArchivePageLimitForTest(std::stoll(Scalar("pragma page_count")));
+  bench_->Archive().max_pages = std::stoll(Scalar("pragma page_count"));
   FieldsView second(state());
   ASSERT_TRUE(RunTest(&second));
   ASSERT_FALSE(second.events.empty());

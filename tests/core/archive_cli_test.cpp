@@ -24,7 +24,7 @@ class ArchiveCliTest : public StoreTest {
  protected:
   void SetUp() override {
     StoreTest::SetUp();
-    ResetArchiveStateForTest();
+    archive_.Set(false, "");
     StartDatabase();
   }
 
@@ -48,7 +48,7 @@ class ArchiveCliTest : public StoreTest {
     s.module_count = 1;
     s.decimals = 1;
     s.instrument_model = model;
-    ASSERT_TRUE(StartNewTest(db(), s).started);
+    ASSERT_TRUE(StartNewTest(archive_, db(), s).started);
   }
 };
 
@@ -58,11 +58,11 @@ TEST_F(ArchiveCliTest, ListsTheLatestFirstAndExportsAnArchivedTest) {
   ASSERT_TRUE(ExecSql(db(), "insert into newdata(dtime2,val2) values ('2024-03-05 09:30:00', 7)"));
   ChannelTable names;
   names.MutableRow(1).name = "进口";
-  ASSERT_NO_THROW(KeepTestChannels(db(), 1, names, 0));
+  ASSERT_NO_THROW(KeepTestChannels(archive_, db(), 1, names, 0));
   ReportFields fields;
   fields.report_number = "R\t1";  // a tab must not split the line
   std::string error;
-  ASSERT_TRUE(KeepLatestReportFields(db(), fields, false, &error, clock_));
+  ASSERT_TRUE(KeepLatestReportFields(archive_, db(), fields, false, &error, clock_));
   StartTest("2024-03-05 10:00:00", "M2");
   ASSERT_TRUE(ExecSql(db(), "insert into newdata(dtime2,val1) values ('2024-03-05 10:00:01', 1)"));
 

@@ -35,7 +35,7 @@ class ArchiveKillTest : public StoreTest {
  protected:
   // A program folder whose newdata holds one test of kRows readings, kept as a template file.
   void MakeTemplate() {
-    ResetArchiveStateForTest();
+    archive_.Set(false, "");
     StartDatabase();
     db().Close();
     sqlite3* db = nullptr;
@@ -113,11 +113,11 @@ TEST_F(ArchiveKillTest, EitherTheOldRowsOrTheWholeArchivedTest) {
   RestoreTemplate();
   const auto t0 = std::chrono::steady_clock::now();
   {
-    ResetArchiveStateForTest();
-    CreateTables(db());
+    archive_.Set(false, "");
+    CreateTables(db(), archive_);
     TestStart start;
     start.started = "2024-03-05 09:00:00";
-    ASSERT_TRUE(StartNewTest(db(), start).started);
+    ASSERT_TRUE(StartNewTest(archive_, db(), start).started);
   }
   const auto full_us = std::chrono::duration_cast<std::chrono::microseconds>(
                            std::chrono::steady_clock::now() - t0)
@@ -133,11 +133,11 @@ TEST_F(ArchiveKillTest, EitherTheOldRowsOrTheWholeArchivedTest) {
     ASSERT_GE(child, 0);
     if (child == 0) {
       // The child starts as the program does and archives; its end is the kill, or _exit.
-      ResetArchiveStateForTest();
-      CreateTables(db());
+      archive_.Set(false, "");
+      CreateTables(db(), archive_);
       TestStart start;
       start.started = "2024-03-05 09:00:00";
-      const bool ok = StartNewTest(db(), start).started;
+      const bool ok = StartNewTest(archive_, db(), start).started;
       _exit(ok ? 0 : 3);
     }
     const long long wait_us =

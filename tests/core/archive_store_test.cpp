@@ -28,10 +28,10 @@ class ArchiveTest : public StoreTest {
  protected:
   void SetUp() override {
     StoreTest::SetUp();
-    ResetArchiveStateForTest();
+    archive_.Set(false, "");
   }
   void TearDown() override {
-    SetArchivePageLimitForTest(0);
+    archive_.max_pages = 0;
     StoreTest::TearDown();
   }
 
@@ -67,7 +67,7 @@ class ArchiveTest : public StoreTest {
   std::vector<ArchivedTest> List() {
     std::vector<ArchivedTest> tests;
     std::string error;
-    EXPECT_TRUE(ListTests(db(), &tests, &error)) << error;
+    EXPECT_TRUE(ListTests(archive_, db(), &tests, &error)) << error;
     return tests;
   }
 
@@ -77,13 +77,13 @@ class ArchiveTest : public StoreTest {
 
   // Two tests: A (3 readings, channel 2 missing in the second) archived, B latest with 2.
   void TwoTests() {
-    ASSERT_TRUE(StartNewTest(db(), Start("2024-03-05 08:00:00")).started);
+    ASSERT_TRUE(StartNewTest(archive_, db(), Start("2024-03-05 08:00:00")).started);
     AddReading("2024-03-05 08:00:01", {"20.5", "30.1"});
     AddReading("2024-03-05 08:00:02", {"21.5", ""});
     AddReading("2024-03-05 08:00:03", {"19.5", "32.3"});
     std::string error;
-    ASSERT_TRUE(KeepLatestReportFields(db(), Fields("a"), true, &error, clock_)) << error;
-    const TestStartResult b = StartNewTest(db(), Start("2024-03-05 09:00:00", 2, 2));
+    ASSERT_TRUE(KeepLatestReportFields(archive_, db(), Fields("a"), true, &error, clock_)) << error;
+    const TestStartResult b = StartNewTest(archive_, db(), Start("2024-03-05 09:00:00", 2, 2));
     ASSERT_TRUE(b.started) << b.message;
     EXPECT_EQ(b.archived_rows, 3);
     AddReading("2024-03-05 09:00:01", {"1.25"});
@@ -93,15 +93,15 @@ class ArchiveTest : public StoreTest {
 
 TEST_F(ArchiveTest, NewFileGetsTheTablesAndIncrementalVacuum) {
   StartDatabase();
-  EXPECT_TRUE(ArchiveUsable());
-  EXPECT_EQ(ArchiveProblem(), "");
+  EXPECT_TRUE(archive_.Usable());
+  EXPECT_EQ(archive_.Problem(), "");
   EXPECT_EQ(Scalar("pragma auto_vacuum"), "2");
   EXPECT_EQ(Count("archived_test"), 0);
   EXPECT_EQ(Count("archived_reading"), 0);
   EXPECT_TRUE(List().empty());
   // Start-up again on the same file changes nothing.
-  CreateTables(db());
-  EXPECT_TRUE(ArchiveUsable());
+  CreateTables(db(), archive_);
+  EXPECT_TRUE(archive_.Usable());
   EXPECT_EQ(Count("archived_test"), 0);
 }
 
@@ -146,20 +146,20 @@ TEST_F(ArchiveTest, EachStartKeepsThePreviousTestWithItsRowsAndFields) {
 
   ArchivedTest read;
   std::string error;
-  ASSERT_TRUE(ReadTest(db(), a.id, &read, &error)) << error;
+  ASSERT_TRUE(ReadTest(archive_, db(), a.id, &read, &error)) << error;
   EXPECT_EQ(read.fields, a.fields);
-  ASSERT_TRUE(ReadTest(db(), b.id, &read, &error)) << error;
+  ASSERT_TRUE(ReadTest(archive_, db(), b.id, &read, &error)) << error;
   EXPECT_TRUE(read.latest);
   EXPECT_EQ(read.rows, 2);
-  EXPECT_FALSE(ReadTest(db(), b.id + 100, &read, &error));
+  EXPECT_FALSE(ReadTest(archive_, db(), b.id + 100, &read, &error));
   EXPECT_NE(error.find(std::to_string(b.id + 100)), std::string::npos);
 }
 
 TEST_F(ArchiveTest, ATestWithoutReadingsIsNotKept) {
   StartDatabase();
-  ASSERT_TRUE(StartNewTest(db(), Start("2024-03-05 08:00:00")).started);
+  ASSERT_TRUE(StartNewTest(archive_, db(), Start("2024-03-05 08:00:00")).started);
   EXPECT_TRUE(List().empty());  // the latest test has no readings yet: not listed
-  const TestStartResult second = StartNewTest(db(), Start("2024-03-05 08:10:00"));
+  const TestStartResult second = StartNewTest(archive_, db(), Start("2024-03-05 08:10:00"));
   ASSERT_TRUE(second.started);
   EXPECT_EQ(second.archived_id, 0);
   EXPECT_EQ(Count("archived_test"), 1);  // only the new latest row
@@ -168,23 +168,23 @@ TEST_F(ArchiveTest, ATestWithoutReadingsIsNotKept) {
 
 TEST_F(ArchiveTest, ReportFieldsKeptAtStartAtTheEndAndUpdatedLater) {
   StartDatabase();
-  ASSERT_TRUE(StartNewTest(db(), Start("2024-03-05 08:00:00")).started);
+  ASSERT_TRUE(StartNewTest(archive_, db(), Start("2024-03-05 08:00:00")).started);
   AddReading("2024-03-05 08:00:01", {"20"});
   std::string error;
-  ASSERT_TRUE(KeepLatestReportFields(db(), Fields("start"), false, &error, clock_));
+  ASSERT_TRUE(KeepLatestReportFields(archive_, db(), Fields("start"), false, &error, clock_));
   std::vector<ArchivedTest> tests = List();
   ASSERT_EQ(tests.size(), 1u);
   EXPECT_EQ(tests[0].fields, Fields("start"));
   EXPECT_EQ(tests[0].ended, "2024-03-05 08:00:01");
-  ASSERT_TRUE(KeepLatestReportFields(db(), Fields("end"), true, &error, clock_));
+  ASSERT_TRUE(KeepLatestReportFields(archive_, db(), Fields("end"), true, &error, clock_));
   tests = List();
   EXPECT_EQ(tests[0].fields, Fields("end"));
   EXPECT_EQ(tests[0].ended, "2024-03-05 09:07:02");
 
   // A report made afterwards with fields typed after the stop.
-  ASSERT_TRUE(UpdateReportFields(db(), tests[0].id, Fields("later"), &error)) << error;
+  ASSERT_TRUE(UpdateReportFields(archive_, db(), tests[0].id, Fields("later"), &error)) << error;
   EXPECT_EQ(List()[0].fields, Fields("later"));
-  EXPECT_FALSE(UpdateReportFields(db(), tests[0].id + 1, Fields("x"), &error));
+  EXPECT_FALSE(UpdateReportFields(archive_, db(), tests[0].id + 1, Fields("x"), &error));
   EXPECT_EQ(List()[0].fields, Fields("later"));
 }
 
@@ -204,7 +204,7 @@ TEST_F(ArchiveTest, ChannelListFieldsRoundTrip) {
 
 TEST_F(ArchiveTest, DatabaseOlderThanTheArchiveKeepsItsRowsAsTheLatestTest) {
   // A file as a program without the archive left it: three tables, a test in newdata.
-  CreateTables(db());
+  CreateTables(db(), archive_);
   {
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(DatabaseFileIn(AppDir()).c_str(), &db), SQLITE_OK);
@@ -219,9 +219,9 @@ TEST_F(ArchiveTest, DatabaseOlderThanTheArchiveKeepsItsRowsAsTheLatestTest) {
     ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
     sqlite3_close(db);
   }
-  ResetArchiveStateForTest();
+  archive_.Set(false, "");
   StartDatabase();
-  ASSERT_TRUE(ArchiveUsable());
+  ASSERT_TRUE(archive_.Usable());
   EXPECT_EQ(Count("archived_reading"), 0);  // created empty
   std::vector<ArchivedTest> tests = List();
   ASSERT_EQ(tests.size(), 1u);
@@ -231,7 +231,7 @@ TEST_F(ArchiveTest, DatabaseOlderThanTheArchiveKeepsItsRowsAsTheLatestTest) {
   EXPECT_EQ(tests[0].instrument_number, "");
   EXPECT_EQ(tests[0].started, "2024-03-01 10:00:01");
 
-  const TestStartResult next = StartNewTest(db(), Start("2024-03-05 08:00:00"));
+  const TestStartResult next = StartNewTest(archive_, db(), Start("2024-03-05 08:00:00"));
   ASSERT_TRUE(next.started);
   EXPECT_EQ(next.archived_id, tests[0].id);
   EXPECT_EQ(next.archived_rows, 5);
@@ -249,8 +249,8 @@ TEST_F(ArchiveTest, FullDiskLeavesNewdataAndTheArchiveAsTheyWere) {
     AddReading("2024-03-05 09:01:00", std::vector<std::string>(64, "12.5"));
   }
   const long long pages = std::stoll(Scalar("pragma page_count"));
-  SetArchivePageLimitForTest(pages + 2);
-  const TestStartResult r = StartNewTest(db(), Start("2024-03-05 10:00:00"));
+  archive_.max_pages = pages + 2;
+  const TestStartResult r = StartNewTest(archive_, db(), Start("2024-03-05 10:00:00"));
   EXPECT_FALSE(r.started);
   EXPECT_NE(r.message.find("磁盘空间不足"), std::string::npos) << r.message;
   EXPECT_NE(r.message.find("本次测试未开始"), std::string::npos);
@@ -261,8 +261,8 @@ TEST_F(ArchiveTest, FullDiskLeavesNewdataAndTheArchiveAsTheyWere) {
   EXPECT_TRUE(tests[0].latest);
   EXPECT_EQ(tests[0].rows, 302);
 
-  SetArchivePageLimitForTest(0);  // room again: the next start keeps it
-  const TestStartResult again = StartNewTest(db(), Start("2024-03-05 10:00:00"));
+  archive_.max_pages = 0;  // room again: the next start keeps it
+  const TestStartResult again = StartNewTest(archive_, db(), Start("2024-03-05 10:00:00"));
   ASSERT_TRUE(again.started) << again.message;
   EXPECT_EQ(again.archived_rows, 302);
 }
@@ -276,7 +276,7 @@ class DamagedArchiveTest : public ArchiveTest,
                            public ::testing::WithParamInterface<DamageCase> {};
 
 TEST_P(DamagedArchiveTest, DisablesTheArchiveButNotTheProgram) {
-  CreateTables(db());
+  CreateTables(db(), archive_);
   {
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(DatabaseFileIn(AppDir()).c_str(), &db), SQLITE_OK);
@@ -287,23 +287,23 @@ TEST_P(DamagedArchiveTest, DisablesTheArchiveButNotTheProgram) {
               SQLITE_OK);
     sqlite3_close(db);
   }
-  ResetArchiveStateForTest();
+  archive_.Set(false, "");
   ASSERT_NO_THROW(StartDatabase());
-  EXPECT_FALSE(ArchiveUsable());
-  EXPECT_NE(ArchiveProblem().find("测试档案无法使用"), std::string::npos) << ArchiveProblem();
+  EXPECT_FALSE(archive_.Usable());
+  EXPECT_NE(archive_.Problem().find("测试档案无法使用"), std::string::npos) << archive_.Problem();
   EXPECT_FALSE(LogLines("Except").empty());
 
   std::vector<ArchivedTest> tests;
   std::string error;
-  EXPECT_FALSE(ListTests(db(), &tests, &error));
-  EXPECT_EQ(error, ArchiveProblem());
+  EXPECT_FALSE(ListTests(archive_, db(), &tests, &error));
+  EXPECT_EQ(error, archive_.Problem());
   // The test still starts and stores as without the archive.
-  const TestStartResult r = StartNewTest(db(), Start("2024-03-05 08:00:00"));
+  const TestStartResult r = StartNewTest(archive_, db(), Start("2024-03-05 08:00:00"));
   EXPECT_TRUE(r.started) << r.message;
   EXPECT_EQ(Count("newdata"), 0);
   AddReading("2024-03-05 08:00:01", {"20"});
   EXPECT_EQ(Count("newdata"), 1);
-  EXPECT_TRUE(KeepLatestReportFields(db(), Fields("x"), true, &error, clock_));
+  EXPECT_TRUE(KeepLatestReportFields(archive_, db(), Fields("x"), true, &error, clock_));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -431,7 +431,7 @@ TEST_F(ArchiveTest, DeletingTestsRemovesTheirRowsAndGivesTheSpaceBack) {
   for (int i = 0; i < 2000; ++i) {
     AddReading("2024-03-05 09:30:00", std::vector<std::string>(64, "33.3"));
   }
-  ASSERT_TRUE(StartNewTest(db(), Start("2024-03-05 11:00:00")).started);
+  ASSERT_TRUE(StartNewTest(archive_, db(), Start("2024-03-05 11:00:00")).started);
   AddReading("2024-03-05 11:00:01", {"5"});
   std::vector<ArchivedTest> tests = List();
   ASSERT_EQ(tests.size(), 3u);
@@ -440,12 +440,12 @@ TEST_F(ArchiveTest, DeletingTestsRemovesTheirRowsAndGivesTheSpaceBack) {
   DeleteResult result;
   std::string error;
   // The latest test and an unknown id are refused; nothing is deleted then.
-  EXPECT_FALSE(DeleteTests(db(), {tests[1].id, tests[0].id}, &result, &error));
+  EXPECT_FALSE(DeleteTests(archive_, db(), {tests[1].id, tests[0].id}, &result, &error));
   EXPECT_NE(error.find("最新的测试"), std::string::npos) << error;
-  EXPECT_FALSE(DeleteTests(db(), {tests[1].id, 999}, &result, &error));
+  EXPECT_FALSE(DeleteTests(archive_, db(), {tests[1].id, 999}, &result, &error));
   EXPECT_EQ(List().size(), 3u);
 
-  ASSERT_TRUE(DeleteTests(db(), {tests[1].id, tests[2].id}, &result, &error)) << error;
+  ASSERT_TRUE(DeleteTests(archive_, db(), {tests[1].id, tests[2].id}, &result, &error)) << error;
   EXPECT_EQ(result.tests, 2);
   EXPECT_EQ(result.readings, 2002 + 3);
   EXPECT_TRUE(result.space_returned);

@@ -28,8 +28,8 @@ struct Station {
   bool Start() {
     if (!sim.Start()) return false;
     std::filesystem::create_directories(bench.Folder());
-    // The bench's own database, started as the program starts it.
-    CreateTables(bench.Db());
+    // The bench's own database and archive, started as the program starts them.
+    CreateTables(bench.Db(), bench.Archive());  // with this bench's archive
     bench.Db().Connect();
     if (!bench.Port().Save(sim.PtyPath())) return false;
     bench.Acquisition().stop_requested = false;

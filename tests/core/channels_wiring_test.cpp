@@ -289,9 +289,9 @@ class ArchivedChannelsTest : public StoreTest {
  protected:
   void SetUp() override {
     StoreTest::SetUp();
-    ResetArchiveStateForTest();
-    CreateTables(db());
-    ASSERT_TRUE(ArchiveUsable());
+    archive_.Set(false, "");
+    CreateTables(db(), archive_);
+    ASSERT_TRUE(archive_.Usable());
   }
   static TestStart Start(const std::string& at) { return TestStart{at, 1, 1, {}, "", ""}; }
   void Reading(const std::string& at, double ch1) {
@@ -305,7 +305,7 @@ TEST_F(ArchivedChannelsTest, ATestKeepsItsNamesLimitsAndAlarmLinesAndLosesThemWh
   ChannelTable table = Named();
   table.MutableRow(1).high = 30;
   ASSERT_TRUE(SaveChannelTable(db(), table, &error)) << error;
-  ASSERT_TRUE(StartNewTest(db(), Start("2024-05-01 10:00:00")).started);
+  ASSERT_TRUE(StartNewTest(archive_, db(), Start("2024-05-01 10:00:00")).started);
   Reading("2024-05-01 10:00:01", 25);
   Reading("2024-05-01 10:00:02", 31);
   AlarmEvent e;
@@ -316,7 +316,7 @@ TEST_F(ArchivedChannelsTest, ATestKeepsItsNamesLimitsAndAlarmLinesAndLosesThemWh
   e.limit = 30;
   ASSERT_NO_THROW(StoreAlarmEvents(db(), {e}));
 
-  const TestStartResult next = StartNewTest(db(), Start("2024-05-01 11:00:00"));
+  const TestStartResult next = StartNewTest(archive_, db(), Start("2024-05-01 11:00:00"));
   ASSERT_TRUE(next.started) << next.message;
   ASSERT_GT(next.archived_id, 0);
   // Renamed later: the archived test keeps the names it ran with.
@@ -324,7 +324,8 @@ TEST_F(ArchivedChannelsTest, ATestKeepsItsNamesLimitsAndAlarmLinesAndLosesThemWh
 
   ChannelTable kept;
   bool found = false;
-  ASSERT_TRUE(LoadArchivedChannels(db(), next.archived_id, &kept, &found, &error)) << error;
+  ASSERT_TRUE(LoadArchivedChannels(archive_, db(), next.archived_id, &kept, &found, &error))
+      << error;
   EXPECT_TRUE(found);
   EXPECT_EQ(kept, table);
   std::vector<AlarmEvent> lines;
@@ -334,9 +335,10 @@ TEST_F(ArchivedChannelsTest, ATestKeepsItsNamesLimitsAndAlarmLinesAndLosesThemWh
   EXPECT_TRUE(lines.empty());
 
   ArchivedTest test;
-  ASSERT_TRUE(ReadTest(db(), next.archived_id, &test, &error)) << error;
+  ASSERT_TRUE(ReadTest(archive_, db(), next.archived_id, &test, &error)) << error;
   std::vector<std::vector<std::string>> rows;
-  ASSERT_TRUE(ChannelSheetRows(db(), test, kept, HeatRunSettings{}, &rows, &error)) << error;
+  ASSERT_TRUE(ChannelSheetRows(archive_, db(), test, kept, HeatRunSettings{}, &rows, &error))
+      << error;
   ASSERT_GE(rows.size(), 2u);
   EXPECT_EQ(rows[0][0], "CH1 轴承");
   EXPECT_EQ(rows[0][1], "31.0");  // the last value
@@ -344,8 +346,9 @@ TEST_F(ArchivedChannelsTest, ATestKeepsItsNamesLimitsAndAlarmLinesAndLosesThemWh
   EXPECT_EQ(rows[0][4], "25.0");  // the minimum
 
   DeleteResult deleted;
-  ASSERT_TRUE(DeleteTests(db(), {next.archived_id}, &deleted, &error)) << error;
-  ASSERT_TRUE(LoadArchivedChannels(db(), next.archived_id, &kept, &found, &error)) << error;
+  ASSERT_TRUE(DeleteTests(archive_, db(), {next.archived_id}, &deleted, &error)) << error;
+  ASSERT_TRUE(LoadArchivedChannels(archive_, db(), next.archived_id, &kept, &found, &error))
+      << error;
   EXPECT_FALSE(found);
   EXPECT_EQ(kept, ChannelTable());
   ASSERT_TRUE(LoadAlarmEvents(db(), next.archived_id, &lines, &error)) << error;
@@ -355,7 +358,7 @@ TEST_F(ArchivedChannelsTest, ATestKeepsItsNamesLimitsAndAlarmLinesAndLosesThemWh
 // The figures kept with a test read back as the very numbers the channel list formatted, stay
 // with the archived test, and go when it is deleted or was a test without readings.
 TEST_F(ArchivedChannelsTest, KeptFiguresReadBackExactlyAndGoWithTheirTest) {
-  const TestStartResult first = StartNewTest(db(), Start("2024-05-01 10:00:00"));
+  const TestStartResult first = StartNewTest(archive_, db(), Start("2024-05-01 10:00:00"));
   ASSERT_TRUE(first.started);
   ChannelTable table;
   table.MutableRow(1).ambient = true;
@@ -372,7 +375,8 @@ TEST_F(ArchivedChannelsTest, KeptFiguresReadBackExactlyAndGoWithTheirTest) {
   }
   ASSERT_TRUE(figures.Shown(2).rate);
   ASSERT_TRUE(figures.Shown(1).stable_since);
-  ASSERT_NO_THROW(KeepTestFigures(db(), first.test_id, "2024-05-01 10:02:30", figures, 1000));
+  ASSERT_NO_THROW(
+      KeepTestFigures(archive_, db(), first.test_id, "2024-05-01 10:02:30", figures, 1000));
   Reading("2024-05-01 10:02:30", 25);
 
   ArchivedTest latest;
@@ -380,7 +384,7 @@ TEST_F(ArchivedChannelsTest, KeptFiguresReadBackExactlyAndGoWithTheirTest) {
   KeptFigures kept;
   bool found = false;
   std::string error;
-  ASSERT_TRUE(LoadKeptFigures(db(), latest, &kept, &found, &error)) << error;
+  ASSERT_TRUE(LoadKeptFigures(archive_, db(), latest, &kept, &found, &error)) << error;
   ASSERT_TRUE(found);
   EXPECT_EQ(kept.time, "2024-05-01 10:02:30");
   for (int c = 1; c <= 3; ++c) {
@@ -396,13 +400,14 @@ TEST_F(ArchivedChannelsTest, KeptFiguresReadBackExactlyAndGoWithTheirTest) {
   EXPECT_FALSE(kept.channels[3].kept);  // no reading at all
 
   // Archived with the test; a next test without readings leaves nothing behind.
-  const TestStartResult second = StartNewTest(db(), Start("2024-05-01 11:00:00"));
+  const TestStartResult second = StartNewTest(archive_, db(), Start("2024-05-01 11:00:00"));
   ASSERT_EQ(second.archived_id, first.test_id);
-  ASSERT_NO_THROW(KeepTestFigures(db(), second.test_id, "2024-05-01 11:00:01", figures, 1000));
-  ASSERT_TRUE(StartNewTest(db(), Start("2024-05-01 12:00:00")).started);
+  ASSERT_NO_THROW(
+      KeepTestFigures(archive_, db(), second.test_id, "2024-05-01 11:00:01", figures, 1000));
+  ASSERT_TRUE(StartNewTest(archive_, db(), Start("2024-05-01 12:00:00")).started);
   ArchivedTest archived;
-  ASSERT_TRUE(ReadTest(db(), first.test_id, &archived, &error)) << error;
-  ASSERT_TRUE(LoadKeptFigures(db(), archived, &kept, &found, &error)) << error;
+  ASSERT_TRUE(ReadTest(archive_, db(), first.test_id, &archived, &error)) << error;
+  ASSERT_TRUE(LoadKeptFigures(archive_, db(), archived, &kept, &found, &error)) << error;
   EXPECT_TRUE(found);
   EXPECT_EQ(kept.channels[1].rate, figures.Shown(2).rate);
   ResultSet rs;
@@ -410,18 +415,18 @@ TEST_F(ArchivedChannelsTest, KeptFiguresReadBackExactlyAndGoWithTheirTest) {
   EXPECT_EQ(rs.AsInt("n"), 3);  // only the archived test's
 
   DeleteResult deleted;
-  ASSERT_TRUE(DeleteTests(db(), {first.test_id}, &deleted, &error)) << error;
-  ASSERT_TRUE(LoadKeptFigures(db(), archived, &kept, &found, &error)) << error;
+  ASSERT_TRUE(DeleteTests(archive_, db(), {first.test_id}, &deleted, &error)) << error;
+  ASSERT_TRUE(LoadKeptFigures(archive_, db(), archived, &kept, &found, &error)) << error;
   EXPECT_FALSE(found);
 }
 
 TEST_F(ArchivedChannelsTest, LinesOfATestWithoutReadingsGoWithIt) {
-  ASSERT_TRUE(StartNewTest(db(), Start("2024-05-01 10:00:00")).started);
+  ASSERT_TRUE(StartNewTest(archive_, db(), Start("2024-05-01 10:00:00")).started);
   AlarmEvent e;
   e.time = "2024-05-01 10:00:02";
   e.channel = 3;
   ASSERT_NO_THROW(StoreAlarmEvents(db(), {e}));
-  ASSERT_TRUE(StartNewTest(db(), Start("2024-05-01 11:00:00")).started);
+  ASSERT_TRUE(StartNewTest(archive_, db(), Start("2024-05-01 11:00:00")).started);
   std::vector<AlarmEvent> lines;
   std::string error;
   ASSERT_TRUE(LoadAlarmEvents(db(), 0, &lines, &error)) << error;

@@ -151,7 +151,7 @@ TEST_F(ExportNamesTest, QuickSuccessiveCliExportsKeepEveryFile) {
     s.started = at;
     s.module_count = 1;
     s.decimals = 1;
-    ASSERT_TRUE(StartNewTest(db(), s).started);
+    ASSERT_TRUE(StartNewTest(archive_, db(), s).started);
     ASSERT_TRUE(
         ExecSql(db(), std::string("insert into newdata(dtime2,val1) values ('") + at + "', 20.5)"));
   }

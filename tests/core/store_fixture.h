@@ -51,9 +51,12 @@ class StoreTest : public LogFixture {
     return lines;
   }
 
+  // Whether the folder's archive can be used, as the last StartDatabase found it.
+  ArchiveState archive_;
+
   // The database opened with its tables, as the program starts.
   void StartDatabase() {
-    CreateTables(db());
+    CreateTables(db(), archive_);
     db().Connect();
   }
 

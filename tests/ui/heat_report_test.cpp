@@ -107,9 +107,8 @@ class HeatReportTest : public QObject {
 };
 
 void HeatReportTest::init() {
-  tcs::ResetArchiveStateForTest();
   QVERIFY(tcs::test::StartProgramFolder(&dir_, &bench_));
-  QVERIFY(tcs::ArchiveUsable());
+  QVERIFY(bench_->Archive().Usable());
   bench_->Port().Set("");
 }
 
@@ -164,6 +163,7 @@ void HeatReportTest::reportsPrintTheFiguresTheChannelListShowed() {
   }};
   bench_ = std::make_unique<tcs::Bench>(dir_->path().toStdString(), stepped, tcs::PortRoots(),
                                        tcs::LinkOptions{true, 0});
+  tcs::CreateTables(bench_->Db(), bench_->Archive());  // as the program starts with it
 
   auto w = std::make_unique<MainWindow>(*bench_);
   QTest::mouseClick(w->StartButton(), Qt::LeftButton);
@@ -202,7 +202,7 @@ void HeatReportTest::reportsPrintTheFiguresTheChannelListShowed() {
   next.started = "2024-05-02 08:00:00";
   next.module_count = 1;
   next.decimals = 2;
-  QVERIFY(tcs::StartNewTest(bench_->Db(), next).started);
+  QVERIFY(tcs::StartNewTest(bench_->Archive(), bench_->Db(), next).started);
   report = CliReport(id);
   QVERIFY(!report.isEmpty());
   QCOMPARE(SheetFigures(report, shown), shown);

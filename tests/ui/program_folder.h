@@ -25,7 +25,7 @@ inline bool StartProgramFolder(std::unique_ptr<QTemporaryDir>* dir, std::unique_
   *bench = std::make_unique<Bench>((*dir)->path().toStdString(), std::move(clock), std::move(roots),
                                    link);
   try {
-    CreateTables((*bench)->Db());
+    CreateTables((*bench)->Db(), (*bench)->Archive());
     (*bench)->Db().Connect();
   } catch (const DbError&) {
     return false;

@@ -78,9 +78,8 @@ class ReportCliTest : public QObject {
 };
 
 void ReportCliTest::init() {
-  tcs::ResetArchiveStateForTest();
   QVERIFY(tcs::test::StartProgramFolder(&dir_, &bench_));
-  QVERIFY(tcs::ArchiveUsable());
+  QVERIFY(bench_->Archive().Usable());
 }
 
 void ReportCliTest::cleanup() {
@@ -102,7 +101,7 @@ CliRun ReportCliTest::Cli(const QString& args) {
 }
 
 long long ReportCliTest::ArchivedTest() {
-  if (!tcs::StartNewTest(bench_->Db(), Started("2024-03-05 08:00:00")).started) return 0;
+  if (!tcs::StartNewTest(bench_->Archive(), bench_->Db(), Started("2024-03-05 08:00:00")).started) return 0;
   tcs::ExecSql(bench_->Db(), "BEGIN");
   for (int s = 0; s < 3600; s += 10) {
     if (s >= 1200 && s < 1800) continue;  // the instrument was away: a gap in every curve
@@ -122,8 +121,10 @@ long long ReportCliTest::ArchivedTest() {
   tcs::ReportFields fields;
   fields.report_number = "R-17";
   std::string error;
-  if (!tcs::KeepLatestReportFields(bench_->Db(), fields, true, &error, bench_->Time())) return 0;
-  const tcs::TestStartResult next = tcs::StartNewTest(bench_->Db(), Started("2024-03-05 10:00:00"));
+  if (!tcs::KeepLatestReportFields(bench_->Archive(), bench_->Db(), fields, true, &error, bench_->Time()))
+    return 0;
+  const tcs::TestStartResult next =
+      tcs::StartNewTest(bench_->Archive(), bench_->Db(), Started("2024-03-05 10:00:00"));
   return next.started ? next.archived_id : 0;
 }
 
@@ -137,7 +138,7 @@ void ReportCliTest::windowAndCommandDrawTheSamePicture() {
   QVERIFY(id > 0);
   tcs::ArchivedTest test;
   std::string error;
-  QVERIFY2(tcs::ReadTest(bench_->Db(), id, &test, &error), error.c_str());
+  QVERIFY2(tcs::ReadTest(bench_->Archive(), bench_->Db(), id, &test, &error), error.c_str());
   QCOMPARE(test.ChannelCount(), 16);
 
   // The window, its chart at a size of its own, every curve shown.

@@ -77,10 +77,10 @@ tcs::ReportFields Fields(const std::string& report, const std::string& model,
   return f;
 }
 
-std::vector<tcs::ArchivedTest> List(tcs::Database& db) {
+std::vector<tcs::ArchivedTest> List(const tcs::ArchiveState& archive, tcs::Database& db) {
   std::vector<tcs::ArchivedTest> tests;
   std::string error;
-  if (!tcs::ListTests(db, &tests, &error)) qWarning("%s", error.c_str());
+  if (!tcs::ListTests(archive, db, &tests, &error)) qWarning("%s", error.c_str());
   return tests;
 }
 
@@ -133,39 +133,37 @@ class TestsBrowserTest : public QObject {
 };
 
 void TestsBrowserTest::init() {
-  tcs::ResetArchiveStateForTest();
   const tcs::Clock pinned{[] { return tcs::LocalTime{2024, 11, 2, 8, 15, 0, 0}; }};
   QVERIFY(tcs::test::StartProgramFolder(&dir_, &bench_, pinned));
   QVERIFY(tcs::ArchiveUsable());
 }
 
 void TestsBrowserTest::cleanup() {
-  tcs::ResetArchiveStateForTest();
   bench_.reset();
   dir_.reset();
 }
 
 void TestsBrowserTest::ThreeTests() {
   std::string error;
-  QVERIFY(tcs::StartNewTest(bench_->Db(), Started("2024-03-05 08:00:00", 1, 1)).started);
+  QVERIFY(tcs::StartNewTest(bench_->Archive(), bench_->Db(), Started("2024-03-05 08:00:00", 1, 1)).started);
   QVERIFY(AddReading(bench_->Db(), "2024-03-05 08:00:01", {"20.5", "30.1"}));
   QVERIFY(AddReading(bench_->Db(), "2024-03-05 08:00:02", {"21.5", ""}));
   QVERIFY(AddReading(bench_->Db(), "2024-03-05 08:00:03", {"19.5", "32.3"}));
-  QVERIFY(tcs::KeepLatestReportFields(bench_->Db(), Fields("R-100", "M-A", "op-a"), false, &error,
-                                      bench_->Time()));
-  QVERIFY(tcs::StartNewTest(bench_->Db(), Started("2024-03-06 09:00:00", 2, 2)).started);
+  QVERIFY(tcs::KeepLatestReportFields(bench_->Archive(), bench_->Db(), Fields("R-100", "M-A", "op-a"),
+                                      false, &error, bench_->Time()));
+  QVERIFY(tcs::StartNewTest(bench_->Archive(), bench_->Db(), Started("2024-03-06 09:00:00", 2, 2)).started);
   QVERIFY(AddReading(bench_->Db(), "2024-03-06 09:00:01", {"1.25"}));
   QVERIFY(AddReading(bench_->Db(), "2024-03-06 09:00:02", {"1.75"}));
-  QVERIFY(tcs::KeepLatestReportFields(bench_->Db(), Fields("R-200", "M-B", "op-b"), false, &error,
-                                      bench_->Time()));
-  QVERIFY(tcs::StartNewTest(bench_->Db(), Started("2024-03-07 10:00:00", 1, 1)).started);
+  QVERIFY(tcs::KeepLatestReportFields(bench_->Archive(), bench_->Db(), Fields("R-200", "M-B", "op-b"),
+                                      false, &error, bench_->Time()));
+  QVERIFY(tcs::StartNewTest(bench_->Archive(), bench_->Db(), Started("2024-03-07 10:00:00", 1, 1)).started);
   QVERIFY(AddReading(bench_->Db(), "2024-03-07 10:00:01", {"5.5"}));
-  QVERIFY(tcs::KeepLatestReportFields(bench_->Db(), Fields("R-300", "M-C", "op-c"), false, &error,
-                                      bench_->Time()));
+  QVERIFY(tcs::KeepLatestReportFields(bench_->Archive(), bench_->Db(), Fields("R-300", "M-C", "op-c"),
+                                      false, &error, bench_->Time()));
 }
 
 long long TestsBrowserTest::IdOf(const std::string& started) {
-  for (const tcs::ArchivedTest& t : List(bench_->Db())) {
+  for (const tcs::ArchivedTest& t : List(bench_->Archive(), bench_->Db())) {
     if (t.started == started) return t.id;
   }
   return -1;
@@ -188,7 +186,7 @@ void TestsBrowserTest::durationText() {
 
 void TestsBrowserTest::browserListsNewestFirstSortsAndFilters() {
   ThreeTests();
-  TestRecordsDialog dialog(bench_->Db());
+  TestRecordsDialog dialog(bench_->Db(), bench_->Archive());
   std::string error;
   QVERIFY2(dialog.Reload(&error), error.c_str());
   QTableView* list = dialog.List();
@@ -210,7 +208,7 @@ void TestsBrowserTest::browserListsNewestFirstSortsAndFilters() {
   QCOMPARE(ShownCell(list, 2, TestRecordsDialog::kDuration), QString("0:00:03"));
 
   // Sorted by number, not by text, in both directions.
-  QVERIFY(tcs::StartNewTest(bench_->Db(), Started("2024-03-08 10:00:00", 1, 1)).started);
+  QVERIFY(tcs::StartNewTest(bench_->Archive(), bench_->Db(), Started("2024-03-08 10:00:00", 1, 1)).started);
   for (int i = 0; i < 10; ++i) QVERIFY(AddReading(bench_->Db(), "2024-03-08 10:00:01", {"1"}));
   QVERIFY(dialog.Reload(&error));
   list->horizontalHeader()->setSortIndicator(TestRecordsDialog::kRows, Qt::AscendingOrder);
@@ -336,7 +334,7 @@ void TestsBrowserTest::openedTestIsHeadedWithTheNamesItRanWith() {
   tcs::ChannelTable ran;
   ran.MutableRow(1).name = "进口";
   ran.MutableRow(2).name = "出口";
-  QVERIFY_THROWS_NO_EXCEPTION(tcs::KeepTestChannels(bench_->Db(), a, ran, 1000));
+  QVERIFY_THROWS_NO_EXCEPTION(tcs::KeepTestChannels(bench_->Archive(), bench_->Db(), a, ran, 1000));
   tcs::ChannelTable now;
   now.MutableRow(1).name = "轴承";
   std::string error;
@@ -372,11 +370,11 @@ void TestsBrowserTest::openedTestIsHeadedWithTheNamesItRanWith() {
 }
 
 void TestsBrowserTest::longTestIsReadInBlocksAsShown() {
-  QVERIFY(tcs::StartNewTest(bench_->Db(), Started("2024-03-05 08:00:00", 1, 1)).started);
+  QVERIFY(tcs::StartNewTest(bench_->Archive(), bench_->Db(), Started("2024-03-05 08:00:00", 1, 1)).started);
   QVERIFY(tcs::ExecSql(bench_->Db(), 
       "with recursive k(n) as (select 1 union all select n + 1 from k where n < 5000) "
       "insert into newdata(val1, dtime2) select n / 10.0, '2024-03-05 08:00:00' from k"));
-  QVERIFY(tcs::StartNewTest(bench_->Db(), Started("2024-03-06 08:00:00", 1, 1)).started);
+  QVERIFY(tcs::StartNewTest(bench_->Archive(), bench_->Db(), Started("2024-03-06 08:00:00", 1, 1)).started);
   MainWindow w(*bench_);
   std::string error;
   QVERIFY2(w.OpenArchivedTest(IdOf("2024-03-05 08:00:00"), &error), error.c_str());
@@ -418,7 +416,7 @@ void TestsBrowserTest::deletionAsksHowManyAndLetsGoOfTheOpenedTest() {
   const long long b = IdOf("2024-03-06 09:00:00");
   const long long c = IdOf("2024-03-07 10:00:00");
   {
-    TestRecordsDialog dialog(bench_->Db());
+    TestRecordsDialog dialog(bench_->Db(), bench_->Archive());
     std::string error;
     QVERIFY(dialog.Reload(&error));
     dialog.Select({a, b});
@@ -426,7 +424,7 @@ void TestsBrowserTest::deletionAsksHowManyAndLetsGoOfTheOpenedTest() {
     MessageBoxRecorder boxes(false);
     dialog.DeleteSelected();
     QCOMPARE(boxes.Texts(), QStringList({"确定要删除选中的2个测试记录吗？"}));
-    QCOMPARE(List(bench_->Db()).size(), size_t{3});
+    QCOMPARE(List(bench_->Archive(), bench_->Db()).size(), size_t{3});
 
     // The latest test's readings are the current test's: refused, with the reason.
     boxes.Clear();
@@ -435,13 +433,13 @@ void TestsBrowserTest::deletionAsksHowManyAndLetsGoOfTheOpenedTest() {
     dialog.DeleteSelected();
     QCOMPARE(boxes.Texts().size(), 2);
     QVERIFY(boxes.Texts()[1].startsWith("删除测试记录失败: "));
-    QCOMPARE(List(bench_->Db()).size(), size_t{3});
+    QCOMPARE(List(bench_->Archive(), bench_->Db()).size(), size_t{3});
 
     boxes.Clear();
     dialog.Select({b});
     dialog.DeleteSelected();
     QCOMPARE(boxes.Texts(), QStringList({"确定要删除选中的1个测试记录吗？"}));
-    QCOMPARE(List(bench_->Db()).size(), size_t{2});
+    QCOMPARE(List(bench_->Archive(), bench_->Db()).size(), size_t{2});
     QCOMPARE(dialog.List()->model()->rowCount(), 2);
     QVERIFY(dialog.Info()->text().startsWith("已删除1个测试记录（2行）"));
   }
@@ -464,7 +462,7 @@ void TestsBrowserTest::deletionAsksHowManyAndLetsGoOfTheOpenedTest() {
   QVERIFY(seen);
   QCOMPARE(boxes.Texts(), QStringList({"确定要删除选中的1个测试记录吗？"}));
   QVERIFY(w.OpenedTest() == nullptr);
-  QCOMPARE(List(bench_->Db()).size(), size_t{1});
+  QCOMPARE(List(bench_->Archive(), bench_->Db()).size(), size_t{1});
 }
 
 void TestsBrowserTest::disabledArchiveExplainsItselfInABox() {
@@ -472,17 +470,17 @@ void TestsBrowserTest::disabledArchiveExplainsItselfInABox() {
   QVERIFY(tcs::ExecSql(bench_->Db(), "drop table archived_reading"));
   QVERIFY(tcs::ExecSql(bench_->Db(), "drop table archived_test"));
   QVERIFY(tcs::ExecSql(bench_->Db(), "create table archived_test(something_else text)"));
-  tcs::ResetArchiveStateForTest();
-  tcs::CreateTables(bench_->Db());
-  QVERIFY(!tcs::ArchiveUsable());
-  QVERIFY(!tcs::ArchiveProblem().empty());
+  bench_->Archive().Set(false, "");
+  tcs::CreateTables(bench_->Db(), bench_->Archive());
+  QVERIFY(!bench_->Archive().Usable());
+  QVERIFY(!bench_->Archive().Problem().empty());
   MainWindow w(*bench_);
   MessageBoxRecorder boxes;
   QTimer::singleShot(0, &w, [&w] {
     if (auto* dialog = w.findChild<TestRecordsDialog*>()) dialog->reject();
   });
   w.findChild<QAction*>("act10")->trigger();
-  QCOMPARE(boxes.Texts(), QStringList({Q(tcs::ArchiveProblem())}));
+  QCOMPARE(boxes.Texts(), QStringList({Q(bench_->Archive().Problem())}));
   QVERIFY(w.findChild<TestRecordsDialog*>() == nullptr);
 }
 
@@ -507,7 +505,7 @@ void TestsBrowserTest::reportAndExportOfAnOpenedTestKeepTheFieldsTypedSince() {
   QVERIFY(lines[1].startsWith("\"1\",\"2024-03-05 08:00:01\",\"20.5\",\"30.1\"") ||
           lines[1].startsWith("1,2024-03-05 08:00:01,20.5,30.1,"));
   tcs::ArchivedTest kept;
-  QVERIFY(tcs::ReadTest(bench_->Db(), a, &kept, &error));
+  QVERIFY(tcs::ReadTest(bench_->Archive(), bench_->Db(), a, &kept, &error));
   QCOMPARE(Q(kept.fields.report_number), QString("R-100 rev"));
   QCOMPARE(Q(kept.fields.product_model), QString("M-A"));
 
@@ -516,10 +514,10 @@ void TestsBrowserTest::reportAndExportOfAnOpenedTestKeepTheFieldsTypedSince() {
                                             Qt::EditRole));
   w.findChild<QAction*>("act3")->trigger();
   QVERIFY(QFile::exists(Q(ExportFile("_测试报告.xls"))));
-  QVERIFY(tcs::ReadTest(bench_->Db(), a, &kept, &error));
+  QVERIFY(tcs::ReadTest(bench_->Archive(), bench_->Db(), a, &kept, &error));
   QCOMPARE(Q(kept.fields.product_model), QString("M-A2"));
   // The other tests keep theirs.
-  QVERIFY(tcs::ReadTest(bench_->Db(), IdOf("2024-03-06 09:00:00"), &kept, &error));
+  QVERIFY(tcs::ReadTest(bench_->Archive(), bench_->Db(), IdOf("2024-03-06 09:00:00"), &kept, &error));
   QCOMPARE(Q(kept.fields.report_number), QString("R-200"));
 }
 
@@ -553,6 +551,7 @@ void TestsBrowserTest::detailExportOfAnOpenedTestEqualsTheLiveOne() {
   QVERIFY(sim.Start());
   bench_ = std::make_unique<tcs::Bench>(dir_->path().toStdString(), bench_->Time(),
                                        tcs::PortRoots(), tcs::LinkOptions{true, 0});
+  tcs::CreateTables(bench_->Db(), bench_->Archive());  // as the program starts with it
   QVERIFY(bench_->Port().Save(sim.PtyPath()));
   MainWindow w(*bench_);
   MessageBoxRecorder boxes;
@@ -571,7 +570,7 @@ void TestsBrowserTest::detailExportOfAnOpenedTestEqualsTheLiveOne() {
   QVERIFY(QFile::remove(Q(ExportFile("_测试明细记录.csv"))));
 
   run(2);  // the first test is archived at this start
-  const std::vector<tcs::ArchivedTest> tests = List(bench_->Db());
+  const std::vector<tcs::ArchivedTest> tests = List(bench_->Archive(), bench_->Db());
   QCOMPARE(tests.size(), size_t{2});
   std::string error;
   QVERIFY2(w.OpenArchivedTest(tests[1].id, &error), error.c_str());
@@ -587,7 +586,7 @@ QTEST_MAIN(TestsBrowserTest)
 // A test during which the instrument was away: opened, its alarm list has the two lines and its
 // data table marks the first reading after the gap (with the tip), as the running test did.
 void TestsBrowserTest::anOpenedTestMarksTheReadingAfterAnInstrumentLoss() {
-  QVERIFY(tcs::StartNewTest(bench_->Db(), Started("2024-03-05 08:00:00", 1, 1)).started);
+  QVERIFY(tcs::StartNewTest(bench_->Archive(), bench_->Db(), Started("2024-03-05 08:00:00", 1, 1)).started);
   QVERIFY(AddReading(bench_->Db(), "2024-03-05 08:00:01", {"20.5", "30.1"}));
   QVERIFY(AddReading(bench_->Db(), "2024-03-05 08:00:02", {"21.5", "30.2"}));
   QVERIFY_THROWS_NO_EXCEPTION(tcs::StoreAlarmEvents(bench_->Db(), 
@@ -596,7 +595,7 @@ void TestsBrowserTest::anOpenedTestMarksTheReadingAfterAnInstrumentLoss() {
   QVERIFY_THROWS_NO_EXCEPTION(tcs::StoreAlarmEvents(bench_->Db(), 
       {tcs::InstrumentLine(tcs::AlarmEvent::kInstrumentBack, "2024-03-05 08:00:30")}));
   QVERIFY(AddReading(bench_->Db(), "2024-03-05 08:00:31", {"23.5", "30.4"}));
-  QVERIFY(tcs::StartNewTest(bench_->Db(), Started("2024-03-06 09:00:00", 1, 1)).started);
+  QVERIFY(tcs::StartNewTest(bench_->Archive(), bench_->Db(), Started("2024-03-06 09:00:00", 1, 1)).started);
 
   MainWindow w(*bench_);
   w.resize(1200, 800);
