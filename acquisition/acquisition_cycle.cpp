@@ -244,35 +244,33 @@ void AcquisitionRun::KeepEditedChannels(std::vector<ViewEvent>* notices) {
   // An edited table, kept with the test from the cycle it takes effect; while another
   // connection holds the database it is tried again at the next cycle.
   bool locked = false;
-  try {
-    KeepTestChannels(bench_.Archive(), db_, test_id_, figures_.Table(), kKeepChannelsWaitMs);
+  if (WriteArchive(
+          [&] {
+            KeepTestChannels(bench_.Archive(), db_, test_id_, figures_.Table(),
+                             kKeepChannelsWaitMs);
+          },
+          &locked)) {
     kept_channels_ = figures_.Table();
     return;
-  } catch (const DbError& e) {
-    db_error_ = e.what();
-    locked = e.Locked();
-    if (!locked) LogSqlFailure(e);
   }
   if (!locked) {
     keep_channels_failed_ = true;
     WriteLog("通道设置未能随测试保存." + std::string("\r") + db_error_, kDatabaseErrorLog);
-    notices->push_back(
-        Notice{"修改后的通道设置未能随测试保存，测试继续，测试档案中仍是之前的通道设置。\n" +
-               db_error_});
+    notices->push_back(Notice{
+        "修改后的通道设置未能随测试保存，测试继续，测试档案中仍是之前的通道设置。\n" + db_error_});
   }
 }
 
 void AcquisitionRun::KeepFigures(std::vector<ViewEvent>* notices, int busy_wait_ms) {
   if (test_id_ == 0 || figures_kept_ || keep_figures_failed_ || figures_time_.empty()) return;
   bool locked = false;
-  try {
-    KeepTestFigures(bench_.Archive(), db_, test_id_, figures_time_, figures_, busy_wait_ms);
+  if (WriteArchive(
+          [&] {
+            KeepTestFigures(bench_.Archive(), db_, test_id_, figures_time_, figures_, busy_wait_ms);
+          },
+          &locked)) {
     figures_kept_ = true;
     return;
-  } catch (const DbError& e) {
-    db_error_ = e.what();
-    locked = e.Locked();
-    if (!locked) LogSqlFailure(e);
   }
   if (!locked) {
     keep_figures_failed_ = true;
@@ -281,6 +279,18 @@ void AcquisitionRun::KeepFigures(std::vector<ViewEvent>* notices, int busy_wait_
         Notice{"温升、速率和稳定时间未能随测试保存；这次测试的报告将按存储的读数重新计算它们。\n" +
                db_error_});
   }
+}
+
+bool AcquisitionRun::WriteArchive(const std::function<void()>& write, bool* locked) {
+  try {
+    write();
+    return true;
+  } catch (const DbError& e) {
+    db_error_ = e.what();
+    *locked = e.Locked();
+    if (!*locked) LogSqlFailure(e);
+  }
+  return false;
 }
 
 void AcquisitionRun::AddStoreWait(std::vector<ViewEvent>* events, const std::string& text) {

@@ -7,6 +7,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -70,6 +71,10 @@ class AcquisitionRun {
   // another connection holds the database they wait for a later cycle or the end; a failure
   // for another reason is told once, in a box that the test does not wait for.
   void KeepFigures(std::vector<ViewEvent>* notices, int busy_wait_ms);
+  // Runs one write of the running test's archive rows: true when it ran; false when it failed,
+  // with db_error_ set and *locked telling whether another connection held the database (the
+  // write is tried again later) or it failed for another reason (logged).
+  bool WriteArchive(const std::function<void()>& write, bool* locked);
   // The end of the test: the waiting rows are stored, trying for EndStoreWaitMs while the wait is
   // shown; what is left then goes to a file beside the database, logged and told in a box.
   void StoreBeforeEnd();

@@ -135,7 +135,7 @@ class TestsBrowserTest : public QObject {
 void TestsBrowserTest::init() {
   const tcs::Clock pinned{[] { return tcs::LocalTime{2024, 11, 2, 8, 15, 0, 0}; }};
   QVERIFY(tcs::test::StartProgramFolder(&dir_, &bench_, pinned));
-  QVERIFY(tcs::ArchiveUsable());
+  QVERIFY(bench_->Archive().Usable());
 }
 
 void TestsBrowserTest::cleanup() {
