@@ -41,6 +41,13 @@ QStringList DatabaseFilesOf(qint64 pid) {
   return open;
 }
 
+// The window's own connection is open: it holds the write-ahead log. Before it, the start-up's
+// table check opens the file on a connection of its own and closes it again, so that an open
+// ZEB_DATA.db alone may be gone at the next look.
+bool HoldsItsConnection(qint64 pid) {
+  return !DatabaseFilesOf(pid).filter(QStringLiteral("ZEB_DATA.db-wal")).isEmpty();
+}
+
 }  // namespace
 
 class ProgramLockTest : public QObject {
@@ -96,7 +103,7 @@ void ProgramLockTest::oneWindowPerFolderAndAKilledOnesLockTakenOver() {
   QVERIFY(first->waitForStarted(30000));
   // The window holds the lock and its database is open.
   QTRY_COMPARE_WITH_TIMEOUT(LockHolder(folder), first->processId(), 60000);
-  QTRY_VERIFY_WITH_TIMEOUT(!DatabaseFilesOf(first->processId()).isEmpty(), 60000);
+  QTRY_VERIFY_WITH_TIMEOUT(HoldsItsConnection(first->processId()), 60000);
 
   // A second start says so (in a box, and on its standard error) and opens no database.
   QProcess* second = StartWindow();
@@ -137,7 +144,7 @@ void ProgramLockTest::oneWindowPerFolderAndAKilledOnesLockTakenOver() {
   };
   const qint64 third_pid = third->processId();
   QTRY_COMPARE_WITH_TIMEOUT(LockHolder(folder), third_pid, 60000);
-  QTRY_VERIFY2_WITH_TIMEOUT(!DatabaseFilesOf(third_pid).isEmpty(), qPrintable(third_state()),
+  QTRY_VERIFY2_WITH_TIMEOUT(HoldsItsConnection(third_pid), qPrintable(third_state()),
                             60000);
   QVERIFY(!QString::fromUtf8(third->readAllStandardError()).contains(QStringLiteral("程序已在运行")));
   QCOMPARE(third->state(), QProcess::Running);
