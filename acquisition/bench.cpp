@@ -3,19 +3,16 @@
 
 #include <utility>
 
+#include "support/app_dir.h"
+
 namespace tcs {
 
 Bench::Bench(const std::string& folder, Clock clock, PortRoots port_roots, LinkOptions link)
-    : folder_(WithSlash(folder)),
+    : folder_(WithTrailingSlash(folder)),
       clock_(std::move(clock)),
       port_roots_(std::move(port_roots)),
       link_(link),
       db_(DatabaseFileIn(folder_)),
       port_choice_(folder_) {}
-
-std::string Bench::WithSlash(const std::string& folder) {
-  if (folder.empty() || folder.back() == '/') return folder;
-  return folder + "/";
-}
 
 }  // namespace tcs

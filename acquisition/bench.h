@@ -40,8 +40,6 @@ class Bench {
   const ArchiveState& Archive() const { return archive_; }
 
  private:
-  static std::string WithSlash(const std::string& folder);
-
   const std::string folder_;
   const Clock clock_;
   const PortRoots port_roots_;

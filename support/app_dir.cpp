@@ -10,8 +10,12 @@ std::string g_dir;
 
 void SetAppDir(const std::string& dir) {
   std::lock_guard<std::mutex> lock(g_app_dir_mutex);
-  g_dir = dir;
-  if (!g_dir.empty() && g_dir.back() != '/') g_dir += '/';
+  g_dir = WithTrailingSlash(dir);
+}
+
+std::string WithTrailingSlash(const std::string& dir) {
+  if (dir.empty() || dir.back() == '/') return dir;
+  return dir + "/";
 }
 
 std::string AppDir() {
