@@ -153,8 +153,12 @@ AcquisitionRun::Outcome AcquisitionRun::ReadConfiguration() {
   // are kept in the archive. A reconnection within the same test keeps the rows already
   // stored, as the data table and the statistics carry on.
   if (!newdata_emptied_) {
-    TestStart test{FormatDateTime(bench_.Time().Now()), config.module_count, config.point_count,
-                   {}, instrument_number_, instrument_model_};
+    TestStart test;
+    test.started = FormatDateTime(bench_.Time().Now());
+    test.module_count = config.module_count;
+    test.decimals = config.point_count;
+    test.instrument_number = instrument_number_;
+    test.instrument_model = instrument_model_;
     for (int m = 0; m < kMaxModules; ++m) test.sensor_types[m] = config.ModuleType(m + 1);
     // The test is kept with the table its first cycle works under.
     const ChannelConfigBox* box = view_->ChannelConfig();

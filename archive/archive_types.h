@@ -7,6 +7,7 @@
 #include <string>
 
 #include "channels/channel_table.h"
+#include "channels/heat_run.h"
 
 namespace tcs {
 
@@ -32,6 +33,17 @@ struct ReportFields {
 
 bool operator==(const ReportFields& a, const ReportFields& b);
 
+// The unit under test as the heat-run result states it, in fields of its own: the channel list's
+// 产品编号 and 产品型号 hold what the instrument says of itself.
+struct UnitUnderTest {
+  std::string model;   // 被测产品型号
+  std::string serial;  // 出厂编号
+  std::string load;    // 负载/工况: the load or operating point
+  bool operator==(const UnitUnderTest& other) const {
+    return model == other.model && serial == other.serial && load == other.load;
+  }
+};
+
 // What the connect phase knows when a test starts.
 struct TestStart {
   std::string started;  // "yyyy-mm-dd hh:mm:ss"
@@ -42,6 +54,11 @@ struct TestStart {
   std::string instrument_model;              // and model
   // The channel table the test starts with, kept with it; none: the stored table's rows.
   std::optional<ChannelTable> channels = std::nullopt;
+  UnitUnderTest unit = {};
+  std::string setup_name = {};  // the test set-up it runs with; "" none
+  // The stability rule and final readings it runs with; none: the stored settings.
+  std::optional<HeatRunSettings> heat_run = std::nullopt;
+  int interval_ms = 0;  // the cycle interval it runs with
 };
 
 // One test of the archive, or the latest one whose readings are still in newdata.
@@ -61,6 +78,11 @@ struct ArchivedTest {
   std::string instrument_number;
   std::string instrument_model;
   ReportFields fields;
+  UnitUnderTest unit;
+  std::string setup_name;  // "" none (or kept by an older program)
+  // The stability rule it ran with; none when kept by an older program.
+  std::optional<HeatRunSettings> heat_run;
+  int interval_ms = 0;  // 0 when not known
 
   int ChannelCount() const { return module_count * 8; }
   // Seconds from start to end; 0 when either is not a time.

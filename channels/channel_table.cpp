@@ -12,7 +12,7 @@ namespace tcs {
 
 bool ChannelSetting::operator==(const ChannelSetting& other) const {
   return name == other.name && low == other.low && high == other.high && shown == other.shown &&
-         ambient == other.ambient;
+         ambient == other.ambient && rise_limit == other.rise_limit;
 }
 
 const char* ChannelFieldHeading(ChannelField field) {
@@ -61,6 +61,13 @@ int ChannelTable::AmbientChannel() const {
   for (int c = 1; c <= kChannelCount; ++c)
     if (rows_[c - 1].ambient) return c;
   return 0;
+}
+
+std::vector<int> ChannelTable::AmbientChannels() const {
+  std::vector<int> channels;
+  for (int c = 1; c <= kChannelCount; ++c)
+    if (rows_[c - 1].ambient) channels.push_back(c);
+  return channels;
 }
 
 std::string ChannelTable::DisplayName(int channel) const {

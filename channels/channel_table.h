@@ -5,6 +5,7 @@
 #include <array>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace tcs {
 
@@ -16,7 +17,8 @@ struct ChannelSetting {
   std::optional<double> low;   // alarm below this value; none when empty
   std::optional<double> high;  // alarm above this value; none when empty
   bool shown = true;
-  bool ambient = false;  // at most one channel of the table
+  bool ambient = false;  // one of the channels whose average is the ambient temperature
+  std::optional<double> rise_limit;  // K, the rise it may reach; none when empty
 
   bool operator==(const ChannelSetting& other) const;
   bool operator!=(const ChannelSetting& other) const { return !(*this == other); }
@@ -46,6 +48,8 @@ class ChannelTable {
   ChannelSetting& MutableRow(int channel);  // out of range: a scratch row, never read back
   // The ambient channel (1-based), 0 when none is marked.
   int AmbientChannel() const;
+  // The channels marked as ambient (1-based, in order); empty when none is.
+  std::vector<int> AmbientChannels() const;
   // "CH17 轴承", or "CH17" when the channel has no name.
   std::string DisplayName(int channel) const;
   // The first problem of the table (names, limits, low above high, two ambient channels);

@@ -18,10 +18,12 @@ struct HeatRunSettings {
   int window_minutes = 60;         // the rate's window, 1 ... 1440
   double threshold_k_per_h = 1.0;  // stable at or below this absolute rate, > 0
   bool beep = false;               // a beep when a channel enters an alarm
+  int final_readings = 3;          // the result's final values average this many last readings
 
   bool operator==(const HeatRunSettings& other) const {
     return window_minutes == other.window_minutes &&
-           threshold_k_per_h == other.threshold_k_per_h && beep == other.beep;
+           threshold_k_per_h == other.threshold_k_per_h && beep == other.beep &&
+           final_readings == other.final_readings;
   }
   bool operator!=(const HeatRunSettings& other) const { return !(*this == other); }
 };

@@ -259,4 +259,9 @@ void Workbook::SetPageHeaderRight(const std::string& text) {
   page_header_right_ = text;
 }
 
+void Workbook::SetPageFooterCentre(const std::string& text) {
+  if (text.size() + 2 > 255) throw WorkbookError("page footer too long: " + text);
+  page_footer_centre_ = text;
+}
+
 }  // namespace tcs

@@ -76,6 +76,12 @@ class Workbook {
   // Prints the text at the right of the page's header, above the sheet's cells. Throws when it
   // is longer than a header can hold.
   void SetPageHeaderRight(const std::string& text);
+  // Prints the text at the centre of the page's footer; "&P" stands for the page's number and
+  // "&N" for the number of pages. Throws when it is longer than a footer can hold.
+  void SetPageFooterCentre(const std::string& text);
+  // The name of this (the first) sheet; empty: the spreadsheet's default.
+  void SetSheetName(const std::string& name) { sheet_name_ = name; }
+  const std::string& SheetName() const { return sheet_name_; }
 
   // Writes the workbook to path, or, when a file of that name is there (or another save is
   // writing it), to the next free numbered name ("_2", "_3" … before the extension): a save
@@ -126,6 +132,7 @@ class Workbook {
   bool FitsOnOneA4Page() const { return fit_one_page_; }
   bool FitsWidthOnA4Landscape() const { return fit_width_landscape_; }
   const std::string& PageHeaderRight() const { return page_header_right_; }
+  const std::string& PageFooterCentre() const { return page_footer_centre_; }
   // Width of a column in points as a spreadsheet program shows it (whole pixels at 96 dpi).
   static double ColumnPoints(double characters);
 
@@ -141,6 +148,8 @@ class Workbook {
   bool fit_one_page_ = false;
   bool fit_width_landscape_ = false;
   std::string page_header_right_;
+  std::string page_footer_centre_;
+  std::string sheet_name_;
   std::vector<Workbook> sheets_;
   std::vector<std::string> sheet_names_;
 };

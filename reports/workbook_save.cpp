@@ -126,6 +126,11 @@ void Fill(const Workbook& book, lxw_workbook* xlsx, Calls* calls, const char* na
     for (char c : book.PageHeaderRight()) header += c == '&' ? std::string("&&") : std::string(1, c);
     calls->Check(worksheet_set_header(sheet, header.c_str()), "page header");
   }
+  if (!book.PageFooterCentre().empty()) {
+    // The text's own codes (&P, &N) stay codes.
+    const std::string footer = "&C" + book.PageFooterCentre();
+    calls->Check(worksheet_set_footer(sheet, footer.c_str()), "page footer");
+  }
   if (book.FitsOnOneA4Page()) {
     worksheet_set_paper(sheet, 9);  // A4
     worksheet_set_portrait(sheet);
@@ -162,7 +167,7 @@ std::string Workbook::SaveAs(const std::string& path) const {
   }
 
   Calls calls;
-  Fill(*this, xlsx, &calls);
+  Fill(*this, xlsx, &calls, sheet_name_.empty() ? nullptr : sheet_name_.c_str());
   for (size_t i = 0; i < sheets_.size(); ++i) {
     Fill(sheets_[i], xlsx, &calls, sheet_names_[i].c_str());
   }
