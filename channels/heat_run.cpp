@@ -19,6 +19,19 @@ std::string HeatRunSettingsProblem(const HeatRunSettings& settings) {
   return "";
 }
 
+std::optional<double> AmbientAverage(const CycleReadings& readings,
+                                     const std::vector<int>& ambient_channels) {
+  double sum = 0;
+  int count = 0;
+  for (int c : ambient_channels) {
+    if (c < 1 || c > kChannelCount || !readings[c - 1]) continue;
+    sum += *readings[c - 1];
+    ++count;
+  }
+  if (count == 0) return std::nullopt;
+  return sum / count;
+}
+
 // ---- SlidingSlope ----------------------------------------------------------------
 
 SlidingSlope::SlidingSlope(double window_seconds) : window_(window_seconds) {}

@@ -136,6 +136,11 @@ class HeatRun {
   std::optional<double> test_stable_since_;
 };
 
+// The ambient temperature of one cycle: the average of the readings of the ambient channels
+// (1-based) that have one; none when none of them has (or none is given).
+std::optional<double> AmbientAverage(const CycleReadings& readings,
+                                     const std::vector<int>& ambient_channels);
+
 // Seconds of a local time counted from 1970-01-01 00:00:00 of the same clock, with milliseconds.
 double LocalSeconds(const LocalTime& t);
 // "hh:mm:ss" of such seconds.
