@@ -90,7 +90,8 @@ int RunExportTest(const Invocation& invocation) {
   }
   TestGridRows grid(*db, test, &names);
   const ExportResult result =
-      ExportTestDetail(invocation.dir, invocation.bench->Time(), grid, status);
+      ExportTestDetail(invocation.dir, invocation.bench->Time(), grid, status, {},
+                       test.fields.report_number);
   status.EndBarLine();
   if (!grid.Error().empty()) {
     Fail("export-test", "读取测试记录失败，导出的文件不完整：" + grid.Error());

@@ -16,7 +16,8 @@ constexpr int kBlockRows = 256;
 }  // namespace
 
 ExportResult ExportTestDetail(const std::string& app_dir, const Clock& clock, GridRows& grid,
-                              StatusRequests& status, const CellCheckHook& before_cell_check) {
+                              StatusRequests& status, const CellCheckHook& before_cell_check,
+                              const std::string& report_number) {
   status.StopFlag() = false;
   ExportResult result;
   const int row_count = grid.RowCount();
@@ -36,7 +37,7 @@ ExportResult ExportTestDetail(const std::string& app_dir, const Clock& clock, Gr
     return result;
   }
   // The name of this second, or the next free one: an export never replaces a file.
-  result.file = ExportFileName(app_dir, clock.Now(), kDetailExportSuffix);
+  result.file = ExportFileName(app_dir, clock.Now(), kDetailExportSuffix, report_number);
   CsvWriter out;
   bool status_shown = false;
   auto fail = [&](const std::string& error) {

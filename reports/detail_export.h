@@ -38,8 +38,9 @@ class GridRows {
 // before each row and each cell; after a stop nothing more is sent and the file keeps what was
 // written. Failures close the status window and show the error's own text in a box, and leave no
 // file under the export's name (the rows go to a ".part" file that takes the name at the end).
-// The file is named for the clock's time.
+// The file is named for the clock's time, and the test's report number when it has one.
 ExportResult ExportTestDetail(const std::string& app_dir, const Clock& clock, GridRows& grid,
-                              StatusRequests& status, const CellCheckHook& before_cell_check = {});
+                              StatusRequests& status, const CellCheckHook& before_cell_check = {},
+                              const std::string& report_number = "");
 
 }  // namespace tcs

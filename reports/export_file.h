@@ -15,8 +15,16 @@ std::string ExportDoneText(const std::string& done, const std::string& file);
 // ExportDir + "/" + the local time as yyyymmddhhnnss + suffix: the name an export asks for. The
 // writers never replace a file: when the name is taken they write under the next free one,
 // "_2", "_3" … before the extension (NumberedName, support/unique_file.h).
+// With a report number, "_" + its file-name-safe form (ReportNumberPart) goes before the
+// suffix's extension: "20261213175217_测试报告_RW-2026-001.xls", so that the file finds its test.
 std::string ExportFileName(const std::string& app_dir, const LocalTime& now,
-                           const std::string& suffix);
+                           const std::string& suffix, const std::string& report_number = "");
+
+// The report number as part of a file name: "" for a number of blanks only; otherwise "_" and
+// the number without blanks around, each character that a file name cannot hold on the benches'
+// systems (/ \ : * ? " < > |, control characters) and each blank as "_", at most 64 bytes
+// (cut between characters), without dots at its end.
+std::string ReportNumberPart(const std::string& report_number);
 
 // The error's own text, naming the file when the text does not.
 std::string ExportFileError(const std::string& file, const std::string& error);

@@ -72,8 +72,9 @@ CellBlock Block(int first_row, int first_column, int last_row, int last_column) 
 
 std::string ChartPicturePath(const std::string& app_dir) { return app_dir + "TmpLine.jpg"; }
 
-std::string TestReportPath(const std::string& app_dir, const LocalTime& t) {
-  return ExportDir(app_dir) + "/" + FileTimeStamp(t) + "_测试报告.xls";
+std::string TestReportPath(const std::string& app_dir, const LocalTime& t,
+                           const std::string& report_number) {
+  return ExportFileName(app_dir, t, "_测试报告.xls", report_number);
 }
 
 void FillTestReport(Workbook& book, const TestReportContent& content,
@@ -244,7 +245,7 @@ TestReportResult WriteTestReport(const std::string& app_dir, const LocalTime& no
     result.error = NoExportDirText(app_dir, reason);
     return result;
   }
-  result.path = TestReportPath(app_dir, now);
+  result.path = TestReportPath(app_dir, now, content.report_number);
   Workbook book;
   std::string content_error;
   try {

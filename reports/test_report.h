@@ -42,8 +42,10 @@ struct TestReportContent {
 
 // app_dir + "TmpLine.jpg": the chart's picture (a BMP, whatever the name says).
 std::string ChartPicturePath(const std::string& app_dir);
-// ExportDir + "/" + yyyymmddhhnnss + "_测试报告.xls".
-std::string TestReportPath(const std::string& app_dir, const LocalTime& t);
+// ExportDir + "/" + yyyymmddhhnnss + "_测试报告.xls"; with a report number
+// "…_测试报告_<number>.xls" (ExportFileName).
+std::string TestReportPath(const std::string& app_dir, const LocalTime& t,
+                           const std::string& report_number = "");
 
 // Fills the sheet in the order of its layout; the report number, when there is one, is printed
 // at the right of the page's header, above the company lines, so no cell of the layout moves. Throws WorkbookError at the first call that fails;

@@ -1,6 +1,7 @@
 // The main window's exports to CSV (test detail, history) and the history deletion.
 
 #include "grids/data_table_rows.h"
+#include "grids/report_content.h"
 #include "history/history_delete.h"
 #include "history/history_export.h"
 #include "reports/detail_export.h"
@@ -61,11 +62,13 @@ void MainWindow::StartExport(
 void MainWindow::OnDetailExport() {
   // No reading yet: a box says so. The row count is the one at the start.
   const int rows = data_table_.RowCount();
+  const std::string report_number = ReportFieldsFrom(channel_list_).report_number;
   StartExport(
       [this] { return data_table_.Cell(1, 1).empty(); }, kNoReadingsToExport,
-      [this, rows](const std::string& app_dir, const Clock& clock, StatusRequests& status) {
+      [this, rows, report_number](const std::string& app_dir, const Clock& clock,
+                                  StatusRequests& status) {
         WindowTableRows grid(this, rows);
-        ExportTestDetail(app_dir, clock, grid, status);
+        ExportTestDetail(app_dir, clock, grid, status, {}, report_number);
       });
 }
 

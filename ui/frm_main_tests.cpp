@@ -289,7 +289,7 @@ void MainWindow::ExportOpenedTest() {
   const Clock clock = bench_.Time();
   StartLongOperation([this, test, names, app_dir, clock](StatusRequests& status) {
     TestGridRows grid(db_, test, &names);
-    ExportTestDetail(app_dir, clock, grid, status);
+    ExportTestDetail(app_dir, clock, grid, status, {}, test.fields.report_number);
     if (!grid.Error().empty()) {
       WriteLog(grid.Error(), kDatabaseErrorLog);
       status.Message("读取测试记录失败，导出的文件不完整: " + grid.Error());

@@ -77,7 +77,8 @@ TEST_F(ArchiveCliTest, ListsTheLatestFirstAndExportsAnArchivedTest) {
   ASSERT_EQ(exported.exit_code, 0) << exported.err;
   const size_t last_line = exported.out.rfind('\n', exported.out.size() - 2);
   const std::string path = exported.out.substr(last_line + 1, exported.out.size() - last_line - 2);
-  EXPECT_NE(path.find("_测试明细记录.csv"), std::string::npos) << exported.out;
+  // The test's report number names the file too, its tab made a character a name can hold.
+  EXPECT_NE(path.find("_测试明细记录_R_1.csv"), std::string::npos) << exported.out;
   const std::string csv = ReadFile(path);
   // Headed with the names the test ran with, as the window's export is.
   EXPECT_NE(csv.find(",CH1 进口,CH2,"), std::string::npos) << csv.substr(0, 200);

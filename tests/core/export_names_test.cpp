@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "archive/archive_start.h"
+#include "reports/export_file.h"
 #include "support/unique_file.h"
 #include "tests/core/store_fixture.h"
 
@@ -38,6 +39,36 @@ TEST(NumberedName, TheNumberGoesBeforeTheExtension) {
       {"plain", 2, "plain_2"},
   };
   for (const auto& c : cases) EXPECT_EQ(NumberedName(c.path, c.n), c.name) << c.path << c.n;
+}
+
+// A report number goes before the extension of the name the export asks for, in a form that
+// stays inside the export folder and that a file name can hold.
+TEST(ExportFileName, AReportNumberFindsTheTest) {
+  const LocalTime t{2026, 12, 13, 17, 52, 17, 0};
+  const struct {
+    const char* suffix;
+    const char* number;
+    const char* name;
+  } cases[] = {
+      {"_测试报告.xls", "", "20261213175217_测试报告.xls"},
+      {"_测试报告.xls", "  \t ", "20261213175217_测试报告.xls"},
+      {"_测试报告.xls", "RW-2026-001", "20261213175217_测试报告_RW-2026-001.xls"},
+      {"_测试明细记录.csv", " RW 2026/001 ", "20261213175217_测试明细记录_RW_2026_001.csv"},
+      {"_测试报告.pdf", "../../etc/passwd", "20261213175217_测试报告_.._.._etc_passwd.pdf"},
+      {"_测试报告.xls", "A\\B:C*D?E\"F<G>H|I", "20261213175217_测试报告_A_B_C_D_E_F_G_H_I.xls"},
+      {"_测试报告.xls", "温升-01。", "20261213175217_测试报告_温升-01。.xls"},
+      {"_测试报告.xls", "R1...", "20261213175217_测试报告_R1.xls"},
+      {"_测试报告.xls", "\xff\xfe" "1", "20261213175217_测试报告___1.xls"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ExportFileName("/b/", t, c.suffix, c.number), std::string("/b/导出数据/") + c.name)
+        << c.number;
+  }
+  // Long numbers are cut between characters, never inside one.
+  std::string long_number;
+  for (int i = 0; i < 40; ++i) long_number += "温";
+  const std::string part = ReportNumberPart(long_number);
+  EXPECT_EQ(part, "_" + long_number.substr(0, 63));
 }
 
 class ExportNamesTest : public StoreTest {

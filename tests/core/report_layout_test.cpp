@@ -129,7 +129,8 @@ TEST_P(TestReportLayoutTest, SheetReadsBackAsTheLayout) {
   const int modules = GetParam();
   const TestReportResult result = Write(ReportContentFrom(List(modules), Company(), modules));
   ASSERT_EQ(result.outcome, TestReportResult::kDone) << result.error;
-  EXPECT_EQ(result.path, dir_ + "导出数据/20240305090702_测试报告.xls");
+  // The report number names the file too.
+  EXPECT_EQ(result.path, dir_ + "导出数据/20240305090702_测试报告_R-7.xls");
   EXPECT_EQ(TestReportMessage(result), "导出测试报告成功\n文件: " + result.path);
   const xlsx::Sheet s = xlsx::ReadSheet(result.path);
   ASSERT_TRUE(s.read);
@@ -301,8 +302,8 @@ TEST_F(TestReportTest, SameSecondTakesTheNextNameAndTheFolderIsMadeWhenMissing) 
   other.SetCell(1, 7, "second");
   TestReportResult second = Write(ReportContentFrom(other, Company(), 1));
   ASSERT_EQ(second.outcome, TestReportResult::kDone) << second.error;
-  EXPECT_EQ(first.path, dir_ + "导出数据/20240305090702_测试报告.xls");
-  EXPECT_EQ(second.path, dir_ + "导出数据/20240305090702_测试报告_2.xls");
+  EXPECT_EQ(first.path, dir_ + "导出数据/20240305090702_测试报告_R-7.xls");
+  EXPECT_EQ(second.path, dir_ + "导出数据/20240305090702_测试报告_R-7_2.xls");
   EXPECT_EQ(TestReportMessage(second), "导出测试报告成功\n文件: " + second.path);
   EXPECT_EQ(xlsx::ReadSheet(first.path).At("A5").text, "巡检仪A温度巡检仪测试报告");
   EXPECT_EQ(xlsx::ReadSheet(second.path).At("A5").text, "second温度巡检仪测试报告");
@@ -310,7 +311,7 @@ TEST_F(TestReportTest, SameSecondTakesTheNextNameAndTheFolderIsMadeWhenMissing) 
 
   PinClock({2025, 12, 31, 23, 59, 58, 999});
   EXPECT_EQ(Write(ReportContentFrom(List(1), Company(), 1)).path,
-            dir_ + "导出数据/20251231235958_测试报告.xls");
+            dir_ + "导出数据/20251231235958_测试报告_R-7.xls");
 }
 
 TEST_F(TestReportTest, FailedContentCallStillSavesAndTheMessageSaysIncomplete) {
@@ -346,11 +347,11 @@ TEST_F(TestReportTest, NoFolderMeansNothingAndAFailedSaveIsAnError) {
   fs::remove(ExportDir(dir_));
 
   // A folder under the report's name is a name taken: the report takes the next one.
-  fs::create_directories(TestReportPath(dir_, now_));
+  fs::create_directories(TestReportPath(dir_, now_, "R-7"));
   result = Write(ReportContentFrom(List(1), Company(), 1));
   EXPECT_EQ(result.outcome, TestReportResult::kDone) << result.error;
-  EXPECT_EQ(result.path, dir_ + "导出数据/20240305090702_测试报告_2.xls");
-  EXPECT_TRUE(fs::is_directory(TestReportPath(dir_, now_)));
+  EXPECT_EQ(result.path, dir_ + "导出数据/20240305090702_测试报告_R-7_2.xls");
+  EXPECT_TRUE(fs::is_directory(TestReportPath(dir_, now_, "R-7")));
 
   // A disk that fills up: the save fails with the error's own text, and leaves nothing.
   {
@@ -358,7 +359,7 @@ TEST_F(TestReportTest, NoFolderMeansNothingAndAFailedSaveIsAnError) {
     result = Write(ReportContentFrom(List(1), Company(), 1));
   }
   EXPECT_EQ(result.outcome, TestReportResult::kFailed);
-  EXPECT_NE(result.error.find(dir_ + "导出数据/20240305090702_测试报告_3.xls"), std::string::npos)
+  EXPECT_NE(result.error.find(dir_ + "导出数据/20240305090702_测试报告_R-7_3.xls"), std::string::npos)
       << result.error;
   EXPECT_EQ(TestReportMessage(result), result.error);
   EXPECT_EQ(std::distance(fs::directory_iterator(ExportDir(dir_)), fs::directory_iterator()), 2);

@@ -179,7 +179,7 @@ void ReportCliTest::windowAndCommandDrawTheSamePicture() {
                path.startsWith(AppPath("导出数据") + "/"),
            qPrintable(path));
   // The window's reports of the same second keep their files: then this one is numbered.
-  QVERIFY2(QRegularExpression("_测试报告(_[0-9]+)?\\.xls$").match(path).hasMatch(),
+  QVERIFY2(QRegularExpression("_测试报告_R-17(_[0-9]+)?\\.xls$").match(path).hasMatch(),
            qPrintable(path));
   QVERIFY(QFile::exists(path));
   QVERIFY(QFile(path).size() > 0);

@@ -2,6 +2,7 @@
 // the main window (pages filled from the archive, read-only, back to the current test, start
 // closing it), and its report and detail export.
 #include <QAction>
+#include <QDir>
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
@@ -359,7 +360,7 @@ void TestsBrowserTest::openedTestIsHeadedWithTheNamesItRanWith() {
   // Its detail export is headed the same way, as the current test's is.
   w.findChild<QAction*>("act4")->trigger();
   WaitUntilIdle(w);
-  const QList<QByteArray> lines = FileBytes(ExportFile("_测试明细记录.csv")).split('\n');
+  const QList<QByteArray> lines = FileBytes(ExportFile("_测试明细记录_R-100.csv")).split('\n');
   QVERIFY(lines.size() > 1);
   QVERIFY2(QString::fromUtf8(lines[0]).contains(in + "\",\"" + out) ||
                QString::fromUtf8(lines[0]).contains(in + "," + out),
@@ -498,7 +499,8 @@ void TestsBrowserTest::reportAndExportOfAnOpenedTestKeepTheFieldsTypedSince() {
   WaitUntilIdle(w);
   QCOMPARE(boxes.Texts().size(), 1);
   QVERIFY(boxes.Texts()[0].startsWith("导出测试明细记录成功.\n文件: "));
-  const QList<QByteArray> lines = FileBytes(ExportFile("_测试明细记录.csv")).split('\n');
+  // Named with the report number typed since, as the test keeps it.
+  const QList<QByteArray> lines = FileBytes(ExportFile("_测试明细记录_R-100_rev.csv")).split('\n');
   // The headings and the 3 readings, each line ended: no empty row.
   QCOMPARE(lines.size(), 5);
   QVERIFY(lines[4].isEmpty());
@@ -513,7 +515,7 @@ void TestsBrowserTest::reportAndExportOfAnOpenedTestKeepTheFieldsTypedSince() {
   QVERIFY(w.ChannelView()->model()->setData(w.ChannelView()->model()->index(2, 1), "M-A2",
                                             Qt::EditRole));
   w.findChild<QAction*>("act3")->trigger();
-  QVERIFY(QFile::exists(Q(ExportFile("_测试报告.xls"))));
+  QVERIFY(QFile::exists(Q(ExportFile("_测试报告_R-100_rev.xls"))));
   QVERIFY(tcs::ReadTest(bench_->Archive(), bench_->Db(), a, &kept, &error));
   QCOMPARE(Q(kept.fields.product_model), QString("M-A2"));
   // The other tests keep theirs.
@@ -537,8 +539,8 @@ void TestsBrowserTest::anOpenedTestWithoutReadingsSaysSo() {
   WaitUntilIdle(w);
   w.findChild<QAction*>("act3")->trigger();
   QCOMPARE(boxes.Texts(), QStringList({"数据表中没有测试数据可以导出.", "数据表中没有测试数据可以导出."}));
-  QVERIFY(!QFile::exists(Q(ExportFile("_测试明细记录.csv"))));
-  QVERIFY(!QFile::exists(Q(ExportFile("_测试报告.xls"))));
+  QVERIFY(!QDir(dir_->path() + "/导出数据").exists() ||
+          QDir(dir_->path() + "/导出数据").isEmpty(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot));
 }
 
 void TestsBrowserTest::detailExportOfAnOpenedTestEqualsTheLiveOne() {
