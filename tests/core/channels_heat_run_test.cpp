@@ -211,7 +211,7 @@ TEST(HeatRunTest, StableSinceMatchesTheDefinitionOnAnApproach) {
   for (int i = 0; i < 6 * 3600; i += 10) {
     const double t = kStart + i;
     const double y = 30 + 50 * (1 - std::exp(-i / 3000.0));
-    run.Feed(t, Readings({{5, y}}), 0, table);
+    run.Feed(t, Readings({{5, y}}), {}, table);
     points.push_back({t, y});
     if (run.Channel(5).stable && !first_stable) first_stable = t;
     if (i % 1200 == 0) {
@@ -245,7 +245,7 @@ TEST(HeatRunTest, RiseAndRateFollowTheAmbientChannel) {
     CycleReadings r = Readings({{1, amb}, {2, amb + 40}, {8, 50 + i}});
     if (i % 3 != 0) r[2] = 70.0;
     if (i == 120) r[0].reset();  // no ambient reading this cycle
-    run.Feed(t, r, 1, table);
+    run.Feed(t, r, {1}, table);
     if (i == 120) {
       EXPECT_FALSE(run.Channel(2).rise);
       EXPECT_EQ(run.Channel(2).value, amb + 40);
@@ -263,7 +263,7 @@ TEST(HeatRunTest, RiseAndRateFollowTheAmbientChannel) {
   EXPECT_NEAR(*run.Channel(3).rate, -6, 1e-6);  // 70 under an ambient rising 6 K/h
   EXPECT_FALSE(run.TestStable());               // CH3 is shown and not stable
   table.MutableRow(3).shown = false;
-  run.Feed(kStart + 242, Readings({{1, 20 + 6.0 * 242 / 3600}, {2, 60 + 6.0 * 242 / 3600}}), 1,
+  run.Feed(kStart + 242, Readings({{1, 20 + 6.0 * 242 / 3600}, {2, 60 + 6.0 * 242 / 3600}}), {1},
            table);
   EXPECT_TRUE(run.TestStable());
   EXPECT_EQ(run.TestStableSince(), kStart + 242);
@@ -280,10 +280,10 @@ TEST(HeatRunTest, SettingsAmbientAndClockChangesStartAgainWhereTheyMust) {
   settings.window_minutes = 1;
   HeatRun run(settings);
   ChannelTable table;
-  const auto feed_until = [&](double from, double to, int ambient) {
+  const auto feed_until = [&](double from, double to, const std::vector<int>& ambient) {
     for (double t = from; t <= to; t += 1) run.Feed(kStart + t, Readings({{1, 20}, {2, 50}}), ambient, table);
   };
-  feed_until(0, 130, 0);
+  feed_until(0, 130, {});
   ASSERT_TRUE(run.Channel(2).stable);
   EXPECT_EQ(run.Channel(2).stable_since, kStart + 120);  // full at 60, steady a window later
   EXPECT_EQ(run.TestStableSince(), kStart + 120);
@@ -291,25 +291,25 @@ TEST(HeatRunTest, SettingsAmbientAndClockChangesStartAgainWhereTheyMust) {
   // A new threshold: the stretch starts again, the points stay (the window is still full).
   settings.threshold_k_per_h = 0.5;
   run.SetSettings(settings);
-  feed_until(131, 200, 0);
+  feed_until(131, 200, {});
   EXPECT_EQ(run.Channel(2).below_since, kStart + 131);
   EXPECT_EQ(run.Channel(2).stable_since, kStart + 191);
   // Only the beep changed: nothing starts again.
   settings.beep = true;
   run.SetSettings(settings);
-  feed_until(201, 201, 0);
+  feed_until(201, 201, {});
   EXPECT_EQ(run.Channel(2).stable_since, kStart + 191);
 
   // An ambient channel marked: the series are the rises now, and begin again.
-  feed_until(202, 202, 1);
+  feed_until(202, 202, {1});
   EXPECT_EQ(run.Channel(2).first_time, kStart + 202);
   EXPECT_FALSE(run.Channel(2).stable);
   EXPECT_FALSE(run.TestStable());
 
   // The clock goes back: everything begins again at the new time; the same time is skipped.
-  feed_until(100, 100, 1);
+  feed_until(100, 100, {1});
   EXPECT_EQ(run.Channel(2).first_time, kStart + 100);
-  run.Feed(kStart + 100, Readings({{2, 99}}), 1, table);
+  run.Feed(kStart + 100, Readings({{2, 99}}), {1}, table);
   EXPECT_EQ(run.Channel(2).value, 50.0);
 }
 
@@ -351,7 +351,7 @@ TEST(HeatRunTest, RateWaitsForTenReadingsOverATenthOfTheWindow) {
     HeatRun run(settings);
     ChannelTable table;
     for (int i = 0; i <= 40; ++i) {
-      run.Feed(kStart + i * r.step, Readings({{1, 20.0 + (i % 2 == 0 ? 0.4 : -0.4)}}), 0, table);
+      run.Feed(kStart + i * r.step, Readings({{1, 20.0 + (i % 2 == 0 ? 0.4 : -0.4)}}), {}, table);
       const bool want = r.first_shown >= 0 && i >= r.first_shown;
       EXPECT_EQ(run.Channel(1).rate.has_value(), want) << r.name << ", reading " << i;
     }
@@ -360,13 +360,13 @@ TEST(HeatRunTest, RateWaitsForTenReadingsOverATenthOfTheWindow) {
   // After a gap longer than the window the window starts again, and so does the wait.
   HeatRun run(settings);
   ChannelTable table;
-  for (int i = 0; i <= 30; ++i) run.Feed(kStart + i, Readings({{1, 20.0}}), 0, table);
+  for (int i = 0; i <= 30; ++i) run.Feed(kStart + i, Readings({{1, 20.0}}), {}, table);
   ASSERT_TRUE(run.Channel(1).rate);
   for (int i = 0; i < 9; ++i) {
-    run.Feed(kStart + 200 + i, Readings({{1, 20.0}}), 0, table);
+    run.Feed(kStart + 200 + i, Readings({{1, 20.0}}), {}, table);
     EXPECT_FALSE(run.Channel(1).rate) << i;
   }
-  run.Feed(kStart + 209, Readings({{1, 20.0}}), 0, table);
+  run.Feed(kStart + 209, Readings({{1, 20.0}}), {}, table);
   EXPECT_TRUE(run.Channel(1).rate);
 }
 
@@ -379,7 +379,7 @@ TEST(HeatRunTest, StableOnlyOnceTheWindowIsFull) {
   // A flat channel: its rate is 0 from the 10th reading on, long before the window is full.
   std::optional<double> first_steady, first_stable;
   for (int i = 0; i <= 130; ++i) {
-    run.Feed(kStart + i, Readings({{1, 35.0}}), 0, table);
+    run.Feed(kStart + i, Readings({{1, 35.0}}), {}, table);
     if (run.Channel(1).below_since && !first_steady) first_steady = i;
     if (run.Channel(1).stable && !first_stable) first_stable = i;
     if (i == 9) {
@@ -392,7 +392,7 @@ TEST(HeatRunTest, StableOnlyOnceTheWindowIsFull) {
   // Away for two windows: on return the rate waits for its readings again, and stability for a
   // window of shown, steady rates.
   for (int i = 0; i <= 70; ++i) {
-    run.Feed(kStart + 260 + i, Readings({{1, 35.0}}), 0, table);
+    run.Feed(kStart + 260 + i, Readings({{1, 35.0}}), {}, table);
     EXPECT_EQ(run.Channel(1).stable, i >= 69) << i;  // rate from 269, stable a window later
   }
 }
@@ -415,7 +415,7 @@ TEST(HeatRunTest, RateExactlyAtTheThresholdIsSteady) {
     HeatRun run;  // an hour's window, 1 K/h
     ChannelTable table;
     for (int i = 0; i <= 32; ++i) {
-      run.Feed(kStart + 225.0 * i, Readings({{1, 40.0 + c.step * i}}), 0, table);
+      run.Feed(kStart + 225.0 * i, Readings({{1, 40.0 + c.step * i}}), {}, table);
     }
     ASSERT_TRUE(run.Channel(1).rate) << c.name;
     EXPECT_EQ(*run.Channel(1).rate, c.rate) << c.name;  // exactly: the boundary itself
@@ -431,11 +431,11 @@ TEST(HeatRunTest, ChannelsWithoutReadingsDoNotHoldTheTestBack) {
   ChannelTable table;  // all 64 shown; only CH1..CH8 measured (one module)
   CycleReadings r;
   for (int c = 1; c <= 8; ++c) r[c - 1] = 30.0 + c;
-  for (int t = 0; t <= 120; ++t) run.Feed(kStart + t, r, 0, table);
+  for (int t = 0; t <= 120; ++t) run.Feed(kStart + t, r, {}, table);
   EXPECT_EQ(run.TestStableSince(), kStart + 120);
   // Nothing measured at all: never stable.
   HeatRun empty(settings);
-  for (int t = 0; t <= 200; ++t) empty.Feed(kStart + t, CycleReadings{}, 0, table);
+  for (int t = 0; t <= 200; ++t) empty.Feed(kStart + t, CycleReadings{}, {}, table);
   EXPECT_FALSE(empty.TestStable());
 }
 

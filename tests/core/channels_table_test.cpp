@@ -231,7 +231,7 @@ TEST(ChannelPasteTest, BadCellRefusesTheWholePaste) {
       {{"-20"}, ChannelField::kHigh, 3, "CH3 上限：下限 -10.5 高于上限 -20"},
       {{"a", "b\tc"}, ChannelField::kName, 1, "CH2 名称：名称不能含控制字符"},
       {{"a", "b", "c"}, ChannelField::kName, 63, "CH63 名称：粘贴了 3 行，从 CH63 起超出了 CH64"},
-      {{"是"}, ChannelField::kShown, 1, "CH1 显示：只能粘贴名称、下限或上限"},
+      {{"是"}, ChannelField::kShown, 1, "CH1 显示：只能粘贴名称、下限、上限或温升限值"},
   };
   for (const Case& c : cases) {
     ChannelTable table = SampleTable();
