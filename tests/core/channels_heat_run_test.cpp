@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <optional>
 #include <random>
 #include <thread>
@@ -275,6 +276,104 @@ TEST(HeatRunTest, RiseAndRateFollowTheAmbientChannel) {
 namespace tcs {
 namespace {
 
+// The ambient is the average of the ambient channels that have a reading of this cycle: one
+// without a reading is left out, and with none of them the other channels have no rise and no
+// point (their series go on as if the cycle had not been).
+TEST(HeatRunTest, TheAmbientIsTheAverageOfTheAmbientChannelsThatHaveAReading) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  struct Case {
+    const char* what;
+    CycleReadings readings;
+    std::vector<int> ambient;
+    std::optional<double> average;
+  };
+  const Case cases[] = {
+      {"all three", Readings({{3, 20}, {5, 22}, {9, 27}}), {3, 5, 9}, 23.0},
+      {"CH5 missing", Readings({{3, 20}, {9, 27}}), {3, 5, 9}, 23.5},
+      {"CH5 not a number", Readings({{3, 20}, {5, nan}, {9, 27}}), {3, 5, 9}, 23.5},
+      {"one left", Readings({{9, 27}, {2, 90}}), {3, 5, 9}, 27.0},
+      {"none with a reading", Readings({{2, 90}}), {3, 5, 9}, std::nullopt},
+      {"no ambient channel", Readings({{3, 20}}), {}, std::nullopt},
+      {"out of range ignored", Readings({{3, 20}}), {0, 3, 65}, 20.0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(AmbientAverage(c.readings, c.ambient), c.average) << c.what;
+  }
+
+  // In a run: CH2 holds 63, the three ambient channels read 20, 22 and 27 when they come.
+  HeatRunSettings settings;
+  settings.window_minutes = 1;
+  HeatRun run(settings);
+  ChannelTable table;
+  const std::vector<int> ambient = {3, 5, 9};
+  struct Cycle {
+    std::vector<int> present;  // the ambient channels with a reading
+    std::optional<double> rise;
+  };
+  const Cycle cycles[] = {
+      {{3, 5, 9}, 40.0}, {{3, 9}, 39.5}, {{9}, 36.0}, {{}, std::nullopt}, {{5}, 41.0},
+  };
+  double t = kStart;
+  for (const Cycle& c : cycles) {
+    CycleReadings r = Readings({{2, 63}});
+    for (int a : c.present) r[a - 1] = a == 3 ? 20.0 : a == 5 ? 22.0 : 27.0;
+    t += 1;
+    run.Feed(t, r, ambient, table);
+    EXPECT_EQ(run.Channel(2).rise, c.rise) << c.present.size() << " ambient readings";
+    EXPECT_EQ(run.Channel(2).value, 63.0);
+    for (int a : ambient) EXPECT_FALSE(run.Channel(a).rise) << a;  // the references: no rise
+  }
+  EXPECT_EQ(run.Channel(2).first_time, kStart + 1);
+
+  // A cycle without any ambient reading adds no point: a steady rise keeps a rate of 0 even
+  // though the value alone climbs through such cycles.
+  HeatRun steady(settings);
+  for (int i = 0; i <= 120; ++i) {
+    const double amb = 20 + i * 0.1;
+    CycleReadings r = Readings({{2, amb + 40}});
+    if (i % 4 != 0) {
+      r[2] = amb - 1;  // CH3 and CH5 average to amb
+      r[4] = amb + 1;
+    }
+    steady.Feed(kStart + i, r, {3, 5}, table);
+  }
+  ASSERT_TRUE(steady.Channel(2).rate);
+  EXPECT_NEAR(*steady.Channel(2).rate, 0, 1e-9);
+  EXPECT_FALSE(steady.Channel(2).rise);  // i = 120: no ambient reading
+}
+
+// The test's stability counts every shown channel that is not an ambient channel: ambient
+// channels climbing at different rates keep no test from being stable, a hidden one neither.
+TEST(HeatRunTest, TestStabilityLeavesOutEveryAmbientChannel) {
+  HeatRunSettings settings;
+  settings.window_minutes = 1;
+  HeatRun run(settings);
+  ChannelTable table;
+  for (int c : {1, 3}) table.MutableRow(c).ambient = true;
+  table.MutableRow(6).shown = false;  // falling, but hidden
+  for (int i = 0; i <= 240; i += 2) {
+    const double a1 = 20 + 6.0 * i / 3600;
+    const double a3 = 22 + 12.0 * i / 3600;
+    run.Feed(kStart + i, Readings({{1, a1}, {3, a3}, {2, (a1 + a3) / 2 + 40}, {6, 30 - i}}),
+             table.AmbientChannels(), table);
+  }
+  EXPECT_NEAR(*run.Channel(2).rise, 40, 1e-9);
+  EXPECT_NEAR(*run.Channel(2).rate, 0, 1e-6);
+  EXPECT_TRUE(run.Channel(2).stable);
+  EXPECT_NEAR(*run.Channel(1).rate, 6, 1e-6);  // the ambient channels: their own values
+  EXPECT_NEAR(*run.Channel(3).rate, 12, 1e-6);
+  EXPECT_FALSE(run.Channel(1).stable);
+  EXPECT_FALSE(run.Channel(3).stable);
+  EXPECT_TRUE(run.TestStable());
+  // Only ambient channels shown: nothing to be stable.
+  HeatRun only_ambient(settings);
+  for (int i = 0; i <= 240; i += 2) {
+    only_ambient.Feed(kStart + i, Readings({{1, 20}, {3, 22}}), table.AmbientChannels(), table);
+  }
+  EXPECT_TRUE(only_ambient.Channel(1).stable);
+  EXPECT_FALSE(only_ambient.TestStable());
+}
+
 TEST(HeatRunTest, SettingsAmbientAndClockChangesStartAgainWhereTheyMust) {
   HeatRunSettings settings;
   settings.window_minutes = 1;
@@ -305,6 +404,16 @@ TEST(HeatRunTest, SettingsAmbientAndClockChangesStartAgainWhereTheyMust) {
   EXPECT_EQ(run.Channel(2).first_time, kStart + 202);
   EXPECT_FALSE(run.Channel(2).stable);
   EXPECT_FALSE(run.TestStable());
+
+  // Another ambient channel joins the set: the rises are over another average now, and begin
+  // again; the same set fed again keeps them.
+  feed_until(203, 210, {1});
+  feed_until(211, 211, {1, 3});
+  EXPECT_EQ(run.Channel(2).first_time, kStart + 211);
+  feed_until(212, 215, {1, 3});
+  EXPECT_EQ(run.Channel(2).first_time, kStart + 211);
+  feed_until(216, 216, {1});  // one leaves
+  EXPECT_EQ(run.Channel(2).first_time, kStart + 216);
 
   // The clock goes back: everything begins again at the new time; the same time is skipped.
   feed_until(100, 100, {1});
