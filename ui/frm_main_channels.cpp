@@ -84,6 +84,9 @@ void MainWindow::BuildChannelStatus() {
   // out the window again, which the alarm count would otherwise do at every change.
   FixSizeFor(alarm_count_, QStringLiteral("报警 %1").arg(kChannelCount));
   FixSizeFor(stable_, QStringLiteral("稳定于 00:00:00"));
+  // The rule's "≤" may come from a taller fallback font: the label keeps the others' height, so
+  // that the status bar, and the chart above it, keep theirs.
+  stability_rule_->setFixedHeight(stable_->height());
 }
 
 void MainWindow::SetStatusText(QLabel* label, const std::string& text) {

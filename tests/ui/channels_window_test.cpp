@@ -173,6 +173,9 @@ void ChannelsWindowTest::alarmsAndHeatFiguresOfACycleAreShown() {
   settings.threshold_k_per_h = 0.25;
   w.SetChannelSettings(Named(), settings);
   QCOMPARE(w.StabilityRuleLabel()->text(), QStringLiteral("稳定判据：15 min ≤ 0.25 K/h"));
+  QTRY_VERIFY2(w.StabilityRuleLabel()->fontMetrics().horizontalAdvance(
+                   w.StabilityRuleLabel()->text()) <= w.StabilityRuleLabel()->contentsRect().width(),
+               "the longer rule is shown whole");
   QCOMPARE(w.StableLabel()->text(), QStringLiteral("稳定于 23:59:58"));  // as it was
   const QString tip = w.ChannelView()->model()->index(10, 2).data(Qt::ToolTipRole).toString();
   QVERIFY2(tip.contains(QStringLiteral("最近 15 分钟（速率窗口）")), qPrintable(tip));
