@@ -204,7 +204,8 @@ void HeatRun::Feed(double t, const CycleReadings& readings, const std::vector<in
     }
   }
   const double window = settings_.window_minutes * 60.0;
-  const bool any_ambient = std::find(is_ambient_.begin(), is_ambient_.end(), true) != is_ambient_.end();
+  const bool any_ambient =
+      std::find(is_ambient_.begin(), is_ambient_.end(), true) != is_ambient_.end();
   const std::optional<double> ambient_value = AmbientAverage(readings, ambient_);
   bool all_stable = true;
   bool any_counted = false;
