@@ -20,8 +20,8 @@ bool LoadArchivedChannels(const ArchiveState& archive, Database& folder, long lo
     Database db = OpenArchiveConnection(archive, folder);
     if (!db.TableExists(kArchivedChannelTable)) return true;
     Statement st = db.Prepare(
-        "SELECT channel, name, low, high, shown, ambient FROM archived_channel WHERE test_id = ?1 "
-        "ORDER BY channel");
+        "SELECT channel, name, low, high, shown, ambient, rise_limit FROM archived_channel "
+        "WHERE test_id = ?1 ORDER BY channel");
     st.BindInt(1, id);
     ChannelTable read;
     while (st.Step()) {
@@ -33,6 +33,7 @@ bool LoadArchivedChannels(const ArchiveState& archive, Database& folder, long lo
       if (!st.IsNull(3)) row.high = st.Double(3);
       row.shown = st.Int(4) != 0;
       row.ambient = st.Int(5) != 0;
+      if (!st.IsNull(6)) row.rise_limit = st.Double(6);
       *found = true;
     }
     if (const auto problem = read.Check()) {
@@ -91,14 +92,14 @@ std::string KeepChannelsStatement(long long test_id, const ChannelTable& table) 
   // One statement: every row of the test is replaced, or none.
   std::string sql =
       "INSERT OR REPLACE INTO archived_channel (test_id, channel, name, low, high, shown, "
-      "ambient) VALUES ";
+      "ambient, rise_limit) VALUES ";
   const std::string id = std::to_string(test_id);
   for (int c = 1; c <= kChannelCount; ++c) {
     const ChannelSetting& row = table.Row(c);
     if (c > 1) sql += ",";
     sql += "(" + id + "," + std::to_string(c) + "," + SqlText(row.name) + "," +
            SqlLimit(row.low) + "," + SqlLimit(row.high) + "," + (row.shown ? "1" : "0") + "," +
-           (row.ambient ? "1" : "0") + ")";
+           (row.ambient ? "1" : "0") + "," + SqlLimit(row.rise_limit) + ")";
   }
   return sql;
 }

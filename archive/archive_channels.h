@@ -1,4 +1,5 @@
-// The channel table an archived test was kept with: its names, limits, shown and ambient marks.
+// The channel table an archived test was kept with: its names, limits, rise limits, shown and
+// ambient marks.
 #pragma once
 
 #include <array>

@@ -109,6 +109,13 @@ std::string ShapeProblem(Database& db, const std::string& table,
   return "";
 }
 
+bool ArchivedChannelHasRiseLimit(Database& db) {
+  return !db.SelectAll(
+                "SELECT 1 FROM pragma_table_info('archived_channel') WHERE name = 'rise_limit' "
+                "COLLATE NOCASE")
+              .rows.empty();
+}
+
 }  // namespace
 
 void archive_detail::AdoptTestInNewdata(Database& db) {
@@ -138,7 +145,11 @@ void Prepare(Database& db) {
     db.Exec(
         "CREATE TABLE archived_channel (test_id INTEGER NOT NULL, channel INTEGER NOT NULL, "
         "name TEXT NOT NULL DEFAULT '', low REAL, high REAL, shown INTEGER NOT NULL DEFAULT 1, "
-        "ambient INTEGER NOT NULL DEFAULT 0, PRIMARY KEY (test_id, channel)) WITHOUT ROWID");
+        "ambient INTEGER NOT NULL DEFAULT 0, rise_limit REAL, PRIMARY KEY (test_id, channel)) "
+        "WITHOUT ROWID");
+  } else if (!ArchivedChannelHasRiseLimit(db)) {
+    // Kept by an earlier program: its tests stay, without rise limits.
+    db.Exec("ALTER TABLE archived_channel ADD COLUMN rise_limit REAL");
   }
   if (!db.TableExists(kArchivedHeatTable)) {
     db.Exec(

@@ -13,7 +13,8 @@ namespace tcs {
 // Table names and the columns of a reading.
 constexpr const char* kArchivedTestTable = "archived_test";
 constexpr const char* kArchivedReadingTable = "archived_reading";
-// The channel table (names, limits, shown, ambient) as it stood when a test was archived.
+// The channel table (names, limits, rise limits, shown, ambient) as it stood when a test was
+// archived; one of an earlier program gets the rise_limit column at start-up.
 constexpr const char* kArchivedChannelTable = "archived_channel";
 // The heat-run figures (rise, rate, stable since) each channel showed after a test's last
 // stored cycle.

@@ -33,8 +33,9 @@ void CopyStoredChannels(Database& db, long long id) {
   old.Step();
   if (!db.TableExists("channel_setting")) return;
   Statement copy = db.Prepare(
-      "INSERT INTO archived_channel (test_id, channel, name, low, high, shown, ambient) "
-      "SELECT ?1, channel, name, low, high, shown, ambient FROM channel_setting");
+      "INSERT INTO archived_channel (test_id, channel, name, low, high, shown, ambient, "
+      "rise_limit) SELECT ?1, channel, name, low, high, shown, ambient, rise_limit FROM "
+      "channel_setting");
   copy.BindInt(1, id);
   copy.Step();
 }

@@ -21,9 +21,11 @@ namespace {
 constexpr size_t kMaxFileBytes = 1 << 20;  // a table is a few kilobytes
 // A value of the file quoted in a message: printable characters only, long ones cut.
 constexpr size_t kQuotedCsvChars = 32;
-const ChannelField kCsvFields[] = {ChannelField::kChannel, ChannelField::kName,
-                                 ChannelField::kLow,     ChannelField::kHigh,
-                                 ChannelField::kShown,   ChannelField::kAmbient};
+// The columns in the order the file is written; a file of an earlier program has no 温升限值.
+const ChannelField kCsvFields[] = {ChannelField::kChannel,   ChannelField::kName,
+                                   ChannelField::kLow,       ChannelField::kHigh,
+                                   ChannelField::kRiseLimit, ChannelField::kShown,
+                                   ChannelField::kAmbient};
 
 struct Record {
   int line = 0;  // line of the file where the record begins
@@ -143,7 +145,7 @@ std::string ChannelTableCsvText(const ChannelTable& table) {
   for (int c = 1; c <= kChannelCount; ++c) {
     const ChannelSetting& s = table.Row(c);
     row({"CH" + std::to_string(c), s.name, FormatLimit(s.low), FormatLimit(s.high),
-         s.shown ? "是" : "否", s.ambient ? "是" : "否"});
+         FormatLimit(s.rise_limit), s.shown ? "是" : "否", s.ambient ? "是" : "否"});
   }
   return text;
 }
@@ -187,7 +189,7 @@ bool ParseChannelTableCsv(const std::string& text, ChannelTable* table, ChannelP
     if (!known) {
       problem->line = head.line;
       problem->heading = PrintableExcerpt(heading, kQuotedCsvChars);
-      problem->reason = "不认识的列标题（应为 通道, 名称, 下限, 上限, 显示, 环境）";
+      problem->reason = "不认识的列标题（应为 通道, 名称, 下限, 上限, 温升限值, 显示, 环境）";
       return false;
     }
   }
@@ -202,7 +204,6 @@ bool ParseChannelTableCsv(const std::string& text, ChannelTable* table, ChannelP
 
   ChannelTable result;
   int line_of[kChannelCount + 1] = {};
-  int ambient_line = 0;
   for (size_t r = 1; r < records.size(); ++r) {
     const Record& rec = records[r];
     problem->line = rec.line;
@@ -256,6 +257,11 @@ bool ParseChannelTableCsv(const std::string& text, ChannelTable* table, ChannelP
         case ChannelField::kHigh:
           if (!ParseLimit(value, &row.high, &problem->reason)) return false;
           break;
+        case ChannelField::kRiseLimit:
+          if (!ParseLimit(value, &row.rise_limit, &problem->reason)) return false;
+          problem->reason = RiseLimitProblem(row.rise_limit);
+          if (!problem->reason.empty()) return false;
+          break;
         case ChannelField::kShown:
           if (!ParseYesNo(value, true, &row.shown)) {
             problem->reason =
@@ -269,11 +275,6 @@ bool ParseChannelTableCsv(const std::string& text, ChannelTable* table, ChannelP
                 "“" + PrintableExcerpt(TrimBlanks(value), kQuotedCsvChars) + "”应为 是 或 否";
             return false;
           }
-          if (row.ambient && ambient_line != 0) {
-            problem->reason = "只能有一个环境通道（第 " + std::to_string(ambient_line) + " 行已是）";
-            return false;
-          }
-          if (row.ambient) ambient_line = rec.line;
           break;
       }
     }

@@ -1,6 +1,6 @@
-// The channel table as a CSV file: 通道, 名称, 下限, 上限, 显示, 环境; UTF-8 with a byte-order
-// mark and CR LF line ends when written, with or without the mark and with either line end when
-// read.
+// The channel table as a CSV file: 通道, 名称, 下限, 上限, 温升限值, 显示, 环境; UTF-8 with a
+// byte-order mark and CR LF line ends when written, with or without the mark and with either
+// line end when read. Any number of channels may be 环境.
 #pragma once
 
 #include <string>

@@ -27,17 +27,21 @@ std::string HeatFiguresTip(const HeatRunSettings& settings) {
   // A tenth of the window, in whole minutes where it is some.
   const std::string tenth =
       window % 10 == 0 ? std::to_string(window / 10) + " 分钟" : std::to_string(window * 6) + " 秒";
-  return "温升：通道读数减去同一次测量的环境通道读数；未设环境通道时为“" + std::string(kNoFigure) +
+  return "温升：通道读数减去同一次测量的环境温度，即各环境通道读数的平均（没有读数的环境通道不计）；"
+         "未设环境通道时为“" +
+         std::string(kNoFigure) +
          "”。\n"
          "速率：最近 " +
          std::to_string(window) +
-         " 分钟（速率窗口）内读数的最小二乘斜率，单位 K/h；设了环境通道时是温升的速率。\n"
+         " 分钟（速率窗口）内读数的最小二乘斜率，单位 K/h；设了环境通道时是温升的速率"
+         "（环境通道自身是读数的速率）。\n"
          "窗口内至少有 " +
          std::to_string(kRateMinReadings) + " 个读数、且它们跨过窗口的十分之一（" + tenth +
          "）后才显示速率，之前显示“" + kNoFigure +
          "”。\n"
          "稳定：读数已满一个速率窗口，并且在整整一个窗口内速率都显示、其绝对值都不超过 " +
-         FormatUpTo4(settings.threshold_k_per_h) + " K/h。";
+         FormatUpTo4(settings.threshold_k_per_h) +
+         " K/h。显示的非环境通道都稳定时，测试稳定。";
 }
 
 ChannelFigures::ChannelFigures(const ChannelTable& table, const HeatRunSettings& settings)
@@ -68,7 +72,7 @@ std::vector<AlarmEvent> ChannelFigures::Feed(const LocalTime& time,
   if (settings_.beep) {
     for (const AlarmEvent& e : events) beep_ = beep_ || e.kind != AlarmEvent::kRecovered;
   }
-  heat_.Feed(LocalSeconds(time), readings, table_.AmbientChannel(), table_);
+  heat_.Feed(LocalSeconds(time), readings, table_.AmbientChannels(), table_);
   for (int c = 1; c <= kChannelCount; ++c) {
     const ChannelHeat& h = heat_.Channel(c);
     if (!h.value) continue;

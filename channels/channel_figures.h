@@ -41,7 +41,8 @@ struct ShownHeat {
   std::optional<double> stable_since;  // while the channel is stable
 };
 
-// The text of a figure that has no value (yet): no ambient reading, too few readings for a rate.
+// The text of a figure that has no value (yet): no ambient channel or none of them has a
+// reading, too few readings for a rate.
 constexpr const char kNoFigure[] = "—";
 
 // The channel list's tip for its heat-run column: what the rise, the rate and "稳定" are under

@@ -28,8 +28,8 @@ bool ApplyPastedColumn(const std::vector<std::string>& cells, ChannelField field
   problem->field = field;
   problem->channel = first_channel;
   if (field != ChannelField::kName && field != ChannelField::kLow &&
-      field != ChannelField::kHigh) {
-    problem->reason = "只能粘贴名称、下限或上限";
+      field != ChannelField::kHigh && field != ChannelField::kRiseLimit) {
+    problem->reason = "只能粘贴名称、下限、上限或温升限值";
     return false;
   }
   if (first_channel < 1 || first_channel > kChannelCount) {
@@ -56,6 +56,11 @@ bool ApplyPastedColumn(const std::vector<std::string>& cells, ChannelField field
         break;
       case ChannelField::kLow:
         if (!ParseLimit(cells[k], &row.low, &problem->reason)) return false;
+        break;
+      case ChannelField::kRiseLimit:
+        if (!ParseLimit(cells[k], &row.rise_limit, &problem->reason)) return false;
+        problem->reason = RiseLimitProblem(row.rise_limit);
+        if (!problem->reason.empty()) return false;
         break;
       default:
         if (!ParseLimit(cells[k], &row.high, &problem->reason)) return false;

@@ -1,5 +1,5 @@
-// Paste of a spreadsheet column (names or limits, one per line) into the channel table,
-// downward from a start row.
+// Paste of a spreadsheet column (names, limits or rise limits, one per line) into the channel
+// table, downward from a start row.
 #pragma once
 
 #include <string>
@@ -14,10 +14,10 @@ namespace tcs {
 // refused by the checks of the field.
 std::vector<std::string> SplitPastedColumn(const std::string& text);
 
-// Puts the cells into `field` (名称, 下限 or 上限) of channels first_channel, first_channel + 1,
-// ... with the same checks as everywhere (names, numbers, low not above high). False with the
-// first problem (its channel and field) and *table unchanged when a cell is bad, when the cells
-// run past CH64, or when the field cannot be pasted.
+// Puts the cells into `field` (名称, 下限, 上限 or 温升限值) of channels first_channel,
+// first_channel + 1, ... with the same checks as everywhere (names, numbers, low not above high,
+// no rise limit below 0). False with the first problem (its channel and field) and *table
+// unchanged when a cell is bad, when the cells run past CH64, or when the field cannot be pasted.
 bool ApplyPastedColumn(const std::vector<std::string>& cells, ChannelField field,
                        int first_channel, ChannelTable* table, ChannelProblem* problem);
 

@@ -12,13 +12,23 @@ namespace {
 
 const char kDamaged[] = "通道设置已损坏，各通道暂按未命名、无上下限显示：";
 
+bool ChannelSettingHasColumn(Database& db, const char* column) {
+  return !db.SelectAll("SELECT 1 FROM pragma_table_info('channel_setting') WHERE name = " +
+                       SqlText(column) + " COLLATE NOCASE")
+              .rows.empty();
+}
+
 }  // namespace
 
 void CreateChannelTables(Database& db) {
   db.Exec(
       "CREATE TABLE IF NOT EXISTS channel_setting (channel INTEGER PRIMARY KEY, name TEXT NOT "
       "NULL DEFAULT '', low REAL, high REAL, shown INTEGER NOT NULL DEFAULT 1, ambient INTEGER "
-      "NOT NULL DEFAULT 0)");
+      "NOT NULL DEFAULT 0, rise_limit REAL)");
+  // A table of an earlier program has no rise limits: its rows stay, without one.
+  if (!ChannelSettingHasColumn(db, "rise_limit")) {
+    db.Exec("ALTER TABLE channel_setting ADD COLUMN rise_limit REAL");
+  }
   db.Exec("CREATE TABLE IF NOT EXISTS channel_option (name TEXT PRIMARY KEY, value TEXT)");
   db.Exec(
       "CREATE TABLE IF NOT EXISTS alarm_event (id INTEGER PRIMARY KEY, test_id INTEGER NOT NULL "
@@ -34,7 +44,8 @@ ChannelTable LoadChannelTable(Database& folder, std::string* problem) {
     Database db = folder.OpenOperation();
     Statement st = db.Prepare(
         "SELECT channel, typeof(channel), name, typeof(name), low, typeof(low), high, "
-        "typeof(high), shown, ambient FROM channel_setting ORDER BY channel");
+        "typeof(high), shown, ambient, rise_limit, typeof(rise_limit) FROM channel_setting "
+        "ORDER BY channel");
     bool seen[kChannelCount + 1] = {};
     while (st.Step()) {
       const long long channel = st.Int(0);
@@ -61,7 +72,8 @@ ChannelTable LoadChannelTable(Database& folder, std::string* problem) {
         *out = st.Double(column);
         return true;
       };
-      if (!limit(4, ChannelField::kLow, &row.low) || !limit(6, ChannelField::kHigh, &row.high)) {
+      if (!limit(4, ChannelField::kLow, &row.low) || !limit(6, ChannelField::kHigh, &row.high) ||
+          !limit(10, ChannelField::kRiseLimit, &row.rise_limit)) {
         return ChannelTable();
       }
       row.shown = st.Int(8) != 0;
@@ -88,8 +100,8 @@ bool SaveChannelTable(Database& folder, const ChannelTable& table, std::string* 
     db.BeginTransaction();
     db.Exec("DELETE FROM channel_setting");
     Statement st = db.Prepare(
-        "INSERT INTO channel_setting(channel, name, low, high, shown, ambient) "
-        "VALUES (?, ?, ?, ?, ?, ?)");
+        "INSERT INTO channel_setting(channel, name, low, high, shown, ambient, rise_limit) "
+        "VALUES (?, ?, ?, ?, ?, ?, ?)");
     for (int c = 1; c <= kChannelCount; ++c) {
       const ChannelSetting& row = table.Row(c);
       st.Reset();
@@ -99,6 +111,7 @@ bool SaveChannelTable(Database& folder, const ChannelTable& table, std::string* 
       if (row.high) st.BindDouble(4, *row.high); else st.BindNull(4);
       st.BindInt(5, row.shown ? 1 : 0);
       st.BindInt(6, row.ambient ? 1 : 0);
+      if (row.rise_limit) st.BindDouble(7, *row.rise_limit); else st.BindNull(7);
       st.Step();
     }
     st = Statement();
@@ -130,6 +143,9 @@ HeatRunSettings LoadHeatRunSettings(Database& folder, std::string* problem) {
         settings.threshold_k_per_h = ParseLimit(value, &v, &reason) && v ? *v : -1;
       } else if (name == "alarm_beep") {
         settings.beep = value == "1";
+      } else if (name == "final_readings") {
+        if (!ParseInt(value, &n) || n < 1 || n > 100) n = -1;
+        settings.final_readings = static_cast<int>(n);
       }
     }
   } catch (const DbError& e) {
@@ -157,7 +173,8 @@ bool SaveHeatRunSettings(Database& folder, const HeatRunSettings& settings, std:
     const std::pair<const char*, std::string> values[] = {
         {"rate_window_minutes", std::to_string(settings.window_minutes)},
         {"stable_threshold_k_per_h", FormatNumber(settings.threshold_k_per_h)},
-        {"alarm_beep", settings.beep ? "1" : "0"}};
+        {"alarm_beep", settings.beep ? "1" : "0"},
+        {"final_readings", std::to_string(settings.final_readings)}};
     for (const auto& [name, value] : values) {
       st.Reset();
       st.BindText(1, name);

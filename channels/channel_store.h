@@ -14,7 +14,8 @@ namespace tcs {
 class Database;
 
 // Makes the three tables (and the index of alarm_event) when missing; leaves existing ones as
-// they are. Throws DbError.
+// they are, but gives a channel_setting of an earlier program the rise_limit column (its rows
+// stay, without rise limits). Throws DbError.
 void CreateChannelTables(Database& db);
 
 // The stored table. A damaged table (unreadable, a column missing, a value that fails the

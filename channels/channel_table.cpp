@@ -29,6 +29,8 @@ const char* ChannelFieldHeading(ChannelField field) {
       return "显示";
     case ChannelField::kAmbient:
       return "环境";
+    case ChannelField::kRiseLimit:
+      return "温升限值";
   }
   return "";
 }
@@ -57,12 +59,6 @@ ChannelSetting& ChannelTable::MutableRow(int channel) {
   return rows_[channel - 1];
 }
 
-int ChannelTable::AmbientChannel() const {
-  for (int c = 1; c <= kChannelCount; ++c)
-    if (rows_[c - 1].ambient) return c;
-  return 0;
-}
-
 std::vector<int> ChannelTable::AmbientChannels() const {
   std::vector<int> channels;
   for (int c = 1; c <= kChannelCount; ++c)
@@ -75,7 +71,6 @@ std::string ChannelTable::DisplayName(int channel) const {
 }
 
 std::optional<ChannelProblem> ChannelTable::Check() const {
-  int ambient = 0;
   for (int c = 1; c <= kChannelCount; ++c) {
     const ChannelSetting& row = rows_[c - 1];
     ChannelProblem problem;
@@ -83,7 +78,8 @@ std::optional<ChannelProblem> ChannelTable::Check() const {
     problem.reason = NameProblem(row.name);
     if (!problem.reason.empty()) return problem;
     for (const auto& [field, limit] : {std::pair{ChannelField::kLow, row.low},
-                                       std::pair{ChannelField::kHigh, row.high}}) {
+                                       std::pair{ChannelField::kHigh, row.high},
+                                       std::pair{ChannelField::kRiseLimit, row.rise_limit}}) {
       if (limit && !std::isfinite(*limit)) {
         problem.field = field;
         problem.reason = "不是有限的数";
@@ -97,13 +93,10 @@ std::optional<ChannelProblem> ChannelTable::Check() const {
       problem.reason = "下限 " + FormatNumber(*row.low) + " 高于上限 " + FormatNumber(*row.high);
       return problem;
     }
-    if (row.ambient) {
-      if (ambient != 0) {
-        problem.field = ChannelField::kAmbient;
-        problem.reason = "只能有一个环境通道（CH" + std::to_string(ambient) + " 已是）";
-        return problem;
-      }
-      ambient = c;
+    problem.reason = RiseLimitProblem(row.rise_limit);
+    if (!problem.reason.empty()) {
+      problem.field = ChannelField::kRiseLimit;
+      return problem;
     }
   }
   return std::nullopt;
@@ -162,6 +155,11 @@ bool ParseLimit(const std::string& text, std::optional<double>* limit, std::stri
   }
   *limit = value == 0 ? 0.0 : value;  // no "-0"
   return true;
+}
+
+std::string RiseLimitProblem(const std::optional<double>& limit) {
+  if (limit && *limit < 0) return "不能小于 0（填的是 " + FormatNumber(*limit) + "）";
+  return "";
 }
 
 std::string FormatNumber(double value) {

@@ -1,5 +1,5 @@
-// The channel table: per channel a name, alarm limits, whether it is shown and whether it is the
-// ambient reference, with the checks every way of editing it shares.
+// The channel table: per channel a name, alarm limits, a rise limit, whether it is shown and
+// whether it is one of the ambient references, with the checks every way of editing it shares.
 #pragma once
 
 #include <array>
@@ -25,8 +25,8 @@ struct ChannelSetting {
 };
 
 // Which field of a row a problem is in; the texts are the CSV headings.
-enum class ChannelField { kChannel, kName, kLow, kHigh, kShown, kAmbient };
-const char* ChannelFieldHeading(ChannelField field);  // "通道", "名称", "下限", ...
+enum class ChannelField { kChannel, kName, kLow, kHigh, kShown, kAmbient, kRiseLimit };
+const char* ChannelFieldHeading(ChannelField field);  // "通道", "名称", "下限", ..., "温升限值"
 
 // The first problem found, with its place. `channel` is 1-based (0 when not known); `line` is
 // the line of an imported file (0 elsewhere).
@@ -46,14 +46,12 @@ class ChannelTable {
   // Channels are 1-based (CH1 ... CH64); out of range reads an empty default row.
   const ChannelSetting& Row(int channel) const;
   ChannelSetting& MutableRow(int channel);  // out of range: a scratch row, never read back
-  // The ambient channel (1-based), 0 when none is marked.
-  int AmbientChannel() const;
   // The channels marked as ambient (1-based, in order); empty when none is.
   std::vector<int> AmbientChannels() const;
   // "CH17 轴承", or "CH17" when the channel has no name.
   std::string DisplayName(int channel) const;
-  // The first problem of the table (names, limits, low above high, two ambient channels);
-  // none when every row is fine.
+  // The first problem of the table (names, limits, low above high, a rise limit below 0); none
+  // when every row is fine. Any number of channels may be ambient.
   std::optional<ChannelProblem> Check() const;
 
   bool operator==(const ChannelTable& other) const { return rows_ == other.rows_; }
@@ -74,6 +72,8 @@ std::string NameProblem(const std::string& name);
 // decimal number ("120", "-5.5", "1e2"), independent of the process locale. False with the
 // reason when the text is not such a number.
 bool ParseLimit(const std::string& text, std::optional<double>* limit, std::string* reason);
+// Why a (finite) rise limit cannot be taken: below 0 K; empty when it can (none is fine).
+std::string RiseLimitProblem(const std::optional<double>& limit);
 // The shortest text that reads back as the same number ("" for none).
 std::string FormatLimit(const std::optional<double>& limit);
 // The shortest text of a number that reads back as the same number.

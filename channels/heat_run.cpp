@@ -1,10 +1,12 @@
 // The heat-run figures: sliding least-squares rates, rise above ambient, stability.
 #include "channels/heat_run.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
 #include "support/civil_days.h"
+#include "support/format.h"
 
 namespace tcs {
 
@@ -16,7 +18,15 @@ std::string HeatRunSettingsProblem(const HeatRunSettings& settings) {
       settings.threshold_k_per_h > 1000) {
     return "稳定阈值应大于 0 K/h，最多 1000 K/h";
   }
+  if (settings.final_readings < 1 || settings.final_readings > 100) {
+    return "末次平均读数应为 1 到 100 个";
+  }
   return "";
+}
+
+std::string StabilityRuleText(const HeatRunSettings& settings) {
+  return "稳定判据：" + std::to_string(settings.window_minutes) + " min ≤ " +
+         FormatUpTo4(settings.threshold_k_per_h) + " K/h";
 }
 
 std::optional<double> AmbientAverage(const CycleReadings& readings,
@@ -24,7 +34,9 @@ std::optional<double> AmbientAverage(const CycleReadings& readings,
   double sum = 0;
   int count = 0;
   for (int c : ambient_channels) {
-    if (c < 1 || c > kChannelCount || !readings[c - 1]) continue;
+    if (c < 1 || c > kChannelCount || !readings[c - 1] || !std::isfinite(*readings[c - 1])) {
+      continue;
+    }
     sum += *readings[c - 1];
     ++count;
   }
@@ -174,10 +186,11 @@ size_t HeatRun::MemoryBytes() const {
 void HeatRun::Reset() {
   StartSeries();
   last_t_.reset();
-  ambient_ = 0;
+  ambient_.clear();
+  is_ambient_.fill(false);
 }
 
-void HeatRun::Feed(double t, const CycleReadings& readings, int ambient,
+void HeatRun::Feed(double t, const CycleReadings& readings, const std::vector<int>& ambient,
                    const ChannelTable& table) {
   if (last_t_ && t < *last_t_) StartSeries();  // the clock went back
   if (last_t_ && t == *last_t_) return;
@@ -185,11 +198,15 @@ void HeatRun::Feed(double t, const CycleReadings& readings, int ambient,
   if (ambient != ambient_) {
     StartSeries();
     ambient_ = ambient;
+    is_ambient_.fill(false);
+    for (int c : ambient_) {
+      if (c >= 1 && c <= kChannelCount) is_ambient_[c - 1] = true;
+    }
   }
   const double window = settings_.window_minutes * 60.0;
-  const bool has_ambient_value = ambient > 0 && ambient <= kChannelCount &&
-                                 readings[ambient - 1] && std::isfinite(*readings[ambient - 1]);
-  const double ambient_value = has_ambient_value ? *readings[ambient - 1] : 0.0;
+  const bool any_ambient =
+      std::find(is_ambient_.begin(), is_ambient_.end(), true) != is_ambient_.end();
+  const std::optional<double> ambient_value = AmbientAverage(readings, ambient_);
   bool all_stable = true;
   bool any_counted = false;
   for (int c = 1; c <= kChannelCount; ++c) {
@@ -200,10 +217,10 @@ void HeatRun::Feed(double t, const CycleReadings& readings, int ambient,
     h.rise.reset();
     std::optional<double> point;
     if (present) {
-      if (ambient == 0 || c == ambient) {
+      if (!any_ambient || is_ambient_[c - 1]) {
         point = *reading;
-      } else if (has_ambient_value) {
-        h.rise = *reading - ambient_value;
+      } else if (ambient_value) {
+        h.rise = *reading - *ambient_value;
         point = h.rise;
       }
     }
@@ -230,7 +247,7 @@ void HeatRun::Feed(double t, const CycleReadings& readings, int ambient,
         h.stable_since = t;
       }
     }
-    if (table.Row(c).shown && h.first_time && c != ambient) {
+    if (table.Row(c).shown && h.first_time && !is_ambient_[c - 1]) {
       any_counted = true;
       all_stable = all_stable && h.stable;
     }

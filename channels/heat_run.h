@@ -1,6 +1,7 @@
-// The heat-run figures of a test: per channel the rise above the ambient channel, the rate of
-// change in K/h (least squares over a sliding time window, kept with running sums) and whether
-// the channel is stable; the test is stable when every shown channel is.
+// The heat-run figures of a test: per channel the rise above the ambient (the average of the
+// ambient channels' readings of the same cycle), the rate of change in K/h (least squares over a
+// sliding time window, kept with running sums) and whether the channel is stable; the test is
+// stable when every shown channel that is not an ambient channel is.
 #pragma once
 
 #include <array>
@@ -18,7 +19,8 @@ struct HeatRunSettings {
   int window_minutes = 60;         // the rate's window, 1 ... 1440
   double threshold_k_per_h = 1.0;  // stable at or below this absolute rate, > 0
   bool beep = false;               // a beep when a channel enters an alarm
-  int final_readings = 3;          // the result's final values average this many last readings
+  int final_readings = 3;          // the result's final values average this many last readings,
+                                   // 1 ... 100
 
   bool operator==(const HeatRunSettings& other) const {
     return window_minutes == other.window_minutes &&
@@ -30,6 +32,8 @@ struct HeatRunSettings {
 
 // Why the settings cannot be taken; empty when they can.
 std::string HeatRunSettingsProblem(const HeatRunSettings& settings);
+// The stability rule in force, as the status bar shows it: "稳定判据：60 min ≤ 1 K/h".
+std::string StabilityRuleText(const HeatRunSettings& settings);
 
 // Least-squares slope of the points (t, y) with t in (T - window, T], T the newest point's time.
 // Each point is added once and dropped once: O(1) per point, no rescan. The window's points are
@@ -91,8 +95,9 @@ bool RateMeaningful(size_t readings, double span_seconds, double window_seconds)
 // The figures of one channel after the latest cycle. Times are seconds on the caller's clock.
 struct ChannelHeat {
   std::optional<double> value;         // this cycle's reading
-  std::optional<double> rise;          // value - ambient of the same cycle
-  // K/h, of the rise when an ambient channel is marked; none until RateMeaningful.
+  std::optional<double> rise;          // value - the ambient's average of the same cycle
+  // K/h, of the rise when ambient channels are marked (of the value for an ambient channel
+  // itself, and for every channel when none is); none until RateMeaningful.
   std::optional<double> rate;
   bool stable = false;
   std::optional<double> stable_since;  // when the current unbroken stable stretch began
@@ -105,9 +110,9 @@ struct ChannelHeat {
 // rate then counts as steady when it is shown (RateMeaningful) and at or below the threshold in
 // absolute value. The channel is stable at T when the rate was steady at every point of the
 // channel from T - window to T (below_since <= T - window). Cycles where the channel has no
-// point (a missing reading, or a missing ambient reading while an ambient channel is marked)
-// change nothing. The test is stable when every channel that is shown, has had a reading and is
-// not the ambient reference is stable, and at least one such channel exists.
+// point (a missing reading, or no reading of any ambient channel while some are marked) change
+// nothing. The test is stable when every channel that is shown, has had a reading and is not an
+// ambient channel is stable, and at least one such channel exists.
 class HeatRun {
  public:
   explicit HeatRun(const HeatRunSettings& settings = {});
@@ -115,10 +120,12 @@ class HeatRun {
   // drops the older ones at the next point).
   void SetSettings(const HeatRunSettings& settings);
   const HeatRunSettings& Settings() const { return settings_; }
-  // One cycle at time t (seconds). `ambient` is the ambient channel (1-based) or 0; a change of
-  // it starts every series again, since their meaning changes. A time not after the previous
-  // cycle's is skipped, and one that goes back starts every series again.
-  void Feed(double t, const CycleReadings& readings, int ambient, const ChannelTable& table);
+  // One cycle at time t (seconds). `ambient` are the ambient channels (1-based, in order; empty
+  // for none), whose average is the ambient (AmbientAverage); a change of the set starts every
+  // series again, since their meaning changes. A time not after the previous cycle's is
+  // skipped, and one that goes back starts every series again.
+  void Feed(double t, const CycleReadings& readings, const std::vector<int>& ambient,
+            const ChannelTable& table);
   const ChannelHeat& Channel(int channel) const;  // 1-based
   bool TestStable() const { return test_stable_since_.has_value(); }
   std::optional<double> TestStableSince() const { return test_stable_since_; }
@@ -131,13 +138,14 @@ class HeatRun {
   HeatRunSettings settings_;
   std::vector<SlidingSlope> slopes_;
   std::array<ChannelHeat, kChannelCount> heat_{};
-  int ambient_ = 0;
+  std::vector<int> ambient_;
+  std::array<bool, kChannelCount> is_ambient_{};
   std::optional<double> last_t_;
   std::optional<double> test_stable_since_;
 };
 
 // The ambient temperature of one cycle: the average of the readings of the ambient channels
-// (1-based) that have one; none when none of them has (or none is given).
+// (1-based) that have a finite one; none when none of them has (or none is given).
 std::optional<double> AmbientAverage(const CycleReadings& readings,
                                      const std::vector<int>& ambient_channels);
 

@@ -52,13 +52,17 @@ int RunChannels(const Invocation& invocation) {
   }
   int named = 0;
   int limited = 0;
+  int rise_limited = 0;
   for (int c = 1; c <= kChannelCount; ++c) {
     named += !table.Row(c).name.empty();
     limited += table.Row(c).low || table.Row(c).high;
+    rise_limited += table.Row(c).rise_limit.has_value();
   }
-  const int ambient = table.AmbientChannel();
-  std::printf("通道设置已导入：%d 个通道有名称，%d 个通道有上下限，环境通道 %s\n", named, limited,
-              ambient > 0 ? ("CH" + std::to_string(ambient)).c_str() : "无");
+  // The ambient is the average of these channels.
+  std::string ambient;
+  for (int c : table.AmbientChannels()) ambient += (ambient.empty() ? "CH" : "、CH") + std::to_string(c);
+  std::printf("通道设置已导入：%d 个通道有名称，%d 个通道有上下限，%d 个通道有温升限值，环境通道 %s\n",
+              named, limited, rise_limited, ambient.empty() ? "无" : ambient.c_str());
   return 0;
 }
 

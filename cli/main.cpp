@@ -24,7 +24,7 @@ const char kUsage[] =
     "  export-test 编号       把编号为“编号”的测试明细写入“_测试明细记录.csv”文件\n"
     "  report 编号            把编号为“编号”的测试报告写入“_测试报告.xls”文件\n"
     "  backup 文件            把数据库完整备份到一个新文件（测试进行中也可以）\n"
-    "  channels export 文件   把通道设置（名称、上下限、显示、环境）写入 CSV 文件\n"
+    "  channels export 文件   把通道设置（名称、上下限、温升限值、显示、环境）写入 CSV 文件\n"
     "  channels import 文件   用 CSV 文件中的通道设置替换当前的通道设置\n"
     "\n"
     "  --dir 程序文件夹   数据库 ZEB_DATA.db、Log/ 和 导出数据/ 所在的文件夹；\n"

@@ -58,26 +58,27 @@ ChannelSettingsDialog::ChannelSettingsDialog(Database& db, std::string program_f
   setObjectName(QStringLiteral("TFrmChannels"));
   setWindowTitle(QStringLiteral("通道设置"));
   setFont(MainFont());
-  resize(760, 640);
+  resize(860, 640);
 
   grid_ = new QTableWidget(kChannelCount, kColumns);
   grid_->setObjectName(QStringLiteral("grdChannels"));
   grid_->setHorizontalHeaderLabels({QStringLiteral("通道"), QStringLiteral("名称"),
                                     QStringLiteral("下限"), QStringLiteral("上限"),
-                                    QStringLiteral("显示"), QStringLiteral("环境")});
+                                    QStringLiteral("温升限值"), QStringLiteral("显示"),
+                                    QStringLiteral("环境")});
+  grid_->horizontalHeaderItem(kRiseLimit)
+      ->setToolTip(QStringLiteral("通道温升（K）的限值，可不填；温升是读数减去环境温度"));
+  grid_->horizontalHeaderItem(kAmbient)
+      ->setToolTip(QStringLiteral("可勾选多个通道：环境温度是它们同一次测量读数的平均，没有读数的不计"));
   grid_->verticalHeader()->setVisible(false);
   grid_->horizontalHeader()->setSectionResizeMode(kName, QHeaderView::Stretch);
   grid_->setColumnWidth(kChannel, 70);
   grid_->setColumnWidth(kLow, 90);
   grid_->setColumnWidth(kHigh, 90);
+  grid_->setColumnWidth(kRiseLimit, 90);
   grid_->setColumnWidth(kShown, 60);
   grid_->setColumnWidth(kAmbient, 60);
   grid_->installEventFilter(this);
-  connect(grid_, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
-    if (!filling_ && item->column() == kAmbient && item->checkState() == Qt::Checked) {
-      AmbientToggled(item->row());
-    }
-  });
 
   auto* settings = new QHBoxLayout;
   settings->addWidget(new QLabel(QStringLiteral("速率窗口(分钟)")));
@@ -95,11 +96,19 @@ ChannelSettingsDialog::ChannelSettingsDialog(Database& db, std::string program_f
   beep_ = new QCheckBox(QStringLiteral("报警时蜂鸣"));
   beep_->setObjectName(QStringLiteral("chkBeep"));
   settings->addWidget(beep_);
+  settings->addSpacing(16);
+  settings->addWidget(new QLabel(QStringLiteral("末次平均读数")));
+  final_readings_ = new QSpinBox;
+  final_readings_->setObjectName(QStringLiteral("spnFinalReadings"));
+  final_readings_->setRange(1, 100);
+  final_readings_->setToolTip(QStringLiteral("试验结果的最终值取最后这么多个读数的平均"));
+  settings->addWidget(final_readings_);
   settings->addStretch(1);
 
   auto* paste = new QPushButton(QStringLiteral("粘贴一列"));
   paste->setObjectName(QStringLiteral("btnPaste"));
-  paste->setToolTip(QStringLiteral("把复制的一列（名称或上下限，每行一个）从当前格向下填入"));
+  paste->setToolTip(
+      QStringLiteral("把复制的一列（名称、上下限或温升限值，每行一个）从当前格向下填入"));
   auto* import = new QPushButton(QStringLiteral("导入CSV..."));
   import->setObjectName(QStringLiteral("btnImport"));
   auto* export_button = new QPushButton(QStringLiteral("导出CSV..."));
@@ -142,6 +151,7 @@ ChannelSettingsDialog::ChannelSettingsDialog(Database& db, std::string program_f
   window_->setValue(s.window_minutes);
   threshold_->setText(Q(FormatNumber(s.threshold_k_per_h)));
   beep_->setChecked(s.beep);
+  final_readings_->setValue(s.final_readings);
   if (!settings_problem.empty()) problem += (problem.empty() ? "" : "\n") + settings_problem;
   // The box once the dialog is on screen, so that it stands over it.
   if (!problem.empty()) {
@@ -157,7 +167,6 @@ void ChannelSettingsDialog::CenterOn(const QWidget* widget) {
 }
 
 void ChannelSettingsDialog::FillGrid(const ChannelTable& table) {
-  filling_ = true;
   for (int row = 0; row < kChannelCount; ++row) {
     const ChannelSetting& s = table.Row(row + 1);
     auto* channel = new QTableWidgetItem(QStringLiteral("CH%1").arg(row + 1));
@@ -166,6 +175,7 @@ void ChannelSettingsDialog::FillGrid(const ChannelTable& table) {
     grid_->setItem(row, kName, new QTableWidgetItem(Q(s.name)));
     grid_->setItem(row, kLow, new QTableWidgetItem(Q(FormatLimit(s.low))));
     grid_->setItem(row, kHigh, new QTableWidgetItem(Q(FormatLimit(s.high))));
+    grid_->setItem(row, kRiseLimit, new QTableWidgetItem(Q(FormatLimit(s.rise_limit))));
     for (const auto& [column, on] : {std::pair{kShown, s.shown}, std::pair{kAmbient, s.ambient}}) {
       auto* box = new QTableWidgetItem;
       box->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
@@ -173,16 +183,6 @@ void ChannelSettingsDialog::FillGrid(const ChannelTable& table) {
       grid_->setItem(row, column, box);
     }
   }
-  filling_ = false;
-}
-
-void ChannelSettingsDialog::AmbientToggled(int row) {
-  // One ambient channel: marking one clears the others.
-  filling_ = true;
-  for (int r = 0; r < kChannelCount; ++r) {
-    if (r != row) grid_->item(r, kAmbient)->setCheckState(Qt::Unchecked);
-  }
-  filling_ = false;
 }
 
 bool ChannelSettingsDialog::ReadGrid(ChannelTable* table) {
@@ -200,7 +200,8 @@ bool ChannelSettingsDialog::ReadGrid(ChannelTable* table) {
     }
     for (const auto& [column, field, limit] :
          {std::tuple{kLow, ChannelField::kLow, &s.low},
-          std::tuple{kHigh, ChannelField::kHigh, &s.high}}) {
+          std::tuple{kHigh, ChannelField::kHigh, &s.high},
+          std::tuple{kRiseLimit, ChannelField::kRiseLimit, &s.rise_limit}}) {
       if (!ParseLimit(grid_->item(row, column)->text().toStdString(), limit, &problem.reason)) {
         problem.field = field;
         grid_->setCurrentCell(row, column);
@@ -212,9 +213,11 @@ bool ChannelSettingsDialog::ReadGrid(ChannelTable* table) {
     s.ambient = grid_->item(row, kAmbient)->checkState() == Qt::Checked;
   }
   if (const std::optional<ChannelProblem> problem = read.Check()) {
-    grid_->setCurrentCell(problem->channel - 1, problem->field == ChannelField::kAmbient ? kAmbient
-                                                : problem->field == ChannelField::kName ? kName
-                                                                                         : kLow);
+    grid_->setCurrentCell(problem->channel - 1,
+                          problem->field == ChannelField::kName        ? kName
+                          : problem->field == ChannelField::kHigh      ? kHigh
+                          : problem->field == ChannelField::kRiseLimit ? kRiseLimit
+                                                                       : kLow);
     ShowMessage(this, Q(problem->Text()));
     return false;
   }
@@ -236,6 +239,7 @@ void ChannelSettingsDialog::OnOkClicked() {
   }
   settings.threshold_k_per_h = *threshold;
   settings.beep = beep_->isChecked();
+  settings.final_readings = final_readings_->value();
   std::string error = HeatRunSettingsProblem(settings);
   if (!error.empty()) {
     ShowMessage(this, Q(error));
@@ -264,8 +268,11 @@ void ChannelSettingsDialog::PasteColumn(const QString& text) {
     case kHigh:
       field = ChannelField::kHigh;
       break;
+    case kRiseLimit:
+      field = ChannelField::kRiseLimit;
+      break;
     default:
-      ShowMessage(this, QStringLiteral("请先选中名称、下限或上限列中开始粘贴的格"));
+      ShowMessage(this, QStringLiteral("请先选中名称、下限、上限或温升限值列中开始粘贴的格"));
       return;
   }
   // The cells as they are now (unchecked), so that the paste checks against what is shown.
@@ -276,6 +283,7 @@ void ChannelSettingsDialog::PasteColumn(const QString& text) {
     std::string ignored;
     ParseLimit(grid_->item(r, kLow)->text().toStdString(), &s.low, &ignored);
     ParseLimit(grid_->item(r, kHigh)->text().toStdString(), &s.high, &ignored);
+    ParseLimit(grid_->item(r, kRiseLimit)->text().toStdString(), &s.rise_limit, &ignored);
   }
   const std::vector<std::string> cells = SplitPastedColumn(text.toStdString());
   ChannelProblem problem;
@@ -286,9 +294,10 @@ void ChannelSettingsDialog::PasteColumn(const QString& text) {
   for (size_t k = 0; k < cells.size(); ++k) {
     const int r = row + static_cast<int>(k);
     const ChannelSetting& s = table.Row(r + 1);
-    grid_->item(r, column)->setText(field == ChannelField::kName ? Q(s.name)
-                                    : field == ChannelField::kLow ? Q(FormatLimit(s.low))
-                                                                  : Q(FormatLimit(s.high)));
+    grid_->item(r, column)->setText(field == ChannelField::kName       ? Q(s.name)
+                                    : field == ChannelField::kLow      ? Q(FormatLimit(s.low))
+                                    : field == ChannelField::kRiseLimit ? Q(FormatLimit(s.rise_limit))
+                                                                        : Q(FormatLimit(s.high)));
   }
 }
 

@@ -1,6 +1,6 @@
 // ChannelSettingsDialog, the channel settings dialog ("通道设置"): per channel a name, alarm
-// limits, shown and ambient; the heat-run settings; paste of a spreadsheet column; CSV import and
-// export.
+// limits, a rise limit, shown and ambient (any number of channels; the ambient is their average);
+// the heat-run settings; paste of a spreadsheet column; CSV import and export.
 #pragma once
 
 #include <QDialog>
@@ -35,11 +35,12 @@ class ChannelSettingsDialog : public QDialog {
   void CenterOn(const QWidget* widget);
 
   // Columns of the grid.
-  enum Column { kChannel, kName, kLow, kHigh, kShown, kAmbient, kColumns };
+  enum Column { kChannel, kName, kLow, kHigh, kRiseLimit, kShown, kAmbient, kColumns };
   QTableWidget* Grid() const { return grid_; }
   QSpinBox* WindowMinutes() const { return window_; }
   QLineEdit* Threshold() const { return threshold_; }
   QCheckBox* Beep() const { return beep_; }
+  QSpinBox* FinalReadings() const { return final_readings_; }
   QPushButton* OkButton() const { return ok_; }
 
   // The grid as a table, checked; false with the first problem shown in a "提示" box.
@@ -66,13 +67,12 @@ class ChannelSettingsDialog : public QDialog {
  private:
   Database& db_;
   std::string program_folder_;
-  void AmbientToggled(int row);
   QTableWidget* grid_ = nullptr;
   QSpinBox* window_ = nullptr;
   QLineEdit* threshold_ = nullptr;
   QCheckBox* beep_ = nullptr;
+  QSpinBox* final_readings_ = nullptr;
   QPushButton* ok_ = nullptr;
-  bool filling_ = false;
   ChannelTable saved_table_;
   HeatRunSettings saved_settings_;
 };

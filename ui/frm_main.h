@@ -115,6 +115,8 @@ class MainWindow : public QMainWindow {
   QTableView* AlarmView() const { return alarm_view_; }
   QLabel* AlarmCountLabel() const { return alarm_count_; }
   QLabel* StableLabel() const { return stable_; }
+  // The stability rule in force ("稳定判据：60 min ≤ 1 K/h"), beside the stable label.
+  QLabel* StabilityRuleLabel() const { return stability_rule_; }
   // Sets a status bar label's text, hidden while empty.
   static void SetStatusText(QLabel* label, const std::string& text);
   // The channel list's columns fitted to its width again (the heat column came or went).
@@ -297,6 +299,7 @@ class MainWindow : public QMainWindow {
   QLabel* store_wait_ = nullptr;
   QLabel* alarm_count_ = nullptr;
   QLabel* stable_ = nullptr;
+  QLabel* stability_rule_ = nullptr;
   AlarmListModel* alarm_model_ = nullptr;
   QTableView* alarm_view_ = nullptr;
   QTimer* clock_timer_ = nullptr;

@@ -72,12 +72,21 @@ void MainWindow::BuildChannelStatus() {
   stable_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
   stable_->setStyleSheet(QStringLiteral("color: #006000;"));
   stable_->hide();
+  stability_rule_ = new QLabel;
+  stability_rule_->setObjectName(QStringLiteral("stat1_rule"));
+  stability_rule_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+  stability_rule_->setToolTip(
+      QStringLiteral("每个显示的非环境通道，在整整一个速率窗口内速率的绝对值都不超过阈值时，测试稳定"));
+  statusBar()->addPermanentWidget(stability_rule_);
   statusBar()->addPermanentWidget(stable_);
   statusBar()->addPermanentWidget(alarm_count_);
   // Sized for their widest texts once: a label of fixed size takes a new text without laying
   // out the window again, which the alarm count would otherwise do at every change.
   FixSizeFor(alarm_count_, QStringLiteral("报警 %1").arg(kChannelCount));
   FixSizeFor(stable_, QStringLiteral("稳定于 00:00:00"));
+  // The rule's "≤" may come from a taller fallback font: the label keeps the others' height, so
+  // that the status bar, and the chart above it, keep theirs.
+  stability_rule_->setFixedHeight(stable_->height());
 }
 
 void MainWindow::SetStatusText(QLabel* label, const std::string& text) {
@@ -95,6 +104,7 @@ void MainWindow::LoadChannelSettings() {
   if (!settings_problem.empty()) text += (text.empty() ? "" : "\n") + settings_problem;
   if (!text.empty()) ShowMessage(this, QString::fromStdString(text));
   channel_view_->SetHeatTip(QString::fromStdString(HeatFiguresTip(heat_settings_)));
+  stability_rule_->setText(QString::fromStdString(StabilityRuleText(heat_settings_)));
   ApplyChannelNames();
 }
 
@@ -111,6 +121,7 @@ void MainWindow::SetChannelSettings(const ChannelTable& table, const HeatRunSett
   // The running test takes them at its next cycle.
   channel_box_.Publish(channel_table_, heat_settings_);
   channel_view_->SetHeatTip(QString::fromStdString(HeatFiguresTip(heat_settings_)));
+  stability_rule_->setText(QString::fromStdString(StabilityRuleText(heat_settings_)));
   ApplyChannelNames();
 }
 

@@ -226,18 +226,25 @@ TEST_F(AcquisitionChannelsTest, ATablePublishedDuringTheTestTakesEffectAtTheNext
 
 TEST_F(AcquisitionChannelsTest, TheChannelListGetsRiseAndRateTexts) {
   ChannelTable table;
-  table.MutableRow(8).ambient = true;
+  for (int c : {6, 7, 8}) table.MutableRow(c).ambient = true;
   channel_view_->box.Publish(table, HeatRunSettings{});
   sim::SimOptions options;
   options.modules = 1;
-  options.value_fn = [](int channel, int) { return channel == 7 ? 20.0 : 25.5; };
+  // The three ambient channels read 19, 20 and 24: the ambient is 21.
+  options.value_fn = [](int channel, int) {
+    return channel == 5 ? 19.0 : channel == 6 ? 20.0 : channel == 7 ? 24.0 : 25.5;
+  };
   const auto sim = Instrument(options);
   ASSERT_TRUE(sim);
   ASSERT_TRUE(RunCycles(2, 1000));
 
   const std::string ch1 = view_->channel_list.HeatText(ChannelList::ChannelRow(0));
-  // The rise over the ambient channel with the readings' places; the pinned clock gives no rate.
-  EXPECT_EQ(ch1.substr(0, 4), "5.5,");
+  // The rise over the ambient channels' average with the readings' places; the pinned clock
+  // gives no rate.
+  EXPECT_EQ(ch1.substr(0, 4), "4.5,");
+  for (int c : {5, 6, 7}) {  // the ambient channels themselves: no rise
+    EXPECT_EQ(view_->channel_list.HeatText(ChannelList::ChannelRow(c)).substr(0, 4), "—,") << c;
+  }
 }
 
 // The report's figures are those the channel list showed at the test's last cycle, for the

@@ -53,6 +53,9 @@ TEST_F(ChannelsCliTest, ExportThenImportGivesTheSameTable) {
   table.MutableRow(17).name = "轴承, 前端";
   table.MutableRow(17).low = 5;
   table.MutableRow(17).high = 95.5;
+  table.MutableRow(17).rise_limit = 80;
+  table.MutableRow(18).rise_limit = 0.25;
+  table.MutableRow(33).ambient = true;  // the ambient is the average of CH1 and CH33
   table.MutableRow(64).shown = false;
   std::string error;
   ASSERT_TRUE(SaveChannelTable(db(), table, &error)) << error;
@@ -66,7 +69,9 @@ TEST_F(ChannelsCliTest, ExportThenImportGivesTheSameTable) {
   ASSERT_TRUE(SaveChannelTable(db(), ChannelTable(), &error));
   run = Cli("channels import '" + file + "'");
   ASSERT_EQ(run.exit_code, 0) << run.err;
-  EXPECT_EQ(run.out, "通道设置已导入：2 个通道有名称，1 个通道有上下限，环境通道 CH1\n");
+  EXPECT_EQ(run.out,
+            "通道设置已导入：2 个通道有名称，1 个通道有上下限，2 个通道有温升限值，环境通道 "
+            "CH1、CH33\n");
   std::string problem;
   EXPECT_EQ(LoadChannelTable(db(), &problem), table);
   EXPECT_EQ(problem, "");
@@ -84,6 +89,11 @@ TEST_F(ChannelsCliTest, BadFileOrArgumentsChangeNothing) {
   EXPECT_EQ(run.exit_code, 1);
   EXPECT_EQ(run.err, "tcscan-cli channels import: " + file +
                          " 第 3 行“上限”：“12x”不是数字；通道设置没有改变\n");
+  Write(file, "通道,名称,温升限值\nCH1,a,80\nCH2,b,-5\n");
+  run = Cli("channels import '" + file + "'");
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_EQ(run.err, "tcscan-cli channels import: " + file +
+                         " 第 3 行“温升限值”：不能小于 0（填的是 -5）；通道设置没有改变\n");
   run = Cli("channels import '" + dir_ + "missing.csv'");
   EXPECT_EQ(run.exit_code, 1);
   EXPECT_NE(run.err.find("文件或文件夹不存在"), std::string::npos) << run.err;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <optional>
 #include <random>
 #include <thread>
@@ -211,7 +212,7 @@ TEST(HeatRunTest, StableSinceMatchesTheDefinitionOnAnApproach) {
   for (int i = 0; i < 6 * 3600; i += 10) {
     const double t = kStart + i;
     const double y = 30 + 50 * (1 - std::exp(-i / 3000.0));
-    run.Feed(t, Readings({{5, y}}), 0, table);
+    run.Feed(t, Readings({{5, y}}), {}, table);
     points.push_back({t, y});
     if (run.Channel(5).stable && !first_stable) first_stable = t;
     if (i % 1200 == 0) {
@@ -245,7 +246,7 @@ TEST(HeatRunTest, RiseAndRateFollowTheAmbientChannel) {
     CycleReadings r = Readings({{1, amb}, {2, amb + 40}, {8, 50 + i}});
     if (i % 3 != 0) r[2] = 70.0;
     if (i == 120) r[0].reset();  // no ambient reading this cycle
-    run.Feed(t, r, 1, table);
+    run.Feed(t, r, {1}, table);
     if (i == 120) {
       EXPECT_FALSE(run.Channel(2).rise);
       EXPECT_EQ(run.Channel(2).value, amb + 40);
@@ -263,7 +264,7 @@ TEST(HeatRunTest, RiseAndRateFollowTheAmbientChannel) {
   EXPECT_NEAR(*run.Channel(3).rate, -6, 1e-6);  // 70 under an ambient rising 6 K/h
   EXPECT_FALSE(run.TestStable());               // CH3 is shown and not stable
   table.MutableRow(3).shown = false;
-  run.Feed(kStart + 242, Readings({{1, 20 + 6.0 * 242 / 3600}, {2, 60 + 6.0 * 242 / 3600}}), 1,
+  run.Feed(kStart + 242, Readings({{1, 20 + 6.0 * 242 / 3600}, {2, 60 + 6.0 * 242 / 3600}}), {1},
            table);
   EXPECT_TRUE(run.TestStable());
   EXPECT_EQ(run.TestStableSince(), kStart + 242);
@@ -275,15 +276,113 @@ TEST(HeatRunTest, RiseAndRateFollowTheAmbientChannel) {
 namespace tcs {
 namespace {
 
+// The ambient is the average of the ambient channels that have a reading of this cycle: one
+// without a reading is left out, and with none of them the other channels have no rise and no
+// point (their series go on as if the cycle had not been).
+TEST(HeatRunTest, TheAmbientIsTheAverageOfTheAmbientChannelsThatHaveAReading) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  struct Case {
+    const char* what;
+    CycleReadings readings;
+    std::vector<int> ambient;
+    std::optional<double> average;
+  };
+  const Case cases[] = {
+      {"all three", Readings({{3, 20}, {5, 22}, {9, 27}}), {3, 5, 9}, 23.0},
+      {"CH5 missing", Readings({{3, 20}, {9, 27}}), {3, 5, 9}, 23.5},
+      {"CH5 not a number", Readings({{3, 20}, {5, nan}, {9, 27}}), {3, 5, 9}, 23.5},
+      {"one left", Readings({{9, 27}, {2, 90}}), {3, 5, 9}, 27.0},
+      {"none with a reading", Readings({{2, 90}}), {3, 5, 9}, std::nullopt},
+      {"no ambient channel", Readings({{3, 20}}), {}, std::nullopt},
+      {"out of range ignored", Readings({{3, 20}}), {0, 3, 65}, 20.0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(AmbientAverage(c.readings, c.ambient), c.average) << c.what;
+  }
+
+  // In a run: CH2 holds 63, the three ambient channels read 20, 22 and 27 when they come.
+  HeatRunSettings settings;
+  settings.window_minutes = 1;
+  HeatRun run(settings);
+  ChannelTable table;
+  const std::vector<int> ambient = {3, 5, 9};
+  struct Cycle {
+    std::vector<int> present;  // the ambient channels with a reading
+    std::optional<double> rise;
+  };
+  const Cycle cycles[] = {
+      {{3, 5, 9}, 40.0}, {{3, 9}, 39.5}, {{9}, 36.0}, {{}, std::nullopt}, {{5}, 41.0},
+  };
+  double t = kStart;
+  for (const Cycle& c : cycles) {
+    CycleReadings r = Readings({{2, 63}});
+    for (int a : c.present) r[a - 1] = a == 3 ? 20.0 : a == 5 ? 22.0 : 27.0;
+    t += 1;
+    run.Feed(t, r, ambient, table);
+    EXPECT_EQ(run.Channel(2).rise, c.rise) << c.present.size() << " ambient readings";
+    EXPECT_EQ(run.Channel(2).value, 63.0);
+    for (int a : ambient) EXPECT_FALSE(run.Channel(a).rise) << a;  // the references: no rise
+  }
+  EXPECT_EQ(run.Channel(2).first_time, kStart + 1);
+
+  // A cycle without any ambient reading adds no point: a steady rise keeps a rate of 0 even
+  // though the value alone climbs through such cycles.
+  HeatRun steady(settings);
+  for (int i = 0; i <= 120; ++i) {
+    const double amb = 20 + i * 0.1;
+    CycleReadings r = Readings({{2, amb + 40}});
+    if (i % 4 != 0) {
+      r[2] = amb - 1;  // CH3 and CH5 average to amb
+      r[4] = amb + 1;
+    }
+    steady.Feed(kStart + i, r, {3, 5}, table);
+  }
+  ASSERT_TRUE(steady.Channel(2).rate);
+  EXPECT_NEAR(*steady.Channel(2).rate, 0, 1e-9);
+  EXPECT_FALSE(steady.Channel(2).rise);  // i = 120: no ambient reading
+}
+
+// The test's stability counts every shown channel that is not an ambient channel: ambient
+// channels climbing at different rates keep no test from being stable, a hidden one neither.
+TEST(HeatRunTest, TestStabilityLeavesOutEveryAmbientChannel) {
+  HeatRunSettings settings;
+  settings.window_minutes = 1;
+  HeatRun run(settings);
+  ChannelTable table;
+  for (int c : {1, 3}) table.MutableRow(c).ambient = true;
+  table.MutableRow(6).shown = false;  // falling, but hidden
+  for (int i = 0; i <= 240; i += 2) {
+    const double a1 = 20 + 6.0 * i / 3600;
+    const double a3 = 22 + 12.0 * i / 3600;
+    run.Feed(kStart + i, Readings({{1, a1}, {3, a3}, {2, (a1 + a3) / 2 + 40}, {6, 30 - i}}),
+             table.AmbientChannels(), table);
+  }
+  EXPECT_NEAR(*run.Channel(2).rise, 40, 1e-9);
+  EXPECT_NEAR(*run.Channel(2).rate, 0, 1e-6);
+  EXPECT_TRUE(run.Channel(2).stable);
+  EXPECT_NEAR(*run.Channel(1).rate, 6, 1e-6);  // the ambient channels: their own values
+  EXPECT_NEAR(*run.Channel(3).rate, 12, 1e-6);
+  EXPECT_FALSE(run.Channel(1).stable);
+  EXPECT_FALSE(run.Channel(3).stable);
+  EXPECT_TRUE(run.TestStable());
+  // Only ambient channels shown: nothing to be stable.
+  HeatRun only_ambient(settings);
+  for (int i = 0; i <= 240; i += 2) {
+    only_ambient.Feed(kStart + i, Readings({{1, 20}, {3, 22}}), table.AmbientChannels(), table);
+  }
+  EXPECT_TRUE(only_ambient.Channel(1).stable);
+  EXPECT_FALSE(only_ambient.TestStable());
+}
+
 TEST(HeatRunTest, SettingsAmbientAndClockChangesStartAgainWhereTheyMust) {
   HeatRunSettings settings;
   settings.window_minutes = 1;
   HeatRun run(settings);
   ChannelTable table;
-  const auto feed_until = [&](double from, double to, int ambient) {
+  const auto feed_until = [&](double from, double to, const std::vector<int>& ambient) {
     for (double t = from; t <= to; t += 1) run.Feed(kStart + t, Readings({{1, 20}, {2, 50}}), ambient, table);
   };
-  feed_until(0, 130, 0);
+  feed_until(0, 130, {});
   ASSERT_TRUE(run.Channel(2).stable);
   EXPECT_EQ(run.Channel(2).stable_since, kStart + 120);  // full at 60, steady a window later
   EXPECT_EQ(run.TestStableSince(), kStart + 120);
@@ -291,25 +390,35 @@ TEST(HeatRunTest, SettingsAmbientAndClockChangesStartAgainWhereTheyMust) {
   // A new threshold: the stretch starts again, the points stay (the window is still full).
   settings.threshold_k_per_h = 0.5;
   run.SetSettings(settings);
-  feed_until(131, 200, 0);
+  feed_until(131, 200, {});
   EXPECT_EQ(run.Channel(2).below_since, kStart + 131);
   EXPECT_EQ(run.Channel(2).stable_since, kStart + 191);
   // Only the beep changed: nothing starts again.
   settings.beep = true;
   run.SetSettings(settings);
-  feed_until(201, 201, 0);
+  feed_until(201, 201, {});
   EXPECT_EQ(run.Channel(2).stable_since, kStart + 191);
 
   // An ambient channel marked: the series are the rises now, and begin again.
-  feed_until(202, 202, 1);
+  feed_until(202, 202, {1});
   EXPECT_EQ(run.Channel(2).first_time, kStart + 202);
   EXPECT_FALSE(run.Channel(2).stable);
   EXPECT_FALSE(run.TestStable());
 
+  // Another ambient channel joins the set: the rises are over another average now, and begin
+  // again; the same set fed again keeps them.
+  feed_until(203, 210, {1});
+  feed_until(211, 211, {1, 3});
+  EXPECT_EQ(run.Channel(2).first_time, kStart + 211);
+  feed_until(212, 215, {1, 3});
+  EXPECT_EQ(run.Channel(2).first_time, kStart + 211);
+  feed_until(216, 216, {1});  // one leaves
+  EXPECT_EQ(run.Channel(2).first_time, kStart + 216);
+
   // The clock goes back: everything begins again at the new time; the same time is skipped.
-  feed_until(100, 100, 1);
+  feed_until(100, 100, {1});
   EXPECT_EQ(run.Channel(2).first_time, kStart + 100);
-  run.Feed(kStart + 100, Readings({{2, 99}}), 1, table);
+  run.Feed(kStart + 100, Readings({{2, 99}}), {1}, table);
   EXPECT_EQ(run.Channel(2).value, 50.0);
 }
 
@@ -351,7 +460,7 @@ TEST(HeatRunTest, RateWaitsForTenReadingsOverATenthOfTheWindow) {
     HeatRun run(settings);
     ChannelTable table;
     for (int i = 0; i <= 40; ++i) {
-      run.Feed(kStart + i * r.step, Readings({{1, 20.0 + (i % 2 == 0 ? 0.4 : -0.4)}}), 0, table);
+      run.Feed(kStart + i * r.step, Readings({{1, 20.0 + (i % 2 == 0 ? 0.4 : -0.4)}}), {}, table);
       const bool want = r.first_shown >= 0 && i >= r.first_shown;
       EXPECT_EQ(run.Channel(1).rate.has_value(), want) << r.name << ", reading " << i;
     }
@@ -360,13 +469,13 @@ TEST(HeatRunTest, RateWaitsForTenReadingsOverATenthOfTheWindow) {
   // After a gap longer than the window the window starts again, and so does the wait.
   HeatRun run(settings);
   ChannelTable table;
-  for (int i = 0; i <= 30; ++i) run.Feed(kStart + i, Readings({{1, 20.0}}), 0, table);
+  for (int i = 0; i <= 30; ++i) run.Feed(kStart + i, Readings({{1, 20.0}}), {}, table);
   ASSERT_TRUE(run.Channel(1).rate);
   for (int i = 0; i < 9; ++i) {
-    run.Feed(kStart + 200 + i, Readings({{1, 20.0}}), 0, table);
+    run.Feed(kStart + 200 + i, Readings({{1, 20.0}}), {}, table);
     EXPECT_FALSE(run.Channel(1).rate) << i;
   }
-  run.Feed(kStart + 209, Readings({{1, 20.0}}), 0, table);
+  run.Feed(kStart + 209, Readings({{1, 20.0}}), {}, table);
   EXPECT_TRUE(run.Channel(1).rate);
 }
 
@@ -379,7 +488,7 @@ TEST(HeatRunTest, StableOnlyOnceTheWindowIsFull) {
   // A flat channel: its rate is 0 from the 10th reading on, long before the window is full.
   std::optional<double> first_steady, first_stable;
   for (int i = 0; i <= 130; ++i) {
-    run.Feed(kStart + i, Readings({{1, 35.0}}), 0, table);
+    run.Feed(kStart + i, Readings({{1, 35.0}}), {}, table);
     if (run.Channel(1).below_since && !first_steady) first_steady = i;
     if (run.Channel(1).stable && !first_stable) first_stable = i;
     if (i == 9) {
@@ -392,7 +501,7 @@ TEST(HeatRunTest, StableOnlyOnceTheWindowIsFull) {
   // Away for two windows: on return the rate waits for its readings again, and stability for a
   // window of shown, steady rates.
   for (int i = 0; i <= 70; ++i) {
-    run.Feed(kStart + 260 + i, Readings({{1, 35.0}}), 0, table);
+    run.Feed(kStart + 260 + i, Readings({{1, 35.0}}), {}, table);
     EXPECT_EQ(run.Channel(1).stable, i >= 69) << i;  // rate from 269, stable a window later
   }
 }
@@ -415,7 +524,7 @@ TEST(HeatRunTest, RateExactlyAtTheThresholdIsSteady) {
     HeatRun run;  // an hour's window, 1 K/h
     ChannelTable table;
     for (int i = 0; i <= 32; ++i) {
-      run.Feed(kStart + 225.0 * i, Readings({{1, 40.0 + c.step * i}}), 0, table);
+      run.Feed(kStart + 225.0 * i, Readings({{1, 40.0 + c.step * i}}), {}, table);
     }
     ASSERT_TRUE(run.Channel(1).rate) << c.name;
     EXPECT_EQ(*run.Channel(1).rate, c.rate) << c.name;  // exactly: the boundary itself
@@ -431,11 +540,11 @@ TEST(HeatRunTest, ChannelsWithoutReadingsDoNotHoldTheTestBack) {
   ChannelTable table;  // all 64 shown; only CH1..CH8 measured (one module)
   CycleReadings r;
   for (int c = 1; c <= 8; ++c) r[c - 1] = 30.0 + c;
-  for (int t = 0; t <= 120; ++t) run.Feed(kStart + t, r, 0, table);
+  for (int t = 0; t <= 120; ++t) run.Feed(kStart + t, r, {}, table);
   EXPECT_EQ(run.TestStableSince(), kStart + 120);
   // Nothing measured at all: never stable.
   HeatRun empty(settings);
-  for (int t = 0; t <= 200; ++t) empty.Feed(kStart + t, CycleReadings{}, 0, table);
+  for (int t = 0; t <= 200; ++t) empty.Feed(kStart + t, CycleReadings{}, {}, table);
   EXPECT_FALSE(empty.TestStable());
 }
 

@@ -16,17 +16,20 @@ TEST(ChannelSummaryTest, RowsOfShownChannelsWithReadings) {
   table.MutableRow(1).ambient = true;
   table.MutableRow(2).name = "绕组U";
   table.MutableRow(4).shown = false;
+  table.MutableRow(6).ambient = true;  // a second ambient channel, not shown: still averaged
+  table.MutableRow(6).shown = false;
   HeatRunSettings settings;
   settings.window_minutes = 1;
   ChannelSummary summary(table, settings);
-  // 23:58:00 + i s; CH2 climbs then holds at 80 over an ambient of 20; CH3 misses every other
-  // reading; CH4 is hidden; CH5 never comes.
+  // 23:58:00 + i s; CH2 climbs then holds at 80 over an ambient of 20 (CH1 at 16 and CH6 at 24,
+  // CH6 missing at times); CH3 misses every other reading; CH4 is hidden; CH5 never comes.
   for (int i = 0; i <= 300; ++i) {
     const int s = 58 * 60 + i;
     LocalTime time{2024, 2, 29, 23, s / 60 % 60, s % 60, 0};
     if (s >= 3600) time = LocalTime{2024, 3, 1, 0, (s - 3600) / 60, s % 60, 0};
     CycleReadings r;
-    r[0] = 20.0;
+    r[0] = i % 7 == 3 ? 20.0 : 16.0;  // alone when CH6 has no reading
+    if (i % 7 != 3) r[5] = 24.0;
     r[1] = i < 100 ? 60.0 + i * 0.2 : 80.0;
     if (i % 2 == 0) r[2] = 30.0 + (i % 4 == 0 ? 1 : -1);
     r[3] = 99.0;

@@ -2,6 +2,7 @@
 // the paste of a spreadsheet column.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -87,11 +88,34 @@ TEST(ChannelTableTest, CheckFindsTheFirstBadRow) {
   ASSERT_TRUE(low_above.Check());
   EXPECT_EQ(low_above.Check()->Text(), "CH5 下限：下限 100.5 高于上限 100");
 
-  ChannelTable two_ambient = table;
-  two_ambient.MutableRow(2).ambient = true;
-  two_ambient.MutableRow(9).ambient = true;
-  ASSERT_TRUE(two_ambient.Check());
-  EXPECT_EQ(two_ambient.Check()->Text(), "CH9 环境：只能有一个环境通道（CH2 已是）");
+  // Any number of ambient channels: their average is the ambient.
+  ChannelTable three_ambient = table;
+  for (int c : {2, 9, 40}) three_ambient.MutableRow(c).ambient = true;
+  EXPECT_FALSE(three_ambient.Check());
+
+  // A rise limit may be 0 or more, and none; below 0 or not a finite number it is refused.
+  struct RiseCase {
+    double limit;
+    std::string problem;  // "" when accepted
+  };
+  const RiseCase rise_cases[] = {
+      {0, ""},
+      {80, ""},
+      {0.125, ""},
+      {-0.5, "CH9 温升限值：不能小于 0（填的是 -0.5）"},
+      {-1e300, "CH9 温升限值：不能小于 0（填的是 -1e+300）"},
+      {std::numeric_limits<double>::infinity(), "CH9 温升限值：不是有限的数"},
+      {std::numeric_limits<double>::quiet_NaN(), "CH9 温升限值：不是有限的数"},
+  };
+  for (const RiseCase& c : rise_cases) {
+    ChannelTable rise = table;
+    rise.MutableRow(9).rise_limit = c.limit;
+    const std::optional<ChannelProblem> problem = rise.Check();
+    EXPECT_EQ(problem ? problem->Text() : "", c.problem) << c.limit;
+    if (problem) {
+      EXPECT_EQ(problem->field, ChannelField::kRiseLimit);
+    }
+  }
 
   ChannelTable long_name = table;
   long_name.MutableRow(64).name = std::string(25, 'n');
@@ -105,9 +129,10 @@ TEST(ChannelTableTest, DisplayNameIsTheChannelAloneWithoutAName) {
   table.MutableRow(17).name = "轴承";
   EXPECT_EQ(table.DisplayName(17), "CH17 轴承");
   EXPECT_EQ(table.DisplayName(18), "CH18");
-  EXPECT_EQ(table.AmbientChannel(), 0);
+  EXPECT_EQ(table.AmbientChannels(), std::vector<int>{});
   table.MutableRow(64).ambient = true;
-  EXPECT_EQ(table.AmbientChannel(), 64);
+  table.MutableRow(5).ambient = true;
+  EXPECT_EQ(table.AmbientChannels(), (std::vector<int>{5, 64}));
   // Out of range: a default row, nothing written into the table.
   table.MutableRow(65).name = "x";
   EXPECT_EQ(table.Row(65).name, "");
@@ -115,6 +140,7 @@ TEST(ChannelTableTest, DisplayNameIsTheChannelAloneWithoutAName) {
     ChannelTable t;
     t.MutableRow(17).name = "轴承";
     t.MutableRow(64).ambient = true;
+    t.MutableRow(5).ambient = true;
     return t;
   }());
 }
@@ -125,11 +151,15 @@ ChannelTable SampleTable() {
   table.MutableRow(1).ambient = true;
   table.MutableRow(2).name = "绕组 U, \"A\"";  // comma and quotes: a quoted field
   table.MutableRow(2).high = 130;
+  table.MutableRow(2).rise_limit = 80;
   table.MutableRow(3).name = "轴承";
   table.MutableRow(3).low = -10.5;
   table.MutableRow(3).high = 95.25;
+  table.MutableRow(3).rise_limit = 0;
   table.MutableRow(4).shown = false;
+  table.MutableRow(33).ambient = true;  // a second ambient channel
   table.MutableRow(64).low = 0.1;
+  table.MutableRow(64).rise_limit = 62.5;
   return table;
 }
 
@@ -137,10 +167,12 @@ TEST(ChannelCsvTest, ExportedTextReadsBackAsTheSameTable) {
   const ChannelTable table = SampleTable();
   const std::string text = ChannelTableCsvText(table);
   ASSERT_EQ(text.compare(0, 3, kBom), 0);
-  EXPECT_EQ(text.substr(3, text.find("\r\n") - 3), "通道,名称,下限,上限,显示,环境");
-  EXPECT_NE(text.find("\r\nCH2,\"绕组 U, \"\"A\"\"\",,130,是,否\r\n"), std::string::npos);
-  EXPECT_NE(text.find("\r\nCH3,轴承,-10.5,95.25,是,否\r\n"), std::string::npos);
-  EXPECT_NE(text.find("\r\nCH4,,,,否,否\r\n"), std::string::npos);
+  EXPECT_EQ(text.substr(3, text.find("\r\n") - 3), "通道,名称,下限,上限,温升限值,显示,环境");
+  EXPECT_NE(text.find("\r\nCH2,\"绕组 U, \"\"A\"\"\",,130,80,是,否\r\n"), std::string::npos);
+  EXPECT_NE(text.find("\r\nCH3,轴承,-10.5,95.25,0,是,否\r\n"), std::string::npos);
+  EXPECT_NE(text.find("\r\nCH4,,,,,否,否\r\n"), std::string::npos);
+  EXPECT_NE(text.find("\r\nCH33,,,,,是,是\r\n"), std::string::npos);
+  EXPECT_NE(text.find("\r\nCH64,,0.1,,62.5,是,否\r\n"), std::string::npos);
   EXPECT_EQ(text.find("\n", text.rfind("CH64")), text.size() - 1);  // one line per channel
 
   ChannelTable back;
@@ -155,6 +187,26 @@ TEST(ChannelCsvTest, ExportedTextReadsBackAsTheSameTable) {
   EXPECT_EQ(back2, table);
 }
 
+// A file written before the rise limits (its columns and texts exactly as that program wrote
+// them) still reads: its channels have no rise limit, and several 环境 marks are taken.
+TEST(ChannelCsvTest, FileWithoutTheRiseLimitColumnStillReads) {
+  const std::string old_file = kBom +
+                               "通道,名称,下限,上限,显示,环境\r\n"
+                               "CH1,环境,,,是,是\r\n"
+                               "CH2,\"绕组 U, \"\"A\"\"\",,130,是,否\r\n"
+                               "CH3,轴承,-10.5,95.25,是,否\r\n"
+                               "CH4,,,,否,否\r\n"
+                               "CH33,,,,是,是\r\n"
+                               "CH64,,0.1,,是,否\r\n";
+  ChannelTable expected = SampleTable();
+  for (int c = 1; c <= kChannelCount; ++c) expected.MutableRow(c).rise_limit.reset();
+  ChannelTable table = SampleTable();
+  ChannelProblem problem;
+  ASSERT_TRUE(ParseChannelTableCsv(old_file, &table, &problem)) << problem.Text();
+  EXPECT_EQ(table, expected);
+  EXPECT_EQ(table.AmbientChannels(), (std::vector<int>{1, 33}));
+}
+
 TEST(ChannelCsvTest, ShortFileSetsItsChannelsAndDefaultsTheRest) {
   ChannelTable table = SampleTable();
   ChannelProblem problem;
@@ -167,14 +219,17 @@ TEST(ChannelCsvTest, ShortFileSetsItsChannelsAndDefaultsTheRest) {
 }
 
 TEST(ChannelCsvTest, FirstBadValueIsNamedByLineAndColumnAndNothingChanges) {
-  const std::string head = "通道,名称,下限,上限,显示,环境\r\n";
+  const std::string head = "通道,名称,下限,上限,显示,环境\r\n";  // as files before rise limits
+  const std::string rise_head = "通道,名称,下限,上限,温升限值,显示,环境\r\n";
   struct Case {
     std::string text;
     std::string problem;
   };
   const Case cases[] = {
       {"", "第 1 行“通道”：文件是空的，没有列标题"},
-      {"通道,名字\r\n", "第 1 行“名字”：不认识的列标题（应为 通道, 名称, 下限, 上限, 显示, 环境）"},
+      {"通道,名字\r\n",
+       "第 1 行“名字”：不认识的列标题（应为 通道, 名称, 下限, 上限, 温升限值, 显示, 环境）"},
+      {"通道,温升限值,温升限值\r\n", "第 1 行“温升限值”：列标题重复"},
       {"名称,下限\r\n", "第 1 行“通道”：缺少“通道”列"},
       {"通道,名称,名称\r\n", "第 1 行“名称”：列标题重复"},
       {head + "CH1,a,,,是,否\r\nCH2,b,abc,,是,否\r\nCH3,c,x,,是,否\r\n",
@@ -183,7 +238,10 @@ TEST(ChannelCsvTest, FirstBadValueIsNamedByLineAndColumnAndNothingChanges) {
       {head + "CH65,a,,,是,否\r\n", "第 2 行“通道”：“CH65”不是 CH1 到 CH64 的通道"},
       {head + "CH1,a\r\n\r\nCH1,b\r\n", "第 4 行“通道”：CH1 已在第 2 行"},
       {head + "CH1,,,,也许,否\r\n", "第 2 行“显示”：“也许”应为 是 或 否"},
-      {head + "CH1,,,,,是\r\nCH2,,,,,是\r\n", "第 3 行“环境”：只能有一个环境通道（第 2 行已是）"},
+      {rise_head + "CH1,a,,,80,是,否\r\nCH2,b,,,8O,是,否\r\n", "第 3 行“温升限值”：“8O”不是数字"},
+      {rise_head + "CH1,a,,,80,是,否\r\nCH2,b,,,-0.1,是,否\r\n",
+       "第 3 行“温升限值”：不能小于 0（填的是 -0.1）"},
+      {"温升限值,通道\r\ninf,CH1\r\n", "第 2 行“温升限值”：“inf”不是数字"},
       {head + "CH1,\"a\nb\",,,是,否\r\n", "第 2 行“名称”：名称不能含换行"},
       // A quoted line break moves the lines of the later records on.
       {"通道,名称\r\n\"C\r\nH\",x\r\nCH2,\"" + std::string(25, 'y') + "\"\r\n",
@@ -216,6 +274,10 @@ TEST(ChannelPasteTest, ColumnFillsDownwardFromTheStartRow) {
   ASSERT_TRUE(ApplyPastedColumn({" 140 ", ""}, ChannelField::kHigh, 2, &table, &problem));
   EXPECT_EQ(table.Row(2).high, 140.0);
   EXPECT_EQ(table.Row(3).high, std::nullopt);  // an empty cell clears the limit
+  ASSERT_TRUE(ApplyPastedColumn({"105", "0", ""}, ChannelField::kRiseLimit, 1, &table, &problem));
+  EXPECT_EQ(table.Row(1).rise_limit, 105.0);
+  EXPECT_EQ(table.Row(2).rise_limit, 0.0);
+  EXPECT_EQ(table.Row(3).rise_limit, std::nullopt);
 }
 
 TEST(ChannelPasteTest, BadCellRefusesTheWholePaste) {
@@ -231,7 +293,9 @@ TEST(ChannelPasteTest, BadCellRefusesTheWholePaste) {
       {{"-20"}, ChannelField::kHigh, 3, "CH3 上限：下限 -10.5 高于上限 -20"},
       {{"a", "b\tc"}, ChannelField::kName, 1, "CH2 名称：名称不能含控制字符"},
       {{"a", "b", "c"}, ChannelField::kName, 63, "CH63 名称：粘贴了 3 行，从 CH63 起超出了 CH64"},
-      {{"是"}, ChannelField::kShown, 1, "CH1 显示：只能粘贴名称、下限或上限"},
+      {{"80", "-1"}, ChannelField::kRiseLimit, 10, "CH11 温升限值：不能小于 0（填的是 -1）"},
+      {{"80", "八十"}, ChannelField::kRiseLimit, 10, "CH11 温升限值：“八十”不是数字"},
+      {{"是"}, ChannelField::kShown, 1, "CH1 显示：只能粘贴名称、下限、上限或温升限值"},
   };
   for (const Case& c : cases) {
     ChannelTable table = SampleTable();

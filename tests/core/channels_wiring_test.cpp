@@ -304,6 +304,9 @@ TEST_F(ArchivedChannelsTest, ATestKeepsItsNamesLimitsAndAlarmLinesAndLosesThemWh
   std::string error;
   ChannelTable table = Named();
   table.MutableRow(1).high = 30;
+  table.MutableRow(1).rise_limit = 65.5;  // kept with the test, as the ambient marks
+  table.MutableRow(7).ambient = true;
+  table.MutableRow(8).ambient = true;
   ASSERT_TRUE(SaveChannelTable(db(), table, &error)) << error;
   ASSERT_TRUE(StartNewTest(archive_, db(), Start("2024-05-01 10:00:00")).started);
   Reading("2024-05-01 10:00:01", 25);

@@ -137,6 +137,9 @@ void ChannelsWindowTest::alarmsAndHeatFiguresOfACycleAreShown() {
   QVERIFY(w.AlarmCountLabel()->isVisible());
   QCOMPARE(w.AlarmCountLabel()->text(), QStringLiteral("报警 1"));
   QCOMPARE(w.StableLabel()->text(), QStringLiteral("稳定于 10:00:02"));
+  // Beside it, the rule the stability is judged by, as the settings in force say.
+  QVERIFY(w.StabilityRuleLabel()->isVisible());
+  QCOMPARE(w.StabilityRuleLabel()->text(), QStringLiteral("稳定判据：60 min ≤ 1 K/h"));
   // The two labels keep one size, which holds the widest text each shows.
   tcs::CycleResult next;
   next.cycle = 2;
@@ -167,9 +170,16 @@ void ChannelsWindowTest::alarmsAndHeatFiguresOfACycleAreShown() {
       w.ChannelView()->model()->index(12, 2).data(Qt::ToolTipRole).isNull());  // no figures there
   tcs::HeatRunSettings settings;
   settings.window_minutes = 15;
+  settings.threshold_k_per_h = 0.25;
   w.SetChannelSettings(Named(), settings);
+  QCOMPARE(w.StabilityRuleLabel()->text(), QStringLiteral("稳定判据：15 min ≤ 0.25 K/h"));
+  QTRY_VERIFY2(w.StabilityRuleLabel()->fontMetrics().horizontalAdvance(
+                   w.StabilityRuleLabel()->text()) <= w.StabilityRuleLabel()->contentsRect().width(),
+               "the longer rule is shown whole");
+  QCOMPARE(w.StableLabel()->text(), QStringLiteral("稳定于 23:59:58"));  // as it was
   const QString tip = w.ChannelView()->model()->index(10, 2).data(Qt::ToolTipRole).toString();
   QVERIFY2(tip.contains(QStringLiteral("最近 15 分钟（速率窗口）")), qPrintable(tip));
+  QVERIFY2(tip.contains(QStringLiteral("各环境通道读数的平均")), qPrintable(tip));
   QVERIFY2(tip.contains(QStringLiteral("（90 秒）")), qPrintable(tip));
   QCOMPARE(w.AlarmList()->rowCount(), 1);
   QCOMPARE(w.AlarmList()->index(0, tcs::ui::AlarmListModel::kKind).data().toString(),

@@ -55,6 +55,7 @@ void FrmChannelsTest::showsTheStoredTableAndSavesEdits() {
   tcs::ChannelTable table;
   table.MutableRow(17).name = "轴承";
   table.MutableRow(17).high = 95.5;
+  table.MutableRow(17).rise_limit = 80;
   std::string error;
   QVERIFY(tcs::SaveChannelTable(bench_->Db(), table, &error));
 
@@ -62,6 +63,12 @@ void FrmChannelsTest::showsTheStoredTableAndSavesEdits() {
   ChannelSettingsDialog d(bench_->Db(), bench_->Folder());
   QCOMPARE(d.windowTitle(), QString("通道设置"));
   QCOMPARE(d.Grid()->rowCount(), 64);
+  QStringList headings;
+  for (int c = 0; c < d.Grid()->columnCount(); ++c) headings << d.Grid()->horizontalHeaderItem(c)->text();
+  QCOMPARE(headings, (QStringList{"通道", "名称", "下限", "上限", "温升限值", "显示", "环境"}));
+  QCOMPARE(d.Grid()->item(16, ChannelSettingsDialog::kRiseLimit)->text(), QString("80"));
+  QCOMPARE(d.Grid()->item(15, ChannelSettingsDialog::kRiseLimit)->text(), QString(""));
+  QCOMPARE(d.FinalReadings()->value(), 3);
   QCOMPARE(d.Grid()->item(16, ChannelSettingsDialog::kChannel)->text(), QString("CH17"));
   QCOMPARE(d.Grid()->item(16, ChannelSettingsDialog::kName)->text(), QString("轴承"));
   QCOMPARE(d.Grid()->item(16, ChannelSettingsDialog::kHigh)->text(), QString("95.5"));
@@ -71,19 +78,25 @@ void FrmChannelsTest::showsTheStoredTableAndSavesEdits() {
 
   SetCell(d, 0, ChannelSettingsDialog::kName, "环境");
   d.Grid()->item(0, ChannelSettingsDialog::kAmbient)->setCheckState(Qt::Checked);
-  d.Grid()->item(5, ChannelSettingsDialog::kAmbient)->setCheckState(Qt::Checked);  // moves the mark
-  QCOMPARE(d.Grid()->item(0, ChannelSettingsDialog::kAmbient)->checkState(), Qt::Unchecked);
+  d.Grid()->item(5, ChannelSettingsDialog::kAmbient)->setCheckState(Qt::Checked);  // a second one
+  QCOMPARE(d.Grid()->item(0, ChannelSettingsDialog::kAmbient)->checkState(), Qt::Checked);
+  SetCell(d, 1, ChannelSettingsDialog::kRiseLimit, " 65.5");
+  SetCell(d, 16, ChannelSettingsDialog::kRiseLimit, "");
   d.Grid()->item(2, ChannelSettingsDialog::kShown)->setCheckState(Qt::Unchecked);
   SetCell(d, 16, ChannelSettingsDialog::kLow, " 10 ");
   d.WindowMinutes()->setValue(30);
   d.Threshold()->setText("0.5");
   d.Beep()->setChecked(true);
+  d.FinalReadings()->setValue(5);
   QTest::mouseClick(d.OkButton(), Qt::LeftButton);
   QCOMPARE(boxes.Texts(), QStringList());
   QCOMPARE(d.result(), int(QDialog::Accepted));
 
   table.MutableRow(1).name = "环境";
+  table.MutableRow(1).ambient = true;
   table.MutableRow(6).ambient = true;
+  table.MutableRow(2).rise_limit = 65.5;
+  table.MutableRow(17).rise_limit.reset();
   table.MutableRow(3).shown = false;
   table.MutableRow(17).low = 10;
   QVERIFY(Stored() == table);
@@ -92,7 +105,9 @@ void FrmChannelsTest::showsTheStoredTableAndSavesEdits() {
   QCOMPARE(settings.window_minutes, 30);
   QCOMPARE(settings.threshold_k_per_h, 0.5);
   QVERIFY(settings.beep);
+  QCOMPARE(settings.final_readings, 5);
   QVERIFY(d.SavedTable() == table);
+  QVERIFY(d.SavedSettings() == settings);
 }
 
 void FrmChannelsTest::badCellIsRefusedWithItsReasonAndNothingSaved_data() {
@@ -108,6 +123,10 @@ void FrmChannelsTest::badCellIsRefusedWithItsReasonAndNothingSaved_data() {
                                  << "CH1 名称：名称有 25 个字符，最多 24 个";
   QTest::newRow("line break") << 1 << int(ChannelSettingsDialog::kName) << "a\nb"
                               << "CH2 名称：名称不能含换行";
+  QTest::newRow("rise limit below 0") << 4 << int(ChannelSettingsDialog::kRiseLimit) << "-2"
+                                     << "CH5 温升限值：不能小于 0（填的是 -2）";
+  QTest::newRow("rise limit not a number") << 63 << int(ChannelSettingsDialog::kRiseLimit) << "80K"
+                                           << "CH64 温升限值：“80K”不是数字";
   QTest::newRow("threshold") << -1 << 0 << "0" << "稳定阈值应大于 0 K/h，最多 1000 K/h";
 }
 
@@ -134,7 +153,10 @@ void FrmChannelsTest::badCellIsRefusedWithItsReasonAndNothingSaved() {
   QCOMPARE(boxes.Texts(), QStringList{reason});
   QVERIFY(d.isVisible());  // stays open
   QVERIFY(Stored() == table);
-  if (row >= 0) QCOMPARE(d.Grid()->currentRow(), row);
+  if (row >= 0) {
+    QCOMPARE(d.Grid()->currentRow(), row);
+    QCOMPARE(d.Grid()->currentColumn(), column);  // the cell to mend
+  }
 }
 
 void FrmChannelsTest::pasteFillsDownwardOrRefusesWhole() {
@@ -156,7 +178,14 @@ void FrmChannelsTest::pasteFillsDownwardOrRefusesWhole() {
   QCOMPARE(boxes.Texts().last(), QString("CH63 名称：粘贴了 3 行，从 CH63 起超出了 CH64"));
   d.Grid()->setCurrentCell(0, ChannelSettingsDialog::kShown);
   d.PasteColumn("1");
-  QCOMPARE(boxes.Texts().last(), QString("请先选中名称、下限或上限列中开始粘贴的格"));
+  QCOMPARE(boxes.Texts().last(), QString("请先选中名称、下限、上限或温升限值列中开始粘贴的格"));
+  d.Grid()->setCurrentCell(9, ChannelSettingsDialog::kRiseLimit);
+  d.PasteColumn("80\r\n 0\r\n");
+  QCOMPARE(d.Grid()->item(9, ChannelSettingsDialog::kRiseLimit)->text(), QString("80"));
+  QCOMPARE(d.Grid()->item(10, ChannelSettingsDialog::kRiseLimit)->text(), QString("0"));
+  d.PasteColumn("70\r\n-1\r\n");
+  QCOMPARE(boxes.Texts().last(), QString("CH11 温升限值：不能小于 0（填的是 -1）"));
+  QCOMPARE(d.Grid()->item(9, ChannelSettingsDialog::kRiseLimit)->text(), QString("80"));
 }
 
 void FrmChannelsTest::importFillsTheGridAndABadFileChangesNothing() {
@@ -171,6 +200,20 @@ void FrmChannelsTest::importFillsTheGridAndABadFileChangesNothing() {
   QCOMPARE(boxes.Texts(), QStringList());
   QCOMPARE(d.Grid()->item(1, ChannelSettingsDialog::kName)->text(), QString("绕组"));
   QCOMPARE(d.Grid()->item(1, ChannelSettingsDialog::kHigh)->text(), QString("120"));
+  QCOMPARE(d.Grid()->item(1, ChannelSettingsDialog::kRiseLimit)->text(), QString(""));
+
+  // A file with rise limits and two ambient channels.
+  const QString with_rise = dir_->path() + "/rise.csv";
+  QFile rise_file(with_rise);
+  QVERIFY(rise_file.open(QIODevice::WriteOnly));
+  rise_file.write("通道,名称,上限,温升限值,环境\r\nCH1,环境1,,,是\r\nCH2,绕组,120,75,否\r\n"
+                  "CH3,环境2,,,是\r\n");
+  rise_file.close();
+  d.ImportFile(with_rise);
+  QCOMPARE(boxes.Texts(), QStringList());
+  QCOMPARE(d.Grid()->item(1, ChannelSettingsDialog::kRiseLimit)->text(), QString("75"));
+  QCOMPARE(d.Grid()->item(0, ChannelSettingsDialog::kAmbient)->checkState(), Qt::Checked);
+  QCOMPARE(d.Grid()->item(2, ChannelSettingsDialog::kAmbient)->checkState(), Qt::Checked);
 
   const QString bad = dir_->path() + "/bad.csv";
   QFile bad_file(bad);
