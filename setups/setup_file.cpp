@@ -297,16 +297,16 @@ bool ParseSetupFile(const std::string& text, TestSetup* setup, std::string* prob
     *problem = any_field || table_from ? "缺少“方案名称”" : "文件是空的，不是试验方案文件";
     return false;
   }
-  if (!table_from) {
+  if (!table_from || TrimBlanks(text.substr(*table_from)).empty()) {
     *problem = "缺少通道表（各项之后空一行，再是通道表）";
     return false;
   }
-  // The channel table's part, read as the channel CSV file is: its line 1 is the file's
-  // table_line.
-  const std::string table_text = text.substr(*table_from);
+  // The channel table's part, read as the channel CSV file is. The fields' lines stand in as
+  // blank lines (which it skips), so that every line it names is the file's own.
+  const std::string table_text =
+      std::string(static_cast<size_t>(table_line - 1), '\n') + text.substr(*table_from);
   ChannelProblem channel_problem;
   if (!ParseChannelTableCsv(table_text, &result.channels, &channel_problem)) {
-    if (channel_problem.line > 0) channel_problem.line += table_line - 1;
     *problem = channel_problem.Text();
     return false;
   }
