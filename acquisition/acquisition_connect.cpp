@@ -170,7 +170,8 @@ AcquisitionRun::Outcome AcquisitionRun::ReadConfiguration() {
     }
     // The set-up chosen last in the window; a test without one keeps "".
     try {
-      LoadBenchOption(db_, kLastSetupOption, &test.setup_name);
+      Database options = db_.OpenOperation();
+      LoadBenchOption(options, kLastSetupOption, &test.setup_name);
     } catch (const DbError& e) {
       LogSqlFailure(e);
     }
