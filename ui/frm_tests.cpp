@@ -73,7 +73,7 @@ TestRecordsDialog::TestRecordsDialog(Database& db, const ArchiveState& archive, 
   list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   list_->verticalHeader()->hide();
   list_->horizontalHeader()->setStretchLastSection(true);
-  const int widths[kCount] = {250, 170, 90, 70, 60, 140, 140, 150};
+  const int widths[kCount] = {230, 170, 90, 60, 60, 130, 130, 150};
   for (int c = 0; c < kCount; ++c) list_->setColumnWidth(c, widths[c]);
 
   info_ = new QLabel;
