@@ -156,9 +156,9 @@ class MainWindow : public QMainWindow {
   // company lines written, the interval box, 操作人员 and 测试设备 set, the unit's model and the
   // set-up's name kept as bench options. Refused while a test runs. False with the reason.
   bool ApplySetup(const TestSetup& setup, std::string* error);
-  // Saves the current settings under the name, asking before it replaces a set-up; a refusal
-  // or failure is shown. True when saved.
-  bool SaveCurrentSetupAs(const std::string& name);
+  // Saves the current settings under the name as typed (without spaces around it), asking
+  // before it replaces a set-up; a refusal or failure is shown. True when saved.
+  bool SaveCurrentSetupAs(const std::string& typed);
   // The set-up chosen or saved last, "" none; shown in the status bar as "方案：NAME".
   QString SetupName() const;
   QLabel* SetupLabel() const { return setup_label_; }

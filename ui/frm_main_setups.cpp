@@ -16,6 +16,7 @@
 #include "store/bench_options.h"
 #include "store/database.h"
 #include "support/format.h"
+#include "support/trim.h"
 #include "ui/frm_main.h"
 #include "ui/frm_setups.h"
 #include "ui/grid_views.h"
@@ -220,7 +221,8 @@ bool MainWindow::ApplySetup(const TestSetup& setup, std::string* error) {
   return true;
 }
 
-bool MainWindow::SaveCurrentSetupAs(const std::string& name) {
+bool MainWindow::SaveCurrentSetupAs(const std::string& typed) {
+  const std::string name = TrimBlanks(typed, Blanks::kSpacesOnly);
   const std::string name_problem = SetupNameProblem(name);
   if (!name_problem.empty()) {
     ShowMessage(this, Q(name_problem));

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <string>
 
+#include "channels/channel_csv.h"
 #include "setups/setup_file.h"
 #include "setups/setup_store.h"
 #include "tests/core/cli_run.h"
@@ -37,6 +38,10 @@ class SetupsCliTest : public StoreTest {
     s.channels.MutableRow(1).ambient = true;
     s.channels.MutableRow(9).name = "绕组";
     s.channels.MutableRow(9).high = 155;
+    // Rise limits travel in the channel table's CSV text once it has their column.
+    if (ChannelTableCsvText(ChannelTable()).find("温升限值") != std::string::npos) {
+      s.channels.MutableRow(9).rise_limit = 80;
+    }
     s.heat_run.window_minutes = 30;
     s.heat_run.threshold_k_per_h = 0.5;
     s.interval_ms = 5000;

@@ -23,6 +23,11 @@ TestSetup FullSetup() {
   s.channels.MutableRow(17).low = -5.5;
   s.channels.MutableRow(17).high = 95.25;
   s.channels.MutableRow(64).shown = false;
+  // Rise limits travel in the channel table's CSV text once it has their column.
+  if (ChannelTableCsvText(ChannelTable()).find("温升限值") != std::string::npos) {
+    s.channels.MutableRow(17).rise_limit = 80;
+    s.channels.MutableRow(18).rise_limit = 0;
+  }
   s.heat_run.window_minutes = 30;
   s.heat_run.threshold_k_per_h = 0.5;
   s.heat_run.final_readings = 5;

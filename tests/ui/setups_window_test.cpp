@@ -185,7 +185,7 @@ void SetupsWindowTest::theCurrentSettingsAreSavedAsASetUp() {
   w.ChannelView()->model()->setData(w.ChannelView()->model()->index(7, 1), "巡检仪 B");
 
   MessageBoxRecorder boxes;
-  QVERIFY(w.SaveCurrentSetupAs("B 方案"));
+  QVERIFY(w.SaveCurrentSetupAs(" B 方案  "));  // as typed, spaces around
   QVERIFY(boxes.Texts().isEmpty());
   tcs::TestSetup stored;
   bool found = false;
