@@ -19,7 +19,9 @@ const char kSetupsUsage[] =
 int ListCommand(Database& db) {
   std::vector<TestSetup> setups;
   std::string error;
-  if (!ListSetups(db, &setups, &error)) {
+  // A damaged set-up is said after the others are listed.
+  const bool whole = ListSetups(db, &setups, &error);
+  if (!whole && setups.empty()) {
     Fail("setups list", error);
     return kFailedExitCode;
   }
@@ -33,6 +35,11 @@ int ListCommand(Database& db) {
                 s.interval_ms / 1000, s.heat_run.window_minutes,
                 FormatNumber(s.heat_run.threshold_k_per_h).c_str(), s.heat_run.final_readings,
                 named);
+  }
+  if (!whole) {
+    std::fflush(stdout);
+    Fail("setups list", error);
+    return kFailedExitCode;
   }
   return 0;
 }
@@ -64,7 +71,7 @@ int RunSetups(const Invocation& invocation) {
     TestSetup setup;
     bool found = false;
     if (!LoadSetup(*db, args[1], &setup, &found, &error)) {
-      Fail(name, PrintableText(error));
+      Fail(name, error);
       return kFailedExitCode;
     }
     if (!ExportSetupFile(setup, args[2], &error)) {

@@ -55,20 +55,44 @@ void CreateSetupTable(Database& db) {
 
 bool ListSetups(Database& folder, std::vector<TestSetup>* setups, std::string* error) {
   std::vector<TestSetup> list;
+  std::string damaged;
   try {
     Database db = folder.OpenOperation();
     Statement st =
         db.Prepare(std::string("SELECT ") + kSetupColumns + " FROM test_setup ORDER BY name");
     while (st.Step()) {
       TestSetup setup;
-      if (!SetupOfRow(st, &setup, error)) return false;
-      list.push_back(std::move(setup));
+      std::string problem;
+      if (SetupOfRow(st, &setup, &problem)) {
+        list.push_back(std::move(setup));
+      } else if (damaged.empty()) {
+        damaged = problem;
+      }
     }
   } catch (const DbError& e) {
+    setups->clear();
     *error = std::string("读不出试验方案：") + e.what();
     return false;
   }
   *setups = std::move(list);
+  if (!damaged.empty()) {
+    *error = damaged;
+    return false;
+  }
+  return true;
+}
+
+bool ListSetupNames(Database& folder, std::vector<std::string>* names, std::string* error) {
+  std::vector<std::string> list;
+  try {
+    Database db = folder.OpenOperation();
+    Statement st = db.Prepare("SELECT name FROM test_setup ORDER BY name");
+    while (st.Step()) list.push_back(st.Text(0));
+  } catch (const DbError& e) {
+    *error = std::string("读不出试验方案：") + e.what();
+    return false;
+  }
+  *names = std::move(list);
   return true;
 }
 

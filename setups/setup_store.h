@@ -15,8 +15,11 @@ class Database;
 void CreateSetupTable(Database& db);
 
 // Every stored set-up, ordered by name. A row that cannot be read back as a set-up (a damaged
-// value) fails the listing with its name. False with the reason.
+// value) is left out of *setups and fails the listing, the reason naming the first such row;
+// false with the reason also when the table cannot be read (*setups then empty).
 bool ListSetups(Database& folder, std::vector<TestSetup>* setups, std::string* error);
+// The names of every stored set-up, damaged ones too, ordered by name. False with the reason.
+bool ListSetupNames(Database& folder, std::vector<std::string>* names, std::string* error);
 // The set-up of that name: false with *found false when there is none, false with the reason
 // when it cannot be read.
 bool LoadSetup(Database& folder, const std::string& name, TestSetup* setup, bool* found,

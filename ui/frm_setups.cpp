@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "setups/setup_store.h"
 #include "support/format.h"
@@ -76,9 +77,35 @@ bool SetupListDialog::Reload() {
   setups_.clear();
   list_->setRowCount(0);
   const bool read = ListSetups(db_, &setups_, &error);
+  std::vector<bool> damaged(setups_.size(), false);
+  if (!read && purpose_ == Purpose::kDelete) {
+    // Damaged set-ups by their names, so that they can go.
+    std::vector<std::string> names;
+    std::string names_error;
+    if (ListSetupNames(db_, &names, &names_error)) {
+      std::vector<TestSetup> all;
+      std::vector<bool> all_damaged;
+      for (const std::string& name : names) {
+        auto good = std::find_if(setups_.begin(), setups_.end(),
+                                 [&name](const TestSetup& s) { return s.name == name; });
+        TestSetup row;
+        row.name = name;
+        all_damaged.push_back(good == setups_.end());
+        all.push_back(good == setups_.end() ? row : *good);
+      }
+      setups_ = std::move(all);
+      damaged = std::move(all_damaged);
+    }
+  }
   list_->setRowCount(static_cast<int>(setups_.size()));
   for (int r = 0; r < static_cast<int>(setups_.size()); ++r) {
     const TestSetup& s = setups_[r];
+    if (damaged[r]) {
+      list_->setItem(r, kName, new QTableWidgetItem(Q(s.name)));
+      list_->setItem(r, kUnitModel, new QTableWidgetItem(QStringLiteral("（已损坏）")));
+      for (int c = kInterval; c < kCount; ++c) list_->setItem(r, c, new QTableWidgetItem);
+      continue;
+    }
     int named = 0;
     for (int c = 1; c <= kChannelCount; ++c) named += !s.channels.Row(c).name.empty();
     const QString texts[kCount] = {

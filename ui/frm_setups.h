@@ -29,7 +29,8 @@ class SetupListDialog : public QDialog {
   // The columns of the list.
   enum Column { kName, kUnitModel, kInterval, kRule, kChannels, kCount };
 
-  // Lists the set-ups of the folder's database db; one that cannot be read is said in a box.
+  // Lists the set-ups of the folder's database db; one that cannot be read is said in the info
+  // line, and listed by its name alone to be deleted.
   SetupListDialog(Database& db, Purpose purpose, QWidget* parent = nullptr);
   // Lists the set-ups again; false (and the reason in the info line) when they cannot be read.
   bool Reload();
@@ -53,6 +54,7 @@ class SetupListDialog : public QDialog {
 
   Database& db_;
   Purpose purpose_;
+  // The rows' set-ups; a damaged one (listed to be deleted) has only its name.
   std::vector<TestSetup> setups_;
   TestSetup chosen_;
   QTableWidget* list_ = nullptr;

@@ -146,5 +146,24 @@ TEST_F(SetupsCliTest, RefusalsAndTheirExitCodes) {
   EXPECT_EQ(setups[0], Sample());
 }
 
+TEST_F(SetupsCliTest, ADamagedSetUpIsSaidAfterTheOthers) {
+  std::string error;
+  ASSERT_TRUE(SaveSetup(db(), Sample(), SetupSave::kNew, &error)) << error;
+  TestSetup damaged = Sample();
+  damaged.name = "坏";
+  ASSERT_TRUE(SaveSetup(db(), damaged, SetupSave::kNew, &error)) << error;
+  db().Exec("UPDATE test_setup SET threshold_k_per_h = -1 WHERE name = '坏'");
+  CliResult run = Cli({"setups", "list"}, dir_);
+  EXPECT_EQ(run.code, 1);
+  EXPECT_NE(run.out.find("\nYE3-132M 温升\t"), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find("坏"), std::string::npos) << run.out;
+  EXPECT_EQ(run.err,
+            "tcscan-cli setups list: 试验方案“坏”已损坏：稳定阈值应大于 0 K/h，最多 1000 K/h\n");
+  run = Cli({"setups", "export", "坏", dir_ + "x.csv"}, dir_);
+  EXPECT_EQ(run.code, 1);
+  EXPECT_NE(run.err.find("已损坏"), std::string::npos) << run.err;
+  EXPECT_FALSE(std::filesystem::exists(dir_ + "x.csv"));
+}
+
 }  // namespace
 }  // namespace tcs

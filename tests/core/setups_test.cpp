@@ -307,11 +307,22 @@ TEST_F(SetupStoreTest, SaveReplaceDeleteAndList) {
 TEST_F(SetupStoreTest, ADamagedRowIsSaidWithItsName) {
   std::string error;
   ASSERT_TRUE(SaveSetup(db(), FullSetup(), SetupSave::kNew, &error)) << error;
-  db().Exec("UPDATE test_setup SET window_minutes = 0");
+  TestSetup good = FullSetup();
+  good.name = "Z 完好";
+  ASSERT_TRUE(SaveSetup(db(), good, SetupSave::kNew, &error)) << error;
+  db().Exec("UPDATE test_setup SET window_minutes = 0 WHERE name = 'YE3-132M 温升'");
   std::vector<TestSetup> setups;
   EXPECT_FALSE(ListSetups(db(), &setups, &error));
   EXPECT_EQ(error, "试验方案“YE3-132M 温升”已损坏：速率窗口应为 1 到 1440 分钟");
-  db().Exec("UPDATE test_setup SET window_minutes = 60, channels = 'x'");
+  // The others are still listed, and every name, to delete the damaged one.
+  ASSERT_EQ(setups.size(), 1u);
+  EXPECT_EQ(setups[0], good);
+  std::vector<std::string> names;
+  ASSERT_TRUE(ListSetupNames(db(), &names, &error)) << error;
+  EXPECT_EQ(names, (std::vector<std::string>{"YE3-132M 温升", "Z 完好"}));
+  ASSERT_TRUE(DeleteSetup(db(), "YE3-132M 温升", &error)) << error;
+  ASSERT_TRUE(SaveSetup(db(), FullSetup(), SetupSave::kNew, &error)) << error;
+  db().Exec("UPDATE test_setup SET channels = 'x' WHERE name = 'YE3-132M 温升'");
   TestSetup loaded;
   bool found = false;
   EXPECT_FALSE(LoadSetup(db(), "YE3-132M 温升", &loaded, &found, &error));

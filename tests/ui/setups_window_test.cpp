@@ -286,6 +286,24 @@ void SetupsWindowTest::theListDialogChoosesAndDeletes() {
   QVERIFY(tcs::ListSetups(bench_->Db(), &left, &error));
   QCOMPARE(left.size(), size_t(1));
   QCOMPARE(Q(left[0].name), QString("B 负载"));
+
+  // A damaged set-up cannot be chosen, but is listed by its name to be deleted.
+  QVERIFY(tcs::ExecSql(bench_->Db(), "UPDATE test_setup SET interval_ms = 1500"));
+  {
+    SetupListDialog dialog(bench_->Db(), SetupListDialog::Purpose::kChoose);
+    QCOMPARE(dialog.List()->rowCount(), 0);
+    QVERIFY2(dialog.Info()->text().contains("试验方案“B 负载”已损坏"),
+             qPrintable(dialog.Info()->text()));
+  }
+  MessageBoxRecorder boxes(true);
+  SetupListDialog dialog(bench_->Db(), SetupListDialog::Purpose::kDelete);
+  QCOMPARE(dialog.List()->rowCount(), 1);
+  QCOMPARE(dialog.List()->item(0, SetupListDialog::kUnitModel)->text(), QString("（已损坏）"));
+  dialog.ActionButton()->click();
+  QCOMPARE(dialog.List()->rowCount(), 0);
+  std::vector<std::string> names;
+  QVERIFY(tcs::ListSetupNames(bench_->Db(), &names, &error));
+  QVERIFY(names.empty());
 }
 
 void SetupsWindowTest::testRecordsShowTheSetUp() {
