@@ -2,6 +2,8 @@
 // configuration, store the configuration, and prepare the views.
 #include "archive/archive_start.h"
 #include "channels/channel_store.h"
+#include "setups/test_setup.h"
+#include "store/bench_options.h"
 #include "acquisition/acquisition_run.h"
 #include "store/database.h"
 #include "support/format.h"
@@ -165,6 +167,13 @@ AcquisitionRun::Outcome AcquisitionRun::ReadConfiguration() {
     if (box != nullptr) {
       figures_.TakeFrom(*box);
       test.channels = figures_.NextTable();
+    }
+    // The set-up chosen last in the window; a test without one keeps "".
+    try {
+      Database options = db_.OpenOperation();
+      LoadBenchOption(options, kLastSetupOption, &test.setup_name);
+    } catch (const DbError& e) {
+      LogSqlFailure(e);
     }
     const TestStartResult start = StartNewTest(bench_.Archive(), db_, test);
     if (!start.started) {

@@ -3,12 +3,14 @@
 
 #include "archive/archive_schema.h"
 #include "channels/channel_store.h"
+#include "setups/setup_store.h"
 #include "store/bench_options.h"
 
 namespace tcs {
 
 std::vector<TableCreator> ProgramTables(ArchiveState& archive) {
-  return {CreateBenchOptionTable, CreateChannelTables, [&archive](Database& db) { PrepareArchive(archive, db); }};
+  return {CreateBenchOptionTable, CreateChannelTables, CreateSetupTable,
+          [&archive](Database& db) { PrepareArchive(archive, db); }};
 }
 
 void CreateTables(const Database& folder, ArchiveState& archive) {

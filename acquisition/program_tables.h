@@ -9,8 +9,8 @@
 namespace tcs {
 
 // The creators of the rooms that keep tables of their own, in the order they run: the channel
-// table with the heat-run settings and the alarm lines, then the test archive, which records
-// in `archive` whether it can be used (`archive` must outlive the creators).
+// table with the heat-run settings and the alarm lines, the test set-ups, then the test archive,
+// which records in `archive` whether it can be used (`archive` must outlive the creators).
 std::vector<TableCreator> ProgramTables(ArchiveState& archive);
 
 // CreateTables(folder, ProgramTables(archive)): what every start of the window or of tcscan-cli

@@ -119,5 +119,6 @@ int RunExportTest(const Invocation& invocation);      // export-test TEST
 int RunReport(const Invocation& invocation, const ReportPicture& report_picture);
 int RunChannels(const Invocation& invocation);        // channels export|import FILE
 int RunBackup(const Invocation& invocation);          // backup FILE (backup_command.cpp)
+int RunSetups(const Invocation& invocation);          // setups list|export NAME FILE|import FILE
 
 }  // namespace tcs::cli

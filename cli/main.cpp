@@ -26,12 +26,17 @@ const char kUsage[] =
     "  backup 文件            把数据库完整备份到一个新文件（测试进行中也可以）\n"
     "  channels export 文件   把通道设置（名称、上下限、温升限值、显示、环境）写入 CSV 文件\n"
     "  channels import 文件   用 CSV 文件中的通道设置替换当前的通道设置\n"
+    "  setups list            列出本机的试验方案（以制表符分隔，列标题为英文）\n"
+    "  setups export 方案 文件\n"
+    "                         把名为“方案”的试验方案写入新文件（不覆盖已有文件）\n"
+    "  setups import 文件     导入文件中的试验方案（本机已有同名方案时不导入）\n"
     "\n"
     "  --dir 程序文件夹   数据库 ZEB_DATA.db、Log/ 和 导出数据/ 所在的文件夹；\n"
     "                     默认为 tcscan-cli 所在的文件夹\n"
     "\n"
-    "tests、export-test、report、export-history、delete-history、backup 和 channels export\n"
-    "只用已有的数据库：文件夹中没有数据库时说“这里没有测试数据库”，不会新建。\n"
+    "tests、export-test、report、export-history、delete-history、backup、channels export、\n"
+    "setups list 和 setups export 只用已有的数据库：文件夹中没有数据库时说“这里没有测试数据库”，\n"
+    "不会新建。\n"
     "\n"
     "Ctrl+C、SIGTERM 和 SIGHUP 如同“停止”按钮：导入撤销正在读取的文件，之前导入的文件保留；\n"
     "导出保留已写入的行；备份不留下文件。\n"
@@ -89,6 +94,7 @@ int Main(int argc, char** argv, const ReportPicture& report_picture) {
   if (command == "report") return RunReport(invocation, report_picture);
   if (command == "channels") return RunChannels(invocation);
   if (command == "backup") return RunBackup(invocation);
+  if (command == "setups") return RunSetups(invocation);
   std::fprintf(stderr, "tcscan-cli: 没有“%s”这个命令\n\n%s",
                PrintableExcerpt(command, 32).c_str(), kUsage);
   return kUsageExitCode;

@@ -107,6 +107,7 @@ MainWindow::MainWindow(Bench& bench, QWidget* parent)
   BuildToolBar();
   BuildClientArea();
   BuildStatusBar();
+  BuildSetups();
 
   clock_timer_ = new QTimer(this);
   clock_timer_->setObjectName(QStringLiteral("tmr1"));
@@ -373,6 +374,7 @@ void MainWindow::LoadAtCreation() {
   LoadChannelSettings();
   LayOutFromConfig();
   LoadCompanyInfo();
+  RestoreBenchChoices();
   pages_->setCurrentIndex(0);
   channel_view_->SetHighlightRow(-1);
 }

@@ -30,6 +30,7 @@ class QWidget;
 namespace tcs {
 class Database;
 struct ArchivedTest;
+struct TestSetup;
 struct Clock;
 struct TestReportContent;
 class AcquisitionOwner;
@@ -149,6 +150,23 @@ class MainWindow : public QMainWindow {
   // The banner naming the opened test, with the button back to the current test.
   QWidget* TestBanner() const { return banner_; }
 
+  // Test set-ups (frm_main_setups.cpp). The current settings as the set-up `name`: the channel
+  // table, the stability rule, the interval box, the company lines, the channel list's 操作人员
+  // and 测试设备, the unit's model; false with the reason.
+  bool CurrentSetup(const std::string& name, TestSetup* setup, std::string* error);
+  // Takes a set-up for the next test: the channel table and the rule stored and published, the
+  // company lines written, the interval box, 操作人员 and 测试设备 set, the unit's model and the
+  // set-up's name kept as bench options. Refused while a test runs. False with the reason.
+  bool ApplySetup(const TestSetup& setup, std::string* error);
+  // Saves the current settings under the name as typed (without spaces around it), asking
+  // before it replaces a set-up; a refusal or failure is shown. True when saved.
+  bool SaveCurrentSetupAs(const std::string& typed);
+  // The set-up chosen or saved last, "" none; shown in the status bar as "方案：NAME".
+  QString SetupName() const;
+  QLabel* SetupLabel() const { return setup_label_; }
+  QLineEdit* IntervalBox() const { return interval_box_; }
+  QComboBox* UnitBox() const { return unit_box_; }
+
  public slots:
   void OnStartClicked();   // start a test
   void OnStopClicked();    // stop it
@@ -170,6 +188,9 @@ class MainWindow : public QMainWindow {
   void OnAlarmConversion();   // alarm file conversion
   void OnHistoryExport();     // history export
   void OnTestRecords();       // test records
+  void OnChooseSetup();       // 选择试验方案…
+  void OnSaveSetup();         // 保存为试验方案…
+  void OnDeleteSetup();       // 删除试验方案…
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -213,6 +234,14 @@ class MainWindow : public QMainWindow {
   void AddChannelSheet(const ArchivedTest& test, const ChannelTable& table,
                        TestReportContent* content);
   bool ConfirmExit();
+  // The menu "试验方案", the set-up's status label, and the interval and operator kept as bench
+  // options when they change; RestoreBenchChoices puts them back at creation.
+  void BuildSetups();
+  void RestoreBenchChoices();
+  void ShowSetupName(const std::string& name);
+  void StoreInterval();
+  void StoreOperator();
+  static constexpr const char* kSetupRefusal = "请先停止测试后再选择试验方案.";
   void StopForExit();
   // True when the key may reach the interval box.
   static bool IntervalKeyPasses(const QKeyEvent& key);
@@ -304,6 +333,12 @@ class MainWindow : public QMainWindow {
   QTableView* alarm_view_ = nullptr;
   QTimer* clock_timer_ = nullptr;
   QTimer* chart_refresh_timer_ = nullptr;
+  QAction* choose_setup_action_ = nullptr;
+  QAction* save_setup_action_ = nullptr;
+  QAction* delete_setup_action_ = nullptr;
+  QLabel* setup_label_ = nullptr;
+  bool restoring_choices_ = false;
+  std::string stored_operator_;  // the operator as stored, so that only a change is written
 };
 
 }  // namespace tcs::ui

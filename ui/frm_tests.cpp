@@ -46,19 +46,19 @@ TestRecordsDialog::TestRecordsDialog(Database& db, const ArchiveState& archive, 
   setObjectName(QStringLiteral("TFrmTests"));
   setWindowTitle(QStringLiteral("测试记录"));
   setFont(MainFont());
-  resize(1000, 560);
+  resize(1120, 560);
 
   auto* filter_label = new QLabel(QStringLiteral("筛选"));
   filter_ = new QLineEdit;
   filter_->setObjectName(QStringLiteral("edtFilter"));
-  filter_->setPlaceholderText(QStringLiteral("报告编号、产品编号、产品型号、操作人员等"));
+  filter_->setPlaceholderText(QStringLiteral("报告编号、产品编号、产品型号、操作人员、试验方案等"));
   filter_->setClearButtonEnabled(true);
 
   model_ = new QStandardItemModel(0, kCount, this);
   model_->setHorizontalHeaderLabels({QStringLiteral("开始时间"), QStringLiteral("结束时间"),
                                      QStringLiteral("时长"), QStringLiteral("行数"),
                                      QStringLiteral("通道数"), QStringLiteral("报告编号"),
-                                     QStringLiteral("产品型号")});
+                                     QStringLiteral("产品型号"), QStringLiteral("试验方案")});
   proxy_ = new TestFieldsFilter(this);
   proxy_->setSourceModel(model_);
   proxy_->setSortRole(kSortRole);
@@ -73,7 +73,7 @@ TestRecordsDialog::TestRecordsDialog(Database& db, const ArchiveState& archive, 
   list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   list_->verticalHeader()->hide();
   list_->horizontalHeader()->setStretchLastSection(true);
-  const int widths[kCount] = {270, 170, 100, 70, 70, 150, 150};
+  const int widths[kCount] = {230, 170, 90, 60, 60, 130, 130, 150};
   for (int c = 0; c < kCount; ++c) list_->setColumnWidth(c, widths[c]);
 
   info_ = new QLabel;
@@ -138,6 +138,7 @@ bool TestRecordsDialog::Reload(std::string* error) {
     first->setData(test.latest, kLatestRole);
     QStringList fields;
     for (int k = 0; k < ReportFields::kCount; ++k) fields << Q(test.fields.Field(k));
+    fields << Q(test.setup_name);
     first->setData(fields.join(QLatin1Char('\n')), kFieldsRole);
     item(Q(test.ended), Q(test.ended));
     const long long seconds = test.DurationSeconds();
@@ -147,6 +148,7 @@ bool TestRecordsDialog::Reload(std::string* error) {
          test.ChannelCount());
     item(Q(test.fields.report_number), Q(test.fields.report_number));
     item(Q(test.fields.product_model), Q(test.fields.product_model));
+    item(Q(test.setup_name), Q(test.setup_name));
     if (test.latest) {
       QFont bold = font();
       bold.setBold(true);

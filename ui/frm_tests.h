@@ -42,8 +42,19 @@ class TestRecordsDialog : public QDialog {
 
  public:
   // The columns of the list.
-  enum Column { kStart, kEnd, kDuration, kRows, kChannels, kReportNumber, kProductModel, kCount };
-  // Roles of column kStart: the test's id, whether it is the latest, its report fields joined.
+  enum Column {
+    kStart,
+    kEnd,
+    kDuration,
+    kRows,
+    kChannels,
+    kReportNumber,
+    kProductModel,
+    kSetup,  // the test set-up it ran with
+    kCount
+  };
+  // Roles of column kStart: the test's id, whether it is the latest, its report fields (and its
+  // set-up's name) joined.
   static constexpr int kIdRole = Qt::UserRole + 1;
   static constexpr int kLatestRole = Qt::UserRole + 2;
   static constexpr int kFieldsRole = Qt::UserRole + 3;

@@ -233,6 +233,7 @@ void FrmMainTest::controlsMenusAndToolbar() {
       "查看: N15 - N9 - N11",
       "导出: act3 - act4 - act5",
       "历史: N4 - N6 - act6 - act7 - act9 - act10",
+      "试验方案: actChooseSetup - actSaveSetup - actDeleteSetup",
       "退出: N7",
   };
   QCOMPARE(MenuOutline(w->menuBar()), expected_menus);
