@@ -23,11 +23,10 @@ TestSetup FullSetup() {
   s.channels.MutableRow(17).low = -5.5;
   s.channels.MutableRow(17).high = 95.25;
   s.channels.MutableRow(64).shown = false;
-  // Rise limits travel in the channel table's CSV text once it has their column.
-  if (ChannelTableCsvText(ChannelTable()).find("温升限值") != std::string::npos) {
-    s.channels.MutableRow(17).rise_limit = 80;
-    s.channels.MutableRow(18).rise_limit = 0;
-  }
+  s.channels.MutableRow(1).rise_limit = std::nullopt;
+  s.channels.MutableRow(17).rise_limit = 80;
+  s.channels.MutableRow(18).rise_limit = 0;
+  s.channels.MutableRow(33).ambient = true;  // several ambient channels travel together
   s.heat_run.window_minutes = 30;
   s.heat_run.threshold_k_per_h = 0.5;
   s.heat_run.final_readings = 5;
@@ -172,7 +171,7 @@ TEST(SetupFileTest, BadInputIsRefusedWithItsLineAndChangesNothing) {
       {bom + "方案名称,A\r\n操作人员,张三\r\n" + table + "CH2,x,abc,\r\n",
        "第 6 行“下限”：“abc”不是数字"},
       {bom + "方案名称,A\r\n操作人员,张三\r\n\r\n通道,名称,颜色\r\nCH1,a,红\r\n",
-       "第 4 行“颜色”：不认识的列标题（应为 通道, 名称, 下限, 上限, 显示, 环境）", true},
+       "第 4 行“颜色”：不认识的列标题（应为 通道, 名称, 下限, 上限, 温升限值, 显示, 环境）", true},
       {bom + "方案名称,A\r\n操作人员,张三\r\n" + table + "CH1,again,,\r\n",
        "第 6 行“通道”：CH1 已在第 5 行"},
       {bom + "方案名称,A\r\n" + table + "CH3,x,90,10\r\n", "第 5 行“下限”：下限 90 高于上限 10"},
