@@ -414,7 +414,9 @@ void DrawPage(QPainter& painter, QPaintDevice* device, const SheetPlan& plan, co
                     plan.column_left[page.last_column + 1] - plan.column_left[page.first_column],
                     plan.row_top[page.last_row + 1] - plan.row_top[page.first_row]);
   painter.translate(-area.topLeft());
-  painter.setClipRect(area);
+  // The lines on the area's edges drawn whole.
+  const double edge = kBorderWidth / plan.scale;
+  painter.setClipRect(area.adjusted(-edge, -edge, edge, edge));
   const auto rect_of = [&](const CellBlock& b) {
     return QRectF(QPointF(plan.column_left[b.first_column], plan.row_top[b.first_row]),
                   QPointF(plan.column_left[b.last_column + 1], plan.row_top[b.last_row + 1]));
