@@ -244,10 +244,6 @@ SheetPlan PlanSheet(const Workbook& sheet, QPaintDevice* device) {
     plan.rows = std::max(plan.rows, IndexAt(p.place.top + p.place.height, RowSize, sheet, Workbook::kMaxRows));
     plan.columns = std::max(plan.columns, IndexAt(p.place.left + p.place.width, ColumnSize, sheet, Workbook::kMaxColumns));
   }
-  plan.column_left.assign(plan.columns + 2, 0);
-  for (int c = 1; c <= plan.columns; ++c) {
-    plan.column_left[c + 1] = plan.column_left[c] + ColumnSize(sheet, c);
-  }
   std::vector<double> heights(plan.rows + 1, 0);
   for (int r = 1; r <= plan.rows; ++r) heights[r] = sheet.RowHeight(r);
   plan.model_row_top.assign(plan.rows + 2, 0);
@@ -259,7 +255,9 @@ SheetPlan PlanSheet(const Workbook& sheet, QPaintDevice* device) {
            MergeOf(sheet, row, column) == nullptr;
   };
   const auto width_of = [&](const CellBlock& b) {
-    return plan.column_left[b.last_column + 1] - plan.column_left[b.first_column];
+    double width = 0;
+    for (int c = b.first_column; c <= b.last_column; ++c) width += ColumnSize(sheet, c);
+    return width;
   };
   for (const auto& [cell, content] : sheet.Cells()) {
     if (content.text.empty()) continue;
@@ -275,17 +273,27 @@ SheetPlan PlanSheet(const Workbook& sheet, QPaintDevice* device) {
                   : content.is_number   ? Align::kRight
                                         : Align::kLeft;
     const QString text = Utf8(content.text);
-    // A left-aligned text of a single cell runs on into the empty cells to its right, as far as
-    // the sheet goes; what still does not fit wraps.
-    if (merge == nullptr && place.align == Align::kLeft && !text.contains(QLatin1Char('\n'))) {
+    // A left-aligned text of a single cell without borders runs on into the empty cells to its
+    // right when it fits there on one line; otherwise it wraps within its cell.
+    if (merge == nullptr && place.align == Align::kLeft && !content.style.thin_borders &&
+        !text.contains(QLatin1Char('\n'))) {
       const double natural = QFontMetricsF(place.font, device).horizontalAdvance(text);
-      while (width_of(place.block) - 2 * kPadX < natural && place.block.last_column < plan.columns &&
-             empty(cell.first, place.block.last_column + 1)) {
-        ++place.block.last_column;
+      CellBlock run = place.block;
+      double width = width_of(run);
+      while (width - 2 * kPadX < natural && run.last_column < Workbook::kMaxColumns &&
+             empty(cell.first, run.last_column + 1)) {
+        ++run.last_column;
+        width += ColumnSize(sheet, run.last_column);
       }
+      if (width - 2 * kPadX >= natural) place.block = run;
     }
     place.layout = WrapText(text, place.font, width_of(place.block) - 2 * kPadX, device);
+    plan.columns = std::max(plan.columns, place.block.last_column);  // a text running on
     plan.texts.push_back(std::move(place));
+  }
+  plan.column_left.assign(plan.columns + 2, 0);
+  for (int c = 1; c <= plan.columns; ++c) {
+    plan.column_left[c + 1] = plan.column_left[c] + ColumnSize(sheet, c);
   }
   // Rows grow to hold their texts: single rows first, then the merged blocks over several rows
   // (their last row grows).

@@ -63,6 +63,7 @@ class WorkbookPdfTest : public QObject {
 
   void sheetsPagesAndFooters();
   void pictureAtItsPlace();
+  void longTextsWhole();
   void savedWithoutReplacing();
 
  private:
@@ -104,8 +105,8 @@ void WorkbookPdfTest::sheetsPagesAndFooters() {
     long_sheet.SetText(r, 1, "行" + std::to_string(r) + "号");
     long_sheet.SetText(r, 14, "尾" + std::to_string(r));
   }
-  long_sheet.Merge({10, 2, 12, 3});  // a merged block over three rows stays on one page
-  long_sheet.SetText(10, 2, "合并块");
+  long_sheet.Merge({20, 2, 22, 3});  // over three rows across the first break: kept on one page
+  long_sheet.SetText(20, 2, "合并块");
 
   // Sheet 3: no setup, portrait at full size: 40 columns of 20 characters split across pages.
   tcs::Workbook& wide = book.AddSheet("宽表");
@@ -204,6 +205,71 @@ void WorkbookPdfTest::pictureAtItsPlace() {
   const QColor middle = shot.pixelColor(shot.width() * 0.3, shot.height() * 0.25);
   QVERIFY2(middle.red() > 200 && middle.green() < 60, qPrintable(middle.name()));
   QCOMPARE(shot.pixelColor(2, 2), QColor(Qt::white));
+}
+
+struct Word {
+  QString text;
+  double left, top, right, bottom;
+};
+
+// The words of page 1 with their boxes in points (pdftotext -bbox).
+std::vector<Word> Words(const QString& pdf) {
+  std::vector<Word> words;
+  const QString html = Run("pdftotext", {"-bbox", "-f", "1", "-l", "1", pdf, "-"});
+  const QRegularExpression word(
+      "<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" yMax=\"([0-9.]+)\">([^<]*)</word>");
+  for (auto it = word.globalMatch(html); it.hasNext();) {
+    const auto m = it.next();
+    words.push_back({m.captured(5), m.captured(1).toDouble(), m.captured(2).toDouble(),
+                     m.captured(3).toDouble(), m.captured(4).toDouble()});
+  }
+  return words;
+}
+
+// A text longer than its cell is never cut: in a bordered cell it wraps within the cell and the
+// row grows to hold it; in a cell without borders it runs on into the empty cells to its right.
+void WorkbookPdfTest::longTextsWhole() {
+  const QString name = "定子绕组端部出线侧第三测点温度";
+  struct Case {
+    bool borders;
+    bool wrapped;  // else one line running past the cell
+  };
+  for (const Case c : {Case{true, true}, Case{false, false}}) {
+    tcs::Workbook book;  // portrait at full size: cells where the model puts them
+    book.SetColumnWidth(1, 10);
+    book.SetColumnWidth(2, 12);
+    book.SetText(1, 1, name.toStdString());
+    if (c.borders) book.ThinBorders({1, 1, 1, 1});
+    book.SetText(2, 1, "下一行");
+    const std::string pdf = tcs::ui::SaveWorkbookPdf(book, Path(c.borders ? "b.pdf" : "n.pdf"));
+    const double left = 50.4;
+    const double right = left + tcs::Workbook::ColumnPoints(10);
+    QString text;
+    double bottom = 0;
+    double widest = 0;
+    double next_top = -1;
+    QList<int> lines;  // the words' tops: one per line
+    for (const Word& w : Words(QString::fromStdString(pdf))) {
+      if (w.text == "下一行") {
+        next_top = w.top;
+        continue;
+      }
+      text += w.text;
+      if (!lines.contains(qRound(w.top))) lines.append(qRound(w.top));
+      bottom = std::max(bottom, w.bottom);
+      widest = std::max(widest, w.right);
+      QVERIFY2(w.left >= left - 0.5, qPrintable(w.text));
+    }
+    QCOMPARE(text, name);
+    QVERIFY(next_top > bottom - 0.5);  // the next row below the whole text
+    if (c.wrapped) {
+      QVERIFY(lines.size() >= 2);
+      QVERIFY2(widest <= right + 0.5, qPrintable(QString::number(widest)));
+    } else {
+      QCOMPARE(lines.size(), 1);
+      QVERIFY(widest > right);
+    }
+  }
 }
 
 // As the workbook file: a name that is taken is kept and the next number used; nothing is left
