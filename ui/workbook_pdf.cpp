@@ -35,8 +35,9 @@ constexpr double kTopMargin = 54;
 constexpr double kHeaderMargin = 21.6;
 constexpr double kHeaderFontSize = 10;
 constexpr double kDefaultFontSize = 11;  // a cell without a size of its own
-// A cell's text: its padding, and the room of a line around its baseline (of the font size).
-constexpr double kPadX = 2;
+// A cell's text: its padding (a spreadsheet's column keeps about 2 pixels a side of its width
+// for it), and the room of a line around its baseline (of the font size).
+constexpr double kPadX = 1;
 constexpr double kPadY = 0.5;
 constexpr double kAboveBaseline = 1.0;
 constexpr double kBelowBaseline = 0.25;
@@ -63,14 +64,25 @@ QString ChineseFamily() {
   return family;
 }
 
-// The sheet's font when it is installed, else the Chinese one.
-QFont CellFont(const Workbook::CellStyle& style) {
-  QString family = Utf8(style.font_name);
-  if (family.isEmpty() || !QFontDatabase::hasFamily(family)) family = ChineseFamily();
-  QFont font(family);
-  font.setPointSizeF(style.font_size > 0 ? style.font_size : kDefaultFontSize);
+// The sheet's font when it is installed; then, for the glyphs it lacks (or all of them), the
+// font with the metrics of the sheet's default font, whose widths the columns are counted in,
+// when it is installed; then the Chinese one.
+QFont SheetFont(const std::string& name, double size) {
+  QStringList families;
+  const QString named = Utf8(name);
+  if (!named.isEmpty() && QFontDatabase::hasFamily(named)) families << named;
+  static const bool default_metrics = QFontDatabase::hasFamily(QStringLiteral("Carlito"));
+  if (default_metrics) families << QStringLiteral("Carlito");
+  families << ChineseFamily();
+  QFont font(families.front());
+  font.setFamilies(families);
+  font.setPointSizeF(size);
   font.setHintingPreference(QFont::PreferNoHinting);
   return font;
+}
+
+QFont CellFont(const Workbook::CellStyle& style) {
+  return SheetFont(style.font_name, style.font_size > 0 ? style.font_size : kDefaultFontSize);
 }
 
 // The text in lines no wider than width (at word boundaries where it can, else anywhere); the
@@ -392,9 +404,7 @@ void DrawPage(QPainter& painter, QPaintDevice* device, const SheetPlan& plan, co
   const Workbook& sheet = *plan.sheet;
   const PaperArea paper = A4(plan.landscape);
   // The header and footer at their own size, whatever the sheet's scale.
-  QFont small(ChineseFamily());
-  small.setPointSizeF(kHeaderFontSize);
-  small.setHintingPreference(QFont::PreferNoHinting);
+  const QFont small = SheetFont("", kHeaderFontSize);
   const double text_width = paper.CellsWidth() - 2 * kPadX;
   if (!sheet.PageHeaderRight().empty()) {
     auto layout = WrapText(Utf8(sheet.PageHeaderRight()), small, text_width, device);
