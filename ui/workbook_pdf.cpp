@@ -501,6 +501,9 @@ void WritePdf(const Workbook& book, QIODevice* out) {
   QPainter painter;
   if (!painter.begin(&writer)) throw WorkbookError("无法开始写入 PDF 文件");
   painter.setRenderHint(QPainter::Antialiasing);
+  // Pictures (the chart's thin curves) kept pixel for pixel, as the workbook file keeps them,
+  // rather than compressed with losses.
+  painter.setRenderHint(QPainter::LosslessImageRendering);
   int number = 0;
   for (const SheetPlan& plan : plans) {
     for (const Page& page : plan.pages) {
