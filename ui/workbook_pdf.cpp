@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <map>
+#include <unordered_map>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -142,6 +143,29 @@ struct Page {
   int first_row, last_row, first_column, last_column;
 };
 
+// The merged blocks of a sheet by the rows they cover, for finding a cell's block at once in a
+// sheet of many rows and merges.
+class MergeIndex {
+ public:
+  explicit MergeIndex(const Workbook& sheet) {
+    for (const CellBlock& m : sheet.Merges()) {
+      for (int r = m.first_row; r <= m.last_row; ++r) rows_[r].push_back(&m);
+    }
+  }
+  // The merged block that holds the cell; null when none.
+  const CellBlock* Of(int row, int column) const {
+    const auto it = rows_.find(row);
+    if (it == rows_.end()) return nullptr;
+    for (const CellBlock* m : it->second) {
+      if (column >= m->first_column && column <= m->last_column) return m;
+    }
+    return nullptr;
+  }
+
+ private:
+  std::unordered_map<int, std::vector<const CellBlock*>> rows_;
+};
+
 // One sheet laid out: its extent, the columns' and rows' places in points (the rows grown to
 // hold their texts), the scale and orientation it prints at, and its pages.
 struct SheetPlan {
@@ -152,6 +176,7 @@ struct SheetPlan {
   std::vector<double> row_top;        // [r] for r = 1 .. rows + 1, as printed
   std::vector<double> model_row_top;  // the same, at the heights the sheet gives
   std::vector<TextPlace> texts;
+  std::unique_ptr<MergeIndex> merges;
   bool landscape = false;
   double scale = 1;
   std::vector<Page> pages;
@@ -167,17 +192,8 @@ struct SheetPlan {
   }
 };
 
-const CellBlock* MergeOf(const Workbook& sheet, int row, int column) {
-  for (const CellBlock& m : sheet.Merges()) {
-    if (row >= m.first_row && row <= m.last_row && column >= m.first_column &&
-        column <= m.last_column) {
-      return &m;
-    }
-  }
-  return nullptr;
-}
-
-// The row (or column) whose span holds the point; edges[i] is where i starts.
+// The row (or column, up to last) whose span holds the point, given as the distance from the
+// sheet's top (or left) edge.
 int IndexAt(double point, double (*size)(const Workbook&, int), const Workbook& sheet, int last) {
   double edge = 0;
   int i = 1;
@@ -243,6 +259,7 @@ PaperArea A4(bool landscape) {
 SheetPlan PlanSheet(const Workbook& sheet, QPaintDevice* device) {
   SheetPlan plan;
   plan.sheet = &sheet;
+  plan.merges = std::make_unique<MergeIndex>(sheet);
   // The extent: every cell the model holds (a text or a format), every merge and picture.
   for (const auto& [cell, content] : sheet.Cells()) {
     plan.rows = std::max(plan.rows, cell.first);
@@ -264,7 +281,7 @@ SheetPlan PlanSheet(const Workbook& sheet, QPaintDevice* device) {
   const auto empty = [&](int row, int column) {
     const auto it = sheet.Cells().find({row, column});
     return (it == sheet.Cells().end() || it->second.text.empty()) &&
-           MergeOf(sheet, row, column) == nullptr;
+           plan.merges->Of(row, column) == nullptr;
   };
   const auto width_of = [&](const CellBlock& b) {
     double width = 0;
@@ -273,7 +290,7 @@ SheetPlan PlanSheet(const Workbook& sheet, QPaintDevice* device) {
   };
   for (const auto& [cell, content] : sheet.Cells()) {
     if (content.text.empty()) continue;
-    const CellBlock* merge = MergeOf(sheet, cell.first, cell.second);
+    const CellBlock* merge = plan.merges->Of(cell.first, cell.second);
     if (merge != nullptr && (merge->first_row != cell.first || merge->first_column != cell.second)) {
       continue;  // a merged block shows its first cell's text only
     }
@@ -470,7 +487,7 @@ void DrawPage(QPainter& painter, QPaintDevice* device, const SheetPlan& plan, co
       continue;
     }
     const QRectF r = rect_of({row, column, row, column});
-    const CellBlock* m = MergeOf(sheet, row, column);
+    const CellBlock* m = plan.merges->Of(row, column);
     if (m == nullptr || column == m->first_column) painter.drawLine(r.topLeft(), r.bottomLeft());
     if (m == nullptr || column == m->last_column) painter.drawLine(r.topRight(), r.bottomRight());
     if (m == nullptr || row == m->first_row) painter.drawLine(r.topLeft(), r.topRight());
