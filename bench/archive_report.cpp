@@ -83,8 +83,9 @@ int main(int argc, char** argv) {
         std::printf("%s failed (status %d)\n", command.c_str(), status);
         return 1;
       }
-      std::printf("tcscan-cli report%s of a day-long test (86400 rows x 64): %.0f ms (cpu %.0f ms)\n",
-                  format.c_str(), ms, ChildrenCpuMs() - cpu);
+      std::printf(
+          "tcscan-cli report%s of a day-long test (86400 rows x 64): %.0f ms (cpu %.0f ms)\n",
+          format.c_str(), ms, ChildrenCpuMs() - cpu);
       best = std::min(best, ms);
     }
     std::printf("report%s best of %d: %.0f ms\n", format.c_str(), runs, best);

@@ -14,12 +14,11 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QTextLayout>
-
 #include <algorithm>
 #include <cstdio>
 #include <map>
-#include <unordered_map>
 #include <memory>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -45,7 +44,9 @@ constexpr double kBelowBaseline = 0.25;
 constexpr double kLinePitch = kAboveBaseline + kBelowBaseline;
 constexpr double kBorderWidth = 0.5;
 
-QString Utf8(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<int>(text.size())); }
+QString Utf8(const std::string& text) {
+  return QString::fromUtf8(text.data(), static_cast<int>(text.size()));
+}
 
 // An installed family with Chinese characters. The first ones are preferred: text copied out of
 // their PDFs gives the characters as typed (a font that shares a glyph between a character and a
@@ -60,7 +61,8 @@ QString ChineseFamily() {
     return families.isEmpty() ? QString() : families.front();
   }();
   if (family.isEmpty()) {
-    throw WorkbookError("没有可以显示中文的字体，无法写入 PDF 文件（请安装中文字体，例如 fonts-wqy-zenhei）");
+    throw WorkbookError(
+        "没有可以显示中文的字体，无法写入 PDF 文件（请安装中文字体，例如 fonts-wqy-zenhei）");
   }
   return family;
 }
@@ -122,8 +124,9 @@ void DrawLines(QPainter& painter, QTextLayout& layout, double font_size, const Q
     if (align == Align::kCentre) x = rect.center().x() - natural / 2;
     if (align == Align::kRight) x = rect.right() - kPadX - natural;
     const double baseline =
-        from_top ? rect.top() + kPadY + (kAboveBaseline + i * kLinePitch) * font_size
-                 : rect.bottom() - kPadY - (kBelowBaseline + (count - 1 - i) * kLinePitch) * font_size;
+        from_top
+            ? rect.top() + kPadY + (kAboveBaseline + i * kLinePitch) * font_size
+            : rect.bottom() - kPadY - (kBelowBaseline + (count - 1 - i) * kLinePitch) * font_size;
     line.setPosition(QPointF(x, baseline - line.ascent()));
   }
   layout.draw(&painter, QPointF(0, 0));
@@ -184,7 +187,8 @@ struct SheetPlan {
   // A point of the sheet's rows (in its own points) where it is printed.
   double PrintedY(double y) const {
     int r = static_cast<int>(std::upper_bound(model_row_top.begin() + 1, model_row_top.end(), y) -
-                             model_row_top.begin()) - 1;
+                             model_row_top.begin()) -
+            1;
     r = std::clamp(r, 1, rows);
     const double model = model_row_top[r + 1] - model_row_top[r];
     const double printed = row_top[r + 1] - row_top[r];
@@ -245,7 +249,7 @@ std::vector<std::pair<int, int>> Breaks(const std::vector<double>& sizes, double
 }
 
 struct PaperArea {
-  double width;   // of the paper, points
+  double width;  // of the paper, points
   double height;
   double CellsWidth() const { return width - 2 * kSideMargin; }
   double CellsHeight() const { return height - 2 * kTopMargin; }
@@ -270,13 +274,16 @@ SheetPlan PlanSheet(const Workbook& sheet, QPaintDevice* device) {
     plan.columns = std::max(plan.columns, m.last_column);
   }
   for (const Workbook::Picture& p : sheet.Pictures()) {
-    plan.rows = std::max(plan.rows, IndexAt(p.place.top + p.place.height, RowSize, sheet, Workbook::kMaxRows));
-    plan.columns = std::max(plan.columns, IndexAt(p.place.left + p.place.width, ColumnSize, sheet, Workbook::kMaxColumns));
+    plan.rows = std::max(plan.rows,
+                         IndexAt(p.place.top + p.place.height, RowSize, sheet, Workbook::kMaxRows));
+    plan.columns = std::max(plan.columns, IndexAt(p.place.left + p.place.width, ColumnSize, sheet,
+                                                  Workbook::kMaxColumns));
   }
   std::vector<double> heights(plan.rows + 1, 0);
   for (int r = 1; r <= plan.rows; ++r) heights[r] = sheet.RowHeight(r);
   plan.model_row_top.assign(plan.rows + 2, 0);
-  for (int r = 1; r <= plan.rows; ++r) plan.model_row_top[r + 1] = plan.model_row_top[r] + heights[r];
+  for (int r = 1; r <= plan.rows; ++r)
+    plan.model_row_top[r + 1] = plan.model_row_top[r] + heights[r];
 
   const auto empty = [&](int row, int column) {
     const auto it = sheet.Cells().find({row, column});
@@ -291,11 +298,13 @@ SheetPlan PlanSheet(const Workbook& sheet, QPaintDevice* device) {
   for (const auto& [cell, content] : sheet.Cells()) {
     if (content.text.empty()) continue;
     const CellBlock* merge = plan.merges->Of(cell.first, cell.second);
-    if (merge != nullptr && (merge->first_row != cell.first || merge->first_column != cell.second)) {
+    if (merge != nullptr &&
+        (merge->first_row != cell.first || merge->first_column != cell.second)) {
       continue;  // a merged block shows its first cell's text only
     }
     TextPlace place;
-    place.block = merge != nullptr ? *merge : CellBlock{cell.first, cell.second, cell.first, cell.second};
+    place.block =
+        merge != nullptr ? *merge : CellBlock{cell.first, cell.second, cell.first, cell.second};
     place.font = CellFont(content.style);
     place.font_size = content.style.font_size > 0 ? content.style.font_size : kDefaultFontSize;
     place.align = content.style.centred ? Align::kCentre
@@ -326,9 +335,10 @@ SheetPlan PlanSheet(const Workbook& sheet, QPaintDevice* device) {
   }
   // Rows grow to hold their texts: single rows first, then the merged blocks over several rows
   // (their last row grows).
-  std::stable_sort(plan.texts.begin(), plan.texts.end(), [](const TextPlace& a, const TextPlace& b) {
-    return a.block.last_row - a.block.first_row < b.block.last_row - b.block.first_row;
-  });
+  std::stable_sort(
+      plan.texts.begin(), plan.texts.end(), [](const TextPlace& a, const TextPlace& b) {
+        return a.block.last_row - a.block.first_row < b.block.last_row - b.block.first_row;
+      });
   for (const TextPlace& t : plan.texts) {
     double height = 0;
     for (int r = t.block.first_row; r <= t.block.last_row; ++r) height += heights[r];
@@ -344,12 +354,15 @@ SheetPlan PlanSheet(const Workbook& sheet, QPaintDevice* device) {
     row_spans.emplace_back(m.first_row, m.last_row);
     column_spans.emplace_back(m.first_column, m.last_column);
   }
-  for (const TextPlace& t : plan.texts) column_spans.emplace_back(t.block.first_column, t.block.last_column);
+  for (const TextPlace& t : plan.texts)
+    column_spans.emplace_back(t.block.first_column, t.block.last_column);
   for (const Workbook::Picture& p : sheet.Pictures()) {
-    row_spans.emplace_back(IndexAt(p.place.top + 1e-6, RowSize, sheet, Workbook::kMaxRows),
-                           IndexAt(p.place.top + p.place.height, RowSize, sheet, Workbook::kMaxRows));
-    column_spans.emplace_back(IndexAt(p.place.left + 1e-6, ColumnSize, sheet, Workbook::kMaxColumns),
-                              IndexAt(p.place.left + p.place.width, ColumnSize, sheet, Workbook::kMaxColumns));
+    row_spans.emplace_back(
+        IndexAt(p.place.top + 1e-6, RowSize, sheet, Workbook::kMaxRows),
+        IndexAt(p.place.top + p.place.height, RowSize, sheet, Workbook::kMaxRows));
+    column_spans.emplace_back(
+        IndexAt(p.place.left + 1e-6, ColumnSize, sheet, Workbook::kMaxColumns),
+        IndexAt(p.place.left + p.place.width, ColumnSize, sheet, Workbook::kMaxColumns));
   }
 
   std::vector<double> widths(plan.columns + 1, 0);
@@ -373,9 +386,9 @@ SheetPlan PlanSheet(const Workbook& sheet, QPaintDevice* device) {
   plan.scale = std::min(shrink(paper.CellsWidth(), plan.landscape ? sheet_width : widest),
                         shrink(paper.CellsHeight(), tallest));
   const auto row_ranges = Breaks(heights, paper.CellsHeight() / plan.scale, row_spans);
-  const auto column_ranges =
-      plan.landscape ? std::vector<std::pair<int, int>>{{1, plan.columns}}
-                     : Breaks(widths, paper.CellsWidth() / plan.scale, column_spans);
+  const auto column_ranges = plan.landscape
+                                 ? std::vector<std::pair<int, int>>{{1, plan.columns}}
+                                 : Breaks(widths, paper.CellsWidth() / plan.scale, column_spans);
   // Down, then across, as a spreadsheet program numbers its pages.
   for (const auto& [c0, c1] : column_ranges) {
     for (const auto& [r0, r1] : row_ranges) plan.pages.push_back({r0, r1, c0, c1});
@@ -430,8 +443,8 @@ void DrawPage(QPainter& painter, QPaintDevice* device, const SheetPlan& plan, co
               /*from_top=*/true);
   }
   if (!sheet.PageFooterCentre().empty()) {
-    auto layout = WrapText(FooterText(sheet.PageFooterCentre(), number, pages), small, text_width,
-                           device);
+    auto layout =
+        WrapText(FooterText(sheet.PageFooterCentre(), number, pages), small, text_width, device);
     DrawLines(painter, *layout, kHeaderFontSize,
               QRectF(kSideMargin, 0, paper.CellsWidth(), paper.height - kHeaderMargin),
               Align::kCentre);
@@ -458,9 +471,9 @@ void DrawPage(QPainter& painter, QPaintDevice* device, const SheetPlan& plan, co
   };
 
   for (const Workbook::Picture& p : sheet.Pictures()) {
-    const QRectF place(QPointF(p.place.left, plan.PrintedY(p.place.top)),
-                       QPointF(p.place.left + p.place.width,
-                               plan.PrintedY(p.place.top + p.place.height)));
+    const QRectF place(
+        QPointF(p.place.left, plan.PrintedY(p.place.top)),
+        QPointF(p.place.left + p.place.width, plan.PrintedY(p.place.top + p.place.height)));
     if (!place.intersects(area)) continue;
     QImage image;
     if (!image.loadFromData(p.bytes.data(), static_cast<int>(p.bytes.size()),

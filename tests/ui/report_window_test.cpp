@@ -407,9 +407,10 @@ void ReportWindowTest::pdfReportOfTheCurrentTest() {
   QVERIFY(images.waitForFinished(120000));
   const QString list = QString::fromUtf8(images.readAllStandardOutput());
   // The chart's picture once, at its own pixels, kept without losses.
-  const QRegularExpression picture(QString("\\n\\s*1\\s+0\\s+image\\s+%1\\s+%2\\s+rgb\\s+3\\s+8\\s+image\\s")
-                                       .arg(tcs::ui::kReportPictureSize.width())
-                                       .arg(tcs::ui::kReportPictureSize.height()));
+  const QRegularExpression picture(
+      QString("\\n\\s*1\\s+0\\s+image\\s+%1\\s+%2\\s+rgb\\s+3\\s+8\\s+image\\s")
+          .arg(tcs::ui::kReportPictureSize.width())
+          .arg(tcs::ui::kReportPictureSize.height()));
   QVERIFY2(picture.match(list).hasMatch(), qPrintable(list));
   QVERIFY(!QFileInfo::exists(AppPath("导出数据/20240305090702_测试报告.xls")));
 

@@ -2,6 +2,8 @@
 // header's and footer's texts with the numbers of the whole document, breaks between rows,
 // texts whole, the picture, and the file's naming as the workbook file's. The PDF is read back
 // with poppler's tools (pdfinfo, pdftotext, pdfimages) as separate processes.
+#include "ui/workbook_pdf.h"
+
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -13,7 +15,6 @@
 #include <vector>
 
 #include "reports/workbook.h"
-#include "ui/workbook_pdf.h"
 
 namespace {
 
@@ -125,7 +126,8 @@ void WorkbookPdfTest::sheetsPagesAndFooters() {
   // Every page carries its number of the whole document.
   for (int i = 0; i < total; ++i) {
     const QString expected = QString("第 %1 页 共 %2 页").arg(i + 1).arg(total);
-    QVERIFY2(pages[i].text.contains(expected), qPrintable(QString::number(i + 1) + ": " + pages[i].text));
+    QVERIFY2(pages[i].text.contains(expected),
+             qPrintable(QString::number(i + 1) + ": " + pages[i].text));
   }
 
   // Sheet 1 on one portrait page: the header, the title in a font that shows it, the long name
@@ -133,7 +135,8 @@ void WorkbookPdfTest::sheetsPagesAndFooters() {
   QVERIFY(Portrait(pages[0]));
   QVERIFY(pages[0].text.contains("报告编号:RW-2026-001"));
   QVERIFY(pages[0].text.contains("温度巡检仪测试报告"));
-  QVERIFY2(Squeezed(pages[0].text).contains(QString::fromStdString(long_name)), qPrintable(pages[0].text));
+  QVERIFY2(Squeezed(pages[0].text).contains(QString::fromStdString(long_name)),
+           qPrintable(pages[0].text));
   QVERIFY(pages[0].text.contains("86.25"));
   QVERIFY(pages[0].text.contains("第一页的最后一行"));
   QVERIFY(!pages[1].text.contains("温度巡检仪测试报告"));
@@ -217,7 +220,8 @@ std::vector<Word> Words(const QString& pdf) {
   std::vector<Word> words;
   const QString html = Run("pdftotext", {"-bbox", "-f", "1", "-l", "1", pdf, "-"});
   const QRegularExpression word(
-      "<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" yMax=\"([0-9.]+)\">([^<]*)</word>");
+      "<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" "
+      "yMax=\"([0-9.]+)\">([^<]*)</word>");
   for (auto it = word.globalMatch(html); it.hasNext();) {
     const auto m = it.next();
     words.push_back({m.captured(5), m.captured(1).toDouble(), m.captured(2).toDouble(),
