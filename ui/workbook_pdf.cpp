@@ -133,13 +133,16 @@ void DrawLines(QPainter& painter, QTextLayout& layout, double font_size, const Q
 }
 
 // A cell's text and where it is drawn: its cell, its merged block, or its cell with the empty
-// cells to its right that a long text runs into.
+// cells to its right that a long text runs into. Its lines are laid out again when its page is
+// drawn, so that a sheet of many texts holds no layouts meanwhile.
 struct TextPlace {
   CellBlock block;
+  QString text;
   QFont font;
   double font_size = kDefaultFontSize;
   Align align = Align::kLeft;
-  std::unique_ptr<QTextLayout> layout;
+  double width = 0;  // of its lines
+  int lines = 1;
 };
 
 struct Page {
@@ -325,7 +328,9 @@ SheetPlan PlanSheet(const Workbook& sheet, QPaintDevice* device) {
       }
       if (width - 2 * kPadX >= natural) place.block = run;
     }
-    place.layout = WrapText(text, place.font, width_of(place.block) - 2 * kPadX, device);
+    place.text = text;
+    place.width = width_of(place.block) - 2 * kPadX;
+    place.lines = WrapText(text, place.font, place.width, device)->lineCount();
     plan.columns = std::max(plan.columns, place.block.last_column);  // a text running on
     plan.texts.push_back(std::move(place));
   }
@@ -342,7 +347,7 @@ SheetPlan PlanSheet(const Workbook& sheet, QPaintDevice* device) {
   for (const TextPlace& t : plan.texts) {
     double height = 0;
     for (int r = t.block.first_row; r <= t.block.last_row; ++r) height += heights[r];
-    const double needed = TextHeight(t.layout->lineCount(), t.font_size);
+    const double needed = TextHeight(t.lines, t.font_size);
     if (needed > height) heights[t.block.last_row] += needed - height;
   }
   plan.row_top.assign(plan.rows + 2, 0);
@@ -487,7 +492,8 @@ void DrawPage(QPainter& painter, QPaintDevice* device, const SheetPlan& plan, co
     if (!Meets(t.block, page)) continue;
     painter.setFont(t.font);
     painter.setPen(Qt::black);
-    DrawLines(painter, *t.layout, t.font_size, rect_of(t.block), t.align);
+    DrawLines(painter, *WrapText(t.text, t.font, t.width, device), t.font_size, rect_of(t.block),
+              t.align);
   }
 
   // Thin borders: each cell's four sides, a merged block's outer sides only.
