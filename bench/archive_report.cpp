@@ -1,6 +1,6 @@
 // Benchmark of tcscan-cli report (run by hand): the test report of an archived day-long test
-// (86,400 readings x 64 channels), timed as the user runs the command, from its start to its
-// exit. The command is the tcscan-cli next to this program.
+// (86,400 readings x 64 channels), as the workbook and as a PDF, timed as the user runs the
+// command, from its start to its exit. The command is the tcscan-cli next to this program.
 //   bench_archive_report [parent folder, default /var/tmp] [runs, default 3]
 #include <sqlite3.h>
 #include <sys/resource.h>
@@ -69,22 +69,26 @@ int main(int argc, char** argv) {
     return 1;
   }
   tcs::BenchDb().Close();
-  const std::string command = Cli() + " report " + std::to_string(next.archived_id) +
-                              " --dir '" + AppDir() + "' >/dev/null 2>&1";
-  double best = 1e9;
-  for (int i = 0; i < runs; ++i) {
-    const double cpu = ChildrenCpuMs();
-    const auto t = SteadyClock::now();
-    const int status = std::system(command.c_str());
-    const double ms = std::chrono::duration<double, std::milli>(SteadyClock::now() - t).count();
-    if (status != 0) {
-      std::printf("%s failed (status %d)\n", command.c_str(), status);
-      return 1;
+  // The workbook, then the same report as a PDF, side by side.
+  for (const std::string format : {"", " --pdf"}) {
+    const std::string command = Cli() + " report " + std::to_string(next.archived_id) + format +
+                                " --dir '" + AppDir() + "' >/dev/null 2>&1";
+    double best = 1e9;
+    for (int i = 0; i < runs; ++i) {
+      const double cpu = ChildrenCpuMs();
+      const auto t = SteadyClock::now();
+      const int status = std::system(command.c_str());
+      const double ms = std::chrono::duration<double, std::milli>(SteadyClock::now() - t).count();
+      if (status != 0) {
+        std::printf("%s failed (status %d)\n", command.c_str(), status);
+        return 1;
+      }
+      std::printf(
+          "tcscan-cli report%s of a day-long test (86400 rows x 64): %.0f ms (cpu %.0f ms)\n",
+          format.c_str(), ms, ChildrenCpuMs() - cpu);
+      best = std::min(best, ms);
     }
-    std::printf("tcscan-cli report of a day-long test (86400 rows x 64): %.0f ms (cpu %.0f ms)\n",
-                ms, ChildrenCpuMs() - cpu);
-    best = std::min(best, ms);
+    std::printf("report%s best of %d: %.0f ms\n", format.c_str(), runs, best);
   }
-  std::printf("best of %d: %.0f ms\n", runs, best);
   return 0;
 }

@@ -13,6 +13,7 @@ namespace tcs {
 struct ArchivedTest;
 class ChannelTable;
 class Bench;
+class Workbook;
 }  // namespace tcs
 
 namespace tcs::cli {
@@ -24,8 +25,14 @@ using ReportPicture = std::function<bool(Database& db, const ArchivedTest& test,
                                          const ChannelTable& table, const std::string& path,
                                          std::string* error)>;
 
+// Writes the report's workbook as a PDF file at path or the next free numbered name, returning
+// the name written; throws WorkbookError (reports/test_report.h's BookSaver). Handed in as the
+// picture maker is; none: `report --pdf` says this build cannot.
+using ReportPdf = std::function<std::string(const Workbook& book, const std::string& path)>;
+
 // tcscan-cli's command line: the usage, the options and the commands; returns the exit code.
-int Main(int argc, char** argv, const ReportPicture& report_picture);
+int Main(int argc, char** argv, const ReportPicture& report_picture,
+         const ReportPdf& report_pdf = {});
 
 // Arguments after the command name, with "--dir DIR" taken out.
 struct Invocation {
@@ -115,8 +122,10 @@ int RunExportHistory(const Invocation& invocation);   // export-history
 int RunDeleteHistory(const Invocation& invocation);   // delete-history --yes
 int RunTests(const Invocation& invocation);           // tests
 int RunExportTest(const Invocation& invocation);      // export-test TEST
-// report TEST (report_command.cpp); without a picture maker it says it cannot write reports.
-int RunReport(const Invocation& invocation, const ReportPicture& report_picture);
+// report TEST [--pdf] (report_command.cpp); without a picture maker (or, for --pdf, a PDF
+// writer) it says it cannot write reports.
+int RunReport(const Invocation& invocation, const ReportPicture& report_picture,
+              const ReportPdf& report_pdf);
 int RunChannels(const Invocation& invocation);        // channels export|import FILE
 int RunBackup(const Invocation& invocation);          // backup FILE (backup_command.cpp)
 int RunSetups(const Invocation& invocation);          // setups list|export NAME FILE|import FILE

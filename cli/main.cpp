@@ -23,6 +23,7 @@ const char kUsage[] =
     "  tests                  列出保存的测试记录，最新的在前（以制表符分隔，列标题为英文）\n"
     "  export-test 编号       把编号为“编号”的测试明细写入“_测试明细记录.csv”文件\n"
     "  report 编号            把编号为“编号”的测试报告写入“_测试报告.xls”文件\n"
+    "  report 编号 --pdf      同一份测试报告写入“_测试报告.pdf”文件\n"
     "  backup 文件            把数据库完整备份到一个新文件（测试进行中也可以）\n"
     "  channels export 文件   把通道设置（名称、上下限、温升限值、显示、环境）写入 CSV 文件\n"
     "  channels import 文件   用 CSV 文件中的通道设置替换当前的通道设置\n"
@@ -56,7 +57,7 @@ std::string ExecutableDir() {
 
 namespace tcs::cli {
 
-int Main(int argc, char** argv, const ReportPicture& report_picture) {
+int Main(int argc, char** argv, const ReportPicture& report_picture, const ReportPdf& report_pdf) {
   std::setlocale(LC_NUMERIC, "C");
   if (argc < 2 || std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
     std::fputs(kUsage, argc < 2 ? stderr : stdout);
@@ -91,7 +92,7 @@ int Main(int argc, char** argv, const ReportPicture& report_picture) {
   if (command == "delete-history") return RunDeleteHistory(invocation);
   if (command == "tests") return RunTests(invocation);
   if (command == "export-test") return RunExportTest(invocation);
-  if (command == "report") return RunReport(invocation, report_picture);
+  if (command == "report") return RunReport(invocation, report_picture, report_pdf);
   if (command == "channels") return RunChannels(invocation);
   if (command == "backup") return RunBackup(invocation);
   if (command == "setups") return RunSetups(invocation);

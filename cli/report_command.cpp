@@ -1,5 +1,7 @@
 // tcscan-cli report: the test report of an archived test, written as the window writes it,
-// its curve picture drawn by the picture maker handed in (off screen, at the report's fixed size).
+// its curve picture drawn by the picture maker handed in (off screen, at the report's fixed size);
+// with --pdf the same workbook written by the PDF writer handed in.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -49,7 +51,7 @@ bool AddChannelSheet(const ArchiveState& archive, Database& db, const ArchivedTe
 }
 
 int Report(Database& db, const Invocation& invocation, long long id,
-           const ReportPicture& report_picture) {
+           const ReportPicture& report_picture, const ReportPdf& report_pdf) {
   const ArchiveState& archive = invocation.bench->Archive();
   if (!archive.Usable()) {
     Fail("report", archive.Problem());
@@ -85,8 +87,10 @@ int Report(Database& db, const Invocation& invocation, long long id,
   if (table_read && !AddChannelSheet(archive, db, test, table, &content, &error)) {
     Fail("report", "通道明细无法生成: " + error);
   }
+  const LocalTime now = invocation.bench->Time().Now();
   const TestReportResult result =
-      WriteTestReport(invocation.dir, invocation.bench->Time().Now(), content, picture);
+      report_pdf ? WriteTestReportPdf(invocation.dir, now, content, picture, report_pdf)
+                 : WriteTestReport(invocation.dir, now, content, picture);
   if (result.outcome != TestReportResult::kDone) {
     Fail("report", TestReportMessage(result));
     return kFailedExitCode;
@@ -97,7 +101,13 @@ int Report(Database& db, const Invocation& invocation, long long id,
 
 }  // namespace
 
-int RunReport(const Invocation& invocation, const ReportPicture& report_picture) {
+int RunReport(const Invocation& given, const ReportPicture& report_picture,
+              const ReportPdf& report_pdf) {
+  // --pdf is this command's own option; any other is refused as for every command.
+  Invocation invocation = given;
+  auto& flags = invocation.flags;
+  const bool pdf = std::find(flags.begin(), flags.end(), "--pdf") != flags.end();
+  flags.erase(std::remove(flags.begin(), flags.end(), "--pdf"), flags.end());
   long long id = 0;
   if (const int wrong = TestIdArgument(invocation, "report", &id)) return wrong;
   if (!FindDatabase(invocation, "report")) return kFailedExitCode;
@@ -105,9 +115,13 @@ int RunReport(const Invocation& invocation, const ReportPicture& report_picture)
     Fail("report", "这个版本不能写报告（构建时没有窗口的程序库，报告的曲线图要用它们绘制）");
     return kFailedExitCode;
   }
+  if (pdf && !report_pdf) {
+    Fail("report", "这个版本不能写 PDF 报告（构建时没有窗口的程序库）");
+    return kFailedExitCode;
+  }
   Database* const db = StartCommand(invocation, "report", nullptr);
   if (db == nullptr) return kFailedExitCode;
-  return Report(*db, invocation, id, report_picture);
+  return Report(*db, invocation, id, report_picture, pdf ? report_pdf : ReportPdf());
 }
 
 }  // namespace tcs::cli

@@ -2,6 +2,7 @@
 #include "reports/test_report.h"
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 
 #include "channels/channel_summary.h"
@@ -75,6 +76,11 @@ std::string ChartPicturePath(const std::string& app_dir) { return app_dir + "Tmp
 std::string TestReportPath(const std::string& app_dir, const LocalTime& t,
                            const std::string& report_number) {
   return ExportFileName(app_dir, t, "_测试报告.xls", report_number);
+}
+
+std::string TestReportPdfPath(const std::string& app_dir, const LocalTime& t,
+                              const std::string& report_number) {
+  return ExportFileName(app_dir, t, "_测试报告.pdf", report_number);
 }
 
 void FillTestReport(Workbook& book, const TestReportContent& content,
@@ -236,16 +242,21 @@ void FillChannelSheet(Workbook& sheet, const TestReportContent& content) {
   sheet.Centre(Block(first, 2, row, 6));
 }
 
-TestReportResult WriteTestReport(const std::string& app_dir, const LocalTime& now,
-                                 const TestReportContent& content,
-                                 const std::string& picture_path) {
+namespace {
+
+// Makes the export folder, fills the workbook and saves it to path (a name of the folder) with
+// save, also after a failed content call.
+TestReportResult FillAndSaveReport(
+    const std::string& app_dir, const std::string& path, const TestReportContent& content,
+    const std::string& picture_path,
+    const std::function<std::string(const Workbook&, const std::string&)>& save) {
   TestReportResult result;
   std::string reason;
   if (!MakeExportDir(app_dir, &reason)) {
     result.error = NoExportDirText(app_dir, reason);
     return result;
   }
-  result.path = TestReportPath(app_dir, now, content.report_number);
+  result.path = path;
   Workbook book;
   std::string content_error;
   try {
@@ -256,7 +267,7 @@ TestReportResult WriteTestReport(const std::string& app_dir, const LocalTime& no
   // Saved in any case: what was built is kept, and said to be incomplete. Under the next free
   // name when a report of this second is there already.
   try {
-    result.path = book.SaveAs(result.path);
+    result.path = save(book, result.path);
   } catch (const WorkbookError& e) {
     result.outcome = TestReportResult::kFailed;
     result.error = content_error.empty() ? e.what() : content_error + "\n" + e.what();
@@ -267,14 +278,36 @@ TestReportResult WriteTestReport(const std::string& app_dir, const LocalTime& no
   return result;
 }
 
+}  // namespace
+
+TestReportResult WriteTestReport(const std::string& app_dir, const LocalTime& now,
+                                 const TestReportContent& content,
+                                 const std::string& picture_path) {
+  return FillAndSaveReport(
+      app_dir, TestReportPath(app_dir, now, content.report_number), content, picture_path,
+      [](const Workbook& book, const std::string& path) { return book.SaveAs(path); });
+}
+
+TestReportResult WriteTestReportPdf(const std::string& app_dir, const LocalTime& now,
+                                    const TestReportContent& content,
+                                    const std::string& picture_path, const BookSaver& pdf_saver) {
+  TestReportResult result =
+      FillAndSaveReport(app_dir, TestReportPdfPath(app_dir, now, content.report_number), content,
+                        picture_path, pdf_saver);
+  result.pdf = true;
+  return result;
+}
+
 std::string TestReportMessage(const TestReportResult& result) {
   switch (result.outcome) {
     case TestReportResult::kNoFolder:
       return result.error;
     case TestReportResult::kDone:
-      return ExportDoneText("导出测试报告成功", result.path);
+      return ExportDoneText(result.pdf ? "导出测试报告(PDF)成功" : "导出测试报告成功", result.path);
     case TestReportResult::kIncomplete:
-      return "导出测试报告出错：" + result.error + "\n已保存的测试报告不完整：" + result.path;
+      return (result.pdf ? "导出测试报告(PDF)出错：" : "导出测试报告出错：") + result.error +
+             (result.pdf ? "\n已保存的测试报告(PDF)不完整：" : "\n已保存的测试报告不完整：") +
+             result.path;
     case TestReportResult::kFailed:
       return result.error;
   }

@@ -2,6 +2,7 @@
 // channel's maximum, minimum and average, the curve chart's picture and the test information.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,14 @@ std::string ChartPicturePath(const std::string& app_dir);
 // "…_测试报告_<number>.xls" (ExportFileName).
 std::string TestReportPath(const std::string& app_dir, const LocalTime& t,
                            const std::string& report_number = "");
+// The same with ".pdf".
+std::string TestReportPdfPath(const std::string& app_dir, const LocalTime& t,
+                              const std::string& report_number = "");
+
+// Writes a whole workbook to a file of another format, as Workbook::SaveAs does (the name or
+// the next free numbered one, never replacing a file, nothing left by a failure): returns the
+// name written; throws WorkbookError. The PDF writer of the window's library is one.
+using BookSaver = std::function<std::string(const Workbook& book, const std::string& path)>;
 
 // Fills the sheet in the order of its layout; the report number, when there is one, is printed
 // at the right of the page's header, above the company lines, so no cell of the layout moves. Throws WorkbookError at the first call that fails;
@@ -66,6 +75,7 @@ struct TestReportResult {
   Outcome outcome = kNoFolder;
   std::string path;
   std::string error;
+  bool pdf = false;  // written as a PDF (WriteTestReportPdf)
 };
 
 // Makes the export folder, names the file by now (TestReportPath, or the next free numbered
@@ -73,6 +83,11 @@ struct TestReportResult {
 // with the picture at picture_path and saves it, also after a failed content call.
 TestReportResult WriteTestReport(const std::string& app_dir, const LocalTime& now,
                                  const TestReportContent& content, const std::string& picture_path);
+// The same workbook, filled the same way, written by pdf_saver to TestReportPdfPath (or the next
+// free numbered name).
+TestReportResult WriteTestReportPdf(const std::string& app_dir, const LocalTime& now,
+                                    const TestReportContent& content,
+                                    const std::string& picture_path, const BookSaver& pdf_saver);
 
 // The box that follows: the success text naming the file, the error naming the incomplete file,
 // the folder that could not be made and why, or the error.

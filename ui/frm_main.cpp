@@ -151,6 +151,9 @@ void MainWindow::BuildActions() {
   test_report_action_ =
       make("act3", "导出测试报告(.XLS)", QStyle::SP_DialogSaveButton, &MainWindow::OnTestReport);
   test_report_action_->setToolTip(QStringLiteral("导出测试报告"));
+  test_report_pdf_action_ =
+      make("act11", "导出测试报告(PDF)", QStyle::SP_FileIcon, &MainWindow::OnTestReportPdf);
+  test_report_pdf_action_->setToolTip(QStringLiteral("导出测试报告(PDF)"));
   detail_export_action_ = make("act4", "导出测试明细记录(.CSV)", QStyle::SP_FileDialogDetailedView,
                                &MainWindow::OnDetailExport);
   detail_export_action_->setToolTip(QStringLiteral("导出测试明细记录"));
@@ -201,6 +204,7 @@ void MainWindow::BuildMenus() {
 
   QMenu* export_menu = menu("导出");
   export_menu->addAction(test_report_action_);
+  export_menu->addAction(test_report_pdf_action_);
   export_menu->addSeparator();
   export_menu->addAction(detail_export_action_);
   export_menu->addSeparator();
@@ -234,6 +238,7 @@ void MainWindow::BuildToolBar() {
   tool_bar_->addAction(report_settings_action_);
   tool_bar_->addSeparator();
   tool_bar_->addAction(test_report_action_);
+  tool_bar_->addAction(test_report_pdf_action_);
   tool_bar_->addAction(detail_export_action_);
   tool_bar_->addSeparator();
   tool_bar_->addAction(export_folder_action_);
@@ -536,7 +541,8 @@ bool MainWindow::StartLongOperation(std::function<void(StatusRequests&)> work) {
 }
 
 void MainWindow::LockCommands(bool locked) {
-  for (QAction* action : {report_settings_action_, test_report_action_, detail_export_action_,
+  for (QAction* action : {report_settings_action_, test_report_action_, test_report_pdf_action_,
+                          detail_export_action_,
                           export_folder_action_, history_delete_action_, alarm_conversion_action_,
                           port_settings_action_, history_export_action_, test_records_action_,
                           record_import_action_, history_query_action_}) {

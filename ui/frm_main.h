@@ -180,6 +180,7 @@ class MainWindow : public QMainWindow {
   void OnPortSettings();      // serial port selection
   void OnReportSettings();    // report settings
   void OnTestReport();        // test report
+  void OnTestReportPdf();     // the same report as a PDF
   void OnDetailExport();      // test detail export
   void OnOpenExportFolder();  // open the export folder
   void OnRecordImport();      // record import
@@ -211,7 +212,9 @@ class MainWindow : public QMainWindow {
   void UpdateTitle();
   // The report and the detail export of the opened test; its report fields typed since are
   // saved with it first.
-  void ReportOpenedTest();
+  void ReportOpenedTest(bool pdf);
+  // The current or opened test's report, as the workbook file or as a PDF.
+  void ExportTestReport(bool pdf);
   void ExportOpenedTest();
   bool SaveOpenedFields();
 
@@ -300,6 +303,7 @@ class MainWindow : public QMainWindow {
 
   QAction* report_settings_action_ = nullptr;
   QAction* test_report_action_ = nullptr;
+  QAction* test_report_pdf_action_ = nullptr;
   QAction* detail_export_action_ = nullptr;
   QAction* export_folder_action_ = nullptr;
   QAction* history_delete_action_ = nullptr;

@@ -1,4 +1,5 @@
-// The main window's report commands: report settings, the test report, the export folder.
+// The main window's report commands: report settings, the test report (workbook or PDF), the
+// export folder.
 #include <QApplication>
 #include <QDesktopServices>
 #include <QFileInfo>
@@ -20,6 +21,7 @@
 #include "ui/frm_comp.h"
 #include "ui/frm_main.h"
 #include "ui/message_box.h"
+#include "ui/workbook_pdf.h"
 
 namespace tcs::ui {
 
@@ -39,9 +41,13 @@ void MainWindow::OnReportSettings() {
   dialog->open();
 }
 
-void MainWindow::OnTestReport() {
+void MainWindow::OnTestReport() { ExportTestReport(false); }
+
+void MainWindow::OnTestReportPdf() { ExportTestReport(true); }
+
+void MainWindow::ExportTestReport(bool pdf) {
   if (RefuseWhileTesting(QString::fromUtf8(kExportRefusal))) return;
-  if (OpenedTest() != nullptr) return ReportOpenedTest();  // frm_main_tests.cpp
+  if (OpenedTest() != nullptr) return ReportOpenedTest(pdf);  // frm_main_tests.cpp
   if (data_table_.Cell(1, 1).empty()) {  // no reading yet
     ShowMessage(this, QString::fromUtf8(kNoReadingsToExport));
     return;
@@ -67,7 +73,9 @@ void MainWindow::OnTestReport() {
   content.places = current.decimals;
   AddChannelSheet(current, channel_table_, &content);
   const TestReportResult result =
-      WriteTestReport(bench_.Folder(), bench_.Time().Now(), content, picture);
+      pdf ? WriteTestReportPdf(bench_.Folder(), bench_.Time().Now(), content, picture,
+                               SaveWorkbookPdf)
+          : WriteTestReport(bench_.Folder(), bench_.Time().Now(), content, picture);
   QApplication::restoreOverrideCursor();
   const std::string message = TestReportMessage(result);
   if (!message.empty()) ShowMessage(this, QString::fromStdString(message));

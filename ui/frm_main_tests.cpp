@@ -32,6 +32,7 @@
 #include "ui/message_box.h"
 #include "ui/qt_text.h"
 #include "ui/report_picture.h"
+#include "ui/workbook_pdf.h"
 
 namespace tcs::ui {
 
@@ -249,7 +250,7 @@ bool MainWindow::SaveOpenedFields() {
   return true;
 }
 
-void MainWindow::ReportOpenedTest() {
+void MainWindow::ReportOpenedTest(bool pdf) {
   if (opened_->test.rows == 0) {  // no reading: a box says so, as for the current test
     ShowMessage(this, QString::fromUtf8(kNoReadingsToExport));
     return;
@@ -270,7 +271,9 @@ void MainWindow::ReportOpenedTest() {
   TestReportContent content = ReportContentOf(opened_->test, opened_->statistics, company_info_);
   AddChannelSheet(opened_->test, opened_->channels, &content);
   const TestReportResult result =
-      WriteTestReport(bench_.Folder(), bench_.Time().Now(), content, picture);
+      pdf ? WriteTestReportPdf(bench_.Folder(), bench_.Time().Now(), content, picture,
+                               SaveWorkbookPdf)
+          : WriteTestReport(bench_.Folder(), bench_.Time().Now(), content, picture);
   QApplication::restoreOverrideCursor();
   const std::string message = TestReportMessage(result);
   if (!message.empty()) ShowMessage(this, QString::fromStdString(message));

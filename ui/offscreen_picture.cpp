@@ -1,4 +1,5 @@
-// The report picture of an archived test drawn without a window or a display.
+// The report picture of an archived test drawn, and the report written as a PDF, without a
+// window or a display.
 #include "ui/offscreen_picture.h"
 
 #include <QApplication>
@@ -10,6 +11,7 @@
 
 #include "archive/archive_rows.h"
 #include "ui/chart_picture.h"
+#include "ui/workbook_pdf.h"
 
 namespace tcs::ui {
 namespace {
@@ -50,6 +52,11 @@ bool SaveArchivedTestPicture(const Database& db, const ArchivedTest& test, const
     return false;
   }
   return true;
+}
+
+std::string SaveWorkbookPdfOffscreen(const Workbook& book, const std::string& path) {
+  const auto application = OffscreenApplication();
+  return SaveWorkbookPdf(book, path);
 }
 
 }  // namespace tcs::ui

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "archive/archive_types.h"
+#include "reports/workbook.h"
 #include "store/database.h"
 
 namespace tcs::ui {
@@ -14,5 +15,9 @@ namespace tcs::ui {
 // application runs. False with *error set when the rows cannot be read or the file written.
 bool SaveArchivedTestPicture(const Database& db, const ArchivedTest& test, const ChannelTable& table,
                              const std::string& path, std::string* error);
+
+// The workbook written as a PDF (SaveWorkbookPdf, ui/workbook_pdf.h), with Qt started on its
+// offscreen platform for the call when no Qt application runs. Throws WorkbookError.
+std::string SaveWorkbookPdfOffscreen(const Workbook& book, const std::string& path);
 
 }  // namespace tcs::ui

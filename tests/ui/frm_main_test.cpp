@@ -231,7 +231,7 @@ void FrmMainTest::controlsMenusAndToolbar() {
   const QStringList expected_menus = {
       "系统: act8 - act1 - actChannels",
       "查看: N15 - N9 - N11",
-      "导出: act3 - act4 - act5",
+      "导出: act3 act11 - act4 - act5",
       "历史: N4 - N6 - act6 - act7 - act9 - act10",
       "试验方案: actChooseSetup - actSaveSetup - actDeleteSetup",
       "退出: N7",
@@ -244,6 +244,7 @@ void FrmMainTest::controlsMenusAndToolbar() {
                                                    {"N9", "数据表"},
                                                    {"N11", "曲线图"},
                                                    {"act3", "导出测试报告(.XLS)"},
+                                                   {"act11", "导出测试报告(PDF)"},
                                                    {"act4", "导出测试明细记录(.CSV)"},
                                                    {"act5", "查看导出报告或记录"},
                                                    {"N4", "导入历史记录"},
@@ -264,8 +265,9 @@ void FrmMainTest::controlsMenusAndToolbar() {
     bar << (a->isSeparator() ? QStringLiteral("-") : a->objectName() + "=" + a->toolTip());
   }
   QCOMPARE(bar, QStringList({"-", "act1=报告设置", "-", "act3=导出测试报告",
-                             "act4=导出测试明细记录", "-", "act5=查看导出报告或记录"}));
-  for (const char* name : {"act1", "act3", "act4", "act5"}) {
+                             "act11=导出测试报告(PDF)", "act4=导出测试明细记录", "-",
+                             "act5=查看导出报告或记录"}));
+  for (const char* name : {"act1", "act3", "act11", "act4", "act5"}) {
     QVERIFY(!w->findChild<QAction*>(name)->icon().isNull());
   }
 }
@@ -733,6 +735,7 @@ void FrmMainTest::guardedOperationsRefuseWhileTesting_data() {
   QTest::addColumn<QString>("refusal");
   const QString export_refusal = "请先停止测试后再进行导出操作.";
   QTest::newRow("test report") << "act3" << export_refusal;
+  QTest::newRow("test report as PDF") << "act11" << export_refusal;
   QTest::newRow("test detail") << "act4" << export_refusal;
   QTest::newRow("history export") << "act9" << export_refusal;
   QTest::newRow("record import") << "N4"

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -63,6 +64,7 @@ class ReportCliTest : public QObject {
 
   void windowAndCommandDrawTheSamePicture();
   void commandErrors();
+  void reportAsPdf();
 
  private:
   QString AppPath(const QString& name) const { return dir_->path() + "/" + name; }
@@ -216,6 +218,47 @@ void ReportCliTest::commandErrors() {
   QCOMPARE(blocked.exit_code, 1);
   QVERIFY(!blocked.err.isEmpty());
   QVERIFY2(blocked.out.isEmpty(), qPrintable(blocked.out));
+}
+
+// The same report as a PDF, from the window and from the command: the book's sheets on their
+// pages, numbered through; an option the command does not know is refused.
+void ReportCliTest::reportAsPdf() {
+  const long long id = ArchivedTest();
+  QVERIFY(id > 0);
+  std::string error;
+  auto w = std::make_unique<MainWindow>(*bench_);
+  QVERIFY2(w->OpenArchivedTest(id, &error), error.c_str());
+  QVERIFY(w->Chart()->WaitForLoad());
+  MessageBoxRecorder boxes;
+  w->findChild<QAction*>("act11")->trigger();
+  QCOMPARE(boxes.Texts().size(), 1);
+  QVERIFY2(boxes.Texts()[0].startsWith("导出测试报告(PDF)成功"), qPrintable(boxes.Texts()[0]));
+  const QRegularExpression named("文件: (.*_测试报告(_[0-9]+)?\\.pdf)$");
+  const QString window_pdf = named.match(boxes.Texts()[0]).captured(1);
+  QVERIFY2(QFile::exists(window_pdf), qPrintable(boxes.Texts()[0]));
+  w.reset();
+
+  const CliRun run = Cli(QString("report %1 --pdf").arg(id));
+  QVERIFY2(run.exit_code == 0, qPrintable(run.err));
+  const QString path = run.out.trimmed();
+  QVERIFY2(QRegularExpression("/导出数据/[0-9]{14}_测试报告(_[0-9]+)?\\.pdf$").match(path).hasMatch(),
+           qPrintable(path));
+  for (const QString& pdf : {window_pdf, path}) {
+    QProcess text;
+    text.start("pdftotext", {"-layout", pdf, "-"});
+    QVERIFY(text.waitForFinished(120000));
+    QCOMPARE(text.exitCode(), 0);
+    const QString all = QString::fromUtf8(text.readAllStandardOutput());
+    // The first sheet (its header, title and figures), then the channel sheet.
+    QVERIFY2(all.contains("报告编号:R-17"), qPrintable(all));
+    QVERIFY(all.contains("温度巡检仪测试报告"));
+    QVERIFY(all.contains("数值图(Max,Min,Ave)"));
+    QVERIFY(all.indexOf("通道明细") > all.indexOf("温度巡检仪测试报告"));
+  }
+
+  const CliRun unknown = Cli(QString("report %1 --pfd").arg(id));
+  QCOMPARE(unknown.exit_code, 2);
+  QVERIFY2(unknown.err.contains("--pfd"), qPrintable(unknown.err));
 }
 
 QTEST_MAIN(ReportCliTest)

@@ -72,6 +72,7 @@ class ReportWindowTest : public QObject {
   void reportRefusedWhileTestingAndSkippedWithoutReading();
   void reportWritesChartPictureAndWorkbook();
   void reportErrorsAreShown();
+  void pdfReportOfTheCurrentTest();
 
  private:
   QString AppPath(const QString& name) const { return Q(bench_->Folder()) + name; }
@@ -382,6 +383,54 @@ void ReportWindowTest::reportErrorsAreShown() {
   w->findChild<QAction*>("act3")->trigger();
   QCOMPARE(boxes.Texts(),
            QStringList{"无法创建导出文件夹: " + AppPath("导出数据") + "\n原因: 同名的文件已存在"});
+}
+
+// The same report as a PDF: the current test's grids and picture in it, the same refusal
+// without a reading, and a failed save said with the file's name.
+void ReportWindowTest::pdfReportOfTheCurrentTest() {
+  auto w = WindowAfterTest();
+  QVERIFY(w != nullptr);
+  MessageBoxRecorder boxes;
+  const QString pdf = AppPath("导出数据/20240305090702_测试报告.pdf");
+  w->findChild<QAction*>("act11")->trigger();
+  QCOMPARE(boxes.Texts(), QStringList{"导出测试报告(PDF)成功\n文件: " + pdf});
+  QProcess text;
+  text.start("pdftotext", {"-layout", pdf, "-"});
+  QVERIFY(text.waitForFinished(120000));
+  const QString all = QString::fromUtf8(text.readAllStandardOutput());
+  QVERIFY2(all.contains("巡检仪A温度巡检仪测试报告"), qPrintable(all));
+  QVERIFY(all.contains("30.5,20.1,25.3"));
+  QVERIFY(all.contains("CH16"));
+  QVERIFY(!all.contains("CH17"));
+  QProcess images;
+  images.start("pdfimages", {"-list", pdf});
+  QVERIFY(images.waitForFinished(120000));
+  const QString list = QString::fromUtf8(images.readAllStandardOutput());
+  // The chart's picture once, at its own pixels, kept without losses.
+  const QRegularExpression picture(
+      QString("\\n\\s*1\\s+0\\s+image\\s+%1\\s+%2\\s+rgb\\s+3\\s+8\\s+image\\s")
+          .arg(tcs::ui::kReportPictureSize.width())
+          .arg(tcs::ui::kReportPictureSize.height()));
+  QVERIFY2(picture.match(list).hasMatch(), qPrintable(list));
+  QVERIFY(!QFileInfo::exists(AppPath("导出数据/20240305090702_测试报告.xls")));
+
+  // No file can be made in the export folder: the error names the file, no success.
+  boxes.Clear();
+  QVERIFY(QFile::remove(pdf));
+  QVERIFY(QDir().rmdir(AppPath("导出数据")));
+  QVERIFY(QFile::link("/sys", AppPath("导出数据")));
+  w->findChild<QAction*>("act11")->trigger();
+  QCOMPARE(boxes.Texts().size(), 1);
+  QVERIFY2(boxes.Texts()[0].contains(pdf), qPrintable(boxes.Texts()[0]));
+  QVERIFY(!boxes.Texts()[0].contains("成功"));
+  QVERIFY(QFile::remove(AppPath("导出数据")));
+
+  // No reading: the same box as the workbook's, nothing written.
+  boxes.Clear();
+  w->DataTableGrid().SetCell(1, 1, "");
+  w->findChild<QAction*>("act11")->trigger();
+  QCOMPARE(boxes.Texts(), QStringList{"数据表中没有测试数据可以导出."});
+  QVERIFY(!QFileInfo::exists(AppPath("导出数据")));
 }
 
 QTEST_MAIN(ReportWindowTest)
