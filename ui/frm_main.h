@@ -159,6 +159,7 @@ class MainWindow : public QMainWindow {
 
   void OnPortSettings();      // serial port selection
   void OnReportSettings();    // report settings
+  void OnUnitUnderTest();     // the unit under test
   void OnTestReport();        // test report
   void OnDetailExport();      // test detail export
   void OnOpenExportFolder();  // open the export folder
