@@ -6,7 +6,9 @@
 
 namespace tcs {
 
-UnitUnderTest LoadUnitUnderTest(Database& db) {
+UnitUnderTest LoadUnitUnderTest(Database& folder) {
+  // The options' statements are prepared: on a connection of their own.
+  Database db = folder.OpenOperation();
   UnitUnderTest unit;
   LoadBenchOption(db, kUnitModelOption, &unit.model);
   LoadBenchOption(db, kUnitSerialOption, &unit.serial);
@@ -14,7 +16,8 @@ UnitUnderTest LoadUnitUnderTest(Database& db) {
   return unit;
 }
 
-void SaveUnitUnderTest(Database& db, const UnitUnderTest& unit) {
+void SaveUnitUnderTest(Database& folder, const UnitUnderTest& unit) {
+  Database db = folder.OpenOperation();
   db.BeginTransaction();
   try {
     SaveBenchOption(db, kUnitModelOption, unit.model);
