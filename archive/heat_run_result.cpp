@@ -40,7 +40,7 @@ namespace {
 
 // The newest item of a ring (one that holds some).
 template <typename Items>
-const auto& Newest(const Items& items, size_t next) {
+const auto& RingNewest(const Items& items, size_t next) {
   return items[(next + items.size() - 1) % items.size()];
 }
 
@@ -51,7 +51,7 @@ void HeatRunResultScan::Fill(HeatRunResultContent* result, int places) const {
   result->ambient_channels.clear();
   result->final_readings = static_cast<int>(n_);
   if (ambient_.count > 0) {
-    result->ambient_last = Newest(ambient_.items, ambient_.next);
+    result->ambient_last = RingNewest(ambient_.items, ambient_.next);
     double sum = 0;
     for (double a : ambient_.items) sum += a;
     result->ambient_average = sum / static_cast<double>(ambient_.count);
@@ -66,7 +66,7 @@ void HeatRunResultScan::Fill(HeatRunResultContent* result, int places) const {
       ResultAmbientChannel a;
       a.name = table_.DisplayName(c);
       if (ring.count > 0) {
-        a.last = Newest(ring.items, ring.next).value;
+        a.last = RingNewest(ring.items, ring.next).value;
         double sum = 0;
         for (const Entry& e : ring.items) sum += e.value;
         a.average = sum / static_cast<double>(ring.count);
@@ -77,7 +77,7 @@ void HeatRunResultScan::Fill(HeatRunResultContent* result, int places) const {
     if (!row.shown || ring.count == 0) continue;
     ResultChannel channel;
     channel.name = table_.DisplayName(c);
-    const Entry& newest = Newest(ring.items, ring.next);
+    const Entry& newest = RingNewest(ring.items, ring.next);
     channel.last = newest.value;
     if (newest.ambient) channel.rise_last = newest.value - *newest.ambient;
     double sum = 0, ambient_sum = 0;

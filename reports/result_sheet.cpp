@@ -117,13 +117,13 @@ class ResultWriter {
   int row_ = 1;
 };
 
-std::string NumberText(double value) { return FormatUpTo4(value); }
+std::string ResultNumberText(double value) { return FormatUpTo4(value); }
 
 }  // namespace
 
 std::string IntervalText(int interval_ms) {
   if (interval_ms <= 0) return "";
-  if (interval_ms % 1000 != 0) return NumberText(interval_ms / 1000.0) + " 秒";
+  if (interval_ms % 1000 != 0) return ResultNumberText(interval_ms / 1000.0) + " 秒";
   const int seconds = interval_ms / 1000;
   if (seconds < 60) return std::to_string(seconds) + " 秒";
   if (seconds % 60 == 0) return std::to_string(seconds / 60) + " 分";
@@ -227,7 +227,7 @@ void FillResultSheet(Workbook& sheet, const HeatRunResultContent& result,
 
   w.Section("稳定判据");
   w.Pairs({{"速率窗口", std::to_string(result.window_minutes) + " 分钟"},
-           {"稳定阈值", NumberText(result.threshold_k_per_h) + " K/h"},
+           {"稳定阈值", ResultNumberText(result.threshold_k_per_h) + " K/h"},
            {"稳定于", result.stable_since.empty() ? kNotStableText : result.stable_since}});
   w.Note("窗口内每个显示的测点温升速率的绝对值都不超过阈值、并保持一个窗口时，试验达到稳定。");
 
