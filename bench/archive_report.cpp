@@ -17,6 +17,7 @@
 #include <string>
 
 #include "acquisition/program_tables.h"
+#include "archive/archive_channels.h"
 #include "archive/archive_report.h"
 #include "archive/archive_rows.h"
 #include "archive/archive_schema.h"
