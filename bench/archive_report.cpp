@@ -46,6 +46,11 @@ TestStart Start(const std::string& at) {
   // Three ambient channels, a rise limit on every other channel.
   ChannelTable table;
   for (int c = 1; c <= 3; ++c) table.MutableRow(c).ambient = true;
+  // One ambient channel where the table takes no more.
+  if (table.Check()) {
+    table.MutableRow(2).ambient = false;
+    table.MutableRow(3).ambient = false;
+  }
   for (int c = 4; c <= kChannelCount; c += 2) table.MutableRow(c).rise_limit = 80;
   s.channels = table;
   s.unit = {"YE3-132M", "A-0042", "额定负载"};
