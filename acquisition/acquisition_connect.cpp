@@ -1,6 +1,7 @@
 // The connect phase: find the instrument on a candidate port, read its identity and
 // configuration, store the configuration, and prepare the views.
 #include "archive/archive_start.h"
+#include "archive/unit_options.h"
 #include "channels/channel_store.h"
 #include "setups/test_setup.h"
 #include "store/bench_options.h"
@@ -167,6 +168,15 @@ AcquisitionRun::Outcome AcquisitionRun::ReadConfiguration() {
     if (box != nullptr) {
       figures_.TakeFrom(*box);
       test.channels = figures_.NextTable();
+      test.heat_run = figures_.NextSettings();
+    }
+    test.interval_ms = interval_ms_->load();
+    // The unit under test as the user last typed it; one that cannot be read leaves the test
+    // without (the window keeps it with the test when the user types it again).
+    try {
+      test.unit = LoadUnitUnderTest(db_);
+    } catch (const DbError& e) {
+      WriteLog(std::string("reading the unit under test failed: ") + e.what(), kDatabaseErrorLog);
     }
     // The set-up chosen last in the window; a test without one keeps "".
     try {

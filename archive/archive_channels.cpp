@@ -1,6 +1,7 @@
 // Reading the channel table kept with an archived test.
 #include "archive/archive_channels.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -193,11 +194,13 @@ bool LoadKeptFigures(const ArchiveState& archive, Database& folder, const Archiv
   }
 }
 
-bool ChannelSheetRows(const ArchiveState& archive, Database& folder, const ArchivedTest& test,
+bool ChannelSheetScan(const ArchiveState& archive, Database& folder, const ArchivedTest& test,
                       const ChannelTable& table, const HeatRunSettings& settings,
                       std::vector<std::vector<std::string>>* rows, std::string* error,
-                      bool* recomputed) {
+                      bool* recomputed, const std::function<void(const CycleReadings&)>& also,
+                      std::string* stable_since) {
   rows->clear();
+  if (stable_since != nullptr) stable_since->clear();
   KeptFigures kept;
   bool found = false;
   if (!LoadKeptFigures(archive, folder, test, &kept, &found, error)) return false;
@@ -211,12 +214,13 @@ bool ChannelSheetRows(const ArchiveState& archive, Database& folder, const Archi
   std::string last_time;
   while (readings.Next(&reading)) {
     last_time = reading.time;
-    LocalTime time;
-    if (!ParseDateTime(reading.time, &time)) continue;
     CycleReadings values;
     for (int c = 0; c < kChannelCount; ++c) {
       if (reading.present[c]) values[c] = reading.values[c];
     }
+    if (also) also(values);
+    LocalTime time;
+    if (!ParseDateTime(reading.time, &time)) continue;
     summary.Feed(time, values);
   }
   if (readings.Failed()) {
@@ -226,6 +230,13 @@ bool ChannelSheetRows(const ArchiveState& archive, Database& folder, const Archi
   // The kept figures belong to the last stored reading, or to none of this sheet.
   const bool use_kept = found && kept.time == last_time;
   if (recomputed != nullptr) *recomputed = !use_kept && !last_time.empty();
+  if (stable_since != nullptr) {
+    if (use_kept) {
+      *stable_since = StableSinceOfKept(kept, table);
+    } else if (const std::optional<double> since = summary.TestStableSince()) {
+      *stable_since = DateTimeText(*since);
+    }
+  }
   const int places = test.decimals == 2 ? 2 : 1;
   for (ChannelSummaryRow row : summary.Rows()) {
     if (use_kept) {
@@ -237,6 +248,29 @@ bool ChannelSheetRows(const ArchiveState& archive, Database& folder, const Archi
     rows->push_back(ChannelSummary::Texts(row, places));
   }
   return true;
+}
+
+bool ChannelSheetRows(const ArchiveState& archive, Database& folder, const ArchivedTest& test,
+                      const ChannelTable& table, const HeatRunSettings& settings,
+                      std::vector<std::vector<std::string>>* rows, std::string* error,
+                      bool* recomputed) {
+  return ChannelSheetScan(archive, folder, test, table, settings, rows, error, recomputed, {},
+                          nullptr);
+}
+
+std::string StableSinceOfKept(const KeptFigures& kept, const ChannelTable& table) {
+  // Each channel's stable stretch runs unbroken from its stable-since time to the end: the test
+  // is stable from the latest of them, once every counted channel is.
+  std::string since;
+  bool counted = false;
+  for (int c = 1; c <= kChannelCount; ++c) {
+    const KeptHeat& h = kept.channels[c - 1];
+    if (!h.kept || !table.Row(c).shown || table.Row(c).ambient) continue;
+    if (h.stable_since.empty()) return "";
+    counted = true;
+    since = std::max(since, h.stable_since);
+  }
+  return counted ? since : "";
 }
 
 }  // namespace tcs

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -82,5 +83,19 @@ bool ChannelSheetRows(const ArchiveState& archive, Database& folder, const Archi
                       const ChannelTable& table, const HeatRunSettings& settings,
                       std::vector<std::vector<std::string>>* rows, std::string* error,
                       bool* recomputed = nullptr);
+
+// ChannelSheetRows, with every reading also handed to `also` (when given) in the same pass, and
+// the time the test became stable ("" when it was not at its end) in *stable_since (when given):
+// from the kept figures when the rows' are (StableSinceOfKept), else as the window works it out.
+bool ChannelSheetScan(const ArchiveState& archive, Database& folder, const ArchivedTest& test,
+                      const ChannelTable& table, const HeatRunSettings& settings,
+                      std::vector<std::vector<std::string>>* rows, std::string* error,
+                      bool* recomputed, const std::function<void(const CycleReadings&)>& also,
+                      std::string* stable_since);
+
+// The time the test became stable, from the figures kept with it: the latest stable-since time
+// of the shown, non-ambient channels that had figures; "" when one of them was not stable (or
+// none was counted).
+std::string StableSinceOfKept(const KeptFigures& kept, const ChannelTable& table);
 
 }  // namespace tcs

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace tcs {
 class Database;
@@ -15,6 +16,14 @@ std::string SensorTypeColumns();
 std::string ReportColumns();
 // Every column of archived_test but id and latest, in the order ReadTestRow expects.
 std::string TestColumns();
+
+// The columns of archived_test that later programs added (a table of an earlier program gains
+// them at start-up): the unit under test, the set-up, the stability rule and the interval.
+struct AddedTestColumn {
+  const char* name;
+  const char* type;
+};
+const std::vector<AddedTestColumn>& AddedTestColumns();
 
 // newdata holds the rows of a test that has no row of its own (left by a program without the
 // archive): gives it one, with what the rows say (start, channels of the first row).

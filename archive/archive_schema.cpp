@@ -3,6 +3,8 @@
 
 #include <strings.h>
 
+#include <cctype>
+
 #include <set>
 #include <vector>
 
@@ -34,8 +36,19 @@ std::string ReportColumns() {
 }
 
 std::string TestColumns() {
-  return "started, ended, row_count, module_count, decimals, " + SensorTypeColumns() +
-         ", instrument_number, instrument_model, " + ReportColumns();
+  std::string s = "started, ended, row_count, module_count, decimals, " + SensorTypeColumns() +
+                  ", instrument_number, instrument_model, " + ReportColumns();
+  for (const AddedTestColumn& column : AddedTestColumns()) s += std::string(", ") + column.name;
+  return s;
+}
+
+const std::vector<AddedTestColumn>& AddedTestColumns() {
+  static const std::vector<AddedTestColumn> columns = {
+      {"unit_model", "TEXT"},          {"unit_serial", "TEXT"},
+      {"unit_load", "TEXT"},           {"setup_name", "TEXT"},
+      {"rate_window_minutes", "INTEGER"}, {"stable_threshold", "REAL"},
+      {"final_readings", "INTEGER"},   {"interval_ms", "INTEGER"}};
+  return columns;
 }
 
 }  // namespace archive_detail
@@ -51,6 +64,8 @@ std::string TestTableStatement() {
   sql += ", instrument_number TEXT, instrument_model TEXT";
   for (int k = 0; k < ReportFields::kCount; ++k)
     sql += ", " + std::string(ReportFields::Column(k)) + " TEXT";
+  for (const archive_detail::AddedTestColumn& column : archive_detail::AddedTestColumns())
+    sql += std::string(", ") + column.name + " " + column.type;
   return sql + ")";
 }
 
@@ -116,6 +131,29 @@ bool ArchivedChannelHasRiseLimit(Database& db) {
               .rows.empty();
 }
 
+// A table kept by an earlier program lacks the columns added since: they are added, empty (its
+// tests read back without a unit, rule or interval).
+void AddMissingTestColumns(Database& db) {
+  const DbRows info = db.SelectAll("PRAGMA table_info(archived_test)");
+  int name_col = -1;
+  for (size_t i = 0; i < info.columns.size(); ++i) {
+    if (info.columns[i] == "name") name_col = static_cast<int>(i);
+  }
+  if (name_col < 0) throw DbError("表 archived_test 的结构无法读取");
+  std::set<std::string> present;
+  for (const auto& row : info.rows) {
+    std::string name = row[name_col].value_or("");
+    for (char& ch : name) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    present.insert(name);
+  }
+  for (const archive_detail::AddedTestColumn& column : archive_detail::AddedTestColumns()) {
+    if (present.count(column.name) == 0) {
+      db.Exec(std::string("ALTER TABLE archived_test ADD COLUMN ") + column.name + " " +
+              column.type);
+    }
+  }
+}
+
 }  // namespace
 
 void archive_detail::AdoptTestInNewdata(Database& db) {
@@ -163,6 +201,7 @@ void Prepare(Database& db) {
     db.Exec("ROLLBACK");
     throw DbError(problem);
   }
+  AddMissingTestColumns(db);
   archive_detail::AdoptTestInNewdata(db);
   db.Commit();
 }

@@ -113,16 +113,28 @@ void ArchiveAndStart(Database& db, const TestStart& start, TestStartResult* resu
   db.Exec("DELETE FROM archived_test WHERE latest = 1");
   db.Exec("DELETE FROM newdata");
 
-  Statement add = db.Prepare("INSERT INTO archived_test (latest, started, module_count, decimals, " +
-                             archive_detail::SensorTypeColumns() +
-                             ", instrument_number, instrument_model) VALUES (1, ?1, ?2, ?3, "
-                             "?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13)");
+  Statement add = db.Prepare(
+      "INSERT INTO archived_test (latest, started, module_count, decimals, " +
+      archive_detail::SensorTypeColumns() +
+      ", instrument_number, instrument_model, unit_model, unit_serial, unit_load, setup_name, "
+      "rate_window_minutes, stable_threshold, final_readings, interval_ms) VALUES (1, ?1, ?2, "
+      "?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18, ?19, ?20, ?21)");
   add.BindText(1, start.started);
   add.BindInt(2, start.module_count);
   add.BindInt(3, start.decimals);
   for (int m = 0; m < 8; ++m) add.BindText(4 + m, start.sensor_types[m]);
   add.BindText(12, start.instrument_number);
   add.BindText(13, start.instrument_model);
+  add.BindText(14, start.unit.model);
+  add.BindText(15, start.unit.serial);
+  add.BindText(16, start.unit.load);
+  add.BindText(17, start.setup_name);
+  if (start.heat_run) {
+    add.BindInt(18, start.heat_run->window_minutes);
+    add.BindDouble(19, start.heat_run->threshold_k_per_h);
+    add.BindInt(20, start.heat_run->final_readings);
+  }
+  if (start.interval_ms > 0) add.BindInt(21, start.interval_ms);
   add.Step();
   result->test_id = LatestTestId(db);
   KeepStartChannels(db, result->test_id, start);
@@ -181,6 +193,26 @@ bool KeepLatestReportFields(const ArchiveState& archive, Database& folder,
   } catch (const DbError& e) {
     if (error != nullptr) *error = e.what();
     WriteLog(std::string("keeping the report fields failed: ") + e.what(), kDatabaseErrorLog);
+    return false;
+  }
+}
+
+bool KeepLatestUnit(const ArchiveState& archive, Database& folder, const UnitUnderTest& unit,
+                    std::string* error) {
+  if (!archive.Usable()) return true;
+  try {
+    Database db = OpenArchiveConnection(archive, folder);
+    Statement update = db.Prepare(
+        "UPDATE archived_test SET unit_model = ?1, unit_serial = ?2, unit_load = ?3 WHERE "
+        "latest = 1");
+    update.BindText(1, unit.model);
+    update.BindText(2, unit.serial);
+    update.BindText(3, unit.load);
+    update.Step();
+    return true;
+  } catch (const DbError& e) {
+    if (error != nullptr) *error = e.what();
+    WriteLog(std::string("keeping the unit under test failed: ") + e.what(), kDatabaseErrorLog);
     return false;
   }
 }

@@ -35,4 +35,9 @@ bool KeepLatestReportFields(const ArchiveState& archive, Database& folder,
                             const ReportFields& fields, bool test_ended, std::string* error,
                             const Clock& clock);
 
+// Writes the unit under test into the latest test's row (the user changed it while the test
+// runs). True when written, or when there is nothing to write to.
+bool KeepLatestUnit(const ArchiveState& archive, Database& folder, const UnitUnderTest& unit,
+                    std::string* error);
+
 }  // namespace tcs

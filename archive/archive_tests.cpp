@@ -38,6 +38,21 @@ ArchivedTest ArchivedTestFrom(const Statement& q) {
   t.instrument_number = q.Text(c++);
   t.instrument_model = q.Text(c++);
   for (int k = 0; k < ReportFields::kCount; ++k) t.fields.Field(k) = q.Text(c++);
+  // The columns of AddedTestColumns, empty for a test kept by an earlier program.
+  t.unit.model = q.Text(c++);
+  t.unit.serial = q.Text(c++);
+  t.unit.load = q.Text(c++);
+  t.setup_name = q.Text(c++);
+  const int window = c++, threshold = c++, final_readings = c++;
+  if (!q.IsNull(window) && !q.IsNull(threshold)) {
+    HeatRunSettings rule;
+    rule.window_minutes = static_cast<int>(q.Int(window));
+    rule.threshold_k_per_h = q.Double(threshold);
+    if (!q.IsNull(final_readings)) rule.final_readings = static_cast<int>(q.Int(final_readings));
+    t.heat_run = rule;
+  }
+  t.interval_ms = q.IsNull(c) ? 0 : static_cast<int>(q.Int(c));
+  ++c;
   return t;
 }
 

@@ -70,6 +70,11 @@ class ChannelFigures {
   size_t MemoryBytes() const { return heat_.MemoryBytes(); }
   AlarmState Alarm(int channel) const { return alarms_.State(channel); }
   bool TestStable() const { return heat_.TestStable(); }
+  std::optional<double> TestStableSince() const { return heat_.TestStableSince(); }
+  // The settings the next Feed works under.
+  const HeatRunSettings& NextSettings() const {
+    return pending_settings_ ? *pending_settings_ : settings_;
+  }
   // True when the last Feed added an alarm that the settings want a beep for.
   bool BeepWanted() const { return beep_; }
 

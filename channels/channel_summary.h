@@ -33,6 +33,8 @@ class ChannelSummary {
   std::vector<ChannelSummaryRow> Rows() const;
   // The sheet's headings: 通道, 最后值, 温升, 最大值, 最小值, 平均值, 速率(K/h), 稳定于.
   static std::vector<std::string> Headings();
+  // When the test became stable, as the window's status bar says it; none when it is not.
+  std::optional<double> TestStableSince() const { return figures_.TestStableSince(); }
   // A row as the sheet's texts, values with `places` decimals, the rate with two; a rise or a
   // rate without a value is kNoFigure, as in the channel list.
   static std::vector<std::string> Texts(const ChannelSummaryRow& row, int places);

@@ -13,6 +13,7 @@
 #include "archive/archive_rows.h"
 #include "archive/archive_schema.h"
 #include "archive/archive_tests.h"
+#include "archive/heat_run_result.h"
 #include "channels/channel_store.h"
 #include "reports/company_info.h"
 #include "reports/test_report.h"
@@ -41,12 +42,8 @@ bool AddChannelSheet(const ArchiveState& archive, Database& db, const ArchivedTe
   for (size_t k = 0; k < content->captions.size(); ++k) {
     content->captions[k] = table.DisplayName(static_cast<int>(k) + 1);
   }
-  bool recomputed = false;
-  if (!ChannelSheetRows(archive, db, test, table, settings, &content->channel_rows, error,
-                        &recomputed)) {
-    return false;
-  }
-  if (recomputed) content->channel_note = kRecomputedFiguresText;
+  // The channel sheet and the heat-run result, from one reading of the test's rows.
+  if (!FillReportSheets(archive, db, test, table, settings, true, content, error)) return false;
   return LoadAlarmEvents(db, test.latest ? 0 : test.id, &content->alarm_lines, error);
 }
 

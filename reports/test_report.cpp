@@ -150,9 +150,26 @@ void FillTestReport(Workbook& book, const TestReportContent& content,
   }
   book.SetFontSize(Block(51, 1, 52, kSheetColumns), 9);
 
-  if (!content.report_number.empty()) book.SetPageHeaderRight("报告编号:" + content.report_number);
+  book.SetSheetName(kReportSheetName);
+  SetPageHeadAndFoot(book, content);
+  AddFurtherSheets(book, content);
+}
+
+void SetPageHeadAndFoot(Workbook& sheet, const TestReportContent& content) {
+  if (!content.report_number.empty()) sheet.SetPageHeaderRight("报告编号:" + content.report_number);
+  sheet.SetPageFooterCentre(kPageFooterText);
+}
+
+void AddFurtherSheets(Workbook& book, const TestReportContent& content) {
+  if (content.result) {
+    Workbook& result = book.AddSheet(kResultSheetName);
+    FillResultSheet(result, *content.result, content.alarm_lines);
+    SetPageHeadAndFoot(result, content);
+  }
   if (!content.channel_rows.empty() || !content.alarm_lines.empty()) {
-    FillChannelSheet(book.AddSheet("通道明细"), content);
+    Workbook& channels = book.AddSheet("通道明细");
+    FillChannelSheet(channels, content);
+    SetPageHeadAndFoot(channels, content);
   }
 }
 
@@ -179,7 +196,8 @@ void FillChannelSheet(Workbook& sheet, const TestReportContent& content) {
   }
   sheet.SetColumnWidth(6, state_width);
   sheet.SetColumnWidth(columns, kTimeColumnWidth);
-  sheet.FitWidthOnA4Landscape();
+  // Portrait as the other sheets: its eight columns fit the page's width at about four fifths.
+  sheet.FitWidthOnA4Portrait();
   sheet.Merge(Block(1, 1, 1, columns));
   sheet.SetText(1, 1, "通道明细");
   sheet.SetFontSize(Block(1, 1, 1, columns), 14);

@@ -3,11 +3,13 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "channels/alarm_monitor.h"
 #include "reports/company_info.h"
+#include "reports/result_sheet.h"
 #include "reports/workbook.h"
 #include "support/clock.h"
 
@@ -39,7 +41,15 @@ struct TestReportContent {
   std::vector<AlarmEvent> alarm_lines;
   // Decimals of the test's readings (1 or 2) for the alarm lines' values; -1 when not known.
   int places = 1;
+  // The heat-run result, printed on its own sheet after the first ("温升试验结果") with the
+  // alarm lines above; none: no such sheet.
+  std::optional<HeatRunResultContent> result;
 };
+
+// The first sheet's name.
+constexpr const char kReportSheetName[] = "测试报告";
+// Printed at the foot of every page of every sheet: the page's number and the number of pages.
+constexpr const char kPageFooterText[] = "第 &P 页 共 &N 页";
 
 // app_dir + "TmpLine.jpg": the chart's picture (a BMP, whatever the name says).
 std::string ChartPicturePath(const std::string& app_dir);
@@ -57,10 +67,18 @@ std::string TestReportPdfPath(const std::string& app_dir, const LocalTime& t,
 using BookSaver = std::function<std::string(const Workbook& book, const std::string& path)>;
 
 // Fills the sheet in the order of its layout; the report number, when there is one, is printed
-// at the right of the page's header, above the company lines, so no cell of the layout moves. Throws WorkbookError at the first call that fails;
-// what was filled before stays in the book.
+// at the right of the page's header, above the company lines, so no cell of the layout moves.
+// Then the result sheet (when the content has a result) and the channel sheet; every sheet
+// carries the report number in its header and the page numbers in its footer. Throws
+// WorkbookError at the first call that fails; what was filled before stays in the book.
 void FillTestReport(Workbook& book, const TestReportContent& content,
                     const std::string& picture_path);
+// The report number at the right of the sheet's page header (when there is one) and the page
+// numbers (kPageFooterText) at the centre of its footer.
+void SetPageHeadAndFoot(Workbook& sheet, const TestReportContent& content);
+// The sheets after the first: the result (when there is one), then the channel sheet (when it
+// has rows or alarm lines).
+void AddFurtherSheets(Workbook& book, const TestReportContent& content);
 // The second sheet: the channel table (通道, 最后值, 温升, 最大值, 最小值, 平均值, 速率(K/h), 稳定于)
 // and below it the alarm list (时间, 通道, 名称, 数值, 限值, 状态).
 void FillChannelSheet(Workbook& sheet, const TestReportContent& content);

@@ -251,6 +251,8 @@ void Workbook::FitOnOneA4Page() { fit_one_page_ = true; }
 
 void Workbook::FitWidthOnA4Landscape() { fit_width_landscape_ = true; }
 
+void Workbook::FitWidthOnA4Portrait() { fit_width_portrait_ = true; }
+
 void Workbook::SetPageHeaderRight(const std::string& text) {
   // The header's codes ("&R", "&&" for each '&') count towards its limit of 255 characters.
   size_t length = 2;

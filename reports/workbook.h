@@ -73,6 +73,8 @@ class Workbook {
   void FitOnOneA4Page();
   // Prints on A4 paper, landscape, as wide as one page and on as many pages as it takes.
   void FitWidthOnA4Landscape();
+  // Prints on A4 paper, portrait, as wide as one page and on as many pages as it takes.
+  void FitWidthOnA4Portrait();
   // Prints the text at the right of the page's header, above the sheet's cells. Throws when it
   // is longer than a header can hold.
   void SetPageHeaderRight(const std::string& text);
@@ -131,6 +133,7 @@ class Workbook {
   const std::map<int, double>& RowHeights() const { return row_heights_; }
   bool FitsOnOneA4Page() const { return fit_one_page_; }
   bool FitsWidthOnA4Landscape() const { return fit_width_landscape_; }
+  bool FitsWidthOnA4Portrait() const { return fit_width_portrait_; }
   const std::string& PageHeaderRight() const { return page_header_right_; }
   const std::string& PageFooterCentre() const { return page_footer_centre_; }
   // Width of a column in points as a spreadsheet program shows it (whole pixels at 96 dpi).
@@ -147,6 +150,7 @@ class Workbook {
   std::vector<Picture> pictures_;
   bool fit_one_page_ = false;
   bool fit_width_landscape_ = false;
+  bool fit_width_portrait_ = false;
   std::string page_header_right_;
   std::string page_footer_centre_;
   std::string sheet_name_;

@@ -141,6 +141,11 @@ void Fill(const Workbook& book, lxw_workbook* xlsx, Calls* calls, const char* na
     worksheet_set_landscape(sheet);
     worksheet_fit_to_pages(sheet, 1, 0);
   }
+  if (book.FitsWidthOnA4Portrait()) {
+    worksheet_set_paper(sheet, 9);  // A4
+    worksheet_set_portrait(sheet);
+    worksheet_fit_to_pages(sheet, 1, 0);
+  }
 }
 
 }  // namespace

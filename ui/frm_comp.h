@@ -3,8 +3,10 @@
 #pragma once
 
 #include <QDialog>
+#include <functional>
 #include <string>
 
+#include "archive/archive_types.h"
 #include "reports/company_info.h"
 
 class QLabel;
@@ -38,6 +40,34 @@ class ReportSettingsDialog : public QDialog {
   CompanyInfo* info_;
   std::string app_dir_;
   QLineEdit* fields_[CompanyInfo::kLines] = {};
+  QPushButton* ok_button_ = nullptr;
+  QPushButton* cancel_button_ = nullptr;
+};
+
+// The unit under test dialog ("被测产品"): its model, serial number and load or operating point,
+// printed on the heat-run result and kept with the tests that start after (and the one that
+// runs).
+class UnitUnderTestDialog : public QDialog {
+  Q_OBJECT
+
+ public:
+  // Saves through `save` (true when stored; false with the reason, shown in a box, the dialog
+  // staying open).
+  using Save = std::function<bool(const UnitUnderTest& unit, std::string* error)>;
+  UnitUnderTestDialog(const UnitUnderTest& unit, Save save, QWidget* parent = nullptr);
+
+  // The fields "被测产品型号", "出厂编号", "负载/工况" (index 0..2).
+  QLineEdit* Field(int index) const { return fields_[index]; }
+  QPushButton* OkButton() const { return ok_button_; }
+  QPushButton* CancelButton() const { return cancel_button_; }
+  UnitUnderTest Typed() const;
+
+ public slots:
+  void OnOkClicked();
+
+ private:
+  Save save_;
+  QLineEdit* fields_[3] = {};
   QPushButton* ok_button_ = nullptr;
   QPushButton* cancel_button_ = nullptr;
 };

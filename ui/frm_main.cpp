@@ -190,6 +190,7 @@ void MainWindow::BuildMenus() {
   system->addAction(port_settings_action_);
   system->addSeparator();
   system->addAction(report_settings_action_);
+  item(system, "actUnit", "被测产品…", &MainWindow::OnUnitUnderTest);
   system->addSeparator();
   QAction* channels = system->addAction(QStringLiteral("通道设置"));
   channels->setObjectName(QStringLiteral("actChannels"));

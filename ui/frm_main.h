@@ -179,6 +179,7 @@ class MainWindow : public QMainWindow {
 
   void OnPortSettings();      // serial port selection
   void OnReportSettings();    // report settings
+  void OnUnitUnderTest();     // the unit under test
   void OnTestReport();        // test report
   void OnTestReportPdf();     // the same report as a PDF
   void OnDetailExport();      // test detail export

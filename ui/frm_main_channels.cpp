@@ -11,6 +11,7 @@
 #include <QTableView>
 
 #include "archive/archive_channels.h"
+#include "archive/heat_run_result.h"
 #include "archive/archive_types.h"
 #include "channels/channel_store.h"
 #include "acquisition/bench.h"
@@ -175,12 +176,10 @@ void MainWindow::AddChannelSheet(const ArchivedTest& test, const ChannelTable& t
     content->captions[k] = table.DisplayName(static_cast<int>(k) + 1);
   }
   std::string error;
-  bool recomputed = false;
-  if (!ChannelSheetRows(bench_.Archive(), db_, test, table, heat_settings_, &content->channel_rows,
-                        &error, &recomputed)) {
+  // The channel sheet and the heat-run result, from one reading of the test's rows.
+  if (!FillReportSheets(bench_.Archive(), db_, test, table, heat_settings_, true, content,
+                        &error)) {
     ShowMessage(this, QStringLiteral("通道明细无法生成: ") + QString::fromStdString(error));
-  } else if (recomputed) {
-    content->channel_note = kRecomputedFiguresText;
   }
   content->alarm_lines = alarm_model_->Events();
 }

@@ -7,7 +7,9 @@
 #include <QTemporaryFile>
 #include <QUrl>
 
+#include "archive/archive_start.h"
 #include "archive/archive_types.h"
+#include "archive/unit_options.h"
 #include "acquisition/bench.h"
 #include "grids/report_content.h"
 #include "reports/detail_export.h"
@@ -38,6 +40,33 @@ void MainWindow::OnReportSettings() {
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   dialog->setWindowModality(Qt::WindowModal);
   dialog->CenterOn(this);
+  dialog->open();
+}
+
+void MainWindow::OnUnitUnderTest() {
+  UnitUnderTest unit;
+  try {
+    unit = LoadUnitUnderTest(db_);
+  } catch (const DbError& e) {
+    ShowMessage(this, QStringLiteral("无法读取被测产品: ") + QString::fromUtf8(e.what()));
+  }
+  // Stored for the tests to come; while a test runs, kept with it too.
+  auto save = [this](const UnitUnderTest& typed, std::string* error) {
+    try {
+      SaveUnitUnderTest(db_, typed);
+    } catch (const DbError& e) {
+      *error = std::string("无法保存被测产品: ") + e.what();
+      return false;
+    }
+    if (acquisition_running_ && !KeepLatestUnit(bench_.Archive(), db_, typed, error)) {
+      *error = "被测产品已保存，但未能记入当前测试: " + *error;
+      return false;
+    }
+    return true;
+  };
+  auto* dialog = new UnitUnderTestDialog(unit, save, this);
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  dialog->setWindowModality(Qt::WindowModal);
   dialog->open();
 }
 

@@ -385,13 +385,14 @@ SheetPlan PlanSheet(const Workbook& sheet, QPaintDevice* device) {
     return plan;
   }
   plan.landscape = sheet.FitsWidthOnA4Landscape();
+  const bool fit_width = plan.landscape || sheet.FitsWidthOnA4Portrait();
   const PaperArea paper = A4(plan.landscape);
   // Fitted to the width, or at full size; smaller only where a single row or column would not
   // fit on a page.
-  plan.scale = std::min(shrink(paper.CellsWidth(), plan.landscape ? sheet_width : widest),
+  plan.scale = std::min(shrink(paper.CellsWidth(), fit_width ? sheet_width : widest),
                         shrink(paper.CellsHeight(), tallest));
   const auto row_ranges = Breaks(heights, paper.CellsHeight() / plan.scale, row_spans);
-  const auto column_ranges = plan.landscape
+  const auto column_ranges = fit_width
                                  ? std::vector<std::pair<int, int>>{{1, plan.columns}}
                                  : Breaks(widths, paper.CellsWidth() / plan.scale, column_spans);
   // Down, then across, as a spreadsheet program numbers its pages.

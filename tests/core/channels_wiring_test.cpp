@@ -230,9 +230,11 @@ TEST_F(ChannelSheetTest, SecondSheetListsChannelsAndAlarmLines) {
     EXPECT_EQ(text(row, 6), instrument[i][1]) << row;
   }
   EXPECT_GE(book.ExtraSheets()[0].ColumnWidth(6), 14);  // "仪器连接中断" whole
-  // Printed landscape, one page wide; the names' column fits these names.
+  // Printed portrait as the report's other sheets, one page wide; the names' column fits these
+  // names.
   const Workbook& sheet = book.ExtraSheets()[0];
-  EXPECT_TRUE(sheet.FitsWidthOnA4Landscape());
+  EXPECT_TRUE(sheet.FitsWidthOnA4Portrait());
+  EXPECT_FALSE(sheet.FitsWidthOnA4Landscape());
   EXPECT_DOUBLE_EQ(sheet.ColumnWidth(1), 22);
 
   // Both sheets are in the file.
@@ -243,7 +245,7 @@ TEST_F(ChannelSheetTest, SecondSheetListsChannelsAndAlarmLines) {
   EXPECT_NE(xlsx::ZipMember(path, "xl/workbook.xml").find("通道明细"), std::string::npos);
   const std::string sheet2 = xlsx::ZipMember(path, "xl/worksheets/sheet2.xml");
   EXPECT_NE(sheet2.find("<v>31</v>"), std::string::npos);  // a number, not a shared text
-  EXPECT_NE(sheet2.find("orientation=\"landscape\""), std::string::npos);
+  EXPECT_NE(sheet2.find("orientation=\"portrait\""), std::string::npos);
 }
 
 // Names of 24 wide characters widen the first column so that they show whole.

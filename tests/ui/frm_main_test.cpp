@@ -229,7 +229,7 @@ void FrmMainTest::controlsMenusAndToolbar() {
   QVERIFY(tcs::ParseDateTime(w->StatusPanel(2)->text().toStdString(), &shown));
 
   const QStringList expected_menus = {
-      "系统: act8 - act1 - actChannels",
+      "系统: act8 - act1 actUnit - actChannels",
       "查看: N15 - N9 - N11",
       "导出: act3 act11 - act4 - act5",
       "历史: N4 - N6 - act6 - act7 - act9 - act10",
@@ -240,6 +240,7 @@ void FrmMainTest::controlsMenusAndToolbar() {
 
   const QList<QPair<QString, QString>> captions = {{"act8", "串口设置"},
                                                    {"act1", "报告设置"},
+                                                   {"actUnit", "被测产品…"},
                                                    {"N15", "数值图"},
                                                    {"N9", "数据表"},
                                                    {"N11", "曲线图"},

@@ -1,10 +1,12 @@
 // The heat-run figures of a report against the channel list's: a test run in the window against
 // the simulator with an ambient channel, then the window's report of the current test and
-// tcscan-cli report of it, before and after it is archived.
+// tcscan-cli report of it, before and after it is archived; their result sheets give the unit
+// under test the test started with and the stable time of the status bar.
 #include <sys/wait.h>
 
 #include <QAction>
 #include <QFile>
+#include <QLabel>
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -18,6 +20,7 @@
 
 #include "archive/archive_schema.h"
 #include "archive/archive_start.h"
+#include "archive/unit_options.h"
 #include "channels/channel_store.h"
 #include "acquisition/acquisition.h"
 #include "link/port_choice.h"
@@ -44,13 +47,15 @@ QString ReadText(const QString& path) {
 // " 稳定" where it gives a stable time), by channel. The sheet keeps its figures as numbers;
 // each is written back with the decimals of the channel list's text for it (`shown`), so that
 // the number the text spells reads the same.
+QString ZipText(const QString& path, const QString& name) {
+  QProcess unzip;
+  unzip.start("unzip", {"-p", path, name});
+  unzip.waitForFinished(10000);
+  return QString::fromUtf8(unzip.readAllStandardOutput());
+}
+
 std::map<int, QString> SheetFigures(const QString& path, const std::map<int, QString>& shown) {
-  const auto member = [&](const QString& name) {
-    QProcess unzip;
-    unzip.start("unzip", {"-p", path, name});
-    unzip.waitForFinished(10000);
-    return QString::fromUtf8(unzip.readAllStandardOutput());
-  };
+  const auto member = [&](const QString& name) { return ZipText(path, name); };
   const auto dot_all = QRegularExpression::DotMatchesEverythingOption;
   QStringList strings;
   const QRegularExpression si("<si>(.*?)</si>", dot_all);
@@ -64,7 +69,8 @@ std::map<int, QString> SheetFigures(const QString& path, const std::map<int, QSt
   const QRegularExpression cell("<c r=\"([A-Z]+)\\d+\"([^>]*?)(?:/>|>(.*?)</c>)", dot_all);
   const QRegularExpression value("<v>(.*?)</v>");
   std::map<int, QString> figures;
-  for (auto r = row.globalMatch(member("xl/worksheets/sheet2.xml")); r.hasNext();) {
+  // The channel sheet comes after the result sheet.
+  for (auto r = row.globalMatch(member("xl/worksheets/sheet3.xml")); r.hasNext();) {
     std::map<QString, QString> cells;
     for (auto c = cell.globalMatch(r.next().captured(1)); c.hasNext();) {
       const auto m = c.next();
@@ -140,6 +146,7 @@ void HeatReportTest::reportsPrintTheFiguresTheChannelListShowed() {
   settings.threshold_k_per_h = 1000;  // stable within the test
   std::string error;
   QVERIFY2(tcs::SaveChannelTable(bench_->Db(), table, &error), error.c_str());
+  tcs::SaveUnitUnderTest(bench_->Db(), {"YE3-132M", "A-0042", "额定负载"});
   QVERIFY2(tcs::SaveHeatRunSettings(bench_->Db(), settings, &error), error.c_str());
   tcs::sim::SimOptions options;
   options.modules = 1;
@@ -181,6 +188,14 @@ void HeatReportTest::reportsPrintTheFiguresTheChannelListShowed() {
   QVERIFY2(shown[1].startsWith("—,"), qPrintable(shown[1]));  // the ambient channel: no rise
   QVERIFY(rated);
   QVERIFY(stable);
+  // "稳定于 hh:mm:ss": the result sheet gives the same time, with its date.
+  const QString stable_since = w->StableLabel()->text().section(' ', 1);
+  QVERIFY2(!stable_since.isEmpty(), qPrintable(w->StableLabel()->text()));
+  const auto result_says = [&](const QString& report) {
+    const QString strings = ZipText(report, "xl/sharedStrings.xml");
+    return strings.contains("YE3-132M") && strings.contains("2024-05-01 " + stable_since) &&
+           ZipText(report, "xl/workbook.xml").contains("温升试验结果");
+  };
 
   // The window's report of the current test.
   MessageBoxRecorder boxes;
@@ -188,6 +203,7 @@ void HeatReportTest::reportsPrintTheFiguresTheChannelListShowed() {
   QCOMPARE(boxes.Texts().size(), 1);
   const QString window_report = boxes.Texts()[0].section("文件: ", 1).trimmed();
   QCOMPARE(SheetFigures(window_report, shown), shown);
+  QVERIFY(result_says(window_report));
   w.reset();
 
   // The command's, of the current test and of the same test once archived.
@@ -198,6 +214,7 @@ void HeatReportTest::reportsPrintTheFiguresTheChannelListShowed() {
   QString report = CliReport(id);
   QVERIFY(!report.isEmpty());
   QCOMPARE(SheetFigures(report, shown), shown);
+  QVERIFY(result_says(report));
   tcs::TestStart next;
   next.started = "2024-05-02 08:00:00";
   next.module_count = 1;
@@ -206,6 +223,7 @@ void HeatReportTest::reportsPrintTheFiguresTheChannelListShowed() {
   report = CliReport(id);
   QVERIFY(!report.isEmpty());
   QCOMPARE(SheetFigures(report, shown), shown);
+  QVERIFY(result_says(report));
 }
 
 QTEST_MAIN(HeatReportTest)

@@ -233,7 +233,7 @@ void ReportCliTest::reportAsPdf() {
   w->findChild<QAction*>("act11")->trigger();
   QCOMPARE(boxes.Texts().size(), 1);
   QVERIFY2(boxes.Texts()[0].startsWith("导出测试报告(PDF)成功"), qPrintable(boxes.Texts()[0]));
-  const QRegularExpression named("文件: (.*_测试报告(_[0-9]+)?\\.pdf)$");
+  const QRegularExpression named("文件: (.*_测试报告_R-17(_[0-9]+)?\\.pdf)$");
   const QString window_pdf = named.match(boxes.Texts()[0]).captured(1);
   QVERIFY2(QFile::exists(window_pdf), qPrintable(boxes.Texts()[0]));
   w.reset();
@@ -241,7 +241,7 @@ void ReportCliTest::reportAsPdf() {
   const CliRun run = Cli(QString("report %1 --pdf").arg(id));
   QVERIFY2(run.exit_code == 0, qPrintable(run.err));
   const QString path = run.out.trimmed();
-  QVERIFY2(QRegularExpression("/导出数据/[0-9]{14}_测试报告(_[0-9]+)?\\.pdf$").match(path).hasMatch(),
+  QVERIFY2(QRegularExpression("/导出数据/[0-9]{14}_测试报告_R-17(_[0-9]+)?\\.pdf$").match(path).hasMatch(),
            qPrintable(path));
   for (const QString& pdf : {window_pdf, path}) {
     QProcess text;
@@ -249,11 +249,20 @@ void ReportCliTest::reportAsPdf() {
     QVERIFY(text.waitForFinished(120000));
     QCOMPARE(text.exitCode(), 0);
     const QString all = QString::fromUtf8(text.readAllStandardOutput());
-    // The first sheet (its header, title and figures), then the channel sheet.
+    // The first sheet (its header, title and figures), then the heat-run result with its
+    // signature lines, then the channel sheet, every page numbered through the document.
     QVERIFY2(all.contains("报告编号:R-17"), qPrintable(all));
     QVERIFY(all.contains("温度巡检仪测试报告"));
     QVERIFY(all.contains("数值图(Max,Min,Ave)"));
-    QVERIFY(all.indexOf("通道明细") > all.indexOf("温度巡检仪测试报告"));
+    QVERIFY(all.indexOf("温升试验结果") > all.indexOf("温度巡检仪测试报告"));
+    QVERIFY(all.indexOf("批准") > all.indexOf("温升试验结果"));
+    QVERIFY(all.indexOf("通道明细") > all.indexOf("批准"));
+    const int pages = all.count(QChar('\f'));
+    QVERIFY(pages >= 3);
+    const QString packed = QString(all).remove(QChar(' '));  // the text tool drops some blanks
+    for (int page = 1; page <= pages; ++page) {
+      QVERIFY2(packed.contains(QString("第%1页共%2页").arg(page).arg(pages)), qPrintable(all));
+    }
   }
 
   const CliRun unknown = Cli(QString("report %1 --pfd").arg(id));

@@ -12,6 +12,7 @@
 #include <QtTest>
 #include <memory>
 
+#include "archive/unit_options.h"
 #include "reports/export_dir.h"
 #include "reports/test_report.h"
 #include "store/database.h"
@@ -29,6 +30,7 @@
 using tcs::ui::MainWindow;
 using tcs::ui::MessageBoxRecorder;
 using tcs::ui::ReportSettingsDialog;
+using tcs::ui::UnitUnderTestDialog;
 
 namespace {
 
@@ -66,6 +68,7 @@ class ReportWindowTest : public QObject {
   void startUpShowsAShortFileInABox();
   void dialogShowsAndSavesTheLines();
   void dialogCancelAndFailedSaveKeepTheLines();
+  void unitDialogKeepsTheUnitForTheBench();
   void exportFolderOpensWithoutBeingMade();
   void exportFolderOpensInTheFileManager_data();
   void exportFolderOpensInTheFileManager();
@@ -175,6 +178,40 @@ void ReportWindowTest::dialogShowsAndSavesTheLines() {
   QTest::mouseClick(dialog->OkButton(), Qt::LeftButton);
   QCOMPARE(ReadBytes(AppPath("company.ini")), QByteArray("\r\n\r\n\r\n\r\n"));
   QTRY_VERIFY_WITH_TIMEOUT(dialog.isNull(), 10000);
+}
+
+// "被测产品…": the fields typed are the bench's (a new window shows them, the tests that start
+// take them); cancelling changes nothing.
+void ReportWindowTest::unitDialogKeepsTheUnitForTheBench() {
+  {
+    MainWindow w(*bench_);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.findChild<QAction*>("actUnit")->trigger();
+    QPointer<UnitUnderTestDialog> dialog = w.findChild<UnitUnderTestDialog*>("TFrmUnit");
+    QVERIFY(dialog != nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT(dialog->isVisible(), 10000);
+    for (int i = 0; i < 3; ++i) QCOMPARE(dialog->Field(i)->text(), QString());
+    dialog->Field(0)->setText(" YE3-132M ");
+    dialog->Field(1)->setText("A-0042");
+    dialog->Field(2)->setText("额定负载");
+    QTest::mouseClick(dialog->OkButton(), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(dialog.isNull(), 10000);
+  }
+  QVERIFY(tcs::LoadUnitUnderTest(bench_->Db()) ==
+          (tcs::UnitUnderTest{"YE3-132M", "A-0042", "额定负载"}));
+  MainWindow w(*bench_);
+  w.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&w));
+  w.findChild<QAction*>("actUnit")->trigger();
+  QPointer<UnitUnderTestDialog> dialog = w.findChild<UnitUnderTestDialog*>("TFrmUnit");
+  QVERIFY(dialog != nullptr);
+  QCOMPARE(dialog->Field(0)->text(), QString("YE3-132M"));
+  QCOMPARE(dialog->Field(2)->text(), QString("额定负载"));
+  dialog->Field(1)->setText("changed");
+  QTest::mouseClick(dialog->CancelButton(), Qt::LeftButton);
+  QTRY_VERIFY_WITH_TIMEOUT(dialog.isNull(), 10000);
+  QCOMPARE(tcs::LoadUnitUnderTest(bench_->Db()).serial, std::string("A-0042"));
 }
 
 void ReportWindowTest::dialogCancelAndFailedSaveKeepTheLines() {
