@@ -15,8 +15,8 @@ namespace tcs::ui {
 // written; throws WorkbookError. Needs a running Qt GUI application.
 //
 // Pages: a sheet that fits on one A4 page is printed portrait, scaled down to that page; a sheet
-// as wide as one page is printed landscape, scaled to the page's width, on as many pages as it
-// takes; any other sheet portrait at full size, over as many pages as its rows and columns need.
+// as wide as one page is printed landscape or portrait as it says, scaled to the page's width, on
+// as many pages as it takes; any other sheet portrait at full size, over as many pages as its rows and columns need.
 // Pages break between rows (and columns), never through one, and keep a merged block or a
 // picture on one page where it fits on one. "&P" and "&N" of a footer are the page's number and
 // the number of pages of the whole document. A font the sheet names that is not installed is

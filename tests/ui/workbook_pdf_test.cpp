@@ -117,6 +117,15 @@ void WorkbookPdfTest::sheetsPagesAndFooters() {
     wide.SetText(1, c, "列" + std::to_string(c));
   }
 
+  // Sheet 4: portrait as wide as the page: 10 columns wider than the paper on one page.
+  tcs::Workbook& fitted = book.AddSheet("温升试验结果");
+  fitted.FitWidthOnA4Portrait();
+  fitted.SetPageFooterCentre(footer);
+  for (int c = 1; c <= 10; ++c) {
+    fitted.SetColumnWidth(c, 14);
+    fitted.SetText(2, c, "甲" + std::to_string(c));
+  }
+
   const std::string written = tcs::ui::SaveWorkbookPdf(book, Path("book.pdf"));
   QCOMPARE(QString::fromStdString(written), QString::fromStdString(Path("book.pdf")));
   const std::vector<PdfPage> pages = ReadPdf(QString::fromStdString(written));
@@ -165,9 +174,10 @@ void WorkbookPdfTest::sheetsPagesAndFooters() {
   QCOMPARE(merged, 1);
 
   // Sheet 3: portrait at full size, its columns over several pages, each column once.
-  QVERIFY(total - page >= 2);
+  const int last = total - 1;  // sheet 4's one page
+  QVERIFY(last - page >= 2);
   int columns = 0;
-  for (int p = page; p < total; ++p) {
+  for (int p = page; p < last; ++p) {
     QVERIFY(Portrait(pages[p]));
     QVERIFY(!pages[p].text.contains("报告编号"));  // this sheet has no header
     columns += pages[p].text.count(QRegularExpression("列\\d+"));
@@ -175,10 +185,16 @@ void WorkbookPdfTest::sheetsPagesAndFooters() {
   QCOMPARE(columns, 40);
   for (int c = 1; c <= 40; ++c) {
     int seen = 0;
-    for (int p = page; p < total; ++p) {
+    for (int p = page; p < last; ++p) {
       seen += pages[p].text.count(QRegularExpression(QString("列%1(?!\\d)").arg(c)));
     }
     QVERIFY2(seen == 1, qPrintable(QString("列%1: %2").arg(c).arg(seen)));
+  }
+
+  // Sheet 4: one portrait page holding every column.
+  QVERIFY(Portrait(pages[last]));
+  for (int c = 1; c <= 10; ++c) {
+    QVERIFY2(pages[last].text.contains(QString("甲%1").arg(c)), qPrintable(pages[last].text));
   }
 }
 
