@@ -42,7 +42,7 @@ enum class SetupKey {
 };
 constexpr int kSetupKeyCount = 12;
 const char* const kSetupKeyNames[kSetupKeyCount] = {
-    "方案名称", "被测产品型号", "测试时间间隔(s)", "速率窗口(min)", "稳定阈值(K/h)", "末值平均读数",
+    "方案名称", "被测产品型号", "测试时间间隔(s)", "速率窗口(min)", "稳定阈值(K/h)", "末次平均读数",
     "操作人员", "测试设备",     "公司名称",        "公司地址",      "公司电话",      "公司网址"};
 
 // One record of the file: its fields, the line it begins on and where it begins and ends in the
@@ -166,7 +166,7 @@ std::string TakeSetupValue(SetupKey key, const std::string& value, TestSetup* se
       return HeatRunSettingsProblem(check);
     }
     case SetupKey::kFinalReadings:
-      if (!ParseInt(value, &n) || n < 1 || n > 1000) return Quoted(value) + "不是 1 到 1000 的整数";
+      if (!ParseInt(value, &n) || n < 1 || n > 100) return Quoted(value) + "不是 1 到 100 的整数";
       setup->heat_run.final_readings = static_cast<int>(n);
       return "";
   }

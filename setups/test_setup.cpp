@@ -9,7 +9,6 @@ namespace tcs {
 
 namespace {
 
-constexpr int kMaxFinalReadings = 1000;
 // The field names of the set-up file, used in its messages too.
 constexpr const char kCompanyFieldNames[CompanyInfo::kLines][16] = {"公司名称", "公司地址",
                                                                      "公司电话", "公司网址"};
@@ -93,9 +92,6 @@ std::string SetupProblem(const TestSetup& setup) {
   if (!problem.empty()) return problem;
   problem = HeatRunSettingsProblem(setup.heat_run);
   if (!problem.empty()) return problem;
-  if (setup.heat_run.final_readings < 1 || setup.heat_run.final_readings > kMaxFinalReadings) {
-    return "末值平均读数应为 1 到 " + std::to_string(kMaxFinalReadings);
-  }
   problem = IntervalProblem(setup.interval_ms);
   if (!problem.empty()) return problem;
   const std::pair<const char*, const std::string*> texts[] = {

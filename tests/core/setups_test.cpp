@@ -138,7 +138,7 @@ TEST(SetupFileTest, BadInputIsRefusedWithItsLineAndChangesNothing) {
   const Case cases[] = {
       {bom + "方案名称,A\r\n颜色,红\r\n" + table,
        "第 2 行：不认识的项目“颜色”（应为 方案名称, 被测产品型号, 测试时间间隔(s), "
-       "速率窗口(min), 稳定阈值(K/h), 末值平均读数, 操作人员, 测试设备, 公司名称, 公司地址, "
+       "速率窗口(min), 稳定阈值(K/h), 末次平均读数, 操作人员, 测试设备, 公司名称, 公司地址, "
        "公司电话, 公司网址）"},
       {bom + "方案名称,A\r\n速率窗口(min),30\r\n速率窗口(min),60\r\n" + table,
        "第 3 行“速率窗口(min)”：重复，已在第 2 行"},
@@ -155,8 +155,8 @@ TEST(SetupFileTest, BadInputIsRefusedWithItsLineAndChangesNothing) {
        "第 2 行“测试时间间隔(s)”：“1.5”不是 0 到 59940 的整数秒"},
       {bom + "方案名称,A\r\n测试时间间隔(s),1001\r\n" + table,
        "第 2 行“测试时间间隔(s)”：测试时间间隔应为 0 到 999 秒，或 1 到 999 分钟的整分钟"},
-      {bom + "方案名称,A\r\n末值平均读数,0\r\n" + table,
-       "第 2 行“末值平均读数”：“0”不是 1 到 1000 的整数"},
+      {bom + "方案名称,A\r\n末次平均读数,0\r\n" + table,
+       "第 2 行“末次平均读数”：“0”不是 1 到 100 的整数"},
       {bom + "方案名称,A/B\r\n" + table,
        "第 1 行“方案名称”：试验方案名称不能含 / \\ : * ? \" < > | 这些字符"},
       {bom + "方案名称,\r\n" + table, "第 1 行“方案名称”：试验方案名称不能为空"},
