@@ -12,6 +12,7 @@
 #include "support/errno_text.h"
 #include "support/format.h"
 #include "support/printable.h"
+#include "support/small_file.h"
 #include "support/trim.h"
 
 namespace tcs {
@@ -307,24 +308,8 @@ bool ExportChannelTable(const ChannelTable& table, const std::string& path, std:
 }
 
 bool ImportChannelTable(const std::string& path, ChannelTable* table, std::string* error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    *error = path + ": " + ErrnoText(errno);
-    return false;
-  }
   std::string text;
-  char buffer[1 << 14];
-  while (in.read(buffer, sizeof(buffer)) || in.gcount() > 0) {
-    text.append(buffer, static_cast<size_t>(in.gcount()));
-    if (text.size() > kMaxFileBytes) {
-      *error = path + ": 文件过大，不是通道表";
-      return false;
-    }
-  }
-  if (in.bad()) {
-    *error = path + ": 读取失败";
-    return false;
-  }
+  if (!ReadSmallFile(path, kMaxFileBytes, "文件过大，不是通道表", &text, error)) return false;
   // A CSV file is text: a zero byte or another control character (save tab and line ends) says
   // that this is some other file, whose bytes would only make a garbled message.
   for (const char c : text) {

@@ -15,6 +15,7 @@
 #include "support/errno_text.h"
 #include "support/format.h"
 #include "support/printable.h"
+#include "support/small_file.h"
 #include "support/trim.h"
 #include "support/unique_file.h"
 
@@ -376,22 +377,8 @@ bool ExportSetupFile(const TestSetup& setup, const std::string& path, std::strin
 }
 
 bool ReadSetupFile(const std::string& path, TestSetup* setup, std::string* error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    *error = path + ": " + ErrnoText(errno);
-    return false;
-  }
   std::string text;
-  char buffer[1 << 14];
-  while (in.read(buffer, sizeof(buffer)) || in.gcount() > 0) {
-    text.append(buffer, static_cast<size_t>(in.gcount()));
-    if (text.size() > kMaxSetupFileBytes) {
-      *error = path + ": 文件过大，不是试验方案文件";
-      return false;
-    }
-  }
-  if (in.bad()) {
-    *error = path + ": 读取失败";
+  if (!ReadSmallFile(path, kMaxSetupFileBytes, "文件过大，不是试验方案文件", &text, error)) {
     return false;
   }
   std::string problem;
