@@ -54,6 +54,17 @@ std::string CutToColumns(const std::string& text, double width) {
   return text.substr(0, end) + "…";
 }
 
+// The points of a value map caption: the sheet's 11 when it fits its column, else as much
+// smaller as it needs, down to the 6 of the figures under it; 0 for the sheet's own size.
+int CaptionPoints(const std::string& caption, double width) {
+  constexpr int kSheetPoints = 11;
+  constexpr int kSmallestPoints = 6;
+  const double columns = TextColumns(caption);
+  if (columns <= width) return 0;
+  const int points = static_cast<int>(kSheetPoints * (width - 1) / columns);
+  return std::max(points, kSmallestPoints);
+}
+
 // A figure as the summary writes it ("31.0", "-5.25"): its value and decimals.
 bool ShownNumber(const std::string& text, double* value, int* places) {
   if (text.empty() || text.find_first_not_of("-0123456789.") != std::string::npos) return false;
@@ -114,10 +125,18 @@ void FillTestReport(Workbook& book, const TestReportContent& content,
       const int channel = 8 * m + c;  // 0-based
       const bool captioned = channel < static_cast<int>(content.captions.size()) &&
                              !content.captions[channel].empty();
-      // A caption with a long name is cut to its column (the second sheet has it whole).
-      book.SetText(7 + 2 * m, 1 + c,
-                   captioned ? CutToColumns(content.captions[channel], kColumnWidth)
-                             : "CH" + std::to_string(channel + 1));
+      // A caption with a long name is printed smaller to show it whole; one too long even at
+      // the figures' size is cut to its column (the further sheets have it whole).
+      std::string caption = "CH" + std::to_string(channel + 1);
+      if (captioned) {
+        caption = content.captions[channel];
+        const int points = CaptionPoints(caption, kColumnWidth);
+        if (points > 0) {
+          book.SetFontSize(Block(7 + 2 * m, 1 + c, 7 + 2 * m, 1 + c), points);
+          caption = CutToColumns(caption, kColumnWidth * 11 / points);
+        }
+      }
+      book.SetText(7 + 2 * m, 1 + c, caption);
       const std::string stats =
           channel < static_cast<int>(content.statistics.size()) ? content.statistics[channel] : "";
       book.SetText(8 + 2 * m, 1 + c, stats);

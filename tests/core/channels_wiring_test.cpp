@@ -88,13 +88,22 @@ TEST_F(ChannelSheetTest, ReportCaptionsComeFromTheChannelList) {
   EXPECT_EQ(book.Cells().at({7, 2}).text, "CH2");
   EXPECT_TRUE(book.ExtraSheets().empty());  // no summary, no alarm lines: one sheet as before
 
-  // A long name is cut to its column, the channel number kept.
+  // A longer name is printed smaller, whole; one too long even at the figures' size is cut to
+  // its column, the channel number kept.
   TestReportContent long_names = content;
   long_names.captions[2] = "CH3 温升试验电机轴承端盖前部测点名称很长甲乙丙丁戊己";
+  long_names.captions[3] = "CH4 定子绕组端部";
   Workbook cut;
   FillTestReport(cut, long_names, picture_);
-  EXPECT_EQ(cut.Cells().at({7, 3}).text, "CH3 温升…");
+  const Workbook::Cell& too_long = cut.Cells().at({7, 3});
+  EXPECT_EQ(too_long.text, "CH3 温升试验电机…");
+  EXPECT_EQ(too_long.style.font_size, 6);
+  const Workbook::Cell& longer = cut.Cells().at({7, 4});
+  EXPECT_EQ(longer.text, "CH4 定子绕组端部");
+  EXPECT_GE(longer.style.font_size, 6);
+  EXPECT_LT(longer.style.font_size, 11);
   EXPECT_EQ(cut.Cells().at({7, 1}).text, "CH1 轴承");
+  EXPECT_EQ(cut.Cells().at({7, 1}).style.font_size, 0);  // fits at the sheet's size
 }
 
 TEST(GridAlarmsTest, ValueMapMarksValueCellsOfChannelsInAlarm) {
