@@ -176,7 +176,7 @@ AcquisitionRun::Outcome AcquisitionRun::ReadConfiguration() {
     try {
       test.unit = LoadUnitUnderTest(db_);
     } catch (const DbError& e) {
-      WriteLog(std::string("reading the unit under test failed: ") + e.what(), kDatabaseErrorLog);
+      LogSqlFailure(e);
     }
     // The set-up chosen last in the window; a test without one keeps "".
     try {
