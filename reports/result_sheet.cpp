@@ -16,7 +16,7 @@ namespace {
 
 constexpr int kResultColumns = 8;  // A to H
 constexpr double kResultNameWidth = 16;
-constexpr double kResultFigureWidth = 11;
+constexpr double kResultFigureWidth = 12.5;  // "末3次平均(℃)" with room to spare
 constexpr double kSignatureRowHeight = 27;
 
 // Columns a text takes in a spreadsheet: two for a wide character, one for others.
