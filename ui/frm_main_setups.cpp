@@ -11,6 +11,7 @@
 #include <QStatusBar>
 
 #include "acquisition/bench.h"
+#include "archive/unit_options.h"
 #include "channels/channel_store.h"
 #include "setups/setup_store.h"
 #include "store/bench_options.h"
@@ -30,7 +31,6 @@ namespace {
 
 constexpr int kOperatorRow = 4;    // the channel list's 操作人员
 constexpr int kTestDeviceRow = 7;  // and 测试设备
-constexpr char kUnitModelOption[] = "unit_model";
 
 // A bench option through a connection of its own (the folder's runs no prepared statements).
 bool ReadWindowOption(Database& folder, const char* name, std::string* value, std::string* error) {
